@@ -1,0 +1,48 @@
+# Helpers that let each folder declare its own targets without editing the
+# root list: a system folder adds an object library with quarnel_system_part(),
+# a test folder adds an executable with quarnel_add_test().
+
+set_property(GLOBAL PROPERTY QUARNEL_SYSTEM_PARTS "")
+
+# quarnel_system_part(<name> [DEPENDS <object libs>...])
+# Compiles every .cpp below the calling folder into an object library that
+# becomes part of libquarnel.so.
+function(quarnel_system_part name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_library(${name} OBJECT ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC quarnel_platform ${ARG_DEPENDS})
+  set_property(GLOBAL APPEND PROPERTY QUARNEL_SYSTEM_PARTS ${name})
+endfunction()
+
+function(quarnel_finish_system_library)
+  get_property(parts GLOBAL PROPERTY QUARNEL_SYSTEM_PARTS)
+  add_library(quarnel SHARED ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  foreach(part ${parts})
+    target_sources(quarnel PRIVATE $<TARGET_OBJECTS:${part}>)
+    target_link_libraries(quarnel PUBLIC $<TARGET_PROPERTY:${part},INTERFACE_LINK_LIBRARIES>)
+  endforeach()
+  target_include_directories(quarnel PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(quarnel PUBLIC quarnel_platform)
+endfunction()
+
+# quarnel_add_test(<name> LIBS <libs>...)
+# One test executable from every .cpp in the calling folder (not below it).
+function(quarnel_add_test name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} quarnel_test_fixtures GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    QUARNEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    QUARNEL_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QUARNEL_RESOURCE_DIR=${CMAKE_SOURCE_DIR}/resources")
+endfunction()
