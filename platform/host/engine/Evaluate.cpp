@@ -1,0 +1,244 @@
+#include "platform/host/engine/Evaluate.h"
+
+#include <gdal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
+
+#include "platform/host/Error.h"
+
+namespace host::engine {
+
+struct EvalPlan {
+  // Number of parent edges of every node reachable from the root.
+  std::unordered_map<const Node*, int32_t> consumers;
+};
+
+namespace {
+
+std::shared_ptr<const EvalPlan> MakePlan(const NodePtr& root) {
+  auto plan = std::make_shared<EvalPlan>();
+  std::vector<const Node*> stack{root.get()};
+  std::unordered_set<const Node*> seen{root.get()};
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    for (const auto& c : n->Children()) {
+      ++plan->consumers[c.get()];
+      if (seen.insert(c.get()).second) stack.push_back(c.get());
+    }
+  }
+  return plan;
+}
+
+int32_t GraphDepth(const Node* n, std::unordered_map<const Node*, int32_t>& memo) {
+  auto it = memo.find(n);
+  if (it != memo.end()) return it->second;
+  int32_t d = 0;
+  for (const auto& c : n->Children()) d = std::max(d, GraphDepth(c.get(), memo));
+  return memo[n] = d + 1;
+}
+
+int32_t HaloOf(const Node* n, std::unordered_map<const Node*, int32_t>& memo) {
+  auto it = memo.find(n);
+  if (it != memo.end()) return it->second;
+  int32_t h = 0;
+  for (const auto& c : n->Children()) h = std::max(h, HaloOf(c.get(), memo));
+  return memo[n] = h + n->Halo();
+}
+
+// Working memory of one worker for one band: the live tiles along the
+// deepest chain plus every node's scratch.
+int64_t WorkerBytes(const NodePtr& root, int32_t bandRows) {
+  std::unordered_map<const Node*, int32_t> depthMemo;
+  const int32_t halo = TotalHalo(root);
+  const int64_t rows = bandRows + 2LL * halo;
+  int64_t bytes = GraphDepth(root.get(), depthMemo) * rows * root->Grid().cols * 9;
+  for (const auto& [node, depth] : depthMemo) bytes += node->ScratchBytes(static_cast<int32_t>(rows));
+  return bytes;
+}
+
+}  // namespace
+
+EvalContext::EvalContext(std::shared_ptr<const EvalPlan> plan) : plan_(std::move(plan)) {}
+
+EvalContext::~EvalContext() {
+  for (auto& [path, h] : handles_) GDALClose(static_cast<GDALDatasetH>(h));
+}
+
+TilePtr EvalContext::Rows(const NodePtr& node, int32_t r0, int32_t r1) {
+  int32_t consumers = 1;
+  if (plan_) {
+    auto it = plan_->consumers.find(node.get());
+    if (it != plan_->consumers.end()) consumers = it->second;
+  }
+  if (consumers <= 1) {
+    auto tile = std::make_shared<Tile>();
+    node->Compute(*this, r0, r1, *tile);
+    return tile;
+  }
+  const auto key = std::make_tuple(node.get(), r0, r1);
+  auto it = memo_.find(key);
+  if (it != memo_.end()) {
+    TilePtr tile = it->second.tile;
+    if (--it->second.remaining <= 0) memo_.erase(it);
+    return tile;
+  }
+  auto tile = std::make_shared<Tile>();
+  node->Compute(*this, r0, r1, *tile);
+  memo_[key] = Kept{tile, consumers - 1};
+  return tile;
+}
+
+void* EvalContext::Handle(const std::string& path) {
+  auto it = handles_.find(path);
+  if (it != handles_.end()) return it->second;
+  GDALDatasetH h = GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+  if (!h) throw Error(err::CannotOpen, "RasterEngine", "Cannot open raster \"" + path + "\"");
+  handles_[path] = h;
+  return h;
+}
+
+void EvalContext::EndBand() { memo_.clear(); }
+
+int32_t DefaultWorkerCount() {
+  if (const char* env = std::getenv("QUARNEL_THREADS")) {
+    const int n = std::atoi(env);
+    if (n >= 1) return n;
+  }
+  return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+int32_t TotalHalo(const NodePtr& root) {
+  std::unordered_map<const Node*, int32_t> memo;
+  return HaloOf(root.get(), memo);
+}
+
+int32_t BandRows(const NodePtr& root) { return std::max<int32_t>(64, 2 * TotalHalo(root)); }
+
+void Evaluate(const NodePtr& root, int32_t r0, int32_t r1, const BandSink& sink, const EvalOptions& options) {
+  if (!root) throw Error(err::ObjectNotSet, "RasterEngine", "No raster to evaluate");
+  if (root->Grid().Empty()) {
+    throw Error(err::EngineInvalid, "RasterEngine",
+                root->IsScalar() ? "A constant raster has no extent" : "The raster has no cells");
+  }
+  r0 = std::max(r0, 0);
+  r1 = std::min(r1, root->Grid().rows);
+  if (r0 >= r1) return;
+  const int32_t bandRows = options.bandRows > 0 ? options.bandRows : BandRows(root);
+  const int32_t bands = (r1 - r0 + bandRows - 1) / bandRows;
+  int32_t workers = options.workers > 0 ? options.workers : DefaultWorkerCount();
+  // Fewer workers when their tiles would not fit the engine's memory budget.
+  constexpr int64_t kBudget = 1LL << 30;
+  const int64_t perWorker = std::max<int64_t>(1, WorkerBytes(root, bandRows));
+  workers = static_cast<int32_t>(std::clamp<int64_t>(kBudget / perWorker, 1, workers));
+  workers = std::min(workers, bands);
+  auto plan = MakePlan(root);
+
+  auto bandTile = [&](EvalContext& ctx, int32_t k) {
+    const int32_t b0 = r0 + k * bandRows;
+    const int32_t b1 = std::min(r1, b0 + bandRows);
+    TilePtr t = ctx.Rows(root, b0, b1);
+    ctx.EndBand();
+    return t;
+  };
+
+  if (workers <= 1) {
+    EvalContext ctx(plan);
+    for (int32_t k = 0; k < bands; ++k) sink(*bandTile(ctx, k));
+    return;
+  }
+
+  std::mutex mu;
+  std::condition_variable cv;
+  std::vector<TilePtr> done(bands);
+  int32_t nextToStart = 0;
+  int32_t nextToSink = 0;
+  bool stop = false;
+  std::exception_ptr failure;
+  const int32_t window = 2 * workers;  // bands finished or running ahead of the sink
+
+  auto work = [&]() {
+    try {
+      EvalContext ctx(plan);
+      for (;;) {
+        int32_t k;
+        {
+          std::unique_lock lock(mu);
+          cv.wait(lock, [&] { return stop || nextToStart >= bands || nextToStart < nextToSink + window; });
+          if (stop || nextToStart >= bands) return;
+          k = nextToStart++;
+        }
+        TilePtr t = bandTile(ctx, k);
+        {
+          std::lock_guard lock(mu);
+          done[k] = std::move(t);
+        }
+        cv.notify_all();
+      }
+    } catch (...) {
+      {
+        std::lock_guard lock(mu);
+        if (!failure) failure = std::current_exception();
+        stop = true;
+      }
+      cv.notify_all();
+    }
+  };
+
+  std::vector<std::thread> pool;
+  pool.reserve(workers);
+  for (int32_t w = 0; w < workers; ++w) pool.emplace_back(work);
+  try {
+    while (nextToSink < bands) {
+      TilePtr t;
+      {
+        std::unique_lock lock(mu);
+        cv.wait(lock, [&] { return stop || done[nextToSink] != nullptr; });
+        if (stop) break;
+        t = std::move(done[nextToSink]);
+      }
+      sink(*t);
+      {
+        std::lock_guard lock(mu);
+        ++nextToSink;
+      }
+      cv.notify_all();
+    }
+  } catch (...) {
+    {
+      std::lock_guard lock(mu);
+      if (!failure) failure = std::current_exception();
+      stop = true;
+    }
+    cv.notify_all();
+  }
+  for (auto& th : pool) th.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+Tile EvaluateTile(const NodePtr& root, int32_t r0, int32_t r1, const EvalOptions& options) {
+  Tile out;
+  const int32_t cols = root ? root->Grid().cols : 0;
+  if (root) {
+    r0 = std::max(r0, 0);
+    r1 = std::min(r1, root->Grid().rows);
+  }
+  out.Resize(r0, std::max(r0, r1), cols);
+  Evaluate(
+      root, r0, r1,
+      [&](const Tile& band) {
+        std::copy(band.values.begin(), band.values.end(), out.values.begin() + out.Index(0, band.r0));
+        std::copy(band.valid.begin(), band.valid.end(), out.valid.begin() + out.Index(0, band.r0));
+      },
+      options);
+  return out;
+}
+
+}  // namespace host::engine

@@ -1,0 +1,68 @@
+#pragma once
+// Evaluation of a node graph: rows split into bands computed by a pool of
+// workers, handed to a sink on the calling thread in row order.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+
+#include "platform/host/engine/Node.h"
+
+namespace host::engine {
+
+struct EvalPlan;
+
+// One worker's state: its own read-only GDAL handles and the tiles of shared
+// nodes for the current band.
+class EvalContext {
+ public:
+  explicit EvalContext(std::shared_ptr<const EvalPlan> plan);
+  ~EvalContext();
+  EvalContext(const EvalContext&) = delete;
+  EvalContext& operator=(const EvalContext&) = delete;
+
+  // Rows [r0, r1) of node (clipped by the caller to the node's grid). A node
+  // with several consumers in the graph is computed once per window.
+  TilePtr Rows(const NodePtr& node, int32_t r0, int32_t r1);
+  // This worker's read-only handle on a raster file (a GDALDatasetH).
+  void* Handle(const std::string& path);
+  // Drops the shared tiles kept for the band just finished.
+  void EndBand();
+
+ private:
+  std::shared_ptr<const EvalPlan> plan_;
+  struct Kept {
+    TilePtr tile;
+    int32_t remaining = 0;
+  };
+  std::map<std::tuple<const Node*, int32_t, int32_t>, Kept> memo_;
+  std::unordered_map<std::string, void*> handles_;
+};
+
+struct EvalOptions {
+  int32_t workers = 0;   // 0: DefaultWorkerCount()
+  int32_t bandRows = 0;  // 0: BandRows(root)
+};
+
+// QUARNEL_THREADS when set (1 = serial), else the hardware concurrency.
+int32_t DefaultWorkerCount();
+// Rows of input the whole graph needs around an output window.
+int32_t TotalHalo(const NodePtr& root);
+// The evaluation band height: max(64, 2 * TotalHalo(root)).
+int32_t BandRows(const NodePtr& root);
+
+// Receives each finished band [band.r0, band.r1) in row order on the thread
+// that called Evaluate.
+using BandSink = std::function<void(const Tile& band)>;
+
+// Evaluates rows [r0, r1) of root. An error raised by a node or the sink
+// stops the evaluation and is rethrown here. A scalar root without a grid is
+// error 20040 "A constant raster has no extent".
+void Evaluate(const NodePtr& root, int32_t r0, int32_t r1, const BandSink& sink, const EvalOptions& options = {});
+// The same, collected into one tile.
+Tile EvaluateTile(const NodePtr& root, int32_t r0, int32_t r1, const EvalOptions& options = {});
+
+}  // namespace host::engine

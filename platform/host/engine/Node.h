@@ -1,0 +1,114 @@
+#pragma once
+// The raster analysis graph: immutable nodes on a grid, evaluated by whole
+// row windows into tiles of doubles plus a validity byte per cell.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace host::engine {
+
+// A north-up grid: cell (col, row) spans [XMin + col*cx, XMin + (col+1)*cx)
+// horizontally and has its top edge at YMax - row*cy. SR is WKT (empty when
+// unknown). A grid with cols == 0 is "no grid" (a constant on its own).
+struct GridSpec {
+  double XMin = 0.0;
+  double YMax = 0.0;
+  double cx = 1.0;
+  double cy = 1.0;
+  int32_t cols = 0;
+  int32_t rows = 0;
+  std::string SR;
+
+  double XMax() const { return XMin + cols * cx; }
+  double YMin() const { return YMax - rows * cy; }
+  bool Empty() const { return cols <= 0 || rows <= 0; }
+  int64_t CellCount() const { return static_cast<int64_t>(cols) * rows; }
+  // Same origin, cell size and dimensions (exact comparison); SR not compared.
+  bool SameCells(const GridSpec& other) const;
+};
+
+// Pixel type codes shared with the host's pixel blocks.
+namespace pixel {
+inline constexpr int32_t Byte = 3;
+inline constexpr int32_t UInt16 = 5;
+inline constexpr int32_t Int16 = 6;
+inline constexpr int32_t UInt32 = 7;
+inline constexpr int32_t Int32 = 8;
+inline constexpr int32_t Float32 = 9;
+inline constexpr int32_t Float64 = 10;
+}  // namespace pixel
+
+bool IsIntegerType(int32_t pixelType);
+
+// Default NoData of engine results.
+inline constexpr double kFloatNoData = -3.4028234663852886e+38;
+inline constexpr double kIntNoData = -2147483648.0;
+
+// Rounds v to the pixel type (float32 rounding, or truncation toward zero for
+// integer types). Returns false when v is not finite or does not fit the type.
+bool RoundToType(int32_t pixelType, double& v);
+
+// Rows [r0, r1) of a node's grid, row-major, cols cells per row. An invalid
+// cell (valid == 0) holds the node's NoData value.
+struct Tile {
+  int32_t r0 = 0;
+  int32_t r1 = 0;
+  int32_t cols = 0;
+  std::vector<double> values;
+  std::vector<uint8_t> valid;
+
+  int32_t Rows() const { return r1 - r0; }
+  void Resize(int32_t firstRow, int32_t endRow, int32_t columns);
+  // Index of the cell at absolute row `row` (r0 <= row < r1).
+  size_t Index(int32_t col, int32_t row) const { return static_cast<size_t>(row - r0) * cols + col; }
+};
+using TilePtr = std::shared_ptr<const Tile>;
+
+class EvalContext;
+class Node;
+using NodePtr = std::shared_ptr<const Node>;
+
+class Node {
+ public:
+  Node(GridSpec grid, int32_t pixelType, double noData, int32_t halo, std::vector<NodePtr> children);
+  virtual ~Node() = default;
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+
+  const GridSpec& Grid() const { return grid_; }
+  int32_t PixelType() const { return pixelType_; }
+  double NoData() const { return noData_; }
+  // Rows of each child needed above and below an output window.
+  int32_t Halo() const { return halo_; }
+  const std::vector<NodePtr>& Children() const { return children_; }
+
+  // "Source", "Scalar", "Cellwise", "Resample", "Focal", "Slope", "Materialised" ...
+  virtual const char* Kind() const = 0;
+  // A constant: no tiles, every cell valid with ScalarValue().
+  virtual bool IsScalar() const { return false; }
+  virtual double ScalarValue() const { return 0.0; }
+
+  // Computes rows [r0, r1) (0 <= r0 < r1 <= rows) into out, already in the
+  // node's pixel type. Children's rows come from ctx.Rows().
+  virtual void Compute(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out) const = 0;
+
+  // Bytes of working memory one evaluation of a `rows` high window needs
+  // beyond the output tile (focal prefix rows); used to size the pool.
+  virtual int64_t ScratchBytes(int32_t rows) const;
+
+ protected:
+  // Rounds every valid value to the pixel type; non-finite, out-of-range and
+  // NoData-equal results become invalid; invalid cells get the NoData value.
+  void Finish(Tile& out) const;
+
+ private:
+  GridSpec grid_;
+  int32_t pixelType_;
+  double noData_;
+  int32_t halo_;
+  std::vector<NodePtr> children_;
+};
+
+}  // namespace host::engine

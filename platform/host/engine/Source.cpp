@@ -1,0 +1,160 @@
+#include "platform/host/engine/Source.h"
+
+#include <gdal.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/host/Error.h"
+#include "platform/host/engine/Evaluate.h"
+
+namespace host::engine {
+namespace {
+
+int32_t PixelTypeOf(GDALDataType t) {
+  switch (t) {
+    case GDT_Byte:
+      return pixel::Byte;
+    case GDT_UInt16:
+      return pixel::UInt16;
+    case GDT_Int16:
+      return pixel::Int16;
+    case GDT_UInt32:
+      return pixel::UInt32;
+    case GDT_Int32:
+      return pixel::Int32;
+    case GDT_Float32:
+      return pixel::Float32;
+    case GDT_Float64:
+      return pixel::Float64;
+    default:
+      return 0;
+  }
+}
+
+class FileSource final : public Node {
+ public:
+  FileSource(GridSpec grid, int32_t type, double noData, bool hasNoData, std::string path, int32_t band)
+      : Node(std::move(grid), type, noData, 0, {}), hasNoData_(hasNoData), path_(std::move(path)), band_(band) {}
+
+  const char* Kind() const override { return "Source"; }
+  const std::string& Path() const { return path_; }
+  int32_t Band() const { return band_; }
+
+  void Compute(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out) const override {
+    const int32_t cols = Grid().cols;
+    out.Resize(r0, r1, cols);
+    auto* ds = static_cast<GDALDatasetH>(ctx.Handle(path_));
+    GDALRasterBandH band = GDALGetRasterBand(ds, band_ + 1);
+    if (GDALRasterIO(band, GF_Read, 0, r0, cols, r1 - r0, out.values.data(), cols, r1 - r0, GDT_Float64, 0, 0) !=
+        CE_None) {
+      throw Error(err::CannotOpen, "RasterEngine", "Cannot read raster \"" + path_ + "\"");
+    }
+    const int flags = GDALGetMaskFlags(band);
+    const size_t n = out.values.size();
+    if (flags & GMF_ALL_VALID || flags & GMF_NODATA) {
+      std::fill(out.valid.begin(), out.valid.end(), uint8_t{1});
+    } else if (GDALRasterIO(GDALGetMaskBand(band), GF_Read, 0, r0, cols, r1 - r0, out.valid.data(), cols, r1 - r0,
+                            GDT_Byte, 0, 0) != CE_None) {
+      throw Error(err::CannotOpen, "RasterEngine", "Cannot read the mask of raster \"" + path_ + "\"");
+    }
+    const double nd = NoData();
+    double* v = out.values.data();
+    uint8_t* ok = out.valid.data();
+    for (size_t k = 0; k < n; ++k) {
+      const bool good = ok[k] != 0 && !std::isnan(v[k]) && !(hasNoData_ && v[k] == nd);
+      ok[k] = good;
+      if (!good) v[k] = nd;
+    }
+  }
+
+ private:
+  bool hasNoData_;
+  std::string path_;
+  int32_t band_;
+};
+
+class MemorySource final : public Node {
+ public:
+  MemorySource(GridSpec grid, int32_t type, double noData, std::vector<double> values, std::vector<uint8_t> valid)
+      : Node(std::move(grid), type, noData, 0, {}), values_(std::move(values)), valid_(std::move(valid)) {}
+  const char* Kind() const override { return "Materialised"; }
+  void Compute(EvalContext&, int32_t r0, int32_t r1, Tile& out) const override {
+    const int32_t cols = Grid().cols;
+    out.Resize(r0, r1, cols);
+    const size_t a = static_cast<size_t>(r0) * cols, b = static_cast<size_t>(r1) * cols;
+    std::copy(values_.begin() + a, values_.begin() + b, out.values.begin());
+    std::copy(valid_.begin() + a, valid_.begin() + b, out.valid.begin());
+    for (size_t k = 0; k < out.values.size(); ++k)
+      if (!out.valid[k]) out.values[k] = NoData();
+  }
+
+ private:
+  std::vector<double> values_;
+  std::vector<uint8_t> valid_;
+};
+
+}  // namespace
+
+NodePtr MakeFileSource(const std::string& path, int32_t bandIndex) {
+  GDALAllRegister();
+  GDALDatasetH ds = GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+  if (!ds) throw Error(err::CannotOpen, "RasterEngine", "Cannot open raster \"" + path + "\"");
+  struct Closer {
+    GDALDatasetH h;
+    ~Closer() { GDALClose(h); }
+  } closer{ds};
+  if (bandIndex < 0 || bandIndex >= GDALGetRasterCount(ds)) {
+    throw Error(err::SubscriptOutOfRange, "RasterEngine",
+                "Raster \"" + path + "\" has no band " + std::to_string(bandIndex));
+  }
+  GDALRasterBandH band = GDALGetRasterBand(ds, bandIndex + 1);
+  const int32_t type = PixelTypeOf(GDALGetRasterDataType(band));
+  if (type == 0) throw Error(err::InvalidArgument, "RasterEngine", "Unsupported pixel type in \"" + path + "\"");
+  double gt[6] = {0, 1, 0, 0, 0, -1};
+  GDALGetGeoTransform(ds, gt);
+  GridSpec grid;
+  grid.XMin = gt[0];
+  grid.YMax = gt[3];
+  grid.cx = std::fabs(gt[1]);
+  grid.cy = std::fabs(gt[5]);
+  grid.cols = GDALGetRasterXSize(ds);
+  grid.rows = GDALGetRasterYSize(ds);
+  if (const char* wkt = GDALGetProjectionRef(ds)) grid.SR = wkt;
+  int has = 0;
+  double nd = GDALGetRasterNoDataValue(band, &has);
+  bool hasNoData = has != 0 && !std::isnan(nd);
+  if (hasNoData) {
+    // Compared in the band's own type: a value the type cannot hold matches nothing.
+    double rounded = nd;
+    if (!RoundToType(type, rounded) || rounded != nd) {
+      if (type == pixel::Float32 && std::isfinite(nd) && std::fabs(nd) <= 3.4028234663852886e+38) {
+        nd = rounded;
+      } else {
+        hasNoData = false;
+      }
+    }
+  }
+  if (!hasNoData) nd = IsIntegerType(type) ? kIntNoData : kFloatNoData;
+  return std::make_shared<FileSource>(std::move(grid), type, nd, hasNoData, path, bandIndex);
+}
+
+NodePtr MakeMemorySource(GridSpec grid, int32_t pixelType, double noData, std::vector<double> values,
+                         std::vector<uint8_t> valid) {
+  if (values.size() != static_cast<size_t>(grid.CellCount()) || valid.size() != values.size()) {
+    throw Error(err::InvalidArgument, "RasterEngine", "Cell buffers do not match the grid");
+  }
+  return std::make_shared<MemorySource>(std::move(grid), pixelType, noData, std::move(values), std::move(valid));
+}
+
+std::string SourcePath(const NodePtr& node) {
+  auto* f = dynamic_cast<const FileSource*>(node.get());
+  return f ? f->Path() : std::string();
+}
+
+int32_t SourceBand(const NodePtr& node) {
+  auto* f = dynamic_cast<const FileSource*>(node.get());
+  return f ? f->Band() : -1;
+}
+
+}  // namespace host::engine
