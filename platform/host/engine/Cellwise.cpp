@@ -1,0 +1,228 @@
+#include "platform/host/engine/Cellwise.h"
+
+#include <cmath>
+
+#include "platform/host/Error.h"
+#include "platform/host/engine/Evaluate.h"
+
+namespace host::engine {
+namespace {
+
+class ScalarNode final : public Node {
+ public:
+  ScalarNode(double value, int32_t type, GridSpec grid)
+      : Node(std::move(grid), type, type == pixel::Int32 ? kIntNoData : kFloatNoData, 0, {}), value_(value) {}
+  const char* Kind() const override { return "Scalar"; }
+  bool IsScalar() const override { return true; }
+  double ScalarValue() const override { return value_; }
+  void Compute(EvalContext&, int32_t r0, int32_t r1, Tile& out) const override {
+    out.Resize(r0, r1, Grid().cols);
+    std::fill(out.values.begin(), out.values.end(), value_);
+    std::fill(out.valid.begin(), out.valid.end(), uint8_t{1});
+  }
+
+ private:
+  double value_;
+};
+
+// One operand as the loops see it: a tile or a broadcast scalar.
+struct Operand {
+  TilePtr tile;
+  double scalar = 0.0;
+  double Value(size_t k) const { return tile ? tile->values[k] : scalar; }
+  bool Valid(size_t k) const { return tile ? tile->valid[k] != 0 : true; }
+};
+
+Operand Fetch(EvalContext& ctx, const NodePtr& node, int32_t r0, int32_t r1) {
+  Operand o;
+  if (node->IsScalar()) {
+    o.scalar = node->ScalarValue();
+  } else {
+    o.tile = ctx.Rows(node, r0, r1);
+  }
+  return o;
+}
+
+const GridSpec& GridOf(const std::vector<NodePtr>& operands) {
+  for (const auto& n : operands)
+    if (!n->IsScalar()) return n->Grid();
+  return operands.front()->Grid();
+}
+
+void CheckOperands(const std::vector<NodePtr>& operands) {
+  const GridSpec* grid = nullptr;
+  for (const auto& n : operands) {
+    if (!n) throw Error(err::ObjectNotSet, "RasterEngine", "No input raster");
+    if (n->IsScalar()) continue;
+    if (grid && !grid->SameCells(n->Grid()))
+      throw Error(err::EngineInvalid, "RasterEngine", "Operands of a cell-by-cell operation lie on different grids");
+    grid = &n->Grid();
+  }
+}
+
+int32_t TypeOf(int32_t t) { return IsIntegerType(t) ? pixel::Int32 : pixel::Float32; }
+double NoDataOf(int32_t t) { return t == pixel::Int32 ? kIntNoData : kFloatNoData; }
+
+// Returns false when the cell is NoData.
+bool ApplyBinary(BinaryOp op, double a, double b, double& r) {
+  switch (op) {
+    case BinaryOp::Plus:
+      r = a + b;
+      return true;
+    case BinaryOp::Minus:
+      r = a - b;
+      return true;
+    case BinaryOp::Times:
+      r = a * b;
+      return true;
+    case BinaryOp::Divide:
+      if (b == 0) return false;
+      r = a / b;
+      return true;
+    case BinaryOp::EqualTo:
+      r = a == b;
+      return true;
+    case BinaryOp::NotEqual:
+      r = a != b;
+      return true;
+    case BinaryOp::GreaterThan:
+      r = a > b;
+      return true;
+    case BinaryOp::GreaterThanEqual:
+      r = a >= b;
+      return true;
+    case BinaryOp::LessThan:
+      r = a < b;
+      return true;
+    case BinaryOp::LessThanEqual:
+      r = a <= b;
+      return true;
+    case BinaryOp::Mask:
+      r = a;
+      return true;
+  }
+  return false;
+}
+
+int32_t BinaryType(BinaryOp op, const NodePtr& a, const NodePtr& b) {
+  switch (op) {
+    case BinaryOp::Plus:
+    case BinaryOp::Minus:
+    case BinaryOp::Times:
+      return IsIntegerType(a->PixelType()) && IsIntegerType(b->PixelType()) ? pixel::Int32 : pixel::Float32;
+    case BinaryOp::Divide:
+      return pixel::Float32;
+    case BinaryOp::Mask:
+      return TypeOf(a->PixelType());
+    default:
+      return pixel::Int32;
+  }
+}
+
+class BinaryNode final : public Node {
+ public:
+  BinaryNode(BinaryOp op, NodePtr a, NodePtr b, int32_t type)
+      : Node(GridOf({a, b}), type, NoDataOf(type), 0, {a, b}), op_(op) {}
+  const char* Kind() const override { return "Cellwise"; }
+  void Compute(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out) const override {
+    const Operand a = Fetch(ctx, Children()[0], r0, r1);
+    const Operand b = Fetch(ctx, Children()[1], r0, r1);
+    out.Resize(r0, r1, Grid().cols);
+    const size_t n = out.values.size();
+    for (size_t k = 0; k < n; ++k) {
+      double r = 0;
+      out.valid[k] = a.Valid(k) && b.Valid(k) && ApplyBinary(op_, a.Value(k), b.Value(k), r);
+      out.values[k] = r;
+    }
+    Finish(out);
+  }
+
+ private:
+  BinaryOp op_;
+};
+
+class UnaryNode final : public Node {
+ public:
+  UnaryNode(UnaryOp op, NodePtr a)
+      : Node(a->Grid(), op == UnaryOp::Int ? pixel::Int32 : pixel::Float32,
+             op == UnaryOp::Int ? kIntNoData : kFloatNoData, 0, {a}) {}
+  const char* Kind() const override { return "Cellwise"; }
+  void Compute(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out) const override {
+    const Operand a = Fetch(ctx, Children()[0], r0, r1);
+    out.Resize(r0, r1, Grid().cols);
+    for (size_t k = 0; k < out.values.size(); ++k) {
+      out.valid[k] = a.Valid(k);
+      out.values[k] = a.Value(k);
+    }
+    Finish(out);  // rounds to Float32 or truncates to Int32
+  }
+};
+
+class ConNode final : public Node {
+ public:
+  ConNode(NodePtr c, NodePtr t, NodePtr f, int32_t type)
+      : Node(GridOf({c, t, f}), type, NoDataOf(type), 0, {c, t, f}) {}
+  const char* Kind() const override { return "Cellwise"; }
+  void Compute(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out) const override {
+    const Operand c = Fetch(ctx, Children()[0], r0, r1);
+    const Operand t = Fetch(ctx, Children()[1], r0, r1);
+    const Operand f = Fetch(ctx, Children()[2], r0, r1);
+    out.Resize(r0, r1, Grid().cols);
+    for (size_t k = 0; k < out.values.size(); ++k) {
+      if (!c.Valid(k)) {
+        out.valid[k] = 0;
+        continue;
+      }
+      const Operand& pick = c.Value(k) != 0 ? t : f;
+      out.valid[k] = pick.Valid(k);
+      out.values[k] = pick.Value(k);
+    }
+    Finish(out);
+  }
+};
+
+}  // namespace
+
+NodePtr MakeScalar(double value, bool integer, GridSpec grid) {
+  if (integer) {
+    value = std::trunc(value);
+    if (!(value >= -2147483648.0 && value <= 2147483647.0))
+      throw Error(err::Overflow, "RasterEngine", "The constant does not fit a 32-bit integer");
+    return std::make_shared<ScalarNode>(value, pixel::Int32, std::move(grid));
+  }
+  if (!std::isfinite(value) || std::fabs(value) > 3.4028234663852886e+38)
+    throw Error(err::Overflow, "RasterEngine", "The constant does not fit a 32-bit float");
+  return std::make_shared<ScalarNode>(static_cast<float>(value), pixel::Float32, std::move(grid));
+}
+
+NodePtr MakeBinary(BinaryOp op, NodePtr a, NodePtr b) {
+  CheckOperands({a, b});
+  const int32_t type = BinaryType(op, a, b);
+  if (a->IsScalar() && b->IsScalar()) {
+    double r = 0;
+    if (ApplyBinary(op, a->ScalarValue(), b->ScalarValue(), r) && RoundToType(type, r)) {
+      const GridSpec& g = a->Grid().Empty() ? b->Grid() : a->Grid();
+      return std::make_shared<ScalarNode>(r, type, g);
+    }
+  }
+  return std::make_shared<BinaryNode>(op, std::move(a), std::move(b), type);
+}
+
+NodePtr MakeUnary(UnaryOp op, NodePtr a) {
+  CheckOperands({a});
+  if (a->IsScalar()) {
+    double r = a->ScalarValue();
+    const int32_t type = op == UnaryOp::Int ? pixel::Int32 : pixel::Float32;
+    if (RoundToType(type, r)) return std::make_shared<ScalarNode>(r, type, a->Grid());
+  }
+  return std::make_shared<UnaryNode>(op, std::move(a));
+}
+
+NodePtr MakeCon(NodePtr cond, NodePtr whenTrue, NodePtr whenFalse) {
+  CheckOperands({cond, whenTrue, whenFalse});
+  const int32_t type =
+      IsIntegerType(whenTrue->PixelType()) && IsIntegerType(whenFalse->PixelType()) ? pixel::Int32 : pixel::Float32;
+  return std::make_shared<ConNode>(std::move(cond), std::move(whenTrue), std::move(whenFalse), type);
+}
+
+}  // namespace host::engine

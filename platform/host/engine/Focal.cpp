@@ -1,0 +1,217 @@
+#include "platform/host/engine/Focal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "platform/host/Error.h"
+#include "platform/host/engine/Evaluate.h"
+
+namespace host::engine {
+namespace {
+
+// Per input row, prefix sums over columns [0, k) of (z - c), (z - c)^2, the
+// valid count and the count of valid cells differing from the previous valid
+// cell of the row; and, per column, the first valid column at or after it
+// and the last valid column at or before it.
+struct PrefixRows {
+  int32_t cols = 0;
+  std::vector<double> s1, s2;
+  std::vector<int32_t> count, changes, nextValid, prevValid;
+
+  void Resize(int32_t rows, int32_t columns) {
+    cols = columns;
+    const size_t n = static_cast<size_t>(rows) * (columns + 1);
+    s1.resize(n), s2.resize(n), count.resize(n), changes.resize(n), nextValid.resize(n), prevValid.resize(n);
+  }
+  size_t Offset(int32_t row) const { return static_cast<size_t>(row) * (cols + 1); }
+
+  void Build(int32_t row, const double* z, const uint8_t* ok, double shift, bool squares) {
+    const size_t o = Offset(row);
+    double* p1 = &s1[o];
+    double* p2 = &s2[o];
+    int32_t* pv = &count[o];
+    int32_t* pc = &changes[o];
+    int32_t* nv = &nextValid[o];
+    int32_t* lv = &prevValid[o];
+    double a1 = 0, a2 = 0;
+    int32_t nvalid = 0, nchange = 0, last = -1;
+    double lastValue = 0;
+    p1[0] = 0, p2[0] = 0, pv[0] = 0, pc[0] = 0;
+    for (int32_t k = 0; k < cols; ++k) {
+      if (ok[k]) {
+        const double d = z[k] - shift;
+        a1 += d;
+        if (squares) a2 += d * d;
+        ++nvalid;
+        if (last >= 0 && z[k] != lastValue) ++nchange;
+        last = k;
+        lastValue = z[k];
+      }
+      lv[k] = last;
+      p1[k + 1] = a1, p2[k + 1] = a2, pv[k + 1] = nvalid, pc[k + 1] = nchange;
+    }
+    int32_t next = cols;
+    for (int32_t k = cols - 1; k >= 0; --k) {
+      if (ok[k]) next = k;
+      nv[k] = next;
+    }
+  }
+};
+
+// The running state of one output row: sums and the flatness of each
+// cell's window over the runs added so far.
+struct RowAccumulator {
+  std::vector<double> s1, s2, flatValue;
+  std::vector<int32_t> n, missing;
+  std::vector<uint8_t> flat;  // 0 no valid cell yet, 1 flat so far, 2 not flat
+
+  void Reset(int32_t cols) {
+    s1.assign(cols, 0.0), s2.assign(cols, 0.0), flatValue.assign(cols, 0.0);
+    n.assign(cols, 0), missing.assign(cols, 0), flat.assign(cols, 0);
+  }
+};
+
+class FocalNode final : public Node {
+ public:
+  FocalNode(NodePtr input, FocalStatistic statistic, std::vector<RowRun> runs, bool ignoreNoData, int32_t halo)
+      : Node(input->Grid(), pixel::Float32, kFloatNoData, halo, {input}),
+        statistic_(statistic),
+        runs_(std::move(runs)),
+        ignoreNoData_(ignoreNoData) {}
+
+  const char* Kind() const override { return "Focal"; }
+
+  int64_t ScratchBytes(int32_t rows) const override { return static_cast<int64_t>(rows) * (Grid().cols + 1) * 40; }
+
+  void Compute(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out) const override {
+    const double c = Shift();
+    const GridSpec& g = Grid();
+    const int32_t cols = g.cols;
+    const int32_t ia = std::max(0, r0 - Halo());
+    const int32_t ib = std::min(g.rows, r1 + Halo());
+    TilePtr in = ctx.Rows(Children()[0], ia, ib);
+    const bool wantStd = statistic_ == FocalStatistic::StandardDeviation;
+
+    thread_local PrefixRows prefix;
+    prefix.Resize(ib - ia, cols);
+    for (int32_t r = ia; r < ib; ++r) {
+      const size_t o = in->Index(0, r);
+      prefix.Build(r - ia, &in->values[o], &in->valid[o], c, wantStd);
+    }
+
+    out.Resize(r0, r1, cols);
+    for (int32_t y = r0; y < r1; ++y) {
+      acc.Reset(cols);
+      for (const RowRun& run : runs_) {
+        const int32_t yy = y + run.j;
+        if (yy < 0 || yy >= g.rows) continue;
+        AddRun(prefix, prefix.Offset(yy - ia), &in->values[in->Index(0, yy)], run, cols, wantStd);
+      }
+      double* v = &out.values[out.Index(0, y)];
+      uint8_t* ok = &out.valid[out.Index(0, y)];
+      for (int32_t x = 0; x < cols; ++x) {
+        const int32_t n = acc.n[x];
+        if (n == 0 || (!ignoreNoData_ && acc.missing[x] > 0)) {
+          ok[x] = 0;
+          continue;
+        }
+        ok[x] = 1;
+        const bool flat = acc.flat[x] == 1;
+        if (wantStd) {
+          v[x] = flat ? 0.0 : std::sqrt(std::max(0.0, (acc.s2[x] - acc.s1[x] * acc.s1[x] / n) / n));
+        } else {
+          v[x] = flat ? acc.flatValue[x] : c + acc.s1[x] / n;
+        }
+      }
+    }
+    Finish(out);
+  }
+
+ private:
+  // Adds one run of one input row to every cell of the output row. Interior
+  // cells need no clipping; the edges clip the run to the raster.
+  static void AddRun(const PrefixRows& p, size_t o, const double* z, const RowRun& run, int32_t cols, bool wantStd) {
+    const double* p1 = &p.s1[o];
+    const double* p2 = &p.s2[o];
+    const int32_t* pv = &p.count[o];
+    const int32_t* pc = &p.changes[o];
+    const int32_t* nv = &p.nextValid[o];
+    const int32_t* lv = &p.prevValid[o];
+    double* s1 = acc.s1.data();
+    double* s2 = acc.s2.data();
+    double* fv = acc.flatValue.data();
+    int32_t* n = acc.n.data();
+    int32_t* miss = acc.missing.data();
+    uint8_t* flat = acc.flat.data();
+    // Cells whose run touches the raster: x + i1 >= 0 and x + i0 <= cols - 1.
+    const int32_t xBegin = std::max(0, -run.i1);
+    const int32_t xEnd = std::min(cols, cols - run.i0);
+    auto one = [&](int32_t x, int32_t a, int32_t b) {
+      const int32_t cnt = pv[b + 1] - pv[a];
+      miss[x] += (b - a + 1) - cnt;
+      if (cnt == 0) return;
+      n[x] += cnt;
+      s1[x] += p1[b + 1] - p1[a];
+      if (wantStd) s2[x] += p2[b + 1] - p2[a];
+      const int32_t f = nv[a], l = lv[b];
+      const uint8_t st = flat[x];
+      if (st == 2) return;
+      if (pc[l + 1] != pc[f + 1]) {
+        flat[x] = 2;
+      } else if (st == 0) {
+        flat[x] = 1, fv[x] = z[f];
+      } else if (fv[x] != z[f]) {
+        flat[x] = 2;
+      }
+    };
+    const int32_t inBegin = std::max(xBegin, -run.i0);
+    const int32_t inEnd = std::min(xEnd, cols - 1 - run.i1 + 1);
+    int32_t x = xBegin;
+    for (; x < std::min(inBegin, xEnd); ++x) one(x, std::max(0, x + run.i0), std::min(cols - 1, x + run.i1));
+    for (; x < inEnd; ++x) one(x, x + run.i0, x + run.i1);
+    for (; x < xEnd; ++x) one(x, std::max(0, x + run.i0), std::min(cols - 1, x + run.i1));
+  }
+
+  // The first valid input cell in row-major order, fixed per input.
+  double Shift() const {
+    std::call_once(shiftOnce_, [&] {
+      const NodePtr& input = Children()[0];
+      EvalContext ctx(nullptr);
+      for (int32_t r = 0; r < input->Grid().rows; r += 64) {
+        TilePtr t = ctx.Rows(input, r, std::min(input->Grid().rows, r + 64));
+        for (size_t k = 0; k < t->valid.size(); ++k)
+          if (t->valid[k]) {
+            shift_ = t->values[k];
+            return;
+          }
+      }
+    });
+    return shift_;
+  }
+
+  static thread_local RowAccumulator acc;
+  FocalStatistic statistic_;
+  std::vector<RowRun> runs_;
+  bool ignoreNoData_;
+  mutable std::once_flag shiftOnce_;
+  mutable double shift_ = 0.0;
+};
+
+thread_local RowAccumulator FocalNode::acc;
+
+}  // namespace
+
+NodePtr MakeFocal(NodePtr input, FocalStatistic statistic, std::vector<RowRun> runs, bool ignoreNoData) {
+  if (!input) throw Error(err::ObjectNotSet, "RasterEngine", "No input raster");
+  if (runs.empty()) throw Error(err::EngineInvalid, "RasterEngine", "The neighborhood holds no cell");
+  if (statistic != FocalStatistic::Mean && statistic != FocalStatistic::StandardDeviation) {
+    throw Error(err::EngineInvalid, "RasterEngine",
+                "Unsupported focal statistic " + std::to_string(static_cast<int32_t>(statistic)));
+  }
+  int32_t halo = 0;
+  for (const auto& r : runs) halo = std::max(halo, std::abs(r.j));
+  return std::make_shared<FocalNode>(std::move(input), statistic, std::move(runs), ignoreNoData, halo);
+}
+
+}  // namespace host::engine

@@ -1,0 +1,15 @@
+#pragma once
+// Surface slope by Horn's method.
+
+#include "platform/host/engine/Node.h"
+
+namespace host::engine {
+
+enum class SlopeMeasure : int32_t { Degrees = 1, PercentRise = 2 };
+
+// Float32 on the input's grid. A NoData processing cell gives NoData; a
+// neighbour that is NoData or outside the raster takes the processing
+// cell's value, so edge cells get a slope.
+NodePtr MakeSlope(NodePtr input, SlopeMeasure measure, double zFactor);
+
+}  // namespace host::engine

@@ -1,0 +1,68 @@
+#pragma once
+// Small helpers shared by the engine tests: grids, in-memory inputs, and a
+// serial evaluation of a whole node.
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "platform/host/engine/Evaluate.h"
+#include "platform/host/engine/Source.h"
+
+namespace enginetest {
+
+using namespace host::engine;
+
+inline GridSpec MakeGrid(int32_t cols, int32_t rows, double cx = 1.0, double cy = 1.0) {
+  GridSpec g;
+  g.XMin = 1000.0;
+  g.YMax = 5000.0;
+  g.cx = cx;
+  g.cy = cy;
+  g.cols = cols;
+  g.rows = rows;
+  return g;
+}
+
+// NaN cells become NoData.
+inline NodePtr MemoryFloat(const GridSpec& g, const std::vector<double>& cells) {
+  std::vector<double> values(cells.size());
+  std::vector<uint8_t> valid(cells.size());
+  for (size_t k = 0; k < cells.size(); ++k) {
+    valid[k] = !std::isnan(cells[k]);
+    values[k] = valid[k] ? static_cast<float>(cells[k]) : kFloatNoData;
+  }
+  return MakeMemorySource(g, pixel::Float32, kFloatNoData, values, valid);
+}
+
+inline NodePtr MemoryInt(const GridSpec& g, const std::vector<int32_t>& cells, int32_t noData = -9999) {
+  std::vector<double> values(cells.begin(), cells.end());
+  std::vector<uint8_t> valid(cells.size());
+  for (size_t k = 0; k < cells.size(); ++k) valid[k] = cells[k] != noData;
+  return MakeMemorySource(g, pixel::Int32, noData, values, valid);
+}
+
+// Values with plateaus of equal cells and scattered NoData.
+inline std::vector<double> TestSurface(const GridSpec& g, double noDataShare, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  std::vector<double> cells(static_cast<size_t>(g.CellCount()));
+  for (int32_t r = 0; r < g.rows; ++r)
+    for (int32_t c = 0; c < g.cols; ++c) {
+      double v = 1500.0 + 40.0 * std::sin(c * 0.4) + 25.0 * std::cos(r * 0.3) + 5.0 * u(rng);
+      if (c < g.cols / 3 && r < g.rows / 3) v = 1777.25;  // a plateau: std exactly 0 inside
+      if (u(rng) < noDataShare) v = NAN;
+      cells[static_cast<size_t>(r) * g.cols + c] = v;
+    }
+  return cells;
+}
+
+inline Tile EvalAll(const NodePtr& n, int32_t workers = 1, int32_t bandRows = 0) {
+  EvalOptions o;
+  o.workers = workers;
+  o.bandRows = bandRows;
+  return EvaluateTile(n, 0, n->Grid().rows, o);
+}
+
+}  // namespace enginetest
