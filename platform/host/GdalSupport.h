@@ -1,0 +1,60 @@
+#pragma once
+// GDAL/OGR set-up and the scoped CPL error capture every data call runs under:
+// a failure's last GDAL message is appended to the host error's description.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/host/Error.h"
+
+namespace host {
+
+// Registers the drivers and sets the configuration options once per process.
+// Throws when OGR was built without GEOS (topology would silently fail).
+void EnsureGdal();
+
+// Collects the CPL messages raised while it is alive (thread-local handler
+// stack, so engine workers keep their own).
+class CplCapture {
+ public:
+  CplCapture();
+  ~CplCapture();
+  CplCapture(const CplCapture&) = delete;
+  CplCapture& operator=(const CplCapture&) = delete;
+
+  // The last failure or warning message, empty when GDAL said nothing.
+  const std::string& LastMessage() const { return last_; }
+  bool HadFailure() const { return failure_; }
+  // A warning that means data was not written as asked (a value not stored,
+  // a field name truncated).
+  bool HadDataLoss() const { return dataLoss_; }
+  const std::vector<std::string>& Messages() const { return messages_; }
+
+  // Appends ": <last message>" when GDAL reported something.
+  std::string Describe(const std::string& description) const;
+
+ private:
+  static void Handler(int eclass, int code, const char* msg);
+  std::string last_;
+  std::vector<std::string> messages_;
+  bool failure_ = false;
+  bool dataLoss_ = false;
+};
+
+[[noreturn]] void ThrowError(int32_t number, const std::string& className, const std::string& description,
+                             const CplCapture* capture = nullptr);
+
+// Path helpers shared by the data classes.
+std::string AbsolutePath(const std::string& path);   // no trailing "/", "\" read as "/"
+std::string CanonicalPath(const std::string& path);  // resolves links when the path exists
+std::string JoinPath(const std::string& folder, const std::string& name);
+std::string FolderOf(const std::string& path);
+std::string FileNameOf(const std::string& path);
+std::string ExtensionOf(const std::string& name);  // without the dot, as written
+std::string StemOf(const std::string& name);       // the name without its extension
+bool IEquals(const std::string& a, const std::string& b);
+bool IEndsWith(const std::string& text, const std::string& suffix);
+std::string ToLower(std::string text);
+
+}  // namespace host

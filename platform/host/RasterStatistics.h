@@ -1,0 +1,51 @@
+#pragma once
+// Band statistics over the valid cells (population standard deviation).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host/Error.h"
+
+namespace host {
+
+class RasterBand;
+
+struct StatsResult {
+  int64_t count = 0;
+  double minimum = 0;
+  double maximum = 0;
+  double mean = 0;
+  double stdDev = 0;
+  // Histogram: bins over [histMin, histMax].
+  double histMin = 0;
+  double histMax = 0;
+  std::vector<uint64_t> histogram;
+};
+
+// One exact pass over a band's valid cells (double accumulation).
+StatsResult ComputeBandStatistics(RasterBand& band, bool withHistogram);
+
+class RasterStatistics : public Object {
+ public:
+  RasterStatistics(std::shared_ptr<RasterBand> band, bool valid, StatsResult stats)
+      : band_(std::move(band)), valid_(valid), stats_(std::move(stats)) {}
+  std::string ClassName() const override { return "RasterStatistics"; }
+  bool IsValid() const { return valid_; }
+  // Error 20030 when the band has no valid cells.
+  double Minimum() const;
+  double Maximum() const;
+  double Mean() const;
+  double StandardDeviation() const;
+  // The same exact pass without the histogram.
+  void Recalculate();
+
+ private:
+  void Require() const;
+  std::shared_ptr<RasterBand> band_;
+  bool valid_;
+  StatsResult stats_;
+};
+
+}  // namespace host
