@@ -1,0 +1,124 @@
+#pragma once
+// The library's one error reporter and the helper every procedure's error
+// handler calls.
+//
+// How a procedure handles its errors:
+//
+//   void frmBasicTPI::cmdOK_Click() {
+//     try {
+//       ...
+//       if (radius <= 0) quarnel::RaiseError(5, "The radius must be positive");
+//       ...
+//     } catch (...) {
+//       quarnel::HandleProcedureError(true, "cmdOK_Click", __FILE__);
+//     }
+//   }
+//
+// - RaiseError throws a ProcedureError that records the line of the call
+//   (std::source_location), so the report names the failing line.
+// - HandleProcedureError must be called inside a catch block. It takes the
+//   error now being handled (a ProcedureError, any host/os error, any
+//   std::exception or anything else) and builds the location text
+//   "<procedure> <file> Line : <n>".
+//   * topLevel true: the report is shown in the host's error-report dialog
+//     and the call returns; the procedure then returns its default result.
+//   * topLevel false: the error is thrown on as a ProcedureError whose
+//     description starts with this procedure's stack line, so the
+//     description grows into a call stack on its way up.
+// - A platform error carries no line of ours; pass the line yourself as the
+//   fourth argument when it is known, otherwise the location ends in the
+//   blank after the file.
+//
+// Whether a description already holds its number-and-description block is
+// a property of the error being reported (ProcedureError::formatted), never
+// module state: a chain that stopped before a top-level report cannot
+// change how the next, unrelated error is shown.
+
+#include <cstdint>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "platform/host/Error.h"
+#include "platform/host/Variant.h"
+
+namespace host {
+class ClassRegistry;
+}
+
+namespace quarnel {
+
+// The library's own version, shown in the report's version line.
+inline constexpr int32_t kVersionMajor = 1;
+inline constexpr int32_t kVersionMinor = 2;
+inline constexpr int32_t kVersionRevision = 884;
+
+// Display modes of ReportProcedureError.
+inline constexpr int32_t kDisplayMessageBox = 2;
+inline constexpr int32_t kDisplayMessageBoxEx = 3;
+inline constexpr int32_t kDisplayErrorDialog = 4;
+
+// The error that travels up the calls between error handlers.
+class ProcedureError : public host::Error {
+ public:
+  ProcedureError(int32_t number, std::string source, std::string description, uint32_t line = 0,
+                 bool formatted = false);
+
+  // The failing line in the procedure that raised the error; 0 when unknown
+  // or already used by the handler of that procedure.
+  uint32_t line;
+  // True once the description holds the number-and-description block.
+  bool formatted;
+};
+
+// Throws a ProcedureError that remembers the line it was raised at.
+[[noreturn]] void RaiseError(int32_t number, std::string description, std::string source = "Quarnel",
+                             std::source_location where = std::source_location::current());
+
+// The error handler of a procedure; call it inside a catch block only.
+// `sourceFile` is the path the build records for the procedure's file
+// (pass __FILE__), or a shortened reference such as ".../frmBasicTPI.frm".
+// `line` is used when the error itself carries no line.
+void HandleProcedureError(bool topLevel, std::string_view procedureName, std::string_view sourceFile,
+                          uint32_t line = 0);
+
+// The same, with the file taken from the calling site.
+void HandleProcedureError(bool topLevel, std::string_view procedureName,
+                          std::source_location here = std::source_location::current());
+
+// "Line : <n>", or "" for line 0.
+std::string ReturnErrorLineText(int32_t lineNumber);
+
+// "<procedure> <file> <line text>".
+std::string BuildLocationText(std::string_view procedureName, std::string_view sourceFile, int32_t lineNumber);
+
+// The reporter. Top level: formats the description unless `alreadyFormatted`,
+// shows it through the display mode and returns. Otherwise: throws a
+// ProcedureError (same number and source, formatted) whose description is
+// TAB + location + CRLF + the formatted description. The parent window and
+// the three reserved values are not read.
+void ReportProcedureError(bool topLevel, const std::string& locationText, int32_t number, const std::string& source,
+                          std::string description, int32_t displayMode, int32_t parentWindow,
+                          const host::Variant& reserved1, const host::Variant& reserved2,
+                          const host::Variant& reserved3, bool alreadyFormatted = false);
+
+// Display mode 4: the host's error-report dialog, created on first use.
+void ShowErrorReportDialog(const std::string& locationText, const std::string& description, int32_t parentWindow);
+// Display mode 2: the fallback message box.
+void ShowErrorMessageBox(const std::string& locationText, const std::string& description);
+// Display mode 3: the same box; `answer` is never set.
+void ShowErrorMessageBoxEx(const std::string& locationText, const std::string& description, int32_t parentWindow,
+                           bool& answer);
+
+// The texts the reporter builds (exposed for the display routines and tests).
+std::string FormatTopLevelDescription(int32_t number, const std::string& description);
+std::string FormatInnerDescription(int32_t number, const std::string& description);
+std::string ErrorReportText(const std::string& locationText, const std::string& description);
+std::string ErrorMessageBoxText(const std::string& locationText, const std::string& description);
+
+// The registry the error-report dialog is created from; the library's
+// registration entry point sets it. Without one the dialog is created
+// directly.
+void SetErrorDialogRegistry(host::ClassRegistry* registry);
+
+}  // namespace quarnel
