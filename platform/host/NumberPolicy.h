@@ -1,0 +1,15 @@
+#pragma once
+// The number policy the host's conversions use ("." decimal, no grouping,
+// ties to even). It forwards to the OS layer's locale policy.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace host::number_policy {
+
+std::optional<double> ParseNumber(std::string_view text);
+std::string FormatGeneral(double value);
+double RoundHalfEven(double value);
+
+}  // namespace host::number_policy
