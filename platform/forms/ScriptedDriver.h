@@ -1,0 +1,78 @@
+#pragma once
+// The driver of the host program: a JSON script of user actions, each taken
+// when its form is ready, on a fake or the real clock.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/forms/Actions.h"
+#include "platform/forms/Driver.h"
+#include "platform/os/Clock.h"
+
+namespace forms {
+
+// One parsed action of a script (the JSON object is kept as text for messages).
+struct ScriptAction {
+  int index = 0;     // 0-based position in "actions"
+  std::string form;  // empty for dialog answers and waits
+  std::string verb;  // the "do" value
+  std::string json;  // the action as written (compact)
+};
+
+class ScriptDriver : public Driver {
+ public:
+  // Parses the script; a malformed script raises DriverError naming the action.
+  static std::shared_ptr<ScriptDriver> FromText(const std::string& jsonText);
+  static std::shared_ptr<ScriptDriver> FromFile(const std::string& path);
+  ~ScriptDriver() override;
+
+  // Where message boxes and error reports are printed (default stderr).
+  void SetLog(std::function<void(const std::string&)> log);
+  // Called at each show of a form, modal or not (the host program prints reports from it).
+  void SetShowObserver(std::function<void(Form&, bool modal)> observer);
+  // Records shell opens instead of running them (installed by the constructor).
+  const std::vector<std::string>& ShellOpens() const { return shellOpens_; }
+
+  size_t ActionCount() const { return actions_.size(); }
+  size_t NextAction() const { return next_; }  // index of the next action to run
+  bool Finished() const { return next_ >= actions_.size(); }
+  std::shared_ptr<os::Clock> Clock() const { return clock_; }
+
+  // Ends a run after a driver error: unloads every loaded form through its
+  // close box, top modal first. Errors raised meanwhile are swallowed.
+  static void CloseOpenForms();
+
+  void RunModal(Form&) override;
+  int Pump() override;
+  int AnswerMessageBox(const MessageBoxRequest&) override;
+  FileDialogAnswer AnswerFileDialog(const FileDialogRequest&) override;
+  PrinterAnswer AnswerPrinter(const PrinterRequest&) override;
+  BrowseAnswer AnswerBrowse(const BrowseRequest&) override;
+  void ShowErrorReport(const std::string& text, bool modal) override;
+  void FormShown(Form&, bool modal) override;
+
+ private:
+  ScriptDriver();
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::vector<ScriptAction> actions_;
+  size_t next_ = 0;
+  std::shared_ptr<os::Clock> clock_;
+  std::shared_ptr<os::Clock> previousClock_;
+  std::vector<std::string> shellOpens_;
+  std::function<void(const std::string&)> log_;
+  std::function<void(Form&, bool)> showObserver_;
+  Actions actions__;
+  int pumpsSinceAction_ = 0;
+  bool realClock_ = false;
+
+  bool TryHead(Form* modal);
+  void RunAction(size_t i);
+  [[noreturn]] void Fail(const std::string& message, int index);
+};
+
+using ScriptedDriver = ScriptDriver;
+
+}  // namespace forms

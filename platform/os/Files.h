@@ -1,0 +1,44 @@
+#pragma once
+// Files and folders. Paths are written with "/"; helpers accept "\" too.
+
+#include <string>
+#include <vector>
+
+namespace os {
+
+bool FileExists(const std::string& path);  // a regular, non-hidden file; no wildcards
+bool PathExists(const std::string& path);  // any file or directory; never throws
+bool IsDirectory(const std::string& path);
+
+std::vector<std::string> ListFiles(const std::string& folder);    // regular non-hidden files, names, sorted
+std::vector<std::string> ListEntries(const std::string& folder);  // files and directories, names, sorted
+
+// Failures raise os::Error 20004 with the system's reason.
+void DeleteFile(const std::string& path);
+void DeleteTree(const std::string& path);
+void RemoveEmptyFolder(const std::string& path);
+void DeleteFilesIn(const std::string& folder);
+void CreateFolder(const std::string& path);  // with parents
+void CopyFile(const std::string& from, const std::string& to, bool overwrite);
+void Rename(const std::string& from, const std::string& to);
+
+// Temporary file next to the target, fsync, rename over it; on failure the
+// temporary is removed and an existing target is untouched.
+void WriteFileAtomic(const std::string& path, const std::string& bytes);
+
+std::string TempFolder();         // $TMPDIR or /tmp, with a trailing "/"
+std::string SessionTempFolder();  // <TempFolder>quarnel-<pid>-<8 hex>/, created on first use
+void RemoveSessionTempFolder();   // deletes it (shut-down)
+std::string CurrentFolder();
+std::string LongPathName(const std::string& path);
+// The folder of the shared object holding the address (no trailing "/");
+// QUARNEL_LIBRARY_DIR overrides.
+std::string ModuleFolder(const void* addressInModule);
+
+// Splitting at the last separator ("/" or "\"); no separator: no folder part.
+std::string PathFolder(const std::string& path);
+std::string PathName(const std::string& path);
+// The text after the last "." of the last component, unless that "." starts it.
+std::string PathExtension(const std::string& path);
+
+}  // namespace os
