@@ -16,6 +16,9 @@
 
 namespace gridtest {
 
+// Every test reads back through GDAL, whichever test runs first.
+inline const bool kGdalRegistered = (GDALAllRegister(), true);
+
 // Cells row by row from the top; valid[i] == 0 marks NoData.
 struct Cells {
   std::vector<double> values;
