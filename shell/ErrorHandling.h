@@ -116,9 +116,11 @@ std::string FormatInnerDescription(int32_t number, const std::string& descriptio
 std::string ErrorReportText(const std::string& locationText, const std::string& description);
 std::string ErrorMessageBoxText(const std::string& locationText, const std::string& description);
 
-// The registry the error-report dialog is created from; the library's
-// registration entry point sets it. Without one the dialog is created
-// directly.
+// Takes the host's "ErrorDialogClass" factory from the registry the library
+// is being registered with (the entry point calls it; no pointer to the
+// registry is kept) and forgets the dialog of an earlier run. Until then, or
+// with null, the dialog is one of the library's own that reports to the
+// current forms driver.
 void SetErrorDialogRegistry(host::ClassRegistry* registry);
 
 }  // namespace quarnel
