@@ -119,6 +119,61 @@ int32_t BinaryType(BinaryOp op, const NodePtr& a, const NodePtr& b) {
   }
 }
 
+// The per-cell loop of one operation, specialised for tile and scalar
+// operands so the inner loop has no dispatch.
+template <class F>
+void BinaryLoop(const Operand& a, const Operand& b, Tile& out, F f) {
+  const size_t n = out.values.size();
+  double* r = out.values.data();
+  uint8_t* ok = out.valid.data();
+  if (a.tile && b.tile) {
+    const double* x = a.tile->values.data();
+    const double* y = b.tile->values.data();
+    const uint8_t* vx = a.tile->valid.data();
+    const uint8_t* vy = b.tile->valid.data();
+    for (size_t k = 0; k < n; ++k) ok[k] = (vx[k] & vy[k]) && f(x[k], y[k], r[k]);
+  } else if (a.tile) {
+    const double* x = a.tile->values.data();
+    const uint8_t* vx = a.tile->valid.data();
+    const double y = b.scalar;
+    for (size_t k = 0; k < n; ++k) ok[k] = vx[k] && f(x[k], y, r[k]);
+  } else if (b.tile) {
+    const double x = a.scalar;
+    const double* y = b.tile->values.data();
+    const uint8_t* vy = b.tile->valid.data();
+    for (size_t k = 0; k < n; ++k) ok[k] = vy[k] && f(x, y[k], r[k]);
+  } else {
+    for (size_t k = 0; k < n; ++k) ok[k] = f(a.scalar, b.scalar, r[k]);
+  }
+}
+
+void RunBinary(BinaryOp op, const Operand& a, const Operand& b, Tile& out) {
+  switch (op) {
+    case BinaryOp::Plus:
+      return BinaryLoop(a, b, out, [](double x, double y, double& r) { return r = x + y, true; });
+    case BinaryOp::Minus:
+      return BinaryLoop(a, b, out, [](double x, double y, double& r) { return r = x - y, true; });
+    case BinaryOp::Times:
+      return BinaryLoop(a, b, out, [](double x, double y, double& r) { return r = x * y, true; });
+    case BinaryOp::Divide:
+      return BinaryLoop(a, b, out, [](double x, double y, double& r) { return r = y != 0 ? x / y : 0.0, y != 0; });
+    case BinaryOp::EqualTo:
+      return BinaryLoop(a, b, out, [](double x, double y, double& r) { return r = x == y, true; });
+    case BinaryOp::NotEqual:
+      return BinaryLoop(a, b, out, [](double x, double y, double& r) { return r = x != y, true; });
+    case BinaryOp::GreaterThan:
+      return BinaryLoop(a, b, out, [](double x, double y, double& r) { return r = x > y, true; });
+    case BinaryOp::GreaterThanEqual:
+      return BinaryLoop(a, b, out, [](double x, double y, double& r) { return r = x >= y, true; });
+    case BinaryOp::LessThan:
+      return BinaryLoop(a, b, out, [](double x, double y, double& r) { return r = x < y, true; });
+    case BinaryOp::LessThanEqual:
+      return BinaryLoop(a, b, out, [](double x, double y, double& r) { return r = x <= y, true; });
+    case BinaryOp::Mask:
+      return BinaryLoop(a, b, out, [](double x, double, double& r) { return r = x, true; });
+  }
+}
+
 class BinaryNode final : public Node {
  public:
   BinaryNode(BinaryOp op, NodePtr a, NodePtr b, int32_t type)
@@ -128,12 +183,7 @@ class BinaryNode final : public Node {
     const Operand a = Fetch(ctx, Children()[0], r0, r1);
     const Operand b = Fetch(ctx, Children()[1], r0, r1);
     out.Resize(r0, r1, Grid().cols);
-    const size_t n = out.values.size();
-    for (size_t k = 0; k < n; ++k) {
-      double r = 0;
-      out.valid[k] = a.Valid(k) && b.Valid(k) && ApplyBinary(op_, a.Value(k), b.Value(k), r);
-      out.values[k] = r;
-    }
+    RunBinary(op_, a, b, out);
     Finish(out);
   }
 

@@ -20,6 +20,15 @@ struct EvalPlan {
   std::unordered_map<const Node*, int32_t> consumers;
 };
 
+// Released tiles kept for reuse, so the buffers of a band's tiles are not
+// allocated and zeroed again for every operation. A tile handed to the sink
+// may come back from another thread.
+struct TilePool {
+  static constexpr size_t kKept = 24;
+  std::mutex mu;
+  std::vector<std::unique_ptr<Tile>> free;
+};
+
 namespace {
 
 std::shared_ptr<const EvalPlan> MakePlan(const NodePtr& root) {
@@ -66,7 +75,25 @@ int64_t WorkerBytes(const NodePtr& root, int32_t bandRows) {
 
 }  // namespace
 
-EvalContext::EvalContext(std::shared_ptr<const EvalPlan> plan) : plan_(std::move(plan)) {}
+EvalContext::EvalContext(std::shared_ptr<const EvalPlan> plan)
+    : plan_(std::move(plan)), pool_(std::make_shared<TilePool>()) {}
+
+std::shared_ptr<Tile> EvalContext::NewTile() {
+  std::unique_ptr<Tile> tile;
+  {
+    std::lock_guard lock(pool_->mu);
+    if (!pool_->free.empty()) {
+      tile = std::move(pool_->free.back());
+      pool_->free.pop_back();
+    }
+  }
+  if (!tile) tile = std::make_unique<Tile>();
+  return std::shared_ptr<Tile>(tile.release(), [pool = pool_](Tile* t) {
+    std::unique_ptr<Tile> owned(t);
+    std::lock_guard lock(pool->mu);
+    if (pool->free.size() < TilePool::kKept) pool->free.push_back(std::move(owned));
+  });
+}
 
 EvalContext::~EvalContext() {
   for (auto& [path, h] : handles_) GDALClose(static_cast<GDALDatasetH>(h));
@@ -79,7 +106,7 @@ TilePtr EvalContext::Rows(const NodePtr& node, int32_t r0, int32_t r1) {
     if (it != plan_->consumers.end()) consumers = it->second;
   }
   if (consumers <= 1) {
-    auto tile = std::make_shared<Tile>();
+    auto tile = NewTile();
     node->Compute(*this, r0, r1, *tile);
     return tile;
   }
@@ -90,7 +117,7 @@ TilePtr EvalContext::Rows(const NodePtr& node, int32_t r0, int32_t r1) {
     if (--it->second.remaining <= 0) memo_.erase(it);
     return tile;
   }
-  auto tile = std::make_shared<Tile>();
+  auto tile = NewTile();
   node->Compute(*this, r0, r1, *tile);
   memo_[key] = Kept{tile, consumers - 1};
   return tile;

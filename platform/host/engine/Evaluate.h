@@ -14,6 +14,7 @@
 namespace host::engine {
 
 struct EvalPlan;
+struct TilePool;
 
 // One worker's state: its own read-only GDAL handles and the tiles of shared
 // nodes for the current band.
@@ -31,9 +32,12 @@ class EvalContext {
   void* Handle(const std::string& path);
   // Drops the shared tiles kept for the band just finished.
   void EndBand();
+  // An empty tile whose buffers are reused from tiles this worker released.
+  std::shared_ptr<Tile> NewTile();
 
  private:
   std::shared_ptr<const EvalPlan> plan_;
+  std::shared_ptr<TilePool> pool_;
   struct Kept {
     TilePtr tile;
     int32_t remaining = 0;

@@ -1,0 +1,167 @@
+// The Mahalanobis-distance chain on n = 10 variables, 2048 x 2048 Float32:
+// n deviations from the means, then D2 = sum_i d_i * (sum_j c_ij * d_j)
+// built from about 2n^2 binary operations with constants, evaluated in one
+// pass, against a direct per-cell kernel over the same files with the same
+// number of threads. Peak resident memory is reported as "peak_MB".
+#include <benchmark/benchmark.h>
+#include <gdal.h>
+#include <sys/resource.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/host/engine/Cellwise.h"
+#include "platform/host/engine/Evaluate.h"
+#include "platform/host/engine/Source.h"
+
+namespace {
+
+using namespace host::engine;
+
+constexpr int kVars = 10;
+constexpr int kSize = 2048;
+
+struct Inputs {
+  std::vector<std::string> paths;
+  std::vector<double> means;
+  std::vector<double> inverse;  // kVars x kVars, symmetric
+};
+
+// Uncompressed tiled GeoTIFFs in a temporary folder, made once.
+const Inputs& MakeInputs() {
+  static Inputs in = [] {
+    GDALAllRegister();
+    Inputs r;
+    const std::string dir = std::filesystem::temp_directory_path() / "quarnel_engine_chain_bench";
+    std::filesystem::create_directories(dir);
+    std::mt19937 rng(3);
+    std::normal_distribution<float> noise(0.0f, 1.0f);
+    std::vector<float> row(kSize);
+    for (int v = 0; v < kVars; ++v) {
+      const std::string path = dir + "/var" + std::to_string(v) + ".tif";
+      r.paths.push_back(path);
+      r.means.push_back(100.0 + v);
+      if (std::filesystem::exists(path)) continue;
+      const char* opts[] = {"TILED=YES", nullptr};
+      GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), kSize, kSize, 1, GDT_Float32,
+                                   const_cast<char**>(opts));
+      double gt[6] = {400000, 30, 0, 3900000, 0, -30};
+      GDALSetGeoTransform(ds, gt);
+      GDALRasterBandH b = GDALGetRasterBand(ds, 1);
+      GDALSetRasterNoDataValue(b, -9999);
+      for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) row[x] = 100.0f + v + 10.0f * std::sin((x + 7 * v) * 0.01f) + noise(rng);
+        if (GDALRasterIO(b, GF_Write, 0, y, kSize, 1, row.data(), kSize, 1, GDT_Float32, 0, 0) != CE_None) std::abort();
+      }
+      GDALClose(ds);
+    }
+    r.inverse.resize(kVars * kVars);
+    for (int i = 0; i < kVars; ++i)
+      for (int j = 0; j < kVars; ++j) r.inverse[i * kVars + j] = i == j ? 1.0 : 0.1 / (1 + std::abs(i - j));
+    return r;
+  }();
+  return in;
+}
+
+double PeakMegabytes() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss / 1024.0;
+}
+
+NodePtr BuildChain(const Inputs& in) {
+  std::vector<NodePtr> d;
+  for (int v = 0; v < kVars; ++v)
+    d.push_back(MakeBinary(BinaryOp::Minus, MakeFileSource(in.paths[v], 0), MakeScalar(in.means[v], false)));
+  NodePtr total;
+  for (int i = 0; i < kVars; ++i) {
+    NodePtr row;
+    for (int j = 0; j < kVars; ++j) {
+      NodePtr term = MakeBinary(BinaryOp::Times, d[j], MakeScalar(in.inverse[i * kVars + j], false));
+      row = row ? MakeBinary(BinaryOp::Plus, row, term) : term;
+    }
+    NodePtr part = MakeBinary(BinaryOp::Times, d[i], row);
+    total = total ? MakeBinary(BinaryOp::Plus, total, part) : part;
+  }
+  return total;
+}
+
+void BM_MahalanobisChain(benchmark::State& state) {
+  const Inputs& in = MakeInputs();
+  const NodePtr chain = BuildChain(in);
+  double checksum = 0;
+  for (auto _ : state) {
+    Evaluate(chain, 0, kSize, [&](const Tile& band) {
+      for (size_t k = 0; k < band.values.size(); k += 997) checksum += band.valid[k] ? band.values[k] : 0.0;
+    });
+  }
+  benchmark::DoNotOptimize(checksum);
+  state.counters["peak_MB"] = PeakMegabytes();
+  state.counters["workers"] = DefaultWorkerCount();
+  state.SetItemsProcessed(state.iterations() * kSize * kSize);
+}
+
+// The same distance computed per cell in one loop, threads over row bands,
+// each thread with its own GDAL handles, the same band height and NoData rule.
+void BM_MahalanobisDirect(benchmark::State& state) {
+  const Inputs& in = MakeInputs();
+  const int workers = DefaultWorkerCount();
+  constexpr int kBand = 64;
+  double checksum = 0;
+  for (auto _ : state) {
+    std::vector<double> partial(workers, 0.0);
+    std::vector<std::thread> pool;
+    for (int w = 0; w < workers; ++w) {
+      pool.emplace_back([&, w] {
+        std::vector<GDALRasterBandH> bands;
+        std::vector<GDALDatasetH> handles;
+        for (const auto& p : in.paths) {
+          handles.push_back(GDALOpen(p.c_str(), GA_ReadOnly));
+          bands.push_back(GDALGetRasterBand(handles.back(), 1));
+        }
+        std::vector<float> cells(static_cast<size_t>(kVars) * kBand * kSize);
+        std::vector<float> out(static_cast<size_t>(kBand) * kSize);
+        double d[kVars];
+        for (int y0 = w * kBand; y0 < kSize; y0 += workers * kBand) {
+          const int h = std::min(kBand, kSize - y0);
+          const size_t n = static_cast<size_t>(h) * kSize;
+          for (int v = 0; v < kVars; ++v)
+            if (GDALRasterIO(bands[v], GF_Read, 0, y0, kSize, h, &cells[v * n], kSize, h, GDT_Float32, 0, 0) != CE_None)
+              std::abort();
+          for (size_t k = 0; k < n; ++k) {
+            bool ok = true;
+            for (int v = 0; v < kVars; ++v) {
+              const float z = cells[v * n + k];
+              ok = ok && z != -9999.0f && !std::isnan(z);
+              d[v] = static_cast<float>(z - in.means[v]);
+            }
+            double total = 0;
+            for (int i = 0; i < kVars; ++i) {
+              double row = 0;
+              for (int j = 0; j < kVars; ++j) row += d[j] * in.inverse[i * kVars + j];
+              total += d[i] * row;
+            }
+            out[k] = ok ? static_cast<float>(total) : -3.4028234663852886e+38f;
+          }
+          for (size_t k = 0; k < n; k += 997) partial[w] += out[k];
+        }
+        for (auto h : handles) GDALClose(h);
+      });
+    }
+    for (auto& t : pool) t.join();
+    for (double p : partial) checksum += p;
+  }
+  benchmark::DoNotOptimize(checksum);
+  state.counters["workers"] = workers;
+  state.SetItemsProcessed(state.iterations() * kSize * kSize);
+}
+
+}  // namespace
+
+BENCHMARK(BM_MahalanobisDirect)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MahalanobisChain)->Unit(benchmark::kMillisecond)->UseRealTime();
