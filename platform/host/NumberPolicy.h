@@ -1,6 +1,6 @@
 #pragma once
 // The number policy the host's conversions use ("." decimal, no grouping,
-// ties to even). It forwards to the OS layer's locale policy.
+// ties to even), taken from the OS layer.
 
 #include <optional>
 #include <string>
