@@ -15,10 +15,11 @@ namespace forms {
 
 // One parsed action of a script (the JSON object is kept as text for messages).
 struct ScriptAction {
-  int index = 0;     // 0-based position in "actions"
-  std::string form;  // empty for dialog answers and waits
-  std::string verb;  // the "do" value
-  std::string json;  // the action as written (compact)
+  int index = 0;        // 0-based position in "actions"
+  std::string form;     // empty for dialog answers and waits
+  std::string verb;     // the "do" value
+  std::string json;     // the action as written (compact)
+  int afterPumps = -1;  // -1 when not given
 };
 
 class ScriptDriver : public Driver {
@@ -34,6 +35,8 @@ class ScriptDriver : public Driver {
   void SetShowObserver(std::function<void(Form&, bool modal)> observer);
   // Records shell opens instead of running them (installed by the constructor).
   const std::vector<std::string>& ShellOpens() const { return shellOpens_; }
+  // The argument vector of each recorded shell open.
+  const std::vector<std::vector<std::string>>& ShellOpenCommands() const { return shellOpenCommands_; }
 
   size_t ActionCount() const { return actions_.size(); }
   size_t NextAction() const { return next_; }  // index of the next action to run
@@ -55,21 +58,22 @@ class ScriptDriver : public Driver {
 
  private:
   ScriptDriver();
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
   std::vector<ScriptAction> actions_;
   size_t next_ = 0;
   std::shared_ptr<os::Clock> clock_;
   std::shared_ptr<os::Clock> previousClock_;
   std::vector<std::string> shellOpens_;
+  std::vector<std::vector<std::string>> shellOpenCommands_;
   std::function<void(const std::string&)> log_;
   std::function<void(Form&, bool)> showObserver_;
-  Actions actions__;
+  Actions act_;
   int pumpsSinceAction_ = 0;
   bool realClock_ = false;
 
-  bool TryHead(Form* modal);
+  enum class Readiness { Ready, NeedsPumps, NotReady };
+  Readiness HeadReadiness();
   void RunAction(size_t i);
+  void RunHeadFromPump();
   [[noreturn]] void Fail(const std::string& message, int index);
 };
 

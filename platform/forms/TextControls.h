@@ -72,6 +72,9 @@ class TextBox : public ControlWith<TextBoxState> {
   std::function<void()> Change;
   std::function<void(int& KeyAscii)> KeyPress;
   std::function<void()> Click;
+
+ private:
+  friend class Actions;
 };
 
 // Characters (code points) in a UTF-8 text, and the byte offset of a character index.

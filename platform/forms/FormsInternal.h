@@ -1,0 +1,14 @@
+#pragma once
+// Helpers shared by the forms sources (not part of the public interface).
+
+#include <string>
+
+#include "platform/os/Error.h"
+
+namespace forms::detail {
+
+[[noreturn]] inline void Raise(int32_t number, const std::string& kind) {
+  throw os::Error(number, "Quarnel.Platform." + kind, os::StandardDescription(number));
+}
+
+}  // namespace forms::detail

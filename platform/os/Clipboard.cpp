@@ -1,0 +1,126 @@
+#include "platform/os/Clipboard.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/os/CallRecorder.h"
+
+extern char** environ;
+
+namespace os {
+namespace {
+
+struct Store {
+  std::string text;
+  std::string rtf;
+  bool hasText = false;
+  bool hasRtf = false;
+};
+
+Store& TheStore() {
+  static Store s;
+  return s;
+}
+
+bool OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  if (!path) return false;
+  std::string p = path;
+  size_t start = 0;
+  while (start <= p.size()) {
+    size_t end = p.find(':', start);
+    if (end == std::string::npos) end = p.size();
+    const std::string dir = p.substr(start, end - start);
+    if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// Hands the data to xclip on its stdin; xclip keeps serving the selection.
+bool HandToX11(const std::string& data, const std::string& target) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display || !OnPath("xclip")) return false;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, fds[0], 0);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> args = {"xclip", "-selection", "clipboard", "-t", target, "-i"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, "xclip", &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  close(fds[0]);
+  if (rc != 0) {
+    close(fds[1]);
+    return false;
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+  size_t done = 0;
+  bool ok = true;
+  while (done < data.size()) {
+    const ssize_t n = write(fds[1], data.data() + done, data.size() - done);
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  close(fds[1]);
+  std::thread([pid] {
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }).detach();
+  return ok;
+}
+
+void Publish() {
+  const Store& s = TheStore();
+  const char* rtfPref = std::getenv("QUARNEL_CLIPBOARD_RTF");
+  bool x11 = false;
+  if (rtfPref && std::string(rtfPref) == "1" && s.hasRtf) {
+    x11 = HandToX11(s.rtf, "text/rtf");
+  } else if (s.hasText) {
+    x11 = HandToX11(s.text, "UTF8_STRING");
+  }
+  RecordCall("Clipboard", x11 ? "X11" : "InProcess", std::to_string(s.text.size()) + " text bytes");
+}
+
+}  // namespace
+
+void Clipboard::Clear() {
+  TheStore() = Store{};
+  RecordCall("Clipboard", "Clear", "");
+}
+
+void Clipboard::SetText(const std::string& utf8) {
+  TheStore().text = utf8;
+  TheStore().hasText = true;
+  Publish();
+}
+
+void Clipboard::SetRtf(const std::string& rtf) {
+  TheStore().rtf = rtf;
+  TheStore().hasRtf = true;
+  Publish();
+}
+
+std::string Clipboard::GetText() { return TheStore().text; }
+std::string Clipboard::GetRtf() { return TheStore().rtf; }
+bool Clipboard::HasText() { return TheStore().hasText; }
+bool Clipboard::HasRtf() { return TheStore().hasRtf; }
+
+}  // namespace os

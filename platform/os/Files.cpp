@@ -1,0 +1,219 @@
+#include "platform/os/Files.h"
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/os/Error.h"
+#include "platform/os/Random.h"
+
+namespace os {
+namespace {
+
+const char* const kSource = "Quarnel.Platform.Files";
+
+[[noreturn]] void Fail(const std::string& what, const std::string& path, int code) {
+  throw Error(err::WriteFailed, kSource, what + " '" + path + "': " + std::strerror(code));
+}
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+std::string LastComponent(const std::string& path) {
+  size_t end = path.size();
+  while (end > 1 && IsSeparator(path[end - 1])) --end;
+  const std::string trimmed = path.substr(0, end);
+  const size_t pos = trimmed.find_last_of("/\\");
+  return pos == std::string::npos ? trimmed : trimmed.substr(pos + 1);
+}
+
+std::vector<std::string> List(const std::string& folder, bool withDirectories) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return names;
+  while (dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    if (stat((folder + "/" + name).c_str(), &st) != 0) continue;
+    if (S_ISREG(st.st_mode)) {
+      if (withDirectories || name[0] != '.') names.push_back(name);
+    } else if (withDirectories && S_ISDIR(st.st_mode)) {
+      names.push_back(name);
+    }
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string& SessionFolder() {
+  static std::string folder;
+  return folder;
+}
+
+}  // namespace
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const std::string name = LastComponent(path);
+  return !name.empty() && name[0] != '.';
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && stat(path.c_str(), &st) == 0;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::vector<std::string> ListFiles(const std::string& folder) { return List(folder, false); }
+std::vector<std::string> ListEntries(const std::string& folder) { return List(folder, true); }
+
+void DeleteFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) Fail("Cannot delete", path, errno);
+}
+
+void DeleteTree(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+  if (ec) Fail("Cannot delete", path, ec.value());
+}
+
+void RemoveEmptyFolder(const std::string& path) {
+  if (::rmdir(path.c_str()) != 0) Fail("Cannot remove folder", path, errno);
+}
+
+void DeleteFilesIn(const std::string& folder) {
+  for (const std::string& name : List(folder, true)) {
+    const std::string p = folder + "/" + name;
+    struct stat st {};
+    if (stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode)) DeleteFile(p);
+  }
+}
+
+void CreateFolder(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  if (ec) Fail("Cannot create folder", path, ec.value());
+  if (!IsDirectory(path)) Fail("Cannot create folder", path, ENOTDIR);
+}
+
+void CopyFile(const std::string& from, const std::string& to, bool overwrite) {
+  std::error_code ec;
+  const auto opt = overwrite ? std::filesystem::copy_options::overwrite_existing : std::filesystem::copy_options::none;
+  if (!std::filesystem::copy_file(from, to, opt, ec) || ec) Fail("Cannot copy to", to, ec ? ec.value() : EEXIST);
+}
+
+void Rename(const std::string& from, const std::string& to) {
+  if (std::rename(from.c_str(), to.c_str()) != 0) Fail("Cannot rename", from, errno);
+}
+
+void WriteFileAtomic(const std::string& path, const std::string& bytes) {
+  static std::atomic<unsigned> counter{0};
+  const std::string folder = PathFolder(path);
+  const std::string temp = (folder.empty() ? std::string() : folder + "/") + "." + PathName(path) + ".tmp-" +
+                           std::to_string(getpid()) + "-" + std::to_string(counter++);
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) Fail("Cannot write", path, errno);
+  size_t done = 0;
+  int code = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      code = errno;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (code == 0 && ::fsync(fd) != 0) code = errno;
+  if (::close(fd) != 0 && code == 0) code = errno;
+  if (code == 0 && std::rename(temp.c_str(), path.c_str()) != 0) code = errno;
+  if (code != 0) {
+    ::unlink(temp.c_str());
+    Fail("Cannot write", path, code);
+  }
+}
+
+std::string TempFolder() {
+  const char* t = std::getenv("TMPDIR");
+  std::string folder = t && *t ? t : "/tmp";
+  if (folder.back() != '/') folder += '/';
+  return folder;
+}
+
+std::string SessionTempFolder() {
+  std::string& folder = SessionFolder();
+  if (folder.empty()) {
+    Random r;
+    r.SeedFromClock();
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(r.Next() * 4294967296.0));
+    folder = TempFolder() + "quarnel-" + std::to_string(getpid()) + "-" + hex + "/";
+  }
+  if (!IsDirectory(folder)) CreateFolder(folder);
+  return folder;
+}
+
+void RemoveSessionTempFolder() {
+  std::string& folder = SessionFolder();
+  if (!folder.empty() && IsDirectory(folder)) DeleteTree(folder);
+  folder.clear();
+}
+
+std::string CurrentFolder() {
+  std::error_code ec;
+  return std::filesystem::current_path(ec).string();
+}
+
+std::string LongPathName(const std::string& path) { return path; }
+
+std::string ModuleFolder(const void* addressInModule) {
+  if (const char* o = std::getenv("QUARNEL_LIBRARY_DIR"); o && *o) {
+    std::string s = o;
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+  }
+  Dl_info info{};
+  if (addressInModule && dladdr(addressInModule, &info) != 0 && info.dli_fname) {
+    std::error_code ec;
+    auto p = std::filesystem::weakly_canonical(info.dli_fname, ec);
+    return (ec ? std::filesystem::path(info.dli_fname) : p).parent_path().string();
+  }
+  return CurrentFolder();
+}
+
+std::string PathFolder(const std::string& path) {
+  const size_t pos = path.find_last_of("/\\");
+  if (pos == std::string::npos) return "";
+  return pos == 0 ? "/" : path.substr(0, pos);
+}
+
+std::string PathName(const std::string& path) {
+  const size_t pos = path.find_last_of("/\\");
+  return pos == std::string::npos ? path : path.substr(pos + 1);
+}
+
+std::string PathExtension(const std::string& path) {
+  const std::string name = PathName(path);
+  const size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || dot == 0) return "";
+  return name.substr(dot + 1);
+}
+
+}  // namespace os
