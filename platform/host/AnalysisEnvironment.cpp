@@ -1,0 +1,230 @@
+#include "platform/host/AnalysisEnvironment.h"
+
+#include <ogr_spatialref.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/host/Dataset.h"
+#include "platform/host/Geometry.h"
+#include "platform/host/Raster.h"
+#include "platform/host/RasterDataset.h"
+#include "platform/host/engine/Cellwise.h"
+#include "platform/host/engine/Resample.h"
+
+namespace host {
+namespace {
+
+struct Box {
+  double xmin, ymin, xmax, ymax;
+};
+
+Box BoxOf(const engine::GridSpec& g) { return {g.XMin, g.YMin(), g.XMax(), g.YMax}; }
+
+bool SameSR(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty() || a == b) return true;
+  OGRSpatialReference sa, sb;
+  if (sa.importFromWkt(a.c_str()) != OGRERR_NONE || sb.importFromWkt(b.c_str()) != OGRERR_NONE) return false;
+  return sa.IsSame(&sb);
+}
+
+// The extent of an envelope or of any geodataset.
+Box ExtentOf(const Variant& v, const std::string& cls) {
+  const auto obj = v.Object();
+  if (auto env = std::dynamic_pointer_cast<Envelope>(obj)) return {env->XMin(), env->YMin(), env->XMax(), env->YMax()};
+  if (auto geo = std::dynamic_pointer_cast<Geodataset>(obj)) {
+    const Envelope e = geo->Extent();
+    return {e.XMin(), e.YMin(), e.XMax(), e.YMax()};
+  }
+  throw Error(err::InterfaceNotSupported, cls, "The extent is neither an envelope nor a geodataset");
+}
+
+std::string SROf(const Variant& v) {
+  const auto obj = v.IsObject() ? v.Object() : nullptr;
+  if (auto geo = std::dynamic_pointer_cast<Geodataset>(obj))
+    if (auto sr = geo->SpatialReference()) return sr->ExportToWkt();
+  return "";
+}
+
+// Cells of extent e with cell size (cx, cy), snapped to a raster's origin
+// when one is given.
+engine::GridSpec GridOver(const Box& e, double cx, double cy, const engine::GridSpec* snap) {
+  engine::GridSpec g;
+  g.cx = cx;
+  g.cy = cy;
+  if (snap) {
+    const double sx = snap->XMin, sy = snap->YMax;
+    const double x0 = sx + std::floor((e.xmin - sx) / cx + 1e-6) * cx;
+    const double x1 = sx + std::ceil((e.xmax - sx) / cx - 1e-6) * cx;
+    const double y1 = sy - std::floor((sy - e.ymax) / cy + 1e-6) * cy;
+    const double y0 = sy - std::ceil((sy - e.ymin) / cy - 1e-6) * cy;
+    g.XMin = x0;
+    g.YMax = y1;
+    g.cols = std::max<int32_t>(1, static_cast<int32_t>(std::llround((x1 - x0) / cx)));
+    g.rows = std::max<int32_t>(1, static_cast<int32_t>(std::llround((y1 - y0) / cy)));
+  } else {
+    g.XMin = e.xmin;
+    g.YMax = e.ymax;
+    g.cols = std::max<int32_t>(1, static_cast<int32_t>(std::ceil((e.xmax - e.xmin) / cx - 1e-6)));
+    g.rows = std::max<int32_t>(1, static_cast<int32_t>(std::ceil((e.ymax - e.ymin) / cy - 1e-6)));
+  }
+  return g;
+}
+
+}  // namespace
+
+void AnalysisEnvironment::SetCellSize(int32_t option, const Variant& value) {
+  if (option != 0 && option != 1 && option != 3)
+    throw Error(err::InvalidArgument, EnvironmentClass(), "Unknown cell size option");
+  if (option == 3 && !value.IsNumeric() && !value.IsObject())
+    throw Error(err::TypeMismatch, EnvironmentClass(), "The cell size is neither a number nor a geodataset");
+  if (option == 3 && value.IsObject()) NodeOf(value.Object());  // a raster, checked now
+  cellOption_ = option;
+  cellValue_ = option == 3 ? value : Variant(0.0);
+}
+
+void AnalysisEnvironment::GetCellSize(int32_t& option, Variant& value) const {
+  option = cellOption_;
+  value = cellValue_;
+}
+
+void AnalysisEnvironment::SetExtent(int32_t option, const Variant& extent, const Variant& snapRaster) {
+  if (option != 0 && option != 1 && option != 3)
+    throw Error(err::InvalidArgument, EnvironmentClass(), "Unknown extent option");
+  if (option == 3) ExtentOf(extent, EnvironmentClass());
+  if (!snapRaster.IsEmpty() && !(snapRaster.IsObject() && !snapRaster.Object())) NodeOf(snapRaster.Object());
+  extentOption_ = option;
+  extentValue_ = option == 3 ? extent : Variant();
+  snap_ = snapRaster.IsObject() && snapRaster.Object() ? snapRaster : Variant();
+}
+
+void AnalysisEnvironment::GetExtent(int32_t& option, Variant& extent, Variant& snapRaster) const {
+  option = extentOption_;
+  extent = extentValue_;
+  snapRaster = snap_;
+}
+
+void AnalysisEnvironment::SetMask(const std::shared_ptr<Object>& geodataset) {
+  if (geodataset) NodeOf(geodataset);
+  mask_ = geodataset;
+}
+
+void AnalysisEnvironment::Reset() {
+  cellOption_ = 1;
+  cellValue_ = Variant(0.0);
+  extentOption_ = 0;
+  extentValue_ = Variant();
+  snap_ = Variant();
+  mask_.reset();
+  outSR_.reset();
+}
+
+bool AnalysisEnvironment::HasCellSize() const {
+  if (cellOption_ != 3) return false;
+  return cellValue_.IsObject() || cellValue_.ToDouble() > 0;
+}
+
+engine::NodePtr AnalysisEnvironment::NodeOf(const std::shared_ptr<Object>& input) { return EngineNodeOf(input); }
+
+engine::GridSpec AnalysisEnvironment::OwnGrid() const {
+  if (!HasCellSize() || !HasExtent()) return {};
+  double cx, cy;
+  if (cellValue_.IsObject()) {
+    const auto& g = NodeOf(cellValue_.Object())->Grid();
+    cx = g.cx, cy = g.cy;
+  } else {
+    cx = cy = cellValue_.ToDouble();
+  }
+  engine::GridSpec snap;
+  if (!snap_.IsEmpty()) snap = NodeOf(snap_.Object())->Grid();
+  engine::GridSpec g = GridOver(ExtentOf(extentValue_, EnvironmentClass()), cx, cy, snap_.IsEmpty() ? nullptr : &snap);
+  g.SR = outSR_ ? outSR_->ExportToWkt() : SROf(extentValue_);
+  return g;
+}
+
+engine::GridSpec AnalysisEnvironment::OutputGrid(const std::vector<engine::NodePtr>& inputs) const {
+  std::vector<const engine::GridSpec*> grids;
+  for (const auto& n : inputs)
+    if (n && !n->IsScalar()) grids.push_back(&n->Grid());
+  if (grids.empty()) {
+    engine::GridSpec own = OwnGrid();
+    if (own.Empty()) throw Error(err::EngineInvalid, EnvironmentClass(), "A constant raster has no extent");
+    return own;
+  }
+  const std::string sr = outSR_ ? outSR_->ExportToWkt() : grids.front()->SR;
+  for (const auto* g : grids)
+    if (!SameSR(g->SR, sr))
+      throw Error(err::ProjectionImpossible, EnvironmentClass(), "The inputs lie in different spatial references");
+
+  bool oneGrid = true;
+  for (const auto* g : grids) oneGrid = oneGrid && g->SameCells(*grids.front());
+  if (oneGrid && !HasCellSize() && extentOption_ == 0 && snap_.IsEmpty()) {
+    engine::GridSpec g = *grids.front();
+    g.SR = sr;
+    return g;
+  }
+
+  double cx = grids.front()->cx, cy = grids.front()->cy;
+  for (const auto* g : grids) {
+    if (cellOption_ == 0) {
+      cx = std::min(cx, g->cx), cy = std::min(cy, g->cy);
+    } else {
+      cx = std::max(cx, g->cx), cy = std::max(cy, g->cy);
+    }
+  }
+  if (HasCellSize()) {
+    if (cellValue_.IsObject()) {
+      const auto& g = NodeOf(cellValue_.Object())->Grid();
+      cx = g.cx, cy = g.cy;
+    } else {
+      cx = cy = cellValue_.ToDouble();
+    }
+  }
+
+  Box e = BoxOf(*grids.front());
+  if (extentOption_ == 3) {
+    e = ExtentOf(extentValue_, EnvironmentClass());
+  } else {
+    for (const auto* g : grids) {
+      const Box b = BoxOf(*g);
+      if (extentOption_ == 1) {
+        e = {std::min(e.xmin, b.xmin), std::min(e.ymin, b.ymin), std::max(e.xmax, b.xmax), std::max(e.ymax, b.ymax)};
+      } else {
+        e = {std::max(e.xmin, b.xmin), std::max(e.ymin, b.ymin), std::min(e.xmax, b.xmax), std::min(e.ymax, b.ymax)};
+      }
+    }
+  }
+  if (!(e.xmax > e.xmin) || !(e.ymax > e.ymin))
+    throw Error(err::EngineInvalid, EnvironmentClass(), "The inputs do not overlap");
+
+  engine::GridSpec snap;
+  if (!snap_.IsEmpty()) snap = NodeOf(snap_.Object())->Grid();
+  engine::GridSpec g = GridOver(e, cx, cy, snap_.IsEmpty() ? nullptr : &snap);
+  g.SR = sr;
+  return g;
+}
+
+engine::NodePtr AnalysisEnvironment::Align(const engine::NodePtr& node, const engine::GridSpec& grid) {
+  return engine::MakeResample(node, grid);
+}
+
+engine::NodePtr AnalysisEnvironment::ApplyMask(engine::NodePtr node) const {
+  if (!mask_) return node;
+  const engine::NodePtr mask = NodeOf(mask_);
+  const engine::GridSpec& g = node->Grid();
+  if (g.Empty()) return node;
+  const engine::GridSpec& m = mask->Grid();
+  if (!SameSR(m.SR, g.SR))
+    throw Error(err::ProjectionImpossible, EnvironmentClass(), "The mask lies in another spatial reference");
+  const double ox = (m.XMin - g.XMin) / g.cx, oy = (g.YMax - m.YMax) / g.cy;
+  const bool aligned = std::fabs(m.cx - g.cx) <= 1e-9 * g.cx && std::fabs(m.cy - g.cy) <= 1e-9 * g.cy &&
+                       std::fabs(ox - std::round(ox)) < 1e-6 && std::fabs(oy - std::round(oy)) < 1e-6;
+  if (!aligned) throw Error(err::EngineInvalid, EnvironmentClass(), "The mask lies on another grid");
+  return engine::MakeBinary(engine::BinaryOp::Mask, node, engine::MakeResample(mask, g));
+}
+
+std::shared_ptr<Raster> AnalysisEnvironment::Result(engine::NodePtr node) const {
+  return MakeEngineResult(ApplyMask(std::move(node)));
+}
+
+}  // namespace host
