@@ -79,14 +79,24 @@ void RegisterLibraryClasses(host::ClassRegistry& registry) {
     bool known = false;
     for (const LibraryClass& entry : kLibraryClasses) known = known || name == entry.className;
     if (!known) RaiseError(os::err::InvalidArgument, "'" + name + "' is not a class of the library");
-    if (contribution.count > 1 || !contribution.factory)
+    if (contribution.count > 1)
       RaiseError(os::err::InvalidArgument, "Class '" + name + "' is contributed more than once");
+    if (!contribution.factory)
+      RaiseError(os::err::InvalidArgument, "Class '" + name + "' is contributed without a factory");
   }
   SetErrorDialogRegistry(&registry);
+  const host::ClassRegistry* registering = &registry;
   for (const LibraryClass& entry : kLibraryClasses) {
     auto found = Contributions().find(entry.className);
     if (found == Contributions().end()) continue;
-    registry.Register(host::ClassInfo{ProgIDOf(entry.className), entry.classID, entry.kind, found->second.factory});
+    // The host may register its own classes after the library's; by the
+    // time it creates one of ours (from this registry, so it is alive) its
+    // error-report dialog class is there.
+    registry.Register(host::ClassInfo{ProgIDOf(entry.className), entry.classID, entry.kind,
+                                      [registering, factory = found->second.factory] {
+                                        AdoptErrorDialogClass(*registering);
+                                        return factory();
+                                      }});
   }
 }
 

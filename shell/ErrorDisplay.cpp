@@ -52,8 +52,16 @@ void SetErrorDialogRegistry(host::ClassRegistry* registry) {
   ErrorDialogState& state = DialogState();
   state.dialog.reset();
   state.factory = nullptr;
-  if (!registry) return;
-  if (const host::ClassInfo* info = registry->Find(kErrorDialogClass)) state.factory = info->factory;
+  if (registry) AdoptErrorDialogClass(*registry);
+}
+
+void AdoptErrorDialogClass(const host::ClassRegistry& registry) {
+  ErrorDialogState& state = DialogState();
+  if (state.factory) return;
+  if (const host::ClassInfo* info = registry.Find(kErrorDialogClass)) {
+    state.factory = info->factory;
+    state.dialog.reset();  // a stand-in made before the host's class was known
+  }
 }
 
 void ShowErrorReportDialog(const std::string& locationText, const std::string& description, int32_t /*parentWindow*/) {

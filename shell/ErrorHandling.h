@@ -116,11 +116,15 @@ std::string FormatInnerDescription(int32_t number, const std::string& descriptio
 std::string ErrorReportText(const std::string& locationText, const std::string& description);
 std::string ErrorMessageBoxText(const std::string& locationText, const std::string& description);
 
-// Takes the host's "ErrorDialogClass" factory from the registry the library
-// is being registered with (the entry point calls it; no pointer to the
-// registry is kept) and forgets the dialog of an earlier run. Until then, or
-// with null, the dialog is one of the library's own that reports to the
-// current forms driver.
+// The error-report dialog comes from the host's "ErrorDialogClass".
+// SetErrorDialogRegistry starts a new run (the entry point calls it): it
+// forgets the dialog and the class of an earlier run and takes the class
+// from the registry if the host has registered it already.
+// AdoptErrorDialogClass takes it later, when the host has registered it
+// since (the library's factories call it, so the registry is alive). No
+// pointer to a registry is kept. Without a host class the dialog is one of
+// the library's own that reports to the current forms driver.
 void SetErrorDialogRegistry(host::ClassRegistry* registry);
+void AdoptErrorDialogClass(const host::ClassRegistry& registry);
 
 }  // namespace quarnel
