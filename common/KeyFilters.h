@@ -1,0 +1,59 @@
+#pragma once
+// Key filters for the numeric text boxes of the tool dialogs, called from a
+// box's KeyPress handler with the typed key code and the box. A refused key
+// is set to 0 and never reaches the box.
+//
+// "," is refused by every filter: numbers use "." as their only decimal
+// separator, and a typed "," must never be read later as a thousands
+// separator ("1,5" becoming 15).
+
+#include <cstdint>
+#include <string>
+
+#include "shell/ErrorHandling.h"
+
+namespace quarnel {
+
+enum class NumericBoxKind { Real, RealPositive, IntegerPositive };
+
+// The filter itself on the box's text and caret (its selection start, in
+// characters). The minus key of a Real box toggles a leading "-" of text and
+// moves caret with it; textChanged then is true.
+void FilterNumericKey(NumericBoxKind kind, int& keyAscii, std::string& text, int32_t& caret, bool& textChanged);
+
+// Box is any text box with Text(), SetText(), SelStart() and SetSelStart().
+template <class Box>
+void FilterNumericKey(NumericBoxKind kind, int& keyAscii, Box& box, const char* procedure) {
+  try {
+    std::string text = box.Text();
+    int32_t caret = static_cast<int32_t>(box.SelStart());
+    bool changed = false;
+    int key = keyAscii;
+    FilterNumericKey(kind, key, text, caret, changed);
+    if (changed) {
+      box.SetText(text);
+      box.SetSelStart(caret);
+    }
+    keyAscii = key;
+  } catch (...) {
+    HandleProcedureError(true, procedure, __FILE__);
+  }
+}
+
+// Signed decimal values.
+template <class Box>
+void CheckNumericReal(int& keyAscii, Box& box) {
+  FilterNumericKey(NumericBoxKind::Real, keyAscii, box, "CheckNumericReal");
+}
+// Unsigned decimal values.
+template <class Box>
+void CheckNumericRealPositive(int& keyAscii, Box& box) {
+  FilterNumericKey(NumericBoxKind::RealPositive, keyAscii, box, "CheckNumericRealPositive");
+}
+// Unsigned whole numbers; the box itself is not read.
+template <class Box>
+void CheckNumericIntegerPositive(int& keyAscii, Box& box) {
+  FilterNumericKey(NumericBoxKind::IntegerPositive, keyAscii, box, "CheckNumericIntegerPositive");
+}
+
+}  // namespace quarnel

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/KeyFilters.h"
+
+namespace quarnel {
+namespace {
+
+// The text-box members the filters use.
+struct Box {
+  std::string text;
+  int selStart = 0;
+  int textSets = 0;
+  const std::string& Text() const { return text; }
+  void SetText(const std::string& t) {
+    text = t;
+    ++textSets;
+  }
+  int SelStart() const { return selStart; }
+  void SetSelStart(int s) { selStart = s; }
+};
+
+int Filter(NumericBoxKind kind, int key, Box& box) {
+  switch (kind) {
+    case NumericBoxKind::Real:
+      CheckNumericReal(key, box);
+      break;
+    case NumericBoxKind::RealPositive:
+      CheckNumericRealPositive(key, box);
+      break;
+    case NumericBoxKind::IntegerPositive:
+      CheckNumericIntegerPositive(key, box);
+      break;
+  }
+  return key;
+}
+
+TEST(NumericKeyFilters, PassOrRefuseEachKeyCode) {
+  constexpr NumericBoxKind kinds[] = {NumericBoxKind::Real, NumericBoxKind::RealPositive,
+                                      NumericBoxKind::IntegerPositive};
+  // Which of the three filters lets a key through in a box holding "12"
+  // with the caret at the end ("-" is tested on its own below).
+  struct Case {
+    int key;
+    bool passes[3];
+  } cases[] = {
+      {8, {true, true, true}},  // backspace
+      {'0', {true, true, true}},    {'9', {true, true, true}},    {'.', {true, true, false}},
+      {',', {false, false, false}},  // never a decimal or thousands sign
+      {' ', {false, false, false}}, {'+', {false, false, false}}, {'/', {false, false, false}},
+      {':', {false, false, false}}, {'a', {false, false, false}}, {'E', {false, false, false}},
+      {0, {false, false, false}},   {7, {false, false, false}},   {9, {false, false, false}},
+      {13, {false, false, false}},  {27, {false, false, false}},  {-5, {false, false, false}},
+      {233, {false, false, false}},
+  };
+  for (const Case& c : cases) {
+    for (int k = 0; k < 3; ++k) {
+      Box box{"12", 2};
+      const int result = Filter(kinds[k], c.key, box);
+      EXPECT_EQ(result, c.passes[k] ? c.key : 0) << "key " << c.key << " filter " << k;
+      EXPECT_EQ(box.text, "12");
+      EXPECT_EQ(box.textSets, 0);
+    }
+  }
+}
+
+TEST(NumericKeyFilters, PointPassesOnlyWhereTheTextStaysANumber) {
+  struct Case {
+    std::string text;
+    int caret;
+    bool passes;
+  } cases[] = {
+      {"12", 2, true}, {"1.2", 3, false}, {"", 0, false},    {"12", 1, true}, {"12", 0, true},  // ".12"
+      {"-", 1, false}, {"-3", 1, true},   {"1e5", 3, false},
+  };
+  for (const NumericBoxKind kind : {NumericBoxKind::Real, NumericBoxKind::RealPositive}) {
+    for (const Case& c : cases) {
+      Box box{c.text, c.caret};
+      EXPECT_EQ(Filter(kind, '.', box), c.passes ? '.' : 0) << '"' << c.text << "\" caret " << c.caret;
+      EXPECT_EQ(box.text, c.text);
+    }
+  }
+}
+
+TEST(NumericKeyFilters, MinusTogglesTheSignOfASignedBoxOnly) {
+  struct Case {
+    std::string text;
+    int caret;
+    std::string newText;
+    int newCaret;
+  } cases[] = {
+      {"12", 2, "-12", 3}, {"-12", 3, "12", 2}, {"", 0, "-", 1}, {"-12", 0, "12", 0}, {"12", 0, "-12", 1},
+  };
+  for (const Case& c : cases) {
+    Box box{c.text, c.caret};
+    EXPECT_EQ(Filter(NumericBoxKind::Real, '-', box), 0);
+    EXPECT_EQ(box.text, c.newText) << c.text;
+    EXPECT_EQ(box.selStart, c.newCaret) << c.text;
+  }
+  for (const NumericBoxKind kind : {NumericBoxKind::RealPositive, NumericBoxKind::IntegerPositive}) {
+    Box box{"12", 2};
+    EXPECT_EQ(Filter(kind, '-', box), 0);
+    EXPECT_EQ(box.text, "12");
+    EXPECT_EQ(box.selStart, 2);
+    EXPECT_EQ(box.textSets, 0);
+  }
+}
+
+}  // namespace
+}  // namespace quarnel
