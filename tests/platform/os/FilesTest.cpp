@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/os/Error.h"
+#include "platform/os/Files.h"
+#include "platform/os/Registry.h"
+#include "platform/os/TextFiles.h"
+#include "tests/fixtures/Fixtures.h"
+
+namespace {
+
+void Touch(const std::string& path, const std::string& bytes = "x") { std::ofstream(path, std::ios::binary) << bytes; }
+
+TEST(Files, ExistsListsAndHiddenFiles) {
+  fixtures::TempDir dir;
+  const std::string d = dir.path();
+  Touch(d + "/b.txt");
+  Touch(d + "/a.txt");
+  Touch(d + "/.hidden");
+  mkdir((d + "/sub").c_str(), 0755);
+  EXPECT_TRUE(os::FileExists(d + "/a.txt"));
+  EXPECT_FALSE(os::FileExists(d + "/.hidden"));
+  EXPECT_FALSE(os::FileExists(d + "/sub"));
+  EXPECT_FALSE(os::FileExists(d + "/*.txt"));  // no wildcards
+  EXPECT_TRUE(os::PathExists(d + "/sub"));
+  EXPECT_TRUE(os::IsDirectory(d + "/sub"));
+  EXPECT_EQ(os::ListFiles(d), (std::vector<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(os::ListEntries(d), (std::vector<std::string>{".hidden", "a.txt", "b.txt", "sub"}));
+  os::DeleteFilesIn(d);
+  EXPECT_TRUE(os::ListFiles(d).empty());
+  EXPECT_TRUE(os::IsDirectory(d + "/sub"));
+  try {
+    os::DeleteFile(d + "/missing");
+    FAIL();
+  } catch (const os::Error& e) {
+    EXPECT_EQ(e.number, os::err::WriteFailed);
+    EXPECT_NE(e.description.find("No such file"), std::string::npos);
+  }
+}
+
+TEST(Files, AtomicWriteReplacesOrLeavesTheTargetAlone) {
+  fixtures::TempDir dir;
+  const std::string target = dir.path() + "/report.txt";
+  os::WriteFileAtomic(target, "first");
+  os::WriteFileAtomic(target, "second");
+  EXPECT_EQ(os::ReadFile(target), "second");
+  // A folder in the way of the rename: the write fails, the old text stays, no temporary is left.
+  const std::string blocked = dir.path() + "/blocked";
+  mkdir(blocked.c_str(), 0755);
+  Touch(blocked + "/keep");
+  EXPECT_THROW(os::WriteFileAtomic(blocked, "new"), os::Error);
+  EXPECT_TRUE(os::IsDirectory(blocked));
+  EXPECT_EQ(os::ListEntries(dir.path()), (std::vector<std::string>{"blocked", "report.txt"}));
+  EXPECT_THROW(os::WriteFileAtomic(dir.path() + "/no/such/folder.txt", "x"), os::Error);
+}
+
+TEST(Files, PathParts) {
+  struct Case {
+    const char* path;
+    const char* folder;
+    const char* name;
+    const char* ext;
+  } cases[] = {
+      {"/data/out/tpi.tif", "/data/out", "tpi.tif", "tif"},
+      {"C:\\data\\dem.img", "C:\\data", "dem.img", "img"},
+      {"dem", "", "dem", ""},
+      {"/data/.profile", "/data", ".profile", ""},
+      {"/data/a.b/c", "/data/a.b", "c", ""},
+      {"/x", "/", "x", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(os::PathFolder(c.path), c.folder) << c.path;
+    EXPECT_EQ(os::PathName(c.path), c.name) << c.path;
+    EXPECT_EQ(os::PathExtension(c.path), c.ext) << c.path;
+  }
+  EXPECT_EQ(os::TempFolder().back(), '/');
+}
+
+TEST(TextFiles, LineEndsAndEncodings) {
+  fixtures::TempDir dir;
+  struct Case {
+    const char* bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+      {"a\r\n", {"a"}},
+      {"a\n\nb\n", {"a", "", "b"}},
+      {"", {}},
+      {"caf\xc3\xa9\n", {"caf\xc3\xa9"}},                // UTF-8 kept
+      {"caf\xe9 \x80\n", {"caf\xc3\xa9 \xe2\x82\xac"}},  // not UTF-8: read as cp1252
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.path() + "/t.txt";
+    os::WriteTextFile(path, c.bytes);
+    EXPECT_EQ(os::ReadFile(path), c.bytes);
+    EXPECT_EQ(os::ReadTextLines(path), c.lines) << c.bytes;
+  }
+  EXPECT_THROW(os::ReadTextLines(dir.path() + "/missing.txt"), os::Error);
+}
+
+TEST(Registry, HostVersionDefaultsOverridesAndRemoval) {
+  fixtures::TempDir dir;
+  setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+  unsetenv("QUARNEL_HOST_VERSION");
+  os::Registry& r = os::Registry::Instance();
+  r.Reseed();
+  EXPECT_EQ(os::HostVersionText(), "10.0");
+
+  os::CreateFolder(dir.path() + "/quarnel");
+  Touch(dir.path() + "/quarnel/registry.json",
+        R"({"HKEY_LOCAL_MACHINE\\Software\\ESRI\\ArcGIS": {"RealVersion": "10.1"}})");
+  r.Reseed();
+  EXPECT_EQ(os::HostVersionText(), "10.1");
+  EXPECT_EQ(r.GetString("hkey_local_machine", "SOFTWARE/esri/arcgis", "realversion"), "10.1");
+
+  setenv("QUARNEL_HOST_VERSION", "9.3", 1);
+  r.Reseed();
+  EXPECT_EQ(os::HostVersionText(), "9.3");
+
+  r.Remove("HKEY_LOCAL_MACHINE", "Software\\ESRI\\ArcGIS", "RealVersion");
+  EXPECT_FALSE(os::HostVersionText().has_value());
+
+  Touch(dir.path() + "/quarnel/registry.json", "{not json");
+  unsetenv("QUARNEL_HOST_VERSION");
+  r.Reseed();
+  EXPECT_EQ(os::HostVersionText(), "10.0");
+  unsetenv("XDG_CONFIG_HOME");
+  r.Reseed();
+}
+
+}  // namespace

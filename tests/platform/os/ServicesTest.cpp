@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "platform/os/CallRecorder.h"
+#include "platform/os/Clipboard.h"
+#include "platform/os/Files.h"
+#include "platform/os/Printing.h"
+#include "platform/os/ShellOpen.h"
+#include "platform/os/TextFiles.h"
+#include "tests/fixtures/Fixtures.h"
+
+namespace {
+
+std::string Capture(const std::string& command) {
+  std::string out;
+  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(command.c_str(), "r"), pclose);
+  char buf[256];
+  while (p && fgets(buf, sizeof buf, p.get())) out += buf;
+  return out;
+}
+
+int PdfPages(const std::string& path) {
+  const std::string info = Capture("pdfinfo '" + path + "' 2>/dev/null");
+  const size_t pos = info.find("Pages:");
+  return pos == std::string::npos ? -1 : std::atoi(info.c_str() + pos + 6);
+}
+
+const char* const kHostile = "/data/my report; rm -rf ~ $(touch pwned) 'quoted' \"x\".pdf";
+
+TEST(ShellOpen, SpawnsXdgOpenWithOneArgumentWhateverTheTargetHolds) {
+  EXPECT_EQ(os::ShellOpenArguments(kHostile), (std::vector<std::string>{"xdg-open", kHostile}));
+
+  // A stand-in xdg-open on the PATH writes each argument it receives on a line.
+  fixtures::TempDir dir;
+  const std::string out = dir / "args.txt";
+  {
+    std::ofstream s(dir / "xdg-open");
+    s << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << out << ".tmp'\nmv '" << out << ".tmp' '"
+      << out << "'\n";
+  }
+  chmod((dir / "xdg-open").c_str(), 0755);
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (dir.path() + ":" + oldPath).c_str(), 1);
+  const bool ok = os::ShellOpen(kHostile, dir.path());
+  setenv("PATH", oldPath.c_str(), 1);
+  ASSERT_TRUE(ok);
+  for (int i = 0; i < 500 && !os::FileExists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(os::ReadTextLines(out), std::vector<std::string>{kHostile});
+  EXPECT_FALSE(os::PathExists(dir / "pwned"));
+}
+
+TEST(ShellOpen, RecorderReplacesTheSpawnAndEveryCallIsLogged) {
+  std::vector<std::string> log, opened;
+  os::SetCallRecorder(
+      [&](const std::string& o, const std::string& c, const std::string& a) { log.push_back(o + "." + c + " " + a); });
+  os::SetShellOpener([&](const std::string& t, const std::string&) {
+    opened.push_back(t);
+    return true;
+  });
+  EXPECT_TRUE(os::ShellOpen("mailto:someone@example.org?subject=Quarnel%20report"));
+  EXPECT_TRUE(os::ShellOpen("https://example.org/docs"));
+  os::SetShellOpener({});
+  os::SetCallRecorder({});
+  EXPECT_EQ(opened, (std::vector<std::string>{"mailto:someone@example.org?subject=Quarnel%20report",
+                                              "https://example.org/docs"}));
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[1], "Shell.Open https://example.org/docs");
+}
+
+TEST(Clipboard, InProcessStoreHoldsBothFormats) {
+  unsetenv("DISPLAY");
+  os::Clipboard::Clear();
+  EXPECT_FALSE(os::Clipboard::HasText());
+  EXPECT_FALSE(os::Clipboard::HasRtf());
+  os::Clipboard::SetText("Mean\t1.5\r\n");
+  os::Clipboard::SetRtf("{\\rtf1 Mean\\tab 1.5\\par}");
+  EXPECT_EQ(os::Clipboard::GetText(), "Mean\t1.5\r\n");
+  EXPECT_EQ(os::Clipboard::GetRtf(), "{\\rtf1 Mean\\tab 1.5\\par}");
+  os::Clipboard::Clear();
+  EXPECT_EQ(os::Clipboard::GetText(), "");
+  EXPECT_FALSE(os::Clipboard::HasRtf());
+}
+
+TEST(PrintToPdf, PagesForEmptyAndOversizedContent) {
+  if (Capture("command -v pdfinfo").empty()) GTEST_SKIP() << "pdfinfo missing";
+  fixtures::TempDir dir;
+  struct Case {
+    const char* name;
+    os::TextDocument doc;
+    int pages;
+  };
+  os::TextDocument huge;  // one line taller than the printable box still ends
+  huge.paragraphs.push_back({{os::TextRun{"H", "Arial", 900}}});
+  huge.paragraphs.push_back({{os::TextRun{"after"}}});
+  os::TextDocument exact;  // 54 lines of exactly 12 pt fill a 9-inch box; the 55th starts page 2
+  for (int i = 0; i < 55; ++i) {
+    os::TextParagraph p;
+    p.runs.push_back(os::TextRun{"Line " + std::to_string(i)});
+    p.lineSpacingTwips = 240;
+    exact.paragraphs.push_back(p);
+  }
+  Case cases[] = {{"empty", {}, 1}, {"huge", huge, 2}, {"exact", exact, 2}};
+  for (Case& c : cases) {
+    os::PrintSettings s;
+    s.outputPath = dir / (std::string(c.name) + ".pdf");
+    ASSERT_TRUE(os::PrintToPdf(c.doc, s)) << c.name;
+    EXPECT_EQ(PdfPages(s.outputPath), c.pages) << c.name;
+  }
+  os::PrintSettings bad;
+  bad.outputPath = dir / "missing/folder/x.pdf";
+  EXPECT_FALSE(os::PrintToPdf(exact, bad));
+}
+
+}  // namespace
