@@ -3,6 +3,10 @@
 #include <string>
 
 #include "common/KeyFilters.h"
+#include "platform/forms/Actions.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/TextControls.h"
+#include "tests/common/CommonTestSupport.h"
 
 namespace quarnel {
 namespace {
@@ -105,6 +109,30 @@ TEST(NumericKeyFilters, MinusTogglesTheSignOfASignedBoxOnly) {
     EXPECT_EQ(box.selStart, 2);
     EXPECT_EQ(box.textSets, 0);
   }
+}
+
+// A dialog's number box whose KeyPress handler calls a filter, typed into as
+// a user would.
+class NumberForm : public forms::Form {
+ public:
+  NumberForm() : Form("frmNumber"), txtSigned(this, "txtSigned"), txtCount(this, "txtCount") {
+    txtSigned.KeyPress = [this](int& key) { CheckNumericReal(key, txtSigned); };
+    txtCount.KeyPress = [this](int& key) { CheckNumericIntegerPositive(key, txtCount); };
+  }
+  forms::TextBox txtSigned;
+  forms::TextBox txtCount;
+};
+
+using TypedNumbers = testing::WithDriver;
+
+TEST_F(TypedNumbers, ACommaNeverReachesTheBox) {
+  auto form = forms::MakeForm<NumberForm>();
+  form->Show(0);
+  driver->Act().Type(form->txtSigned, "-1,5.2.");
+  EXPECT_EQ(form->txtSigned.Text(), "-15.2");
+  driver->Act().Type(form->txtCount, "1,5-.x7");
+  EXPECT_EQ(form->txtCount.Text(), "157");
+  forms::Unload(*form);
 }
 
 }  // namespace
