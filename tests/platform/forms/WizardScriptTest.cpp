@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/forms/ScriptedDriver.h"
+#include "platform/forms/TestDriver.h"
+#include "platform/os/Clock.h"
+#include "platform/os/Locale.h"
+#include "platform/os/ShellOpen.h"
+#include "tests/platform/forms/TestForms.h"
+
+namespace {
+
+using formstest::frmStep1;
+using formstest::frmStep2;
+
+class Scripted : public ::testing::Test {
+ protected:
+  std::shared_ptr<forms::ScriptDriver> Load(const std::string& text) {
+    auto d = forms::ScriptDriver::FromText(text);
+    d->SetLog([this](const std::string& s) { log += s + "\n"; });
+    forms::SetDriver(d);
+    return d;
+  }
+  void TearDown() override {
+    forms::SetDriver(nullptr);
+    os::SetClock(nullptr);
+  }
+  std::string log;
+};
+
+TEST_F(Scripted, TwoStepWizardNextBackKeepsStateCancelEnds) {
+  auto d = Load(R"({ "actions": [
+    { "form": "frmStep1", "do": "type",  "control": "txtName", "value": "dem" },
+    { "form": "frmStep1", "do": "press", "control": "cmdNext" },
+    { "form": "frmStep2", "do": "check", "control": "chkOpen", "value": true },
+    { "form": "frmStep2", "do": "press", "control": "cmdBack" },
+    { "form": "frmStep1", "do": "assert", "control": "txtName", "property": "Text", "equals": "dem" },
+    { "form": "frmStep1", "do": "key", "key": "Enter" },
+    { "form": "frmStep2", "do": "assert", "control": "chkOpen", "property": "Value", "equals": 1 },
+    { "form": "frmStep2", "do": "assert", "control": "cmdFinish", "property": "Enabled", "equals": true },
+    { "form": "frmStep2", "do": "press", "control": "cmdCancel" } ] })");
+  frmStep1 s1;
+  frmStep2 s2;
+  EXPECT_EQ(formstest::RunWizard(s1, s2), 0);
+  EXPECT_TRUE(d->Finished());
+  EXPECT_EQ(s1.activations, 2);
+  EXPECT_TRUE(s1.IsLoaded());  // step 1 was only hidden
+  EXPECT_FALSE(s2.IsLoaded());
+  forms::Unload(s1);
+}
+
+TEST_F(Scripted, NestedMessageBoxAndFakeClock) {
+  auto d = Load(R"({ "clock": "fake", "start": "2024-05-01T09:00:00", "actions": [
+    { "form": "frmStep1", "do": "press", "control": "cmdNext" },
+    { "form": "frmStep2", "do": "check", "control": "chkOpen", "value": true },
+    { "form": "frmStep2", "do": "press", "control": "cmdFinish" },
+    { "do": "msgbox", "answer": "No", "expect": "Create" },
+    { "do": "wait", "ms": 1500 },
+    { "form": "frmStep2", "do": "press", "control": "cmdFinish" },
+    { "do": "msgbox", "answer": "Yes" } ] })");
+  frmStep1 s1;
+  frmStep2 s2;
+  EXPECT_EQ(formstest::RunWizard(s1, s2), 3);
+  EXPECT_TRUE(d->Finished());
+  EXPECT_EQ(os::LongTime(os::Now()), "9:00:01 AM");
+  EXPECT_NE(log.find("Message box [Wizard]: Create the output?"), std::string::npos);
+  forms::ScriptDriver::CloseOpenForms();
+}
+
+// Every fault ends the run with a driver error naming the action; the open
+// forms are then closed through their close box.
+TEST_F(Scripted, DriverErrorsNameTheActionIndex) {
+  struct Case {
+    const char* what;
+    const char* actions;
+    int index;
+    const char* message;
+  } cases[] = {
+      {"unknown control", R"([{ "form": "frmStep1", "do": "press", "control": "cmdNope" }])", 0,
+       "has no control 'cmdNope'"},
+      {"disabled button",
+       R"([{ "form": "frmStep1", "do": "press", "control": "cmdNext" },
+           { "form": "frmStep2", "do": "press", "control": "cmdFinish" }])",
+       1, "is disabled"},
+      {"invisible control",
+       R"([{ "form": "frmStep1", "do": "set", "control": "txtName", "value": "x" },
+           { "form": "frmStep1", "do": "press", "control": "cmdHiddenByTest" }])",
+       1, "has no control"},
+      {"script ends with a modal form open",
+       R"([{ "form": "frmStep1", "do": "set", "control": "txtName", "value": "a" }])", 1,
+       "ended while the modal form 'frmStep1' is open"},
+      {"action for a form that is not open", R"([{ "form": "frmStep2", "do": "press", "control": "cmdBack" }])", 0,
+       "not ready"},
+      {"message box answer while no dialog is open", R"([{ "do": "msgbox", "answer": "OK" }])", 0, "none is open"},
+      {"a message box where a press was scripted",
+       R"([{ "form": "frmStep1", "do": "press", "control": "cmdNext" },
+           { "form": "frmStep2", "do": "check", "control": "chkOpen", "value": true },
+           { "form": "frmStep2", "do": "press", "control": "cmdFinish" },
+           { "form": "frmStep2", "do": "press", "control": "cmdCancel" }])",
+       3, "a message box \"Create the output?\" appeared"},
+      {"answer the box does not offer",
+       R"([{ "form": "frmStep1", "do": "press", "control": "cmdNext" },
+           { "form": "frmStep2", "do": "check", "control": "chkOpen", "value": true },
+           { "form": "frmStep2", "do": "press", "control": "cmdFinish" },
+           { "do": "msgbox", "answer": "Cancel" }])",
+       3, "offers no Cancel"},
+      {"failed assert",
+       R"([{ "form": "frmStep1", "do": "assert", "control": "txtName", "property": "Text", "equals": "x" }])", 0,
+       "assert failed: Text is \"\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Load(std::string(R"({ "actions": )") + c.actions + "}");
+    frmStep1 s1;
+    frmStep2 s2;
+    try {
+      formstest::RunWizard(s1, s2);
+      ADD_FAILURE() << "no driver error";
+    } catch (const forms::DriverError& e) {
+      EXPECT_EQ(e.actionIndex, c.index) << e.what();
+      EXPECT_NE(std::string(e.what()).find("Script action " + std::to_string(c.index)), std::string::npos);
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+    forms::ScriptDriver::CloseOpenForms();
+    EXPECT_TRUE(forms::LoadedForms().empty());
+  }
+}
+
+TEST_F(Scripted, MalformedScriptsAreRefusedUpFront) {
+  struct Case {
+    const char* text;
+    int index;
+    const char* message;
+  } cases[] = {
+      {"not json", -1, "not valid JSON"},
+      {R"({"steps": []})", -1, "\"actions\""},
+      {R"({"actions": [{"do": "press", "control": "cmdOK"}]})", 0, "needs \"form\""},
+      {R"({"actions": [{"do": "wait", "ms": 1}, {"form": "f", "do": "jump"}]})", 1, "unknown action \"jump\""},
+      {R"({"actions": [{"do": "msgbox", "answer": "Maybe"}]})", 0, "OK, Cancel, Yes or No"},
+      {R"({"clock": "fake", "start": "May 1", "actions": []})", -1, "\"start\""},
+  };
+  for (const Case& c : cases) {
+    try {
+      forms::ScriptDriver::FromText(c.text);
+      ADD_FAILURE() << c.text;
+    } catch (const forms::DriverError& e) {
+      EXPECT_EQ(e.actionIndex, c.index) << c.text;
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST_F(Scripted, ShellOpenIsRecordedWithItsArgumentVector) {
+  auto d = Load(R"({ "actions": [] })");
+  EXPECT_TRUE(os::ShellOpen("/docs/Quarnel Help.pdf; echo hi"));
+  ASSERT_EQ(d->ShellOpenCommands().size(), 1u);
+  EXPECT_EQ(d->ShellOpenCommands()[0], (std::vector<std::string>{"xdg-open", "/docs/Quarnel Help.pdf; echo hi"}));
+  EXPECT_NE(log.find("Shell open: /docs/Quarnel Help.pdf; echo hi"), std::string::npos);
+}
+
+// A job on a modal form pumps; an action waiting for pumps runs inside it,
+// the next plain action only after the job returns.
+TEST_F(Scripted, AfterPumpsActionsRunInsideTheJob) {
+  class frmJob : public forms::Form {
+   public:
+    forms::CommandButton cmdRun{this, "cmdRun"};
+    forms::CommandButton cmdStop{this, "cmdStop"};
+    forms::CommandButton cmdClose{this, "cmdClose"};
+    bool stop = false;
+    int steps = 0;
+    frmJob() : Form("frmJob") {
+      cmdRun.Click = [this] {
+        while (!stop && steps < 1000) {
+          ++steps;
+          forms::DoEvents();
+        }
+      };
+      cmdStop.Click = [this] { stop = true; };
+      cmdClose.Click = [this] { forms::Unload(*this); };
+    }
+  } job;
+  auto d = Load(R"({ "actions": [
+    { "form": "frmJob", "do": "press", "control": "cmdRun" },
+    { "form": "frmJob", "do": "press", "control": "cmdStop", "afterPumps": 5 },
+    { "form": "frmJob", "do": "press", "control": "cmdClose" } ] })");
+  job.Show(1);
+  EXPECT_EQ(job.steps, 5);
+  EXPECT_TRUE(d->Finished());
+  EXPECT_FALSE(job.IsLoaded());
+}
+
+}  // namespace
