@@ -37,6 +37,7 @@ class Workspace : public Object, public std::enable_shared_from_this<Workspace> 
  public:
   Workspace(std::string path, WorkspaceKind kind);
   std::string ClassName() const override { return "Workspace"; }
+  ~Workspace() override = default;
 
   const std::string& PathName() const { return path_; }
   int32_t Type() const;
@@ -58,13 +59,13 @@ class Workspace : public Object, public std::enable_shared_from_this<Workspace> 
   virtual std::string DatasetCategory(int32_t type) const;
 
  protected:
+  Workspace() = default;  // for the interfaces; the concrete kind sets path and kind
   std::string path_;
-  WorkspaceKind kind_;
+  WorkspaceKind kind_ = WorkspaceKind::RasterFolder;
 };
 
 class FeatureWorkspace : public virtual Workspace {
  public:
-  using Workspace::Workspace;
   // Names may carry ".dbf"/".shp" (any case); missing → error 20001.
   virtual std::shared_ptr<Table> OpenTable(const std::string& name) = 0;
   virtual std::shared_ptr<FeatureClass> OpenFeatureClass(const std::string& name) = 0;
@@ -85,7 +86,6 @@ class FeatureWorkspace : public virtual Workspace {
 
 class RasterWorkspace : public virtual Workspace {
  public:
-  using Workspace::Workspace;
   // The name as listed (file name with extension; a GRID bare); missing → 20001.
   virtual std::shared_ptr<RasterDataset> OpenRasterDataset(const std::string& name) = 0;
   // The name is free and valid for the format.
@@ -94,7 +94,6 @@ class RasterWorkspace : public virtual Workspace {
 
 class FolderRasterWorkspace : public RasterWorkspace {
  public:
-  using RasterWorkspace::RasterWorkspace;
   // A new dataset opened for writing; every cell starts as NoData.
   virtual std::shared_ptr<RasterDataset> CreateRasterDataset(const std::string& name, const std::string& formatKey,
                                                              const Point& originLowerLeft, int32_t cols, int32_t rows,
@@ -107,7 +106,6 @@ class FolderRasterWorkspace : public RasterWorkspace {
 // A file geodatabase seen as a raster workspace: it stores no rasters here.
 class DatabaseRasterWorkspace : public virtual Workspace {
  public:
-  using Workspace::Workspace;
   std::shared_ptr<RasterDataset> OpenRasterDataset(const std::string& name);  // error 20011
   std::shared_ptr<RasterDataset> SaveAsRasterDataset(const std::string& name, const std::shared_ptr<Object>& raster);
   std::shared_ptr<RasterDataset> CreateRasterDataset(const std::string& name);
