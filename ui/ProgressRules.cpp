@@ -21,9 +21,12 @@ BarStep Step(int32_t step, int32_t count, double threshold) {
 }
 
 std::string TwoDigits(int64_t value) {
-  std::string digits = std::to_string(value < 0 ? -value : value);
-  if (digits.size() < 2) digits.insert(0, "0");
-  return value < 0 ? "-" + digits : digits;
+  const int64_t magnitude = value < 0 ? -value : value;
+  std::string out;
+  if (value < 0) out.push_back('-');
+  if (magnitude < 10) out.push_back('0');
+  out.append(std::to_string(magnitude));
+  return out;
 }
 
 }  // namespace
@@ -41,7 +44,10 @@ float AdvanceMark(float mark) { return static_cast<float>(static_cast<double>(ma
 std::string PercentLabel(float percent) {
   char buffer[32];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, percent);
-  return "(" + std::string(buffer, result.ptr) + "%)";
+  std::string label("(");
+  label.append(buffer, result.ptr);
+  label.append("%)");
+  return label;
 }
 
 double FillWidth(float fraction, double troughWidth) { return static_cast<double>(fraction) * (troughWidth - 90); }

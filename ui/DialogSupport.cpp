@@ -1,0 +1,29 @@
+#include "ui/DialogSupport.h"
+
+#include "platform/forms/Control.h"
+#include "platform/forms/Form.h"
+#include "platform/host/Application.h"
+#include "platform/host/Arrays.h"
+#include "platform/host/Error.h"
+#include "platform/os/Locale.h"
+#include "shell/clsExtension.h"
+
+namespace quarnel {
+
+std::shared_ptr<clsExtension> FindQuarnelExtension(const std::shared_ptr<host::Application>& application) {
+  if (!application) throw host::Error(host::err::ObjectNotSet, "Application");
+  const host::IdentifierObject id(kExtensionProgID);
+  return host::Query<clsExtension>(application->FindExtension(id));
+}
+
+void PlaceOnScreen(forms::Form& form, double screenFraction, double windowFraction) {
+  form.SetLeft(os::CLng(forms::Screen::Width() / 2.0 - form.Width() / 2.0));
+  form.SetTop(os::CLng(forms::Screen::Height() * screenFraction - form.Height() * windowFraction));
+}
+
+void FitHeightToButton(forms::Form& form, forms::Control& button) {
+  const int32_t border = os::CLng(static_cast<double>(form.Height() - form.ScaleHeight()));
+  form.SetHeight(button.Top() + button.Height() + border);
+}
+
+}  // namespace quarnel

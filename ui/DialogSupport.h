@@ -1,0 +1,31 @@
+#pragma once
+// Small pieces the shared dialogs have in common: finding the extension,
+// placing a window and fitting its height to a button.
+
+#include <memory>
+
+namespace forms {
+class Form;
+class Control;
+}  // namespace forms
+
+namespace host {
+class Application;
+}
+
+namespace quarnel {
+
+class clsExtension;
+
+// The application's extension, found by "Quarnel.clsExtension" (error 91
+// when the application is missing or holds no such extension).
+std::shared_ptr<clsExtension> FindQuarnelExtension(const std::shared_ptr<host::Application>& application);
+
+// Left centred on the screen; the top puts the given fraction of the window's
+// height at the given fraction of the screen's height (outer sizes, twips).
+void PlaceOnScreen(forms::Form& form, double screenFraction, double windowFraction);
+
+// The window's height becomes the button's bottom plus the non-client height.
+void FitHeightToButton(forms::Form& form, forms::Control& button);
+
+}  // namespace quarnel

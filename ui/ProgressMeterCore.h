@@ -1,0 +1,105 @@
+#pragma once
+// What the two progress meters share: the labels, the bar, the clock, the
+// details box and the buttons, the loading steps, the Stop and Details
+// buttons and the host frame that hosts the window. The two-bar meter adds
+// an inner bar; the one-bar meter estimates in whole seconds.
+//
+// The job drives a meter by this protocol: set SetExpanded, SetAutoClose,
+// ShouldContinue, ProgBeginTime and ProgRecCount; write lblCurrentTime (which
+// loads the window), lblBeginTime and txtDetails; set the frame's caption and
+// show it; after each step call Est_Time_Left and poll ShouldContinue; at the
+// end write "Close" into cmdStop, or hide the frame and drop the meter.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/forms/Buttons.h"
+#include "platform/forms/Containers.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/RichTextBox.h"
+#include "platform/forms/TextControls.h"
+#include "platform/forms/Timer.h"
+#include "platform/os/DateTime.h"
+
+namespace host {
+class ModelessFrame;
+}
+
+namespace quarnel {
+
+class ProgressMeterCore : public forms::Form, public std::enable_shared_from_this<ProgressMeterCore> {
+ public:
+  // The host frame that hosts the window, created at the first call.
+  std::shared_ptr<host::ModelessFrame> Frame();
+
+  bool ShouldContinue();
+  void SetShouldContinue(bool booContinue);
+  void SetProgBeginTime(const os::DateTime& dateBeginTime);
+  os::DateTime ProgBeginTime();
+  void SetProgRecCount(int32_t lngRecCount);
+  void SetSetExpanded(bool MakeExpanded);
+  bool SetExpanded();
+  void SetSetAutoClose(bool MakeAutoClose);
+  bool SetAutoClose();
+  // Shows or hides the details box and sets the frame's height to match.
+  void ExpandProgress();
+
+  forms::Label lblBeginTime;
+  forms::PictureBox Picture1;
+  forms::Label lblCurrentTime;
+  forms::Label lblIndex;
+  forms::Label lblRecordNumber;
+  forms::Label lblTimeLeft;
+  forms::Label lblEstCompletionTime;
+  forms::PictureBox pct_barBorder;
+  forms::PictureBox icnProgressLine;
+  forms::Label lblPercentDone;
+  forms::CheckBox chkClose;
+  forms::CommandButton cmdDetails;
+  forms::CommandButton cmdStop;
+  forms::RichTextBox txtDetails;
+  forms::Timer Timer1;
+
+ protected:
+  // The design heights of the whole window and of the part above the details.
+  ProgressMeterCore(const std::string& name, const char* sourceFile, int32_t designHeight, int32_t collapsedHeight,
+                    bool releaseFrameOnUnload);
+  ~ProgressMeterCore() override;
+
+  // Loading steps shared by both meters, up to the reset of the main fill.
+  void LoadCommon(bool topmost, bool clockAfterBeginLine);
+  // The texts a redrawing call writes: the record label with the counts,
+  // the fill and the percentage.
+  void DrawMainBar(int32_t step, const std::string& header, float fraction, float percent);
+  // The two time labels from an estimate.
+  void WriteEstimateLabels(const os::DateTime& now, double totalSeconds, int64_t remainingSeconds);
+  // Where an error is reported from.
+  void Report(const char* procedure);
+
+  void Form_QueryUnload(int& cancel, int mode) override;
+  void Form_Unload(int& cancel) override;
+  void Form_Terminate() override;
+
+  const char* source_;
+  bool continue_ = true;
+  os::DateTime beginTime_{};
+  int32_t recCount_ = 0;
+  std::string strRecCount_;
+  os::DateTime dateLastUpdate_{};
+  bool expanded_ = false;
+  bool autoClose_ = false;
+  int32_t lngBorderHeight_ = 0;
+  std::shared_ptr<host::ModelessFrame> frame_;
+
+ private:
+  void cmdDetails_Click();
+  void cmdStop_Click();
+  void Timer1_Timer();
+
+  int32_t designHeight_;
+  int32_t collapsedHeight_;
+  bool releaseFrameOnUnload_;
+};
+
+}  // namespace quarnel
