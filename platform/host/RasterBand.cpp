@@ -44,6 +44,7 @@ std::shared_ptr<RasterProperties> RasterBand::Properties() {
 }
 
 std::shared_ptr<RasterStatistics> RasterBand::Statistics() {
+  if (exact_) return std::make_shared<RasterStatistics>(shared_from_this(), exact_->count > 0, *exact_);
   if (auto* ds = static_cast<GDALDataset*>(dataset_->IsTemporary() ? nullptr : dataset_->GdalHandle())) {
     CplCapture quiet;
     double mn, mx, mean, sd;
@@ -61,6 +62,7 @@ std::shared_ptr<RasterStatistics> RasterBand::Statistics() {
 void RasterBand::ComputeStatsAndHist() {
   if (auto* engine = dynamic_cast<EngineRasterDataset*>(dataset_.get())) engine->Materialise();
   auto s = ComputeBandStatistics(*this, true);
+  exact_ = std::make_shared<StatsResult>(s);
   auto* ds = static_cast<GDALDataset*>(dataset_->GdalUpdateHandle());
   if (!ds) return;
   CplCapture capture;

@@ -15,6 +15,7 @@ class RasterDataset;
 class RasterProperties;
 class RasterStatistics;
 class Table;
+struct StatsResult;
 
 class RasterBand : public Object, public Geodataset, public std::enable_shared_from_this<RasterBand> {
  public:
@@ -49,6 +50,9 @@ class RasterBand : public Object, public Geodataset, public std::enable_shared_f
   int32_t index_;
   std::weak_ptr<RasterProperties> properties_;
   std::weak_ptr<Table> table_;
+  // The exact values of the last pass: GDAL stores statistics as text with
+  // fewer digits than a double holds.
+  std::shared_ptr<StatsResult> exact_;
 };
 
 }  // namespace host

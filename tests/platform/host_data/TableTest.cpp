@@ -112,9 +112,13 @@ TEST(Tables, DbaseAndCsvRoundTripNullsLargeValuesAndUtf8) {
       const auto& w = kRows[n++];
       EXPECT_EQ(row->Value(table->FindField("Name")).ToString(), w.name);
       EXPECT_EQ(row->Value(table->FindField("Count")).IsNull(), w.count.IsNull());
-      if (!w.count.IsNull()) EXPECT_EQ(row->Value(table->FindField("Count")).ToInt32(), w.count.ToInt32());
+      if (!w.count.IsNull()) {
+        EXPECT_EQ(row->Value(table->FindField("Count")).ToInt32(), w.count.ToInt32());
+      }
       EXPECT_EQ(row->Value(table->FindField("Means")).IsNull(), w.mean.IsNull());
-      if (!w.mean.IsNull()) EXPECT_DOUBLE_EQ(row->Value(table->FindField("Means")).ToDouble(), w.mean.ToDouble());
+      if (!w.mean.IsNull()) {
+        EXPECT_DOUBLE_EQ(row->Value(table->FindField("Means")).ToDouble(), w.mean.ToDouble());
+      }
     }
     EXPECT_EQ(n, 3);
   }
