@@ -44,8 +44,8 @@ Form* FindLoaded(const std::string& name) {
 std::string Describe(const ScriptAction& a) {
   const json j = json::parse(a.json);
   std::string d = a.verb;
-  if (j.contains("control") && j["control"].is_string()) d += " " + j["control"].get<std::string>();
-  if (!a.form.empty()) d += " on " + a.form;
+  if (j.contains("control") && j["control"].is_string()) d += std::string(" ") + j["control"].get<std::string>();
+  if (!a.form.empty()) d += std::string(" on ") + a.form;
   return d;
 }
 
@@ -197,7 +197,7 @@ std::shared_ptr<ScriptDriver> ScriptDriver::FromText(const std::string& jsonText
   }
   int index = 0;
   for (const json& a : root["actions"]) {
-    const std::string at = "Script action " + std::to_string(index) + ": ";
+    const std::string at = std::string("Script action ") + std::to_string(index) + ": ";
     if (!a.is_object() || !a.contains("do") || !a["do"].is_string()) throw DriverError(at + "needs \"do\"", index);
     ScriptAction sa;
     sa.index = index;
@@ -231,7 +231,7 @@ std::shared_ptr<ScriptDriver> ScriptDriver::FromText(const std::string& jsonText
   os::SetShellOpener([self](const std::string& target, const std::string& folder) {
     self->shellOpens_.push_back(target);
     self->shellOpenCommands_.push_back(os::ShellOpenArguments(target));
-    self->log_("Shell open: " + target + (folder.empty() ? "" : " (in " + folder + ")"));
+    self->log_("Shell open: " + target + (folder.empty() ? "" : std::string(" (in ") + folder + ")"));
     return true;
   });
   return d;
@@ -272,8 +272,9 @@ void ScriptDriver::RunModal(Form& form) {
         break;
       case Readiness::NotReady: {
         const ScriptAction& a = actions_[next_];
-        std::string why = kDialogVerbs.count(a.verb) ? "it answers a " + a.verb + " dialog, but none is open"
-                                                     : "its form '" + a.form + "' is not ready";
+        std::string why = kDialogVerbs.count(a.verb)
+                              ? std::string("it answers a ") + a.verb + " dialog, but none is open"
+                              : std::string("its form '") + a.form + "' is not ready";
         Fail("cannot run (" + Describe(a) + "): " + why + "; the modal form '" + form.Name() + "' waits for input",
              static_cast<int>(next_));
       }

@@ -41,7 +41,7 @@ void Split(const std::string& fixed, std::string& sign, std::string& integer, st
   size_t pos = 0;
   sign.clear();
   if (!fixed.empty() && fixed[0] == '-') {
-    sign = "-";
+    sign.push_back('-');
     pos = 1;
   }
   const size_t dot = fixed.find('.', pos);
@@ -173,22 +173,30 @@ int16_t CInt(double value) {
 
 std::string LongDate(const DateTime& d) {
   const int month = d.month >= 1 && d.month <= 12 ? d.month - 1 : 0;
-  return std::string(kDays[DayOfWeek(d)]) + ", " + kMonths[month] + " " + std::to_string(d.day) + ", " +
-         std::to_string(d.year);
+  std::string s = kDays[DayOfWeek(d)];
+  s.append(", ").append(kMonths[month]).append(" ").append(std::to_string(d.day));
+  s.append(", ").append(std::to_string(d.year));
+  return s;
 }
 
 std::string LongTime(const DateTime& d) {
   const int h12 = d.hour % 12 == 0 ? 12 : d.hour % 12;
-  return std::to_string(h12) + ":" + Two(d.minute) + ":" + Two(d.second) + (d.hour < 12 ? " AM" : " PM");
+  std::string s = std::to_string(h12);
+  s.append(":").append(Two(d.minute)).append(":").append(Two(d.second)).append(d.hour < 12 ? " AM" : " PM");
+  return s;
 }
 
 std::string ShortDate(const DateTime& d) {
-  return std::to_string(d.month) + "/" + std::to_string(d.day) + "/" + std::to_string(d.year);
+  std::string s = std::to_string(d.month);
+  s.append("/").append(std::to_string(d.day)).append("/").append(std::to_string(d.year));
+  return s;
 }
 
 std::string GeneralDate(const DateTime& d) {
   if (d.hour == 0 && d.minute == 0 && d.second == 0) return ShortDate(d);
-  return ShortDate(d) + " " + LongTime(d);
+  std::string s = ShortDate(d);
+  s.append(" ").append(LongTime(d));
+  return s;
 }
 
 std::string FormatDate(const DateTime& d, std::string_view code) {
