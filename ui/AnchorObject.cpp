@@ -36,9 +36,7 @@ int32_t Twips(double value) { return os::CLng(value); }
 
 void AnchorObject::SetAnchors(int32_t XType, int32_t YType) {
   forms::Control& c = *control_;
-  x_.first.AnchorType = XType;
   RecordAxis(x_, XType, c.Left(), c.Width(), ContainerWidth(c));
-  y_.first.AnchorType = YType;
   RecordAxis(y_, YType, c.Top(), c.Height(), ContainerHeight(c));
 }
 
