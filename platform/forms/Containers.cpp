@@ -13,8 +13,14 @@ int PictureBox::BorderStyle() { return S().BorderStyle; }
 void PictureBox::SetBorderStyle(int v) { S().BorderStyle = v; }
 bool PictureBox::AutoRedraw() { return S().AutoRedraw; }
 void PictureBox::SetAutoRedraw(bool v) { S().AutoRedraw = v; }
-int32_t PictureBox::ScaleWidth() { return std::max(0, S().Width - (state_.BorderStyle == 1 ? 30 : 0)); }
-int32_t PictureBox::ScaleHeight() { return std::max(0, S().Height - (state_.BorderStyle == 1 ? 30 : 0)); }
+int32_t PictureBox::ScaleWidth() {
+  const PictureBoxState& s = S();
+  return std::max(0, s.Width - (s.BorderStyle == 1 ? 30 : 0));
+}
+int32_t PictureBox::ScaleHeight() {
+  const PictureBoxState& s = S();
+  return std::max(0, s.Height - (s.BorderStyle == 1 ? 30 : 0));
+}
 void PictureBox::Cls() {
   Touch();
   Parent().Refresh();

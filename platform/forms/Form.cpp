@@ -115,8 +115,16 @@ void Form::SetTop(int32_t v) { S().Top = v; }
 int32_t Form::Width() { return S().Width; }
 int32_t Form::Height() { return S().Height; }
 
-void Form::SetWidth(int32_t v) { Move(S().Left, props_.Top, v, props_.Height); }
-void Form::SetHeight(int32_t v) { Move(S().Left, props_.Top, props_.Width, v); }
+void Form::SetWidth(int32_t v) {
+  const FormState& s = S();
+  if (v < 0) detail::Raise(os::err::InvalidPropertyValue, "Form");
+  Move(s.Left, s.Top, v, s.Height);
+}
+void Form::SetHeight(int32_t v) {
+  const FormState& s = S();
+  if (v < 0) detail::Raise(os::err::InvalidPropertyValue, "Form");
+  Move(s.Left, s.Top, s.Width, v);
+}
 
 void Form::Move(int32_t left, int32_t top, int32_t width, int32_t height) {
   FormState& s = S();
@@ -225,6 +233,7 @@ void Form::Show(int modal, Form* owner) {
   if (!Live()) Load();
   if (!IsLoaded()) return;  // Form_Load unloaded it
   if (modal != 0 && visible_) detail::Raise(os::err::FormAlreadyModal, "Form");
+  if (modal == 0 && visible_) return;  // already shown: not a new show, no Activate
   visible_ = true;
   const bool first = !shownOnce_;
   shownOnce_ = true;

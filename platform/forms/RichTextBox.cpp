@@ -50,13 +50,15 @@ RichDocument RichTextBox::Document() {
 int32_t RichTextBox::SelStart() { return S().SelStart; }
 void RichTextBox::SetSelStart(int32_t v) {
   if (v < 0) detail::Raise(os::err::InvalidPropertyValue, Kind());
-  S().SelStart = std::min(v, CharCount(state_.text));
+  RichTextBoxState& s = S();
+  s.SelStart = std::min(v, CharCount(s.text));
   state_.SelLength = 0;
 }
 int32_t RichTextBox::SelLength() { return S().SelLength; }
 void RichTextBox::SetSelLength(int32_t v) {
   if (v < 0) detail::Raise(os::err::InvalidPropertyValue, Kind());
-  S().SelLength = std::min(v, CharCount(state_.text) - state_.SelStart);
+  RichTextBoxState& s = S();
+  s.SelLength = std::min(v, CharCount(s.text) - s.SelStart);
 }
 bool RichTextBox::Locked() { return S().Locked; }
 void RichTextBox::SetLocked(bool v) { S().Locked = v; }

@@ -166,6 +166,7 @@ TEST_F(EventRules, RefusedValuesRaiseAndKeepTheOldValue) {
       {"drop-down list text not in the list", [&] { f.cbxList.SetText("nope"); }, os::err::ReadOnlyProperty},
       {"negative control width", [&] { f.txtName.SetWidth(-1); }, os::err::InvalidPropertyValue},
       {"negative form height", [&] { f.SetHeight(-15); }, os::err::InvalidPropertyValue},
+      {"form width -1", [&] { f.SetWidth(-1); }, os::err::InvalidPropertyValue},
       {"check box value 3", [&] { f.chkNull.SetValue(3); }, os::err::InvalidPropertyValue},
       {"focus on an invisible control", [&] { f.cmdHidden.SetFocus(); }, os::err::InvalidArgument},
       {"focus while the form is hidden", [&] { f.txtName.SetFocus(); }, os::err::InvalidArgument},
