@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,6 +109,65 @@ TEST(HostIntegration, SettingsTravelWithTheMapDocument) {
   EXPECT_EQ(extension->frmTerminiThreshold(), 35);
   EXPECT_FALSE(extension->ShouldContinue());
   EXPECT_TRUE(reopened.application->ErrorDialog()->Shown().empty());
+}
+
+// A command whose click stores its record in the extension and, while its
+// job runs, lets pending messages start another command.
+class RecordingCommand : public os::Object, public host::ICommand {
+ public:
+  explicit RecordingCommand(std::function<void(RecordingCommand&)> job) : job_(std::move(job)) {}
+  bool Enabled() override { return true; }
+  bool Checked() override { return false; }
+  std::string Name() override { return "Test_Recording"; }
+  std::string Caption() override { return "Recording"; }
+  std::string Tooltip() override { return ""; }
+  std::string Message() override { return ""; }
+  std::string HelpFile() override { return ""; }
+  std::string Category() override { return "Brimwold Tools"; }
+  int32_t HelpContextID() override { return 0; }
+  host::BitmapHandle Bitmap() override { return 0; }
+  void OnCreate(std::shared_ptr<os::Object> hook) override { application = host::Query<host::Application>(hook); }
+  void OnClick() override { job_(*this); }
+  std::shared_ptr<host::Application> application;
+
+ private:
+  std::function<void(RecordingCommand&)> job_;
+};
+
+TEST(HostIntegration, SecondCommandIsRefusedWhileAJobRuns) {
+  auto registry = std::make_shared<host::ClassRegistry>();
+  QuarnelRegisterClasses(*registry);
+  auto running = std::make_shared<host::VariantArray>();
+  bool secondRefused = false;
+  registry->Register({"Test.cmdSecond", "", host::ClassKind::Command, [] {
+                        return std::make_shared<RecordingCommand>([](RecordingCommand& self) {
+                          auto extension = host::Query<quarnel::clsExtension>(
+                              self.application->FindExtension("Quarnel.clsExtension"));
+                          extension->SetfrmLandform10Return(std::make_shared<host::VariantArray>());
+                          extension->SetShouldContinue(false);
+                        });
+                      }});
+  registry->Register({"Test.cmdFirst", "", host::ClassKind::Command, [&] {
+                        return std::make_shared<RecordingCommand>([&](RecordingCommand& self) {
+                          auto extension = host::Query<quarnel::clsExtension>(
+                              self.application->FindExtension("Quarnel.clsExtension"));
+                          extension->SetfrmLandform10Return(running);
+                          extension->SetShouldContinue(true);
+                          secondRefused = !self.application->RunCommand("Test.cmdSecond");
+                        });
+                      }});
+  auto application = std::make_shared<host::Application>();
+  application->Start(registry);
+  EXPECT_TRUE(application->RunCommand("Test.cmdFirst"));
+  EXPECT_TRUE(secondRefused);
+  auto extension = host::Query<quarnel::clsExtension>(application->FindExtension("Quarnel.clsExtension"));
+  EXPECT_EQ(extension->frmLandform10Return(), running);
+  EXPECT_TRUE(extension->ShouldContinue());
+  // Once the job has ended the second command runs.
+  EXPECT_TRUE(application->RunCommand("Test.cmdSecond"));
+  EXPECT_NE(extension->frmLandform10Return(), running);
+  application->Shutdown();
+  quarnel::SetErrorDialogRegistry(nullptr);
 }
 
 TEST(HostIntegration, ReportsGoToTheHostsErrorDialog) {
