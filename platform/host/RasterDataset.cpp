@@ -232,6 +232,14 @@ void* FileRasterDataset::GdalUpdateHandle() {
 void FileRasterDataset::Flush() {
   CplCapture capture;
   dataset_->FlushCache(false);
+  if (!writable_) return;
+  // Other handles (engine workers, a commit) only see a new file's blocks
+  // once its directory is written: close and reopen for further writes.
+  std::string path = readPath_.empty() ? FullPath() : readPath_;
+  GDALClose(dataset_);
+  dataset_ = GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_UPDATE);
+  if (!dataset_) dataset_ = GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY);
+  if (!dataset_) ThrowError(err::WriteFailed, ClassName(), "Cannot reopen '" + path + "'", &capture);
 }
 
 std::shared_ptr<RasterDataset> OpenRasterFile(const std::shared_ptr<host::Workspace>& workspace,

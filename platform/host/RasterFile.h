@@ -35,12 +35,15 @@ class FileRasterDataset : public RasterDataset {
   void Flush() override;
   bool IsTemporary() const override { return temporary_; }
   void SetFormat(std::string key) { format_ = std::move(key); }
+  // The file the handle reads (a scratch file for formats written at commit).
+  void SetReadPath(std::string path) { readPath_ = std::move(path); }
 
  private:
   GDALDataset* dataset_;
   bool writable_;
   bool temporary_;
   std::string format_;
+  std::string readPath_;
   RasterGrid grid_;
 };
 

@@ -49,6 +49,7 @@ class DeferredRasterDataset : public FileRasterDataset, public PendingWork {
         scratch_(std::move(scratch)),
         key_(std::move(key)) {
     SetFormat(key_);
+    SetReadPath(scratch_);
   }
   ~DeferredRasterDataset() override {
     try {
