@@ -7,12 +7,16 @@
 
 #include "platform/host/ConditionalOperator.h"
 #include "platform/host/ConstantRasterMaker.h"
+#include "platform/host/ExtractionOperator.h"
 #include "platform/host/MapAlgebra.h"
 #include "platform/host/NeighborhoodOperator.h"
 #include "platform/host/Raster.h"
+#include "platform/host/RasterAttributeTable.h"
+#include "platform/host/RasterBand.h"
 #include "platform/host/RasterDataset.h"
 #include "platform/host/RasterMathOperator.h"
 #include "platform/host/SurfaceOperator.h"
+#include "platform/host/TransformationOperator.h"
 #include "platform/host/Workspace.h"
 #include "platform/host/WorkspaceFactory.h"
 #include "platform/host/engine/Evaluate.h"
@@ -193,6 +197,64 @@ TEST(MapAlgebra, ExpressionsBuildTheSameCellsAsTheOperators) {
   EXPECT_EQ(ErrorOf([&] { ma.Execute("[elev]"); }), err::MapAlgebra);
   // The result made before unbinding still evaluates.
   EXPECT_EQ(Cells(viaText).values, Cells(viaOps).values);
+}
+
+TEST(ExtractionOperator, KeepsTheCellsOfTheSelectedRows) {
+  fixtures::TempDir dir;
+  fixtures::RasterSpec spec;
+  spec.width = 4;
+  spec.height = 2;
+  fixtures::WriteIntTiff(dir / "z.tif", spec, {1, 2, 3, 2, 5, 5, -9999, 7});
+  auto ws = Query<RasterWorkspace>(RasterFolderWorkspaceFactory().OpenFromFile(dir.path()));
+  auto z = ws->OpenRasterDataset("z.tif");
+  BuildValueAttributeTable(*z->Item(0));
+  const struct {
+    const char* where;
+    std::vector<uint8_t> valid;
+  } cases[] = {
+      {"\"Value\" = 2", {0, 1, 0, 1, 0, 0, 0, 0}},
+      {"[VALUE] = 5 OR (value = 1 AND Value = 1)", {1, 0, 0, 0, 1, 1, 0, 0}},
+      {"Value = 4", {0, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    RasterDescriptor d;
+    QueryFilter q;
+    q.SetWhereClause(c.where);
+    d.Create(z, q, "Value");
+    const auto result = ExtractionOperator().Attribute(d);
+    EXPECT_EQ(EngineNodeOf(result)->PixelType(), engine::pixel::Int32) << c.where;
+    EXPECT_EQ(Cells(result).valid, c.valid) << c.where;
+  }
+  RasterDescriptor byValue;
+  byValue.CreateByValue(z, "Value", Variant(7));
+  EXPECT_EQ(Cells(ExtractionOperator().Attribute(byValue)).valid, (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 1}));
+  RasterDescriptor bad;
+  QueryFilter q;
+  q.SetWhereClause("Value > 2");
+  bad.Create(z, q, "Value");
+  EXPECT_EQ(ErrorOf([&] { ExtractionOperator().Attribute(bad); }), err::InvalidArgument);
+
+  Rasters r;
+  auto plain = r.Make("plain.tif", 3, 3, 0, 90, 30, 30);
+  RasterDescriptor noTable;
+  noTable.CreateByValue(plain, "Value", Variant(1));
+  EXPECT_EQ(ErrorOf([&] { ExtractionOperator().Attribute(noTable); }), err::NotFound);
+}
+
+TEST(TransformationOperator, ProjectsLazilyAndKeepsAnInputAlreadyInTheTarget) {
+  Rasters r;
+  auto a = r.Make("a.tif", 20, 20, 500000, 4000000, 30, 30);
+  auto same = TransformationOperator().ProjectFast(a, SpatialReferenceFromEpsg(26912), 0);
+  EXPECT_EQ(same->RasterDataset(), a);
+  auto moved = TransformationOperator().ProjectFast(a, SpatialReferenceFromEpsg(26911), 0, Variant(40.0));
+  const engine::GridSpec g = GridOf(moved);
+  EXPECT_EQ(g.cx, 40.0);
+  EXPECT_NE(g.SR.find("zone 11N"), std::string::npos);
+  int valid = 0;
+  for (uint8_t v : Cells(moved).valid) valid += v;
+  EXPECT_GT(valid, 100);
+  EXPECT_EQ(ErrorOf([&] { TransformationOperator().ProjectFast(a, SpatialReferenceFromEpsg(26911), 4); }),
+            err::InvalidArgument);
 }
 
 }  // namespace
