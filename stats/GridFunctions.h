@@ -1,0 +1,43 @@
+#pragma once
+// Raster values at map points for the statistics and Mahalanobis tools: the
+// cell size of a raster, the value of the cell under each point, and the
+// value interpolated bilinearly between the four nearest cell centres.
+//
+// Each sampler returns one element per point, in point order: the value as
+// a Double, or Null where the point lies outside the raster (or, bilinear,
+// in the half-cell band along its border) or a cell it needs holds no
+// number (NoData, or any not-a-number value). After a reported error it
+// returns no array. Rasters of any size are sampled (32-bit indexes).
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/host/Arrays.h"
+#include "platform/host/Variant.h"
+
+namespace host {
+class Raster;
+class PointCollection;
+}  // namespace host
+
+namespace quarnel {
+
+// Extent width / column count, extent height / row count; 0 after a
+// reported error.
+double ReturnPixelWidth(const std::shared_ptr<host::Raster>& raster);
+double ReturnPixelHeight(const std::shared_ptr<host::Raster>& raster);
+double ReturnCellSize(const std::shared_ptr<host::Raster>& raster);
+
+// True for a numeric value that is not a number; never throws.
+bool IsCellNaN(const host::Variant& value);
+
+// The value of the cell under each point (edges of the extent included).
+std::shared_ptr<host::VariantArray> CellValues2(const std::shared_ptr<host::PointCollection>& points,
+                                                const std::shared_ptr<host::Raster>& raster, int32_t bandIndex);
+
+// Bilinear interpolation between the centres of the four nearest cells.
+std::shared_ptr<host::VariantArray> CellValues4CellInterp(const std::shared_ptr<host::PointCollection>& points,
+                                                          const std::shared_ptr<host::Raster>& raster,
+                                                          int32_t bandIndex);
+
+}  // namespace quarnel
