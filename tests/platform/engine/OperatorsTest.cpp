@@ -8,11 +8,13 @@
 #include "platform/host/ConditionalOperator.h"
 #include "platform/host/ConstantRasterMaker.h"
 #include "platform/host/ExtractionOperator.h"
+#include "platform/host/FeatureClass.h"
 #include "platform/host/MapAlgebra.h"
 #include "platform/host/NeighborhoodOperator.h"
 #include "platform/host/Raster.h"
 #include "platform/host/RasterAttributeTable.h"
 #include "platform/host/RasterBand.h"
+#include "platform/host/RasterConversionOperator.h"
 #include "platform/host/RasterDataset.h"
 #include "platform/host/RasterMathOperator.h"
 #include "platform/host/SurfaceOperator.h"
@@ -255,6 +257,36 @@ TEST(TransformationOperator, ProjectsLazilyAndKeepsAnInputAlreadyInTheTarget) {
   EXPECT_GT(valid, 100);
   EXPECT_EQ(ErrorOf([&] { TransformationOperator().ProjectFast(a, SpatialReferenceFromEpsg(26911), 4); }),
             err::InvalidArgument);
+}
+
+TEST(RasterConversionOperator, FeaturesToRasterMatchesGdalRasterize) {
+  fixtures::TempDir dir;
+  using Ring = std::vector<std::array<double, 2>>;
+  const std::vector<std::vector<Ring>> polygons = {
+      {{{1003, 4903}, {1071, 4910}, {1064, 4957}, {1011, 4949}, {1003, 4903}}},
+      {{{1040, 4930}, {1097, 4925}, {1090, 4990}, {1040, 4930}}},
+  };
+  fixtures::WritePolygonShapefile(dir / "p.shp", polygons, {{"VAL", fixtures::FieldSpec::Real}}, {{7.5}, {-2.25}});
+  auto shapes = Query<FeatureWorkspace>(ShapefileWorkspaceFactory().OpenFromFile(dir.path()));
+  auto rasters = RasterFolderWorkspaceFactory().OpenFromFile(dir.path());
+  FeatureDescriptor d;
+  d.Create(shapes->OpenFeatureClass("p"), nullptr, "VAL");
+  RasterConversionOperator op;
+  op.SetCellSize(3, Variant(5.0));
+  op.SetExtent(3, Variant(std::make_shared<Envelope>(1000, 4900, 1100, 4995)));
+  auto out = op.ToRasterDataset(d, "TIFF", rasters, "burnt.tif");
+  const std::string cmd =
+      "gdal_rasterize -q -a VAL -ot Float32 -a_nodata -1 -init -1 -tr 5 5 -te 1000 4900 1100 4995 \"" +
+      (dir / "p.shp") + "\" \"" + (dir / "ref.tif") + "\"";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const std::vector<double> ref = fixtures::ReadBand(dir / "ref.tif");
+  const engine::Tile ours = Cells(out);
+  ASSERT_EQ(ours.values.size(), ref.size());
+  for (size_t k = 0; k < ref.size(); ++k) {
+    ASSERT_EQ(ours.valid[k] != 0, ref[k] != -1) << k;
+    if (ref[k] != -1) ASSERT_EQ(ours.values[k], ref[k]) << k;
+  }
+  EXPECT_EQ(EngineNodeOf(out)->PixelType(), engine::pixel::Float32);
 }
 
 }  // namespace
