@@ -4,8 +4,10 @@
 #include <filesystem>
 
 #include "platform/forms/DoEvents.h"
+#include "platform/forms/Driver.h"
 #include "platform/host/DocumentFile.h"
 #include "platform/host/RgbColor.h"
+#include "platform/os/Files.h"
 #include "platform/os/Registry.h"
 
 namespace host {
@@ -268,6 +270,10 @@ bool Application::Guarded(const std::string& where, const std::function<void()>&
   try {
     call();
     return true;
+  } catch (const forms::DriverError&) {
+    // The driver ended the run (a script that does not match the dialogs):
+    // that is not a failure of the library, and the caller must stop.
+    throw;
   } catch (...) {
     ReportError(where, "Unhandled error in " + where + "\r\n" + DescribeCurrentException());
     return false;
@@ -346,19 +352,24 @@ void Application::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
   log_->Record(ClassName(), "Shutdown");
+  toolbars_.clear();  // the menu model holds the commands too
   while (!commands_.empty()) {
     auto entry = std::move(commands_.front());
     commands_.erase(commands_.begin());
     entry.command.reset();
     Guarded(entry.progID + " (release)", [&] { entry.object.reset(); });
   }
-  toolbars_.clear();
   for (auto& entry : extensions_) {
     if (auto extension = TryQuery<IExtension>(entry.object))
       Guarded(entry.info->progID + ".Shutdown", [&] { extension->Shutdown(); });
   }
   for (auto& entry : extensions_) Guarded(entry.info->progID + " (release)", [&] { entry.object.reset(); });
   extensions_.clear();
+  try {
+    os::RemoveSessionTempFolder();
+  } catch (const std::exception& e) {
+    AddPendingError(std::string("The session's temporary folder could not be removed: ") + e.what());
+  }
 }
 
 }  // namespace host

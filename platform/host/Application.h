@@ -87,7 +87,8 @@ class Application : public os::Object, public std::enable_shared_from_this<Appli
   void SetBusy(bool busy) { busy_ += busy ? 1 : -1; }
 
   // Runs a call into the library; an escaping exception is logged and shown
-  // in the error-report dialog. Returns false when it threw.
+  // in the error-report dialog. Returns false when it threw. A forms driver
+  // error (the script ended the run) is passed on.
   bool Guarded(const std::string& where, const std::function<void()>& call);
   // Reports an error the host caught where it could not be thrown.
   void ReportError(const std::string& where, const std::string& text);

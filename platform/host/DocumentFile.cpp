@@ -96,7 +96,9 @@ double NumberAt(const json& value, const std::string& where) {
 
 std::string ResolvePath(const std::string& path, const std::string& documentFolder) {
   if (path.empty() || path.front() == '/' || documentFolder.empty()) return path;
-  return (std::filesystem::path(documentFolder) / path).lexically_normal().string();
+  std::string resolved = (std::filesystem::path(documentFolder) / path).lexically_normal().string();
+  while (resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();
+  return resolved;
 }
 
 // --- reading ----------------------------------------------------------------
