@@ -1,0 +1,78 @@
+#include "common/Documents.h"
+
+#include <unistd.h>
+
+#include "common/Paths.h"
+#include "platform/forms/MessageBox.h"
+#include "platform/host/Application.h"
+#include "platform/os/ShellOpen.h"
+#include "platform/os/TextFiles.h"
+#include "shell/ErrorHandling.h"
+
+namespace quarnel {
+
+namespace {
+
+constexpr const char* kCrLf = "\r\n";
+
+}  // namespace
+
+std::string GetMxDocPath(const std::shared_ptr<host::Application>& application) {
+  try {
+    if (!application) RaiseError(host::err::ObjectNotSet, os::StandardDescription(host::err::ObjectNotSet));
+    const std::vector<std::string> paths = application->Paths();
+    if (paths.empty())
+      RaiseError(host::err::SubscriptOutOfRange, os::StandardDescription(host::err::SubscriptOutOfRange));
+    return paths.back();
+  } catch (...) {
+    HandleProcedureError(true, "GetMxDocPath", __FILE__);
+    return "";
+  }
+}
+
+void OpenDoc(const std::string& fileName, const std::string& folder) {
+  try {
+    const bool hasSeparator = !folder.empty() && (folder.back() == '/' || folder.back() == '\\');
+    const std::string fullPath = folder + (hasSeparator ? "" : "/") + fileName;
+    if (FileExists(fullPath)) {
+      // The full path, so that the handler finds the file whatever folder it starts in.
+      os::ShellOpen(fullPath, folder);
+      return;
+    }
+    forms::MsgBox(
+        std::string("Unable to find the following file:") + kCrLf + kCrLf + fullPath + kCrLf + kCrLf + "Bailing out...",
+        forms::vbOKOnly, "Missing File:");
+  } catch (...) {
+    HandleProcedureError(true, "OpenDoc", __FILE__);
+  }
+}
+
+bool WriteTextFile(const std::string& path, const std::string& text, bool overwrite) {
+  try {
+    // Any existing entry counts, hidden files included: none is replaced unasked.
+    const bool exists = ExistFileDir(path);
+    if (exists && !overwrite) {
+      const int answer = forms::MsgBox(std::string("File Already Exists!") + kCrLf + kCrLf + "  --> " + path + kCrLf +
+                                           kCrLf + "Click 'OK' to overwrite the file, or 'CANCEL' to quit...",
+                                       forms::vbOKCancel, "File Exists:");
+      if (answer != forms::vbOK) return false;
+    }
+    if (exists && ::access(path.c_str(), W_OK) != 0) {
+      // A file the user made read-only is not replaced behind their back.
+      forms::MsgBox("Unable to delete " + path + kCrLf + kCrLf +
+                        "It may be open in another application.  Please delete this file manually or save the text "
+                        "to a new filename.",
+                    forms::vbOKOnly, "Unable to Delete File:");
+      return false;
+    }
+    // Written next to the target and renamed over it: the old file stays
+    // whole until the new text is on disk.
+    os::WriteTextFile(path, text + kCrLf);
+    return true;
+  } catch (...) {
+    HandleProcedureError(true, "WriteTextFile", __FILE__);
+    return false;
+  }
+}
+
+}  // namespace quarnel

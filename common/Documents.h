@@ -1,0 +1,26 @@
+#pragma once
+// Opening documents with the desktop's handler and writing small text files.
+
+#include <memory>
+#include <string>
+
+namespace host {
+class Application;
+}
+
+namespace quarnel {
+
+// The full path of the open map document ("" while it was never saved).
+std::string GetMxDocPath(const std::shared_ptr<host::Application>& application);
+
+// Opens folder/fileName with the desktop's default action (folder given
+// with or without its final "/"); a missing file is a "Missing File:" notice.
+void OpenDoc(const std::string& fileName, const std::string& folder);
+
+// Writes text and one CR LF to path. An existing file is replaced only with
+// overwrite or after the user's OK, and never lost before the new text is
+// safely on disk; a file the user may not change is a notice. True when the
+// text was written.
+bool WriteTextFile(const std::string& path, const std::string& text, bool overwrite);
+
+}  // namespace quarnel

@@ -1,0 +1,55 @@
+#include "common/Layers.h"
+
+#include "platform/host/Arrays.h"
+#include "platform/host/FeatureClass.h"
+#include "platform/host/Layer.h"
+#include "platform/host/Map.h"
+#include "platform/host/StandaloneTable.h"
+#include "shell/ErrorHandling.h"
+
+namespace quarnel {
+
+namespace {
+
+bool SelectsFeatureLayer(int32_t mask, int32_t shapeType) {
+  if (mask & kLayerFeature) return true;
+  switch (shapeType) {
+    case host::geometry_type::Polygon:
+      return (mask & kLayerPolygon) != 0;
+    case host::geometry_type::Polyline:
+      return (mask & kLayerPolyline) != 0;
+    case host::geometry_type::Point:
+      return (mask & kLayerPoint) != 0;
+    case host::geometry_type::Multipoint:
+      return (mask & kLayerMultipoint) != 0;
+    default:
+      return false;  // multipatches and other shapes only under kLayerFeature
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<host::VariantArray> ReturnLayersByType(const std::shared_ptr<host::Map>& map, int32_t mask) {
+  auto list = host::VariantArray::Create();
+  try {
+    if (!map) RaiseError(host::err::ObjectNotSet, os::StandardDescription(host::err::ObjectNotSet));
+    if (map->LayerCount() > 0) {
+      for (const auto& layer : map->Layers(true)) {
+        if (!layer->Valid()) continue;
+        if (auto featureLayer = host::TryQuery<host::FeatureLayer>(layer)) {
+          if (SelectsFeatureLayer(mask, featureLayer->ShapeType())) list->Add(host::Variant(layer));
+        } else if (host::TryQuery<host::RasterLayer>(layer)) {
+          if (mask & kLayerRaster) list->Add(host::Variant(layer));
+        }
+      }
+    }
+    if ((mask & kLayerTable) && map->StandaloneTableCount() >= 1) {
+      for (int32_t i = 0; i < map->StandaloneTableCount(); ++i) list->Add(host::Variant(map->StandaloneTable(i)));
+    }
+  } catch (...) {
+    HandleProcedureError(true, "ReturnLayersByType", __FILE__);
+  }
+  return list;
+}
+
+}  // namespace quarnel

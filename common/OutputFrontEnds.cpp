@@ -1,0 +1,292 @@
+// The two front ends that settle where a new table or feature class goes,
+// offer to replace an existing one and hand over to a creator.
+
+#include <algorithm>
+
+#include "common/Paths.h"
+#include "common/Tables.h"
+#include "platform/forms/Driver.h"
+#include "platform/forms/MessageBox.h"
+#include "platform/host/Arrays.h"
+#include "platform/host/FeatureClass.h"
+#include "platform/host/FeatureDataset.h"
+#include "platform/host/Table.h"
+#include "platform/host/Workspace.h"
+#include "platform/host/WorkspaceFactory.h"
+#include "shell/ErrorHandling.h"
+
+namespace quarnel {
+
+namespace {
+
+constexpr const char* kCrLf = "\r\n";
+constexpr const char* kNoPersonalGeodatabase =
+    "Personal geodatabases (.mdb) cannot be created on this platform.  Please choose a folder or a file "
+    "geodatabase (.gdb).";
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+  return s;
+}
+
+bool EndsWithIgnoringCase(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() && Lower(text.substr(text.size() - suffix.size())) == Lower(suffix);
+}
+
+std::string WithoutFinalSeparators(std::string path, int most) {
+  for (int i = 0; i < most && path.size() > 1 && (path.back() == '/' || path.back() == '\\'); ++i) path.pop_back();
+  return path;
+}
+
+bool IsFolderCategory(const std::string& category) {
+  return category == "Folder" || category == "Shapefile" || category == "dBASE Table";
+}
+
+bool IsGeodatabaseCategory(const std::string& category, const std::string& kind) {
+  for (const char* what : {"", " Feature Class", " Raster Catalog", " Feature Dataset", " Table"}) {
+    if (category == kind + what) return true;
+  }
+  return false;
+}
+
+// The place the user chose in the save dialog.
+struct SaveChoice {
+  std::string path;      // folder or geodatabase
+  std::string name;      // as typed
+  std::string category;  // of the chosen location
+  std::string featureDataset;
+};
+
+// The catalog category of a chosen location, as the host's catalog names it.
+std::string CategoryOf(const std::string& location) {
+  const std::string path = WithoutFinalSeparators(location, 2);
+  if (EndsWithIgnoringCase(path, ".gdb")) return "File Geodatabase";
+  if (EndsWithIgnoringCase(path, ".mdb")) return "Personal Geodatabase";
+  const std::string parent = WithoutFinalSeparators(ReturnDir(path), 1);
+  if (EndsWithIgnoringCase(parent, ".gdb")) return "File Geodatabase Feature Dataset";
+  if (EndsWithIgnoringCase(parent, ".mdb")) return "Personal Geodatabase Feature Dataset";
+  return "Folder";
+}
+
+// Shows the save dialog; false when the user cancels.
+bool AskForLocation(const std::string& title, const char* filter, SaveChoice& choice) {
+  forms::BrowseRequest request;
+  request.kind = forms::BrowseKind::Save;
+  request.title = title;
+  request.buttonCaption = "Enter";
+  request.filters = {filter};
+  request.multiSelect = false;
+  const forms::BrowseAnswer answer = forms::CurrentDriver().AnswerBrowse(request);
+  if (!answer.confirmed) return false;
+  choice.name = answer.name;
+  choice.category = answer.category ? *answer.category : CategoryOf(answer.location);
+  choice.path = WithoutFinalSeparators(answer.location, 2);
+  if (choice.category.find("Feature Dataset") != std::string::npos) {
+    // A feature dataset is a place inside its geodatabase.
+    choice.featureDataset = ReturnFilename(choice.path);
+    choice.path = WithoutFinalSeparators(ReturnDir(choice.path), 1);
+  }
+  return true;
+}
+
+// A free name for the replacement while the old dataset still stands.
+template <class Exists>
+std::string TemporaryName(const std::string& name, const Exists& exists) {
+  std::string candidate = "qtmp_" + name;
+  for (int n = 2; exists(candidate); ++n) candidate = "qtmp" + std::to_string(n) + "_" + name;
+  return candidate;
+}
+
+std::string BareName(const std::string& name) {
+  for (const char* ext : {".dbf", ".shp"}) {
+    if (EndsWithIgnoringCase(name, ext)) return name.substr(0, name.size() - 4);
+  }
+  return name;
+}
+
+}  // namespace
+
+std::shared_ptr<host::Table> CreateGeneralTableMahal(std::string& folder, std::string& name, int32_t kind,
+                                                     const std::shared_ptr<host::VariantArray>& fields,
+                                                     const std::string& title, bool addUniqueId) {
+  try {
+    for (;;) {
+      SaveChoice choice;
+      if (!folder.empty() && !name.empty()) {
+        if (kind == kKindFolder) {
+          name = SetExtension(name, "dbf");
+          if (folder.back() != '/' && folder.back() != '\\') folder += "/";
+          choice.category = "Shapefile";
+        } else if (kind == 2) {
+          choice.category = "File Geodatabase Feature Class";
+        } else if (kind == 4) {
+          forms::MsgBox(kNoPersonalGeodatabase, forms::vbOKOnly, "Invalid Output Type:");
+          return nullptr;
+        } else {
+          forms::MsgBox(
+              std::string("PROBLEM:  This function can only create dBASE Tables, File GeoDatabase Tables, or ") +
+                  kCrLf + "Personal GeoDatabase Tables.  Bailing out...",
+              forms::vbOKOnly, "Invalid Output Type:");
+          return nullptr;
+        }
+        choice.path = folder;
+        choice.name = name;
+      } else {
+        if (!AskForLocation(title, "TableBrowseFilter", choice)) return nullptr;
+        name = choice.name;
+        folder = choice.path;
+      }
+
+      std::shared_ptr<host::Workspace> opened;
+      if (IsFolderCategory(choice.category)) {
+        opened = host::ShapefileWorkspaceFactory().OpenFromFile(choice.path, 0);
+      } else if (IsGeodatabaseCategory(choice.category, "File Geodatabase")) {
+        opened = host::FileGeodatabaseWorkspaceFactory().OpenFromFile(choice.path, 0);
+      } else if (IsGeodatabaseCategory(choice.category, "Personal Geodatabase")) {
+        forms::MsgBox(kNoPersonalGeodatabase, forms::vbOKOnly, "Invalid Output Type:");
+        return nullptr;
+      } else {
+        forms::MsgBox("Unexpected Workspace Type (" + choice.category + ")!  Need to write new code for this...");
+        return nullptr;
+      }
+      auto workspace = host::Query<host::FeatureWorkspace>(opened);
+
+      std::shared_ptr<host::Table> old;
+      if (CheckIfTableExists(workspace, name)) {
+        const int answer = forms::MsgBox("The Table '" + name + "' already exists!  Do you wish to overwrite it?",
+                                         forms::vbYesNo, "Table Already Exists:");
+        if (answer != forms::vbYes) {
+          name.clear();  // the next pass asks for another place or name
+          continue;
+        }
+        old = workspace->OpenTable(name);
+        if (!old->CanDelete()) {
+          forms::MsgBox("Unable to delete " + old->Name() + "!  Bailing out...");
+          return nullptr;
+        }
+      }
+
+      auto create = [&](std::string target) -> std::shared_ptr<host::Table> {
+        if (IsFolderCategory(choice.category)) {
+          std::string path = choice.path;
+          return CreatedBASETableInFolderMahal(path, target, fields, addUniqueId);
+        }
+        return CreateGDBTableMahal(workspace, target, fields);
+      };
+      if (!old) return create(name);
+
+      // The old table goes only once its replacement exists.
+      const std::string finalName = old->Name();
+      const std::string temporary =
+          TemporaryName(BareName(name), [&](const std::string& n) { return CheckIfTableExists(workspace, n); });
+      auto replacement = create(temporary);
+      if (!replacement) return nullptr;
+      replacement.reset();
+      old->Delete();
+      old.reset();
+      workspace->OpenTable(temporary)->Rename(finalName);
+      return workspace->OpenTable(finalName);
+    }
+  } catch (...) {
+    HandleProcedureError(true, "CreateGeneralTableMahal", __FILE__);
+    return nullptr;
+  }
+}
+
+std::shared_ptr<host::FeatureClass> CreateGeneralFeatureClass(
+    int32_t& geometryType, const std::shared_ptr<host::SpatialReference>& spatialReference, std::string& folder,
+    std::string& name, int32_t kind, const std::shared_ptr<host::VariantArray>& fields, const std::string& title,
+    bool inFeatureDataset, const std::string& featureDatasetName, bool addUniqueId, const host::Envelope* extent,
+    int32_t featureCount) {
+  try {
+    for (;;) {
+      SaveChoice choice;
+      if (!folder.empty() && !name.empty()) {
+        if (kind == kKindFolder) {
+          name = SetExtension(name, "shp");
+          if (folder.back() != '/' && folder.back() != '\\') folder += "/";
+          choice.category = "Shapefile";
+        } else if (kind == 2) {
+          choice.category = "File Geodatabase Feature Class";
+        } else if (kind == 4) {
+          forms::MsgBox(kNoPersonalGeodatabase, forms::vbOKOnly, "Invalid Output Type:");
+          return nullptr;
+        } else {
+          forms::MsgBox(
+              std::string("PROBLEM:  This function can only create shapefiles, file geodatabase feature classes, or ") +
+                  kCrLf + "personal geodatabase feature classes.  Bailing out...",
+              forms::vbOKOnly, "Invalid Output Type:");
+          return nullptr;
+        }
+        choice.path = folder;
+        choice.name = name;
+        if (inFeatureDataset) choice.featureDataset = featureDatasetName;
+      } else {
+        if (!AskForLocation(title, "FeatureClassBrowseFilter", choice)) return nullptr;
+        name = choice.name;
+        folder = choice.path;
+      }
+
+      const std::string path = WithoutFinalSeparators(choice.path, 2);
+      std::shared_ptr<host::Workspace> opened;
+      const bool folderKind = choice.category == "Shapefile" || choice.category == "Folder";
+      if (folderKind) {
+        opened = host::ShapefileWorkspaceFactory().OpenFromFile(path, 0);
+      } else if (IsGeodatabaseCategory(choice.category, "File Geodatabase") &&
+                 choice.category != "File Geodatabase Table") {
+        opened = host::FileGeodatabaseWorkspaceFactory().OpenFromFile(path, 0);
+      } else if (IsGeodatabaseCategory(choice.category, "Personal Geodatabase")) {
+        forms::MsgBox(kNoPersonalGeodatabase, forms::vbOKOnly, "Invalid Output Type:");
+        return nullptr;
+      } else {
+        forms::MsgBox("Unexpected Feature Class Type (" + choice.category + ")!  Need to write new code for this...");
+        return nullptr;
+      }
+      auto workspace = host::Query<host::FeatureWorkspace>(opened);
+      std::shared_ptr<host::FeatureDataset> dataset;
+      if (!folderKind && !choice.featureDataset.empty()) dataset = workspace->OpenFeatureDataset(choice.featureDataset);
+
+      std::shared_ptr<host::FeatureClass> old;
+      if (CheckIfFeatureClassExists(workspace, name)) {
+        const std::string shown = dataset ? choice.featureDataset + ":" + name : name;
+        const int answer =
+            forms::MsgBox("The Feature Class '" + shown + "' already exists!  Do you wish to overwrite it?",
+                          forms::vbYesNo, "Feature Class Already Exists:");
+        if (answer != forms::vbYes) {
+          name.clear();
+          continue;
+        }
+        old = workspace->OpenFeatureClass(name);
+      }
+
+      auto create = [&](std::string target) -> std::shared_ptr<host::FeatureClass> {
+        if (dataset) return CreateDatasetFeatureClass(dataset, target, 1, geometryType, fields, nullptr, nullptr, "");
+        if (folderKind) {
+          std::string where = path;
+          return CreateShapefileFeatureClass(where, target, spatialReference, geometryType, fields, addUniqueId);
+        }
+        return CreateGDBFeatureClass(workspace, target, 1, spatialReference, geometryType, fields, nullptr, nullptr, "",
+                                     extent, featureCount);
+      };
+      if (!old) return create(name);
+
+      // The old class goes only once its replacement exists.
+      const std::string finalName = old->Name();
+      const std::string temporary =
+          TemporaryName(BareName(name), [&](const std::string& n) { return CheckIfFeatureClassExists(workspace, n); });
+      auto replacement = create(temporary);
+      if (!replacement) return nullptr;
+      replacement.reset();
+      old->Delete();
+      old.reset();
+      workspace->OpenFeatureClass(temporary)->Rename(finalName);
+      return workspace->OpenFeatureClass(finalName);
+    }
+  } catch (...) {
+    HandleProcedureError(true, "CreateGeneralFeatureClass", __FILE__);
+    return nullptr;
+  }
+}
+
+}  // namespace quarnel
