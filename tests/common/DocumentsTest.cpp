@@ -10,6 +10,7 @@
 
 #include "common/Documents.h"
 #include "platform/forms/MessageBox.h"
+#include "platform/host/Application.h"
 #include "platform/os/ShellOpen.h"
 #include "tests/common/CommonTestSupport.h"
 #include "tests/fixtures/Fixtures.h"
@@ -94,6 +95,14 @@ TEST_F(Documents, WriteTextFileLeavesAReadOnlyFileAlone) {
   driver->ExpectMessageBox(forms::vbOK, "Unable to Delete File:");
   EXPECT_FALSE(WriteTextFile(path, "new", true));
   EXPECT_EQ(Read(path), "old");
+}
+
+TEST_F(Documents, MapDocumentPathIsTheLastPathOfTheApplication) {
+  auto application = std::make_shared<host::Application>();
+  EXPECT_EQ(GetMxDocPath(application), application->Paths().back());
+  EXPECT_TRUE(driver->ErrorReports().empty());
+  EXPECT_EQ(GetMxDocPath(nullptr), "");
+  EXPECT_EQ(driver->ErrorReports().size(), 1u);
 }
 
 TEST_F(Documents, WriteTextFileIntoAMissingFolderIsAReportedError) {

@@ -97,6 +97,19 @@ TEST_F(UniqueNames, GridNamesStayWithinThirteenCharactersAndCompareExactly) {
   EXPECT_EQ(MakeUniqueRasterName(3, dir.path(), "slope", true), "");
 }
 
+TEST_F(UniqueNames, GeodatabaseRasterNamesAskTheGeodatabase) {
+  fixtures::TempDir dir;
+  host::FileGeodatabaseWorkspaceFactory().Create(dir.path(), "out", nullptr, 0);
+  // A file geodatabase holds no rasters here, so every name is free in it.
+  EXPECT_EQ(MakeUniqueRasterName(kKindFileGeodatabase, dir / "out.gdb", "Mahalanobis Distance", true),
+            "Mahalanobis Distance");
+  EXPECT_TRUE(driver->ErrorReports().empty());
+  // A personal geodatabase cannot be opened on this platform: reported, "".
+  EXPECT_EQ(MakeUniqueRasterName(kKindPersonalGeodatabase, dir / "out.mdb", "dist", false), "");
+  ASSERT_EQ(driver->ErrorReports().size(), 1u);
+  EXPECT_NE(driver->ErrorReports()[0].find("20010"), std::string::npos);
+}
+
 TEST_F(UniqueNames, RasterNames2IgnoreLetterCaseAndCutNumberedCandidates) {
   fixtures::TempDir dir;
   MakeGrid(dir / "TPI_elev");
