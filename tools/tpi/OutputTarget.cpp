@@ -1,0 +1,123 @@
+#include "tools/tpi/OutputTarget.h"
+
+#include <cctype>
+
+#include "common/HostVersion.h"
+#include "common/Paths.h"
+#include "platform/forms/Lists.h"
+#include "platform/forms/MessageBox.h"
+#include "platform/forms/TextControls.h"
+#include "platform/host/Application.h"
+#include "platform/host/RasterBand.h"
+#include "platform/host/RasterDataset.h"
+#include "platform/host/Workspace.h"
+#include "platform/host/WorkspaceFactory.h"
+
+namespace quarnel {
+namespace {
+const std::string kCrLf = "\r\n";
+}
+
+std::string WithoutTrailingSeparator(std::string path) {
+  if (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+  return path;
+}
+
+bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
+  if (text.size() < suffix.size()) return false;
+  for (size_t i = 0; i < suffix.size(); ++i) {
+    const auto a = static_cast<unsigned char>(text[text.size() - suffix.size() + i]);
+    const auto b = static_cast<unsigned char>(suffix[i]);
+    if (std::tolower(a) != std::tolower(b)) return false;
+  }
+  return true;
+}
+
+std::string ClipLastDot(const std::string& name) {
+  const auto dot = name.rfind('.');
+  return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+bool ResolveOutputTarget(forms::TextBox& txtOutput, forms::ComboBox& cbxFormat,
+                         const std::vector<std::string>& formatCodes, const std::vector<std::string>& formatExtensions,
+                         const ToolContext& context, OutputTarget& target) {
+  const std::string path = txtOutput.Text();
+  target.name = ClipLastDot(ReturnFilename(path));
+  target.folder = WithoutTrailingSeparator(ReturnDir(path));
+  if (!ExistFileDir(target.folder)) {
+    forms::MsgBox("Unable to create Raster:" + kCrLf + target.folder + " is not a valid workspace...", forms::vbOKOnly,
+                  "Failed to Create Raster:");
+    txtOutput.SetFocus();
+    return false;
+  }
+  target.isGeodatabase = EndsWithNoCase(target.folder, ".gdb");
+  if (target.isGeodatabase && ReturnArcGISVersionAlt(context.Application) < 2) {
+    forms::MsgBox("Problem:" + kCrLf +
+                      "You have selected a File Geodatabase workspace, but your version of ArcGIS does not " + kCrLf +
+                      "support file geodatabases.",
+                  forms::vbOKOnly, "Invalid Workspace Specified:");
+    txtOutput.SetFocus();
+    return false;
+  }
+  const int64_t hWnd = context.Application ? context.Application->hWnd() : 0;
+  if (target.isGeodatabase)
+    target.workspace = host::FileGeodatabaseWorkspaceFactory().OpenFromFile(target.folder, hWnd);
+  else
+    target.workspace = host::RasterFolderWorkspaceFactory().OpenFromFile(target.folder, hWnd);
+  const int32_t format = cbxFormat.ListIndex();
+  target.formatKey = formatCodes.at(static_cast<size_t>(format));
+  target.extension = formatExtensions.at(static_cast<size_t>(format));
+  if (target.isGeodatabase) {
+    forms::MsgBox("Problem:" + kCrLf + "You have specified that the raster be saved as a '" + cbxFormat.Text() +
+                      "', but you have given a File Geodatabase workspace." + kCrLf +
+                      "File Geodatabases can only store File Geodatabase Rasters." + kCrLf +
+                      "Please change either the output format or the output workspace.",
+                  forms::vbOKOnly, "Incorrect Workspace Specified:");
+    txtOutput.SetFocus();
+    return false;
+  }
+  return true;
+}
+
+std::optional<NeighborhoodChoice> ReadNeighborhood(const std::shared_ptr<host::RasterBand>& band,
+                                                   forms::ComboBox& cbxShape, forms::ComboBox& cbxUnits,
+                                                   const std::array<forms::TextBox*, 3>& boxes) {
+  const auto cell = band->MeanCellSize();
+  NeighborhoodInput input;
+  input.shape = cbxShape.Text();
+  input.unitsIndex = cbxUnits.ListIndex();
+  for (size_t i = 0; i < 3; ++i) input.boxes[i] = boxes[i]->Text();
+  input.meanCellSize = (cell.X + cell.Y) / 2;
+  auto outcome = ChooseNeighborhood(input);
+  if (auto* refusal = std::get_if<NeighborhoodRefusal>(&outcome)) {
+    forms::MsgBox(refusal->text, forms::vbOKOnly, refusal->caption);
+    boxes[static_cast<size_t>(refusal->box)]->SetFocus();
+    return std::nullopt;
+  }
+  if (auto* choice = std::get_if<NeighborhoodChoice>(&outcome)) return *choice;
+  return std::nullopt;
+}
+
+bool OfferToReplaceExisting(const OutputTarget& target, forms::TextBox& txtOutput) {
+  const std::string path = target.DatasetPath();
+  if (!ExistFileDir(path)) return true;
+  const int answer = forms::MsgBox("File '" + target.name + "' Already exists!" + kCrLf +
+                                       "Would you like this tool to attempt to delete the existing file?",
+                                   forms::vbYesNo, "File Exists:");
+  if (answer == forms::vbYes) {
+    auto folder = host::Query<host::RasterWorkspace>(target.workspace);
+    auto existing = folder->OpenRasterDataset(target.name + target.extension);
+    if (existing->CanDelete()) {
+      existing->Delete();
+      existing.reset();
+      if (!ExistFileDir(path)) forms::MsgBox("File Deleted...");
+    } else {
+      forms::MsgBox("Unable to delete '" + target.name + "'..." + kCrLf +
+                    "Please delete this file manually before attempting to create a new raster with this name.");
+    }
+  }
+  txtOutput.SetFocus();
+  return false;
+}
+
+}  // namespace quarnel

@@ -1,0 +1,61 @@
+#pragma once
+// The checks the OK buttons of the terrain dialogs share: where the output
+// raster goes (folder, name, format, workspace), the neighbourhood boxes,
+// and the offer to delete an output that already exists. Each refusal shows
+// its message box, puts the focus on the control to correct and returns
+// false (or nothing).
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/ToolContext.h"
+#include "tools/tpi/NeighborhoodChoice.h"
+
+namespace forms {
+class ComboBox;
+class TextBox;
+}  // namespace forms
+
+namespace host {
+class RasterBand;
+class Workspace;
+}  // namespace host
+
+namespace quarnel {
+
+struct OutputTarget {
+  std::string folder;  // without a trailing separator
+  std::string name;    // without folder and extension
+  std::string formatKey;
+  std::string extension;  // of the format
+  bool isGeodatabase = false;
+  std::shared_ptr<host::Workspace> workspace;
+
+  // The dataset the computation will write: folder / name + extension.
+  std::string DatasetPath() const { return folder + "/" + name + extension; }
+};
+
+bool ResolveOutputTarget(forms::TextBox& txtOutput, forms::ComboBox& cbxFormat,
+                         const std::vector<std::string>& formatCodes, const std::vector<std::string>& formatExtensions,
+                         const ToolContext& context, OutputTarget& target);
+
+std::optional<NeighborhoodChoice> ReadNeighborhood(const std::shared_ptr<host::RasterBand>& band,
+                                                   forms::ComboBox& cbxShape, forms::ComboBox& cbxUnits,
+                                                   const std::array<forms::TextBox*, 3>& boxes);
+
+// True when the way is free. An existing output is offered for deletion;
+// whatever the answer, the dialog stays open (false) so that the user
+// presses OK again. The test and the deletion concern exactly the dataset
+// the computation will write, with the format's extension.
+bool OfferToReplaceExisting(const OutputTarget& target, forms::TextBox& txtOutput);
+
+std::string WithoutTrailingSeparator(std::string path);
+bool EndsWithNoCase(std::string_view text, std::string_view suffix);
+// "my.dem.tif" gives "my.dem"; a name without "." stays.
+std::string ClipLastDot(const std::string& name);
+
+}  // namespace quarnel

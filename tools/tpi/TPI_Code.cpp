@@ -1,0 +1,291 @@
+#include "tools/tpi/TPI_Code.h"
+
+#include "common/ElapsedTime.h"
+#include "platform/host/Application.h"
+#include "platform/host/ColorRamp.h"
+#include "platform/host/ConditionalOperator.h"
+#include "platform/host/ConstantRasterMaker.h"
+#include "platform/host/Layer.h"
+#include "platform/host/MapDocument.h"
+#include "platform/host/Neighborhood.h"
+#include "platform/host/NeighborhoodOperator.h"
+#include "platform/host/Raster.h"
+#include "platform/host/RasterBand.h"
+#include "platform/host/RasterDataset.h"
+#include "platform/host/RasterMathOperator.h"
+#include "platform/host/RasterProperties.h"
+#include "platform/host/RasterStatistics.h"
+#include "platform/host/Renderer.h"
+#include "platform/host/RgbColor.h"
+#include "platform/host/StatusBar.h"
+#include "platform/host/SurfaceOperator.h"
+#include "platform/host/Workspace.h"
+#include "platform/os/Clock.h"
+#include "shell/ErrorHandling.h"
+
+namespace quarnel {
+namespace {
+
+constexpr const char* kFile = "TPI_Code";
+constexpr int32_t kFocalMean = 3;
+constexpr int32_t kFocalStd = 8;
+constexpr int32_t kFloat32 = 9;
+
+// The dataset behind an operation's result, with band 0's statistics.
+std::shared_ptr<host::RasterDataset> Finish(const std::shared_ptr<host::Raster>& result) {
+  if (!result) RaiseError(91, "The raster operation returned no raster", "Quarnel.TPI_Code");
+  auto dataset = result->RasterDataset();
+  dataset->Item(0)->ComputeStatsAndHist();
+  return dataset;
+}
+
+void DeleteIfPossible(const std::shared_ptr<host::Raster>& raster) {
+  auto dataset = raster->RasterDataset();
+  if (dataset->CanDelete()) dataset->Delete();
+}
+
+std::shared_ptr<host::RgbColor> Rgb(int r, int g, int b) { return std::make_shared<host::RgbColor>(r, g, b); }
+
+std::shared_ptr<host::AlgorithmicColorRamp> TwoColorRamp(const std::shared_ptr<host::RgbColor>& from,
+                                                         const std::shared_ptr<host::RgbColor>& to) {
+  auto ramp = std::make_shared<host::AlgorithmicColorRamp>();
+  ramp->SetAlgorithm(2);
+  ramp->SetSize(130);
+  ramp->SetFromColor(from);
+  ramp->SetToColor(to);
+  bool ok = false;
+  ramp->CreateRamp(ok);
+  return ramp;
+}
+
+const std::string kRule(58, '-');
+constexpr const char* kCrLf = "\r\n";
+
+}  // namespace
+
+std::shared_ptr<host::Raster> BandAsRaster(const std::shared_ptr<host::RasterBand>& band) {
+  if (!band) RaiseError(91, "No elevation band was given", "Quarnel.TPI_Code");
+  auto raster = std::make_shared<host::Raster>();
+  raster->AppendBand(band);
+  return raster;
+}
+
+std::shared_ptr<host::RasterDataset> ReturnTPIDataset(const std::shared_ptr<host::Raster>& dem,
+                                                      const std::shared_ptr<host::StatusBar>& statusBar,
+                                                      const std::string& layerText,
+                                                      const std::shared_ptr<host::NeighborhoodOperator>& focal,
+                                                      const std::shared_ptr<host::Neighborhood>& neighborhood,
+                                                      const std::shared_ptr<host::RasterMathOperator>& math,
+                                                      bool excludeIfAnyNull, const std::string& prefix) {
+  try {
+    statusBar->SetMessage(0, "Calculating" + prefix + "TPI from " + layerText + "...");
+    auto mean = focal->FocalStatistics(dem, kFocalMean, *neighborhood, !excludeIfAnyNull);
+    auto tpi = math->Minus(dem, mean->RasterDataset());
+    return Finish(tpi);
+  } catch (...) {
+    HandleProcedureError(true, "ReturnTPIDataset", kFile);
+  }
+  return nullptr;
+}
+
+std::shared_ptr<host::RasterDataset> ReturnStandardizedElevationDataset(
+    const std::shared_ptr<host::Raster>& dem, const std::shared_ptr<host::NeighborhoodOperator>& focal,
+    const std::shared_ptr<host::StatusBar>& statusBar, const std::shared_ptr<host::ConstantRasterMaker>& constants,
+    const std::shared_ptr<host::Neighborhood>& neighborhood, const std::string& layerText, bool excludeIfAnyNull,
+    const std::string& prefix) {
+  try {
+    statusBar->SetMessage(
+        0, "Calculating" + prefix + "Standardized [by neighborhood] Elevation from " + layerText + "...");
+    auto compare = std::make_shared<host::RasterMathOperator>();
+    auto math = std::make_shared<host::RasterMathOperator>();
+    auto conditional = std::make_shared<host::ConditionalOperator>();
+    auto s = focal->FocalStatistics(dem, kFocalStd, *neighborhood, !excludeIfAnyNull);
+    auto m = focal->FocalStatistics(dem, kFocalMean, *neighborhood, !excludeIfAnyNull);
+    auto z = constants->MakeConstant(0.0, true);
+    auto e = compare->EqualTo(s->RasterDataset(), z);
+    auto d = math->Minus(dem, m->RasterDataset());
+    auto q = math->Divide(d->RasterDataset(), s->RasterDataset());
+    auto r = conditional->Con(e->RasterDataset(), z, q->RasterDataset());
+    auto result = Finish(r);
+    DeleteIfPossible(e);
+    DeleteIfPossible(d);
+    DeleteIfPossible(q);
+    return result;
+  } catch (...) {
+    HandleProcedureError(true, "ReturnStandardizedElevationDataset", kFile);
+  }
+  return nullptr;
+}
+
+std::shared_ptr<host::RasterDataset> ReturnStandardizedTPIDataset(
+    const std::shared_ptr<host::Raster>& dem, const std::shared_ptr<host::Neighborhood>& neighborhood,
+    const std::string& label, const std::string& layerText, const std::shared_ptr<host::StatusBar>& statusBar,
+    const std::shared_ptr<host::NeighborhoodOperator>& focal,
+    const std::shared_ptr<host::ConstantRasterMaker>& constants, bool excludeIfAnyNull) {
+  try {
+    statusBar->SetMessage(0, "Calculating " + label + " from " + layerText + "...");
+    auto math = std::make_shared<host::RasterMathOperator>();
+    auto m = focal->FocalStatistics(dem, kFocalMean, *neighborhood, !excludeIfAnyNull);
+    auto t = math->Minus(dem, m->RasterDataset());
+    auto tpiBand = t->RasterDataset()->Item(0);
+    tpiBand->ComputeStatsAndHist();
+    auto stats = tpiBand->Statistics();
+    const double mean = stats->Mean();
+    const double std = stats->StandardDeviation();
+    auto cm = constants->MakeConstant(mean, false);
+    auto cs = constants->MakeConstant(std, false);
+    // A TPI of standard deviation 0 divides by zero: the engine gives
+    // NoData there, never infinities.
+    auto r = math->Divide(math->Minus(t->RasterDataset(), cm), cs);
+    return Finish(r);
+  } catch (...) {
+    HandleProcedureError(true, "ReturnStandardizedTPIDataset", kFile);
+  }
+  return nullptr;
+}
+
+std::shared_ptr<host::RasterDataset> ReturnSlopeDataset(const std::shared_ptr<host::Raster>& dem,
+                                                        const std::shared_ptr<host::StatusBar>& statusBar,
+                                                        const std::string& layerText) {
+  try {
+    statusBar->SetMessage(0, "Calculating Slope from " + layerText + "...");
+    auto surface = std::make_shared<host::SurfaceOperator>();
+    return Finish(surface->Slope(dem, 1));
+  } catch (...) {
+    HandleProcedureError(true, "ReturnSlopeDataset", kFile);
+  }
+  return nullptr;
+}
+
+void SetTerrainEnvironment(host::ConstantRasterMaker& constants, const std::shared_ptr<host::Raster>& dem,
+                           const std::shared_ptr<host::SpatialReference>& sr) {
+  constants.SetCellSize(3, host::Variant(std::static_pointer_cast<os::Object>(dem)));
+  constants.SetExtent(3, host::Variant(std::static_pointer_cast<os::Object>(dem)),
+                      host::Variant(std::static_pointer_cast<os::Object>(dem)));
+  constants.SetOutSpatialReference(sr);
+}
+
+std::shared_ptr<host::RasterDataset> BuildTPISurface(const TPIRequest& request,
+                                                     const std::shared_ptr<host::Raster>& dem,
+                                                     const std::shared_ptr<host::StatusBar>& statusBar,
+                                                     const std::shared_ptr<host::NeighborhoodOperator>& focal,
+                                                     const std::shared_ptr<host::RasterMathOperator>& math,
+                                                     const std::shared_ptr<host::ConstantRasterMaker>& constants) {
+  const bool strict = request.ExcludeIfAnyNull;
+  if (request.TPIType == "TPI")
+    return ReturnTPIDataset(dem, statusBar, request.LayerText, focal, request.Neighborhood, math, strict, " ");
+  if (request.TPIType == "Standardized Elevation")
+    return ReturnStandardizedElevationDataset(dem, focal, statusBar, constants, request.Neighborhood, request.LayerText,
+                                              strict, " ");
+  if (request.TPIType == "Standardized TPI")
+    return ReturnStandardizedTPIDataset(dem, request.Neighborhood, "TPI", request.LayerText, statusBar, focal,
+                                        constants, strict);
+  return nullptr;
+}
+
+std::shared_ptr<host::RasterDataset> SaveRequestedRaster(const TPIRequest& request,
+                                                         const std::shared_ptr<host::RasterDataset>& surface,
+                                                         int32_t pixelType) {
+  if (!surface) RaiseError(91, "No surface was built", "Quarnel.TPI_Code");
+  if (request.IsGeodatabase) {
+    auto gdb = host::Query<host::DatabaseRasterWorkspace>(request.OutputWorkspace);
+    return gdb->SaveAsRasterDataset(request.OutputName, surface->CreateDefaultRaster());
+  }
+  auto folder = host::Query<host::RasterWorkspace>(request.OutputWorkspace);
+  const std::string fileName = request.OutputName + request.FileExtension;
+  {
+    auto raster = surface->CreateDefaultRaster();
+    raster->Properties()->SetPixelType(pixelType);
+    // The saved raster keeps the DEM's grid (the storage cell size is only
+    // a hint), so non-square cells stay as they are.
+    raster->SaveAs(fileName, request.OutputWorkspace, request.FormatKey);
+  }
+  return folder->OpenRasterDataset(fileName);
+}
+
+void AddStretchedLayer(const std::shared_ptr<host::MapDocument>& document,
+                       const std::shared_ptr<host::RasterDataset>& dataset, const std::string& name) {
+  auto layer = std::make_shared<host::RasterLayer>();
+  layer->CreateFromDataset(dataset);
+  layer->SetName(name);
+  auto renderer = std::make_shared<host::StretchRenderer>();
+  renderer->SetStretchType(3);
+  renderer->SetRaster(dataset->CreateDefaultRaster());
+  renderer->Update();
+  auto red = Rgb(190, 0, 0);
+  auto paleYellow = Rgb(255, 255, 200);
+  auto green = Rgb(0, 140, 0);
+  auto ramp = std::make_shared<host::MultipartColorRamp>();
+  ramp->SetRamp(0, TwoColorRamp(green, paleYellow));
+  ramp->SetRamp(1, TwoColorRamp(paleYellow, red));
+  ramp->SetSize(260);
+  bool ok = false;
+  ramp->CreateRamp(ok);
+  renderer->SetBandIndex(0);
+  renderer->SetColorRamp(ramp);
+  renderer->Update();
+  layer->SetRenderer(renderer);
+  document->AddLayer(layer);
+  document->UpdateContents();
+}
+
+std::string TPIReportText(const TPIRequest& request, const std::string& workspacePath, const std::string& timeLines) {
+  std::string r;
+  auto line = [&r](const std::string& text) { r += text + kCrLf; };
+  line("Calculate TPI Function Complete:");
+  line(kRule);
+  line("Analysis Parameters:");
+  line(" --> TPI Type = " + request.TPIType);
+  line(" --> Input Raster Layer: " + request.LayerText);
+  line(" --> " + request.NeighborhoodDescription);
+  line(std::string(" --> Option to Mark as NoData if any NoData Cells in Neighborhood: ") +
+       (request.ExcludeIfAnyNull ? "TRUE" : "FALSE"));
+  line(" --> Output Format: " + request.FormatName);
+  line(" --> Filename: " + request.OutputName + request.FileExtension);
+  line(" --> Workspace = " + workspacePath);
+  line(kRule);
+  return r + timeLines;
+}
+
+std::string Create_TPI(const ToolContext& context, const TPIRequest& request) {
+  std::shared_ptr<host::AnimationProgressor> animation;
+  std::string result = "Function failed...";
+  try {
+    auto statusBar = context.Application->StatusBar();
+    animation = statusBar->ProgressAnimation();
+    animation->Show();
+    animation->Play(0, true, true);
+    const os::DateTime began = os::Now();
+    auto constants = std::make_shared<host::ConstantRasterMaker>();
+    auto math = std::make_shared<host::RasterMathOperator>();
+    auto focal = std::make_shared<host::NeighborhoodOperator>();
+
+    auto dem = BandAsRaster(request.DEMBand);
+    auto demDataset = request.DEMBand->RasterDataset();
+    const host::Envelope demExtent = demDataset->Extent();
+    SetTerrainEnvironment(*constants, dem, demDataset->SpatialReference());
+
+    auto surface = BuildTPISurface(request, dem, statusBar, focal, math, constants);
+    auto output = SaveRequestedRaster(request, surface, kFloat32);
+    surface.reset();
+    output->Item(0)->ComputeStatsAndHist();
+    AddStretchedLayer(context.Document, output, request.OutputName);
+
+    const os::DateTime completed = os::Now();
+    result = TPIReportText(request, request.OutputWorkspace->PathName(), ReturnTimeElapsed(began, completed));
+    context.Document->UpdateContents();
+    context.Document->ActiveView()->PartialRefresh(2, nullptr, &demExtent);
+    animation->Stop();
+    animation->Hide();
+    return result;
+  } catch (...) {
+    if (animation) {
+      animation->Stop();
+      animation->Hide();
+    }
+    HandleProcedureError(true, "Create_TPI", kFile);
+  }
+  return "Function failed...";
+}
+
+}  // namespace quarnel

@@ -1,0 +1,33 @@
+#include "tools/tpi/ToolRun.h"
+
+#include "platform/forms/Form.h"
+#include "platform/host/ActiveView.h"
+#include "platform/host/Application.h"
+#include "platform/host/Geometry.h"
+#include "platform/host/MapDocument.h"
+#include "shell/clsExtension.h"
+#include "ui/frmReportDialog.h"
+
+namespace quarnel {
+
+void ShowReport(const std::string& report) {
+  auto viewer = forms::MakeForm<frmReportDialog>();
+  viewer->txtReport.SetTextRTF(report);
+  viewer->Show(1);
+}
+
+void FinishTerrainCommand(const ToolContext& context, const std::function<std::string()>& compute,
+                          const std::function<void()>& clearRequest) {
+  auto view = context.Document->FocusMap();
+  const host::Envelope extent = view->Extent();
+  view->PartialRefresh(16, nullptr, &extent);
+  context.Application->DoEvents();
+  context.Application->EndCommand(true);
+  if (!context.Extension->ShouldContinue()) return;
+  ShowReport(compute());
+  clearRequest();
+  context.Document->UpdateDocument();
+  context.Application->EndCommand(true);
+}
+
+}  // namespace quarnel
