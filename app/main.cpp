@@ -1,13 +1,34 @@
-// quarnel-host: the host program. It opens a map document, loads the Quarnel
-// library and runs its commands.
+// quarnel-host: the host program. It makes and lists map documents, shows the
+// library's menus and runs one of its commands with a scripted user.
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/Arguments.h"
+#include "app/HostCommands.h"
 
 int main(int argc, char** argv) {
-  if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
-    std::puts("usage: quarnel-host new|layers|menu|run DOC ... (see --help of each)");
-    return argc < 2 ? 2 : 0;
+  std::vector<std::string> words(argv + 1, argv + argc);
+  app::Arguments args;
+  try {
+    args = app::ParseArguments(words);
+  } catch (const app::UsageError& e) {
+    std::fprintf(stderr, "quarnel-host: %s\n", e.what());
+    std::string form = !words.empty() ? words[0] : "";
+    std::fputs(app::FormHelp(form).c_str(), stderr);
+    return app::kExitUsage;
   }
-  std::fprintf(stderr, "quarnel-host: unknown command '%s'\n", argv[1]);
-  return 2;
+  if (args.help) {
+    std::fputs(app::FormHelp(args.form).c_str(), stdout);
+    return app::kExitOk;
+  }
+  try {
+    if (args.form == "new") return app::RunNew(args);
+    if (args.form == "layers") return app::RunLayers(args);
+    if (args.form == "menu") return app::RunMenu(args);
+    return app::RunCommandForm(args);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quarnel-host: %s\n", e.what());
+    return app::kExitUsage;
+  }
 }

@@ -1,0 +1,101 @@
+#include "app/Arguments.h"
+
+namespace app {
+
+namespace {
+
+bool IsForm(const std::string& word) { return word == "new" || word == "layers" || word == "menu" || word == "run"; }
+
+}  // namespace
+
+std::string GeneralHelp() {
+  return "usage: quarnel-host new|layers|menu|run DOC ...\n"
+         "  new DOC [--raster PATH [--name NAME]]... [--features PATH [--name NAME]]... [--table PATH [--name "
+         "NAME]]...\n"
+         "  layers DOC\n"
+         "  menu DOC [--library PATH]\n"
+         "  run DOC --command PROGID --script SCRIPT.json [--library PATH] [--verbose] [--log]\n"
+         "Run 'quarnel-host FORM --help' for the details of a form.\n";
+}
+
+std::string FormHelp(const std::string& form) {
+  if (form == "new")
+    return "usage: quarnel-host new DOC [--raster PATH [--name NAME]]... [--features PATH [--name NAME]]...\n"
+           "                           [--table PATH [--name NAME]]...\n"
+           "Creates the map document DOC holding the given layers and tables in the order given (the first\n"
+           "given is the top layer). --raster adds a raster file or GRID directory as one layer (all its\n"
+           "bands), --features a shapefile or a feature class inside a .gdb folder, --table a dBASE,\n"
+           "CSV or text table or a table inside a .gdb folder. --name after a path names that layer; the\n"
+           "name defaults to the file's base name. An existing DOC is replaced.\n";
+  if (form == "layers")
+    return "usage: quarnel-host layers DOC\n"
+           "Lists the layers of DOC in table-of-contents order (members of a group layer indented under it),\n"
+           "then its standalone tables, one a line: kind, name, data source, and \"(invalid)\" when the data\n"
+           "do not open.\n";
+  if (form == "menu")
+    return "usage: quarnel-host menu DOC [--library PATH]\n"
+           "Loads the library (default <program dir>/../lib/libquarnel.so), starts it on DOC and prints each\n"
+           "toolbar with its menus and submenus as an indented tree of captions; \"----\" separates groups.\n";
+  if (form == "run")
+    return "usage: quarnel-host run DOC --command PROGID --script SCRIPT.json [--library PATH] [--verbose] [--log]\n"
+           "Opens DOC, loads the library, creates the command PROGID and clicks it, answering its dialogs\n"
+           "with the actions of SCRIPT.json. Reports the command shows are printed to standard output,\n"
+           "error reports to standard error. DOC is saved afterwards (new layers, settings).\n"
+           "  --verbose  echo status-bar messages to standard error\n"
+           "  --log      print the host's call log to standard error at the end\n"
+           "Exit status: 0 the command ran without an error report; 1 an error report was raised; 2 a usage\n"
+           "error, an unreadable document or library, or a script that does not match the dialogs shown.\n";
+  return GeneralHelp();
+}
+
+Arguments ParseArguments(const std::vector<std::string>& args) {
+  Arguments a;
+  if (args.empty()) throw UsageError("no form given");
+  if (args[0] == "--help" || args[0] == "-h") {
+    a.help = true;
+    return a;
+  }
+  if (!IsForm(args[0])) throw UsageError("unknown form '" + args[0] + "'");
+  a.form = args[0];
+  auto value = [&](size_t& i) -> std::string {
+    if (i + 1 >= args.size()) throw UsageError(args[i] + " needs a value");
+    return args[++i];
+  };
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      a.help = true;
+    } else if (a.form == "new" && (arg == "--raster" || arg == "--features" || arg == "--table")) {
+      a.layers.push_back(LayerArgument{arg.substr(2), value(i), std::nullopt});
+    } else if (a.form == "new" && arg == "--name") {
+      if (a.layers.empty()) throw UsageError("--name must follow a --raster, --features or --table path");
+      if (a.layers.back().name) throw UsageError("--name is given twice for '" + a.layers.back().path + "'");
+      a.layers.back().name = value(i);
+    } else if (a.form == "run" && arg == "--command") {
+      a.command = value(i);
+    } else if (a.form == "run" && arg == "--script") {
+      a.script = value(i);
+    } else if ((a.form == "run" || a.form == "menu") && arg == "--library") {
+      a.library = value(i);
+    } else if (a.form == "run" && arg == "--verbose") {
+      a.verbose = true;
+    } else if (a.form == "run" && arg == "--log") {
+      a.log = true;
+    } else if (!arg.empty() && arg[0] == '-') {
+      throw UsageError("unknown option '" + arg + "' for '" + a.form + "'");
+    } else if (a.document.empty()) {
+      a.document = arg;
+    } else {
+      throw UsageError("unexpected argument '" + arg + "'");
+    }
+  }
+  if (a.help) return a;
+  if (a.document.empty()) throw UsageError("no map document given");
+  if (a.form == "run") {
+    if (a.command.empty()) throw UsageError("--command PROGID is required");
+    if (a.script.empty()) throw UsageError("--script SCRIPT.json is required");
+  }
+  return a;
+}
+
+}  // namespace app

@@ -1,0 +1,42 @@
+#pragma once
+// The command line of quarnel-host: one form word, the document, then
+// options. A usage error is reported with the form's help.
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace app {
+
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One data file given to "new": kind is "raster", "features" or "table".
+struct LayerArgument {
+  std::string kind;
+  std::string path;
+  std::optional<std::string> name;
+};
+
+struct Arguments {
+  std::string form;  // "new", "layers", "menu", "run"
+  bool help = false;
+  std::string document;
+  std::vector<LayerArgument> layers;  // new
+  std::string command;                // run
+  std::string script;                 // run
+  std::string library;                // menu, run: --library
+  bool verbose = false;
+  bool log = false;
+};
+
+// Throws UsageError naming what is wrong.
+Arguments ParseArguments(const std::vector<std::string>& args);
+
+std::string GeneralHelp();
+std::string FormHelp(const std::string& form);
+
+}  // namespace app

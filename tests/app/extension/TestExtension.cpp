@@ -1,0 +1,178 @@
+// A small extension library for the host program's tests: one persisting
+// extension, a toolbar with a menu and a submenu (plus items the host must
+// skip), and commands that report, fail, add a layer and ask for a value.
+#include <memory>
+#include <string>
+
+#include "platform/forms/Forms.h"
+#include "platform/host/Application.h"
+#include "platform/host/ClassRegistry.h"
+#include "platform/host/Layer.h"
+#include "platform/host/Protocol.h"
+
+namespace {
+
+class TestExtension : public os::Object, public host::IExtension, public host::IPersistVariant {
+ public:
+  std::string ClassName() const override { return "clsTestExtension"; }
+  std::string Name() override { return "TestExt"; }
+  void Startup(host::Variant&) override { started = true; }
+  void Shutdown() override {}
+  host::Variant ID() override { return host::Variant::Nothing(); }
+  void Load(host::VariantStream& stream) override {
+    runs = stream.Read().ToInt32();
+    note = stream.Read().ToString();
+  }
+  void Save(host::VariantStream& stream) override {
+    stream.Write(host::Variant(runs));
+    stream.Write(host::Variant(note));
+  }
+  bool started = false;
+  int32_t runs = 0;
+  std::string note;
+};
+
+class frmReportDialog : public forms::Form {
+ public:
+  forms::RichTextBox txtReport{this, "txtReport"};
+  forms::CommandButton cmdOK{this, "cmdOK"};
+  frmReportDialog() : Form("frmReportDialog") {
+    cmdOK.Design().Caption = "&Exit";
+    cmdOK.Design().Default = true;
+    cmdOK.Click = [this] { forms::Unload(*this); };
+  }
+};
+
+class frmAsk : public forms::Form {
+ public:
+  forms::TextBox txtValue{this, "txtValue"};
+  forms::CommandButton cmdOK{this, "cmdOK"};
+  bool ok = false;
+  frmAsk() : Form("frmAsk") {
+    cmdOK.Click = [this] {
+      ok = true;
+      Hide();
+    };
+  }
+};
+
+void ShowReport(const std::string& text) {
+  frmReportDialog viewer;
+  viewer.txtReport.SetTextRTF(text);
+  viewer.Show(1);
+}
+
+class CommandBase : public os::Object, public host::ICommand {
+ public:
+  bool Enabled() override { return true; }
+  bool Checked() override { return false; }
+  std::string Tooltip() override { return Caption(); }
+  std::string Message() override { return Caption(); }
+  std::string HelpFile() override { return ""; }
+  std::string Category() override { return "Test Tools"; }
+  int32_t HelpContextID() override { return 0; }
+  host::BitmapHandle Bitmap() override { return 0; }
+  void OnCreate(std::shared_ptr<os::Object> hook) override {
+    application = host::Query<host::Application>(hook);
+    extension = std::dynamic_pointer_cast<TestExtension>(
+        application->FindExtension(host::IdentifierObject("TestExt.clsExtension")));
+  }
+  std::shared_ptr<host::Application> application;
+  std::shared_ptr<TestExtension> extension;
+};
+
+class cmdReport : public CommandBase {
+ public:
+  std::string Name() override { return "TestExt_Report"; }
+  std::string Caption() override { return "&Report && Count"; }
+  void OnClick() override {
+    extension->runs += 1;
+    ShowReport("{\\rtf1\\ansi Run \\b " + std::to_string(extension->runs) +
+               "\\b0\\par Layers: " + std::to_string(application->Document()->FocusMap()->LayerCount()) + "}");
+  }
+};
+
+class cmdFail : public CommandBase {
+ public:
+  std::string Name() override { return "TestExt_Fail"; }
+  std::string Caption() override { return "&Fail"; }
+  void OnClick() override { throw host::Error(20004, "cmdFail", "The test command failed on purpose"); }
+};
+
+class cmdAddLayer : public CommandBase {
+ public:
+  std::string Name() override { return "TestExt_AddLayer"; }
+  std::string Caption() override { return "&Add Group"; }
+  void OnClick() override {
+    auto group = std::make_shared<host::GroupLayer>();
+    group->SetName("Added by test");
+    application->Document()->AddLayer(group);
+  }
+};
+
+class cmdAsk : public CommandBase {
+ public:
+  std::string Name() override { return "TestExt_Ask"; }
+  std::string Caption() override { return "As&k"; }
+  void OnClick() override {
+    frmAsk dialog;
+    dialog.Show(1);
+    if (!dialog.ok) return;
+    extension->note = dialog.txtValue.Text();
+    ShowReport("You typed: " + extension->note);
+  }
+};
+
+class clsToolbar : public os::Object, public host::IToolBarDef {
+ public:
+  int32_t ItemCount() override { return 1; }
+  void GetItemInfo(int32_t pos, host::ItemDef& item) override {
+    if (pos == 0) item.SetID("TestExt.clsMenu");
+  }
+  std::string Name() override { return "TestExt_ToolBar"; }
+  std::string Caption() override { return "Test Analysis"; }
+};
+
+class clsMenu : public os::Object, public host::IMenuDef, public host::IRootLevelMenu {
+ public:
+  int32_t ItemCount() override { return 6; }
+  void GetItemInfo(int32_t pos, host::ItemDef& item) override {
+    static const char* ids[] = {"TestExt.cmdReport", "TestExt.cmdAsk", "TestExt.cmdFail", "TestExt.notRegistered", "",
+                                "TestExt.clsSubMenu"};
+    static const bool groups[] = {false, false, true, true, false, true};
+    item.SetID(ids[pos]);
+    item.SetGroup(groups[pos]);
+  }
+  std::string Name() override { return "TestExt_Menu"; }
+  std::string Caption() override { return "&Test Tools"; }
+};
+
+class clsSubMenu : public os::Object, public host::IMenuDef {
+ public:
+  int32_t ItemCount() override { return 2; }
+  void GetItemInfo(int32_t pos, host::ItemDef& item) override {
+    item.SetID(pos == 0 ? "TestExt.cmdAddLayer" : "TestExt.clsSubMenu");  // the second is a cycle
+  }
+  std::string Name() override { return "TestExt_Sub"; }
+  std::string Caption() override { return "&More Tools"; }
+};
+
+template <class T>
+std::shared_ptr<os::Object> Make() {
+  return std::make_shared<T>();
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) void QuarnelRegisterClasses(host::ClassRegistry& registry) {
+  using host::ClassKind;
+  registry.Register(
+      {"TestExt.clsExtension", "{11111111-2222-3333-4444-555555555555}", ClassKind::Extension, Make<TestExtension>});
+  registry.Register({"TestExt.clsToolbar", "", ClassKind::ToolBarDef, Make<clsToolbar>});
+  registry.Register({"TestExt.clsMenu", "", ClassKind::MenuDef, Make<clsMenu>});
+  registry.Register({"TestExt.clsSubMenu", "", ClassKind::MenuDef, Make<clsSubMenu>});
+  registry.Register({"TestExt.cmdReport", "", ClassKind::Command, Make<cmdReport>});
+  registry.Register({"TestExt.cmdFail", "", ClassKind::Command, Make<cmdFail>});
+  registry.Register({"TestExt.cmdAddLayer", "", ClassKind::Command, Make<cmdAddLayer>});
+  registry.Register({"TestExt.cmdAsk", "", ClassKind::Command, Make<cmdAsk>});
+}
