@@ -1,5 +1,6 @@
 #include "common/HostVersion.h"
 
+#include "platform/host/BrowseDialog.h"
 #include "platform/os/Error.h"
 #include "platform/os/Locale.h"
 #include "platform/os/Registry.h"
@@ -72,6 +73,11 @@ bool IsVersion10() {
     HandleProcedureError(true, "IsVersion10", __FILE__);
     return false;
   }
+}
+
+void AddVersion92Filter(const std::shared_ptr<host::BrowseFilterCollection>& filters, bool isDefault) {
+  if (!filters) RaiseError(host::err::ObjectNotSet, os::StandardDescription(host::err::ObjectNotSet));
+  filters->AddFilter(std::make_shared<host::Version92BrowseFilter>(), isDefault);
 }
 
 }  // namespace quarnel

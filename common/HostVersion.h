@@ -10,6 +10,10 @@
 
 #include "platform/os/Object.h"
 
+namespace host {
+class BrowseFilterCollection;
+}
+
 namespace quarnel {
 
 inline constexpr std::string_view kUnknownHostVersion = "Unable to determine ArcGIS Version!";
@@ -28,5 +32,9 @@ bool IsVersion10();
 
 // "Software\" + company + "\" + product [+ "\" + rest]: a registry key.
 std::string SubKey(std::string_view company, std::string_view product, std::string_view rest);
+
+// Adds the filter of version 9.2 catalog items to a save dialog's filters.
+// Errors go on to the caller.
+void AddVersion92Filter(const std::shared_ptr<host::BrowseFilterCollection>& filters, bool isDefault);
 
 }  // namespace quarnel

@@ -5,9 +5,11 @@
 
 #include "common/Paths.h"
 #include "common/Tables.h"
-#include "platform/forms/Driver.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/host/Arrays.h"
+#include "platform/host/BrowseDialog.h"
+#include "platform/host/CatalogItem.h"
+#include "platform/host/Dataset.h"
 #include "platform/host/FeatureClass.h"
 #include "platform/host/FeatureDataset.h"
 #include "platform/host/Table.h"
@@ -58,35 +60,36 @@ struct SaveChoice {
   std::string featureDataset;
 };
 
-// The catalog category of a chosen location, as the host's catalog names it.
-std::string CategoryOf(const std::string& location) {
-  const std::string path = WithoutFinalSeparators(location, 2);
-  if (EndsWithIgnoringCase(path, ".gdb")) return "File Geodatabase";
-  if (EndsWithIgnoringCase(path, ".mdb")) return "Personal Geodatabase";
-  const std::string parent = WithoutFinalSeparators(ReturnDir(path), 1);
-  if (EndsWithIgnoringCase(parent, ".gdb")) return "File Geodatabase Feature Dataset";
-  if (EndsWithIgnoringCase(parent, ".mdb")) return "Personal Geodatabase Feature Dataset";
-  return "Folder";
-}
-
-// Shows the save dialog; false when the user cancels.
-bool AskForLocation(const std::string& title, const char* filter, SaveChoice& choice) {
-  forms::BrowseRequest request;
-  request.kind = forms::BrowseKind::Save;
-  request.title = title;
-  request.buttonCaption = "Enter";
-  request.filters = {filter};
-  request.multiSelect = false;
-  const forms::BrowseAnswer answer = forms::CurrentDriver().AnswerBrowse(request);
-  if (!answer.confirmed) return false;
-  choice.name = answer.name;
-  choice.category = answer.category ? *answer.category : CategoryOf(answer.location);
-  choice.path = WithoutFinalSeparators(answer.location, 2);
-  if (choice.category.find("Feature Dataset") != std::string::npos) {
-    // A feature dataset is a place inside its geodatabase.
-    choice.featureDataset = ReturnFilename(choice.path);
-    choice.path = WithoutFinalSeparators(ReturnDir(choice.path), 1);
+// Shows the save dialog; false when the user cancels. A dataset chosen as
+// the location stands for its workspace; a feature dataset is where a new
+// feature class goes, while a table goes into its geodatabase.
+bool AskForLocation(const std::string& title, bool forTables, SaveChoice& choice) {
+  host::BrowseDialog dialog;
+  if (forTables) {
+    dialog.Filters()->AddFilter(std::make_shared<host::TableBrowseFilter>(), true);
+  } else {
+    dialog.Filters()->AddFilter(std::make_shared<host::FeatureClassBrowseFilter>(), true);
   }
+  dialog.Title = title;
+  dialog.AllowMultiSelect = false;
+  dialog.ButtonCaption = "Enter";
+  if (!dialog.DoModalSave(0)) return false;
+  auto location = dialog.FinalLocation();
+  if (!location) return false;
+  choice.name = dialog.Name();
+  choice.path = location->FullName();
+  if (location->IsDataset()) {
+    auto dataset = host::Query<host::CatalogDataset>(location)->Dataset();
+    choice.path = dataset->Workspace()->PathName();
+    if (host::TryQuery<host::FeatureDataset>(dataset)) {
+      if (forTables) {
+        if (auto parent = location->Parent()) location = parent;
+      } else {
+        choice.featureDataset = dataset->Name();
+      }
+    }
+  }
+  choice.category = location->Category();
   return true;
 }
 
@@ -133,7 +136,7 @@ std::shared_ptr<host::Table> CreateGeneralTableMahal(std::string& folder, std::s
         choice.path = folder;
         choice.name = name;
       } else {
-        if (!AskForLocation(title, "TableBrowseFilter", choice)) return nullptr;
+        if (!AskForLocation(title, true, choice)) return nullptr;
         name = choice.name;
         folder = choice.path;
       }
@@ -223,7 +226,7 @@ std::shared_ptr<host::FeatureClass> CreateGeneralFeatureClass(
         choice.name = name;
         if (inFeatureDataset) choice.featureDataset = featureDatasetName;
       } else {
-        if (!AskForLocation(title, "FeatureClassBrowseFilter", choice)) return nullptr;
+        if (!AskForLocation(title, false, choice)) return nullptr;
         name = choice.name;
         folder = choice.path;
       }

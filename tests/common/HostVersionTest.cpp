@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/HostVersion.h"
+#include "platform/host/BrowseDialog.h"
 #include "platform/os/Registry.h"
 #include "tests/common/CommonTestSupport.h"
 
@@ -56,6 +57,16 @@ TEST_F(HostVersion, AnEmptyMinorPartIsAReportedError) {
   SetVersion("9.");
   EXPECT_EQ(ReturnArcGISVersionAlt(), 0);
   EXPECT_EQ(driver->ErrorReports().size(), 1u);
+}
+
+TEST(AddVersion92Filter, AddsTheFilterWithTheCallersDefaultFlag) {
+  host::BrowseDialog dialog;
+  dialog.Filters()->AddFilter(std::make_shared<host::RasterSaveFilter>(), true);
+  AddVersion92Filter(dialog.Filters(), false);
+  ASSERT_EQ(dialog.Filters()->Filters().size(), 2u);
+  EXPECT_EQ(dialog.Filters()->Filters()[0]->Name(), "RasterSaveFilter");
+  EXPECT_EQ(dialog.Filters()->Filters()[1]->Name(), "Version92BrowseFilter");
+  EXPECT_THROW(AddVersion92Filter(nullptr, false), host::Error);
 }
 
 TEST(SubKey, BuildsTheRegistryKey) {
