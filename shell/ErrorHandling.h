@@ -15,7 +15,9 @@
 //   }
 //
 // - RaiseError throws a ProcedureError that records the line of the call
-//   (std::source_location), so the report names the failing line.
+//   (std::source_location), so the report names the failing line. The line
+//   goes to the first handler the error meets; handlers further up name
+//   their own line only when they pass it.
 // - HandleProcedureError must be called inside a catch block. It takes the
 //   error now being handled (a ProcedureError, any host/os error, any
 //   std::exception or anything else) and builds the location text
