@@ -5,8 +5,11 @@
 
 #include "platform/forms/DoEvents.h"
 #include "platform/forms/Driver.h"
+#include "platform/host/DatasetRegistry.h"
 #include "platform/host/DocumentFile.h"
+#include "platform/host/GdalSupport.h"
 #include "platform/host/RgbColor.h"
+#include "platform/os/CallRecorder.h"
 #include "platform/os/Files.h"
 #include "platform/os/Registry.h"
 
@@ -31,11 +34,6 @@ std::string DescribeCurrentException() {
   }
 }
 
-std::string AbsolutePath(const std::string& path) {
-  std::error_code ec;
-  auto abs = std::filesystem::absolute(path, ec);
-  return ec ? path : abs.lexically_normal().string();
-}
 
 }  // namespace
 
@@ -63,7 +61,10 @@ Application::Application()
 
 Application::~Application() {
   if (started_ && !shutDown_) Shutdown();
-  if (ActiveLog() == log_) SetActiveLog(nullptr);
+  if (ActiveLog() == log_) {
+    SetActiveLog(nullptr);
+    os::SetCallRecorder(nullptr);
+  }
 }
 
 void Application::RegisterPlatformClasses() {
@@ -82,6 +83,12 @@ void Application::Start(std::shared_ptr<ClassRegistry> registry, const std::stri
   RgbColor::SetClampRecorder([log = std::weak_ptr<CallLog>(log_)](const std::string& text) {
     if (auto l = log.lock()) l->Record("RgbColor", "Clamp", text);
   });
+  // Shell opens, clipboard changes, prints and beeps land in this log too.
+  os::SetCallRecorder([log = std::weak_ptr<CallLog>(log_)](const std::string& object, const std::string& call,
+                                                           const std::string& args) {
+    if (auto l = log.lock()) l->Record(object, call, args);
+  });
+  EnsureGdal();
   RegisterPlatformClasses();
   if (!documentPath.empty()) {
     std::vector<std::string> warnings;
@@ -352,6 +359,11 @@ void Application::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
   log_->Record(ClassName(), "Shutdown");
+  try {
+    for (const auto& failure : DatasetRegistry::Instance().CommitAll()) AddPendingError(failure);
+  } catch (const std::exception& e) {
+    AddPendingError(e.what());
+  }
   toolbars_.clear();  // the menu model holds the commands too
   while (!commands_.empty()) {
     auto entry = std::move(commands_.front());
