@@ -34,7 +34,6 @@ std::string DescribeCurrentException() {
   }
 }
 
-
 }  // namespace
 
 std::string StripAccessKeys(const std::string& caption) {
@@ -250,6 +249,14 @@ std::vector<std::shared_ptr<ICommand>> Application::CommandsByCaptionPath(const 
   };
   for (const auto& toolbar : toolbars_) walk(toolbar, 0);
   return found;
+}
+
+bool Application::CommandEnabled(const std::string& progID) {
+  auto command = FindCommand(progID);
+  if (!command || IsBusy()) return false;
+  bool enabled = false;
+  Guarded(progID + ".Enabled", [&] { enabled = command->Enabled(); });
+  return enabled;
 }
 
 bool Application::RunCommand(const std::string& progID) {

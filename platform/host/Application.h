@@ -80,6 +80,8 @@ class Application : public os::Object, public std::enable_shared_from_this<Appli
   std::shared_ptr<ICommand> FindCommand(const std::string& progID);
   // "Menu/Submenu/Item" by captions, "&" ignored.
   std::vector<std::shared_ptr<ICommand>> CommandsByCaptionPath(const std::string& path) const;
+  // The state a menu shows: Enabled() and no job running.
+  bool CommandEnabled(const std::string& progID);
   // False when busy, unknown or disabled; otherwise runs OnClick guarded.
   bool RunCommand(const std::string& progID);
 

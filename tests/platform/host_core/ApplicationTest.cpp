@@ -259,10 +259,15 @@ TEST_F(ApplicationTest, RunCommandGuardsBusyDisabledAndThrowingCommands) {
   EXPECT_FALSE(app->RunCommand("T.cmdOff"));
   EXPECT_EQ(std::count(events.begin(), events.end(), "OnClick Off"), 0);
 
-  bool nestedRan = true;
-  failing->onClick = [&](Command& c) { nestedRan = c.application->RunCommand("T.cmdA"); };
+  bool nestedRan = true, enabledWhileBusy = true;
+  failing->onClick = [&](Command& c) {
+    nestedRan = c.application->RunCommand("T.cmdA");
+    enabledWhileBusy = c.application->CommandEnabled("T.cmdA");
+  };
+  EXPECT_TRUE(app->CommandEnabled("T.cmdA"));
   EXPECT_TRUE(app->RunCommand("T.cmdFail"));
   EXPECT_FALSE(nestedRan);
+  EXPECT_FALSE(enabledWhileBusy);
   EXPECT_EQ(app->Log().Find("RunCommand").back().args, "T.cmdA: refused: busy");
   EXPECT_EQ(reports.size(), 2u);
 }
