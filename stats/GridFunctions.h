@@ -12,15 +12,22 @@
 #include <cstdint>
 #include <memory>
 
+#include <string>
+
 #include "platform/host/Arrays.h"
 #include "platform/host/Variant.h"
+#include "platform/os/DateTime.h"
 
 namespace host {
 class Raster;
 class PointCollection;
+class StatusBar;
+class StepProgressor;
 }  // namespace host
 
 namespace quarnel {
+
+class clsExtension;
 
 // Extent width / column count, extent height / row count; 0 after a
 // reported error.
@@ -39,5 +46,35 @@ std::shared_ptr<host::VariantArray> CellValues2(const std::shared_ptr<host::Poin
 std::shared_ptr<host::VariantArray> CellValues4CellInterp(const std::shared_ptr<host::PointCollection>& points,
                                                           const std::shared_ptr<host::Raster>& raster,
                                                           int32_t bandIndex);
+
+// The samplers with progress and Stop for the statistics tools. With the
+// extension's two-bar meter running, the step counter is raised before every
+// point and the meter updated when the fraction (rounded to 3 decimals) has
+// grown or a second has passed; Stop sets `cancelled`, writes the cancel note
+// into `reportText` and returns no array. Without a meter they behave as the
+// plain samplers and leave the counters alone. CellValues_Mahal reads the
+// whole raster in one block (for small rasters and many points).
+std::shared_ptr<host::VariantArray> CellValues2_Mahal(const std::shared_ptr<host::PointCollection>& points,
+                                                      const std::shared_ptr<host::Raster>& raster,
+                                                      clsExtension& extension, int32_t& stepCounter, int32_t stepTotal,
+                                                      double& lastFraction, bool& cancelled, std::string& reportText,
+                                                      const std::shared_ptr<host::StatusBar>& statusBar,
+                                                      const std::shared_ptr<host::StepProgressor>& progressBar,
+                                                      const os::DateTime& jobStart, int32_t stepNumber,
+                                                      int32_t bandIndex);
+std::shared_ptr<host::VariantArray> CellValues_Mahal(const std::shared_ptr<host::PointCollection>& points,
+                                                     const std::shared_ptr<host::Raster>& raster,
+                                                     clsExtension& extension, int32_t& stepCounter, int32_t stepTotal,
+                                                     double& lastFraction, bool& cancelled, std::string& reportText,
+                                                     const std::shared_ptr<host::StatusBar>& statusBar,
+                                                     const std::shared_ptr<host::StepProgressor>& progressBar,
+                                                     const os::DateTime& jobStart, int32_t stepNumber,
+                                                     int32_t bandIndex);
+std::shared_ptr<host::VariantArray> CellValues4CellInterp_Mahal(
+    const std::shared_ptr<host::PointCollection>& points, const std::shared_ptr<host::Raster>& raster,
+    clsExtension& extension, int32_t& stepCounter, int32_t stepTotal, double& lastFraction, bool& cancelled,
+    std::string& reportText, const std::shared_ptr<host::StatusBar>& statusBar,
+    const std::shared_ptr<host::StepProgressor>& progressBar, const os::DateTime& jobStart, int32_t stepNumber,
+    int32_t bandIndex);
 
 }  // namespace quarnel

@@ -1,0 +1,150 @@
+#pragma once
+// What the point samplers share: the raster's cell geometry, the value test
+// and the per-point readers (exact, whole raster, bilinear).
+
+#include <cmath>
+#include <memory>
+#include <optional>
+
+#include "platform/host/Arrays.h"
+#include "platform/host/Geometry.h"
+#include "platform/host/PixelBlock.h"
+#include "platform/host/Raster.h"
+#include "platform/host/RasterProperties.h"
+#include "shell/ErrorHandling.h"
+#include "stats/GridFunctions.h"
+#include "stats/Matrix_kel.h"
+
+namespace quarnel::sampling {
+
+// The raster's grid as the samplers see it.
+struct CellGeometry {
+  double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+  double w = 0, h = 0;
+  int32_t lastColumn = 0, lastRow = 0;
+
+  explicit CellGeometry(const std::shared_ptr<host::Raster>& raster) {
+    if (!raster) RaiseError(host::err::ObjectNotSet, "Object variable or With block variable not set");
+    const host::Envelope extent = raster->Extent();
+    xMin = extent.XMin();
+    yMin = extent.YMin();
+    xMax = extent.XMax();
+    yMax = extent.YMax();
+    const auto properties = raster->Properties();
+    lastColumn = properties->Width() - 1;
+    lastRow = properties->Height() - 1;
+    w = ReturnPixelWidth(raster);
+    h = ReturnPixelHeight(raster);
+    if (!(w > 0) || !(h > 0)) RaiseError(kDivisionByZeroNumber, "Division by zero");
+  }
+
+  // Closed on all four sides; a NaN coordinate is outside.
+  bool Inside(double x, double y) const { return x >= xMin && x <= xMax && y >= yMin && y <= yMax; }
+  static int32_t Clamp(double index, int32_t last) {
+    if (index < 0) return 0;
+    if (index > last) return last;
+    return static_cast<int32_t>(index);
+  }
+};
+
+// A cell value as a number, or nothing for NoData or not-a-number.
+inline std::optional<double> Number(const host::Variant& value) {
+  if (value.IsEmpty() || value.IsNull() || IsCellNaN(value)) return std::nullopt;
+  return value.ToDouble();
+}
+
+// Runs `valueAt(x, y)` for every point; null when Stop was pressed.
+template <class Progress, class ValueAt>
+std::shared_ptr<host::VariantArray> Sample(const std::shared_ptr<host::PointCollection>& points, Progress& progress,
+                                           ValueAt valueAt) {
+  auto result = std::make_shared<host::VariantArray>();
+  const int32_t count = points->PointCount();
+  for (int32_t i = 0; i < count; ++i) {
+    if (!progress.BeforePoint()) return nullptr;
+    const host::Point point = points->Point(i);
+    result->Insert(result->Count(), valueAt(point.X(), point.Y()));
+  }
+  return result;
+}
+
+// The cell under a point, read one cell at a time.
+inline auto ExactReader(const std::shared_ptr<host::Raster>& raster, const CellGeometry& grid, int32_t bandIndex) {
+  return [raster, grid, bandIndex, block = raster->CreatePixelBlock(host::PixelPair(1, 1))](double x, double y) {
+    host::Variant value = host::Variant::Null();
+    if (grid.Inside(x, y)) {
+      const int32_t column = CellGeometry::Clamp(std::floor((x - grid.xMin) / grid.w), grid.lastColumn);
+      const int32_t row = CellGeometry::Clamp(std::floor((grid.yMax - y) / grid.h), grid.lastRow);
+      raster->Read(host::PixelPair(column, row), *block);
+      if (const auto number = Number(block->GetVal(bandIndex, 0, 0))) value = *number;
+    }
+    return value;
+  };
+}
+
+// The same from one block holding the whole raster.
+inline auto WholeRasterReader(const std::shared_ptr<host::Raster>& raster, const CellGeometry& grid,
+                              int32_t bandIndex) {
+  auto block = raster->CreatePixelBlock(host::PixelPair(grid.lastColumn + 1, grid.lastRow + 1));
+  raster->Read(host::PixelPair(0, 0), *block);
+  return [grid, bandIndex, block](double x, double y) {
+    host::Variant value = host::Variant::Null();
+    if (grid.Inside(x, y)) {
+      const int32_t column = CellGeometry::Clamp(std::floor((x - grid.xMin) / grid.w), grid.lastColumn);
+      const int32_t row = CellGeometry::Clamp(std::floor((grid.yMax - y) / grid.h), grid.lastRow);
+      if (const auto number = Number(block->GetVal(bandIndex, column, row))) value = *number;
+    }
+    return value;
+  };
+}
+
+// Bilinear interpolation between the four nearest cell centres; Null in the
+// half-cell band along the border and next to a cell without a number.
+inline auto BilinearReader(const std::shared_ptr<host::Raster>& raster, const CellGeometry& grid, int32_t bandIndex) {
+  return [raster, grid, bandIndex, block = raster->CreatePixelBlock(host::PixelPair(2, 2))](double x, double y) {
+    host::Variant value = host::Variant::Null();
+    if (!grid.Inside(x, y)) return value;
+    const double halfW = grid.w / 2, halfH = grid.h / 2;
+    const double fx = (x - grid.xMin) / grid.w;
+    const double fy = (grid.yMax - y) / grid.h;
+    const int32_t c = CellGeometry::Clamp(std::floor(fx), grid.lastColumn);
+    const int32_t r = CellGeometry::Clamp(std::floor(fy), grid.lastRow);
+    const double ox = (fx - c) * grid.w;
+    const double oy = (fy - r) * grid.h;
+    // On the horizontal centre line a point counts as lower, on the vertical one as left.
+    const bool upper = oy < halfH;
+    const bool right = ox > halfW;
+    const double wy = upper ? (oy + halfH) / grid.h : 1 - (oy - halfH) / grid.h;
+    const double wx = right ? 1 - (ox - halfW) / grid.w : (ox + halfW) / grid.w;
+    int32_t left = 0, top = 0;
+    bool border = false;
+    if (upper && right) {
+      left = c, top = r - 1, border = c == grid.lastColumn || r == 0;
+    } else if (upper) {
+      left = c - 1, top = r - 1, border = c == 0 || r == 0;
+    } else if (!right) {
+      left = c - 1, top = r, border = r == grid.lastRow || c == 0;
+    } else {
+      left = c, top = r, border = c == grid.lastColumn || r == grid.lastRow;
+    }
+    if (border) return value;
+    raster->Read(host::PixelPair(left, top), *block);
+    const auto tl = Number(block->GetVal(bandIndex, 0, 0));
+    const auto bl = Number(block->GetVal(bandIndex, 0, 1));
+    const auto tr = Number(block->GetVal(bandIndex, 1, 0));
+    const auto br = Number(block->GetVal(bandIndex, 1, 1));
+    if (!tl || !bl || !tr || !br) return value;
+    // a: the block's west column, b: its east column, each between its two
+    // rows with the point's own row weighted wy.
+    const double a = upper ? *bl * wy + *tl * (1 - wy) : *tl * wy + *bl * (1 - wy);
+    const double b = upper ? *br * wy + *tr * (1 - wy) : *tr * wy + *br * (1 - wy);
+    value = right ? (1 - wx) * b + a * wx : (1 - wx) * a + b * wx;
+    return value;
+  };
+}
+
+// For the samplers without a meter.
+struct NoProgress {
+  bool BeforePoint() { return true; }
+};
+
+}  // namespace quarnel::sampling
