@@ -136,6 +136,24 @@ TEST_F(OutputFrontEnds, NoAsksForAnotherPlaceAndEmptiesTheName) {
   EXPECT_EQ(DbfFieldNames(dir / "Means.dbf"), std::vector<std::string>{"Old"});
 }
 
+TEST_F(OutputFrontEnds, TheSaveDialogsLocationDecidesTheWorkspace) {
+  fixtures::TempDir dir;
+  host::FileGeodatabaseWorkspaceFactory().Create(dir.path(), "stats", nullptr, 0);
+  forms::BrowseAnswer answer;
+  answer.confirmed = true;
+  answer.location = dir / "stats.gdb";
+  answer.name = "Means";
+  driver->ExpectBrowse(answer);
+  std::string folder;
+  std::string name;
+  auto table = CreateGeneralTableMahal(folder, name, 1, Fields({"Mean"}), "Save Means", false);
+  ASSERT_TRUE(table);
+  EXPECT_EQ(folder, dir / "stats.gdb");
+  EXPECT_EQ(name, "Means");
+  EXPECT_EQ(table->OIDFieldName(), "Object_ID");
+  EXPECT_TRUE(driver->MessageBoxes().empty());
+}
+
 TEST_F(OutputFrontEnds, GeodatabaseTableAndShapefileAreMadeWhereTheKindSays) {
   fixtures::TempDir dir;
   host::FileGeodatabaseWorkspaceFactory().Create(dir.path(), "stats", nullptr, 0);
