@@ -9,6 +9,8 @@
 // loads the window), lblBeginTime and txtDetails; set the frame's caption and
 // show it; after each step call Est_Time_Left and poll ShouldContinue; at the
 // end write "Close" into cmdStop, or hide the frame and drop the meter.
+// Create meters with forms::MakeForm: dropping the last reference unloads the
+// window and stops its timer.
 
 #include <cstdint>
 #include <memory>
@@ -28,9 +30,10 @@ class ModelessFrame;
 
 namespace quarnel {
 
-class ProgressMeterCore : public forms::Form, public std::enable_shared_from_this<ProgressMeterCore> {
+class ProgressMeterCore : public forms::Form {
  public:
-  // The host frame that hosts the window, created at the first call.
+  // The host frame that hosts the window, created at the first call. It lives
+  // as long as the meter: use it while holding the meter.
   std::shared_ptr<host::ModelessFrame> Frame();
 
   bool ShouldContinue();

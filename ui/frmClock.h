@@ -17,7 +17,7 @@ class ModelessFrame;
 
 namespace quarnel {
 
-class frmClock : public forms::Form, public std::enable_shared_from_this<frmClock> {
+class frmClock : public forms::Form {
  public:
   frmClock();
 

@@ -1,0 +1,275 @@
+#include "ui/ProgressMeterCore.h"
+
+#include "common/TextHelpers.h"
+#include "platform/forms/DoEvents.h"
+#include "platform/host/ModelessFrame.h"
+#include "platform/os/Clock.h"
+#include "platform/os/Locale.h"
+#include "shell/ErrorHandling.h"
+#include "ui/ProgressRules.h"
+
+namespace quarnel {
+
+namespace {
+
+constexpr int32_t kTransparent = 0;
+
+void DesignLabel(forms::Label& label, int32_t left, int32_t top, int32_t width, int32_t height) {
+  auto& d = label.Design();
+  d.Left = left;
+  d.Top = top;
+  d.Width = width;
+  d.Height = height;
+  d.BackStyle = kTransparent;
+  d.AutoSize = true;
+}
+
+std::string BeganText(const os::DateTime& now) {
+  return "Began Job: " + os::FormatDate(now, "ddddd") + " " + os::FormatDate(now, "ttttt");
+}
+
+}  // namespace
+
+ProgressMeterCore::ProgressMeterCore(const std::string& name, const char* sourceFile, int32_t designHeight,
+                                     int32_t collapsedHeight, bool releaseFrameOnUnload)
+    : forms::Form(name),
+      lblBeginTime(this, "lblBeginTime"),
+      Picture1(this, "Picture1"),
+      lblCurrentTime(this, "lblCurrentTime", &Picture1),
+      lblIndex(this, "lblIndex"),
+      lblRecordNumber(this, "lblRecordNumber"),
+      lblTimeLeft(this, "lblTimeLeft"),
+      lblEstCompletionTime(this, "lblEstCompletionTime"),
+      pct_barBorder(this, "pct_barBorder"),
+      icnProgressLine(this, "icnProgressLine", &pct_barBorder),
+      lblPercentDone(this, "lblPercentDone"),
+      chkClose(this, "chkClose"),
+      cmdDetails(this, "cmdDetails"),
+      cmdStop(this, "cmdStop"),
+      txtDetails(this, "txtDetails"),
+      Timer1(this, "Timer1"),
+      source_(sourceFile),
+      designHeight_(designHeight),
+      collapsedHeight_(collapsedHeight),
+      releaseFrameOnUnload_(releaseFrameOnUnload) {
+  auto& f = Design();
+  f.Caption = " Current Status...";
+  f.BorderStyle = 3;
+  f.MinButton = false;
+  f.MaxButton = false;
+  f.ShowInTaskbar = false;
+  f.Width = 5145 + 90;
+  f.Height = designHeight + 420;
+
+  // Places common to both windows; the vertical places are each meter's own.
+  DesignLabel(lblBeginTime, 90, 0, 750, 270);
+  lblBeginTime.Design().Font = {"Arial", 11.25, false, false, false};
+  Picture1.Design().Left = 3825;
+  Picture1.Design().Top = 30;
+  Picture1.Design().Width = 1305;
+  Picture1.Design().Height = 345;
+  auto& clock = lblCurrentTime.Design();
+  clock.Left = 120;
+  clock.Top = 30;
+  clock.Width = 1020;
+  clock.Height = 225;
+  clock.Font = {"Arial", 9.75, true, false, false};
+  clock.ForeColor = forms::RGB(0, 64, 0);
+  clock.Alignment = 2;
+  DesignLabel(lblIndex, 90, 0, 375, 195);
+  DesignLabel(lblRecordNumber, 90, 0, 1020, 195);
+  DesignLabel(lblTimeLeft, 90, 0, 1260, 195);
+  DesignLabel(lblEstCompletionTime, 90, 0, 1950, 195);
+  auto& trough = pct_barBorder.Design();
+  trough.Left = 15;
+  trough.Width = 4215;
+  trough.Height = 300;
+  auto& fill = icnProgressLine.Design();
+  fill.Left = 15;
+  fill.Top = 60;
+  fill.Width = 4125;
+  fill.Height = 105;
+  fill.BorderStyle = 0;
+  fill.BackColor = forms::vbWindowBackground;
+  DesignLabel(lblPercentDone, 4425, 0, 465, 270);
+  lblPercentDone.Design().Font = {"Arial", 11.25, false, false, false};
+  lblPercentDone.Design().Alignment = 2;
+  auto& check = chkClose.Design();
+  check.Left = 75;
+  check.Width = 2340;
+  check.Height = 285;
+  check.Caption = "Close When Finished...";
+  auto& details = cmdDetails.Design();
+  details.Left = 2655;
+  details.Width = 1320;
+  details.Height = 315;
+  details.Caption = "Show Details";
+  auto& stop = cmdStop.Design();
+  stop.Left = 4005;
+  stop.Width = 1080;
+  stop.Height = 315;
+  stop.Caption = "Stop";
+  auto& log = txtDetails.Design();
+  log.Left = 45;
+  log.Width = 5055;
+  log.Height = 2430;
+  Timer1.Design().Interval = 500;
+
+  cmdDetails.Click = [this] { cmdDetails_Click(); };
+  cmdStop.Click = [this] { cmdStop_Click(); };
+  Timer1.Timer = [this] { Timer1_Timer(); };
+}
+
+ProgressMeterCore::~ProgressMeterCore() = default;
+
+void ProgressMeterCore::Report(const char* procedure) { HandleProcedureError(true, procedure, source_); }
+
+std::shared_ptr<host::ModelessFrame> ProgressMeterCore::Frame() {
+  try {
+    if (!frame_) {
+      frame_ = std::make_shared<host::ModelessFrame>();
+      // The meter owns its frame; the frame refers to the meter without
+      // owning it, so dropping the meter unloads it and takes the frame along.
+      frame_->Create(std::shared_ptr<forms::Form>(std::shared_ptr<forms::Form>(), this));
+      frame_->SetCaption(" Current Status:");
+    }
+    return frame_;
+  } catch (...) {
+    Report("Frame");
+    return nullptr;
+  }
+}
+
+bool ProgressMeterCore::ShouldContinue() { return continue_; }
+
+void ProgressMeterCore::SetShouldContinue(bool booContinue) { continue_ = booContinue; }
+
+void ProgressMeterCore::SetProgBeginTime(const os::DateTime& dateBeginTime) { beginTime_ = dateBeginTime; }
+
+os::DateTime ProgressMeterCore::ProgBeginTime() { return beginTime_; }
+
+void ProgressMeterCore::SetProgRecCount(int32_t lngRecCount) {
+  try {
+    recCount_ = lngRecCount;
+    strRecCount_ = InsertCommas(lngRecCount);
+  } catch (...) {
+    Report("ProgRecCount");
+  }
+}
+
+void ProgressMeterCore::SetSetExpanded(bool MakeExpanded) { expanded_ = MakeExpanded; }
+
+bool ProgressMeterCore::SetExpanded() { return expanded_; }
+
+void ProgressMeterCore::SetSetAutoClose(bool MakeAutoClose) { autoClose_ = MakeAutoClose; }
+
+bool ProgressMeterCore::SetAutoClose() { return autoClose_; }
+
+void ProgressMeterCore::ExpandProgress() {
+  try {
+    std::shared_ptr<host::ModelessFrame> frame = Frame();
+    if (!frame) throw host::Error(host::err::ObjectNotSet, "ModelessFrame");
+    const double borderPixels = lngBorderHeight_ / 15.0;
+    if (expanded_) {
+      txtDetails.SetVisible(true);
+      frame->SetHeight(os::CLng(borderPixels + designHeight_ / 15.0));
+      cmdDetails.SetCaption("Minimize");
+    } else {
+      txtDetails.SetVisible(false);
+      frame->SetHeight(os::CLng(borderPixels + collapsedHeight_ / 15.0));
+      cmdDetails.SetCaption("Show Details");
+    }
+  } catch (...) {
+    Report("ExpandProgress");
+  }
+}
+
+void ProgressMeterCore::LoadCommon(bool topmost, bool clockAfterBeginLine) {
+  if (topmost) SetTopmost(true);
+  SetLeft(os::CLng(forms::Screen::Width() / 2.0 - Width() / 2.0));
+  SetTop(os::CLng(forms::Screen::Height() / 2.0 - Height() / 2.0));
+  lngBorderHeight_ = os::CLng(static_cast<double>(Height() - ScaleHeight()));
+  continue_ = true;
+  dateLastUpdate_ = os::Now();
+  chkClose.SetValue(autoClose_ ? 1 : 0);
+  Frame();
+  ExpandProgress();
+  lblBeginTime.SetCaption(BeganText(os::Now()));
+  if (clockAfterBeginLine) Timer1_Timer();
+  lblTimeLeft.SetCaption("Estimated time remaining: ---:---:---");
+  lblEstCompletionTime.SetCaption("Estimated completion time: -----------");
+  lblPercentDone.SetCaption("(00.0%)");
+  lblRecordNumber.SetCaption("-----");
+  lblIndex.SetCaption("-----");
+  icnProgressLine.SetWidth(0);
+}
+
+void ProgressMeterCore::DrawMainBar(int32_t step, const std::string& header, float fraction, float percent) {
+  lblRecordNumber.SetCaption(header + InsertCommas(step) + " of " + strRecCount_ + "...");
+  icnProgressLine.SetWidth(os::CLng(FillWidth(fraction, pct_barBorder.Width())));
+  icnProgressLine.Refresh();
+  lblPercentDone.SetCaption(PercentLabel(percent));
+}
+
+void ProgressMeterCore::WriteEstimateLabels(const os::DateTime& now, double totalSeconds, int64_t remainingSeconds) {
+  dateLastUpdate_ = now;
+  lblEstCompletionTime.SetCaption("Estimated completion time: " + CompletionText(beginTime_, totalSeconds));
+  lblTimeLeft.SetCaption("Estimated time remaining:  " + HoursMinutesSeconds(remainingSeconds));
+}
+
+void ProgressMeterCore::cmdDetails_Click() {
+  try {
+    expanded_ = !expanded_;
+    ExpandProgress();
+  } catch (...) {
+    Report("cmdDetails_Click");
+  }
+}
+
+void ProgressMeterCore::cmdStop_Click() {
+  try {
+    if (cmdStop.Caption() == "Stop") {
+      continue_ = false;
+    } else {
+      forms::Unload(*this);
+    }
+  } catch (...) {
+    Report("cmdStop_Click");
+  }
+}
+
+// Closing the window is the Stop button as well: a job still running sees
+// the cleared flag at its next check and ends.
+void ProgressMeterCore::Form_QueryUnload(int& cancel, int mode) {
+  (void)cancel;
+  if (mode == 0) continue_ = false;
+}
+
+void ProgressMeterCore::Form_Unload(int& cancel) {
+  (void)cancel;
+  try {
+    strRecCount_.clear();
+    if (releaseFrameOnUnload_) frame_.reset();
+  } catch (...) {
+    Report("Form_Unload");
+  }
+}
+
+// A meter its job has dropped takes its window and timer with it.
+void ProgressMeterCore::Form_Terminate() {
+  if (IsLoaded()) forms::Unload(*this);
+}
+
+void ProgressMeterCore::Timer1_Timer() {
+  try {
+    const std::string now = os::FormatDate(os::Now(), "ttttt");
+    if (now != lblCurrentTime.Caption()) {
+      lblCurrentTime.SetCaption(now);
+      forms::DoEvents();
+    }
+  } catch (...) {
+    Report("Timer1_Timer");
+  }
+}
+
+}  // namespace quarnel
