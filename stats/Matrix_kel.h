@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/KeyedCollection.h"
 #include "platform/host/Arrays.h"
 #include "platform/host/Variant.h"
 
@@ -71,6 +72,10 @@ class Matrix_kel {
   // --- Arithmetic. Each returns a new matrix; on a size or number mismatch the
   // flag is False and the matrix null; after a run-time error: no matrix.
   MatrixPtr ReturnSumOfColumns(bool& booSucceeded) const;
+
+  // True when the collection holds an item under the key; never reports.
+  template <class T>
+  static bool CheckMatrixCollectionForKey(const KeyedCollection<T>& colCollection, const std::string& strKey);
 
   // --- Statistics. The matrix arguments work both ways: non-null on entry
   // asks for that statistic; on exit they hold new matrices (see the .cpp).
@@ -148,6 +153,16 @@ inline constexpr int32_t kDivisionByZeroNumber = 11;
 // A double operation's result, or a run-time error (6 overflow, 11 division
 // by zero) where it would be infinite or not a number.
 double CheckedResult(double value, bool divisionByZero = false);
+
+template <class T>
+bool Matrix_kel::CheckMatrixCollectionForKey(const KeyedCollection<T>& colCollection, const std::string& strKey) {
+  try {
+    colCollection.Item(strKey);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
 
 template <class T>
 void Matrix_kel::SortDoubleAscendingWithObjects(std::vector<double>& narray, std::vector<T>& varObjArray, int32_t inLow,

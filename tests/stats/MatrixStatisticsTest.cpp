@@ -114,4 +114,12 @@ TEST_F(StatMatrices, SpearmanWorkedExamples) {
   EXPECT_EQ(Reports(), 0u);
 }
 
+TEST(RankGroups, KeyLookupAnswersWithoutReporting) {
+  quarnel::KeyedCollection<int> groups(true);
+  EXPECT_FALSE(Matrix_kel::CheckMatrixCollectionForKey(groups, "2.5"));
+  groups.Add("2.5", 1);
+  EXPECT_TRUE(Matrix_kel::CheckMatrixCollectionForKey(groups, "2.5"));
+  EXPECT_FALSE(Matrix_kel::CheckMatrixCollectionForKey(groups, "3"));
+}
+
 }  // namespace
