@@ -8,6 +8,9 @@
 #include "platform/host/DatasetRegistry.h"
 #include "platform/host/DocumentFile.h"
 #include "platform/host/GdalSupport.h"
+#include "platform/host/Raster.h"
+#include "platform/host/RasterBand.h"
+#include "platform/host/Renderer.h"
 #include "platform/host/RgbColor.h"
 #include "platform/os/CallRecorder.h"
 #include "platform/os/Files.h"
@@ -356,10 +359,29 @@ void Application::SaveDocument(const std::string& path) {
     Guarded(entry.info->progID + ".Save", [&] { persist->Save(stream); });
     document_->Streams()[entry.info->progID] = stream.Values();
   }
+  ReadRendererStatistics();
   WriteMapDocument(*document_, target);
   document_->SetPath(AbsolutePath(target));
   document_->SetDirty(false);
   log_->Record(ClassName(), "SaveDocument", target);
+}
+
+void Application::ReadRendererStatistics() {
+  // A stretch renderer draws from its band's statistics; a band without them
+  // gets them now, so the saved document opens with a drawable renderer.
+  for (const auto& layer : document_->FocusMap()->Layers(true)) {
+    auto raster = TryQuery<RasterLayer>(layer);
+    if (!raster || !raster->Valid() || !raster->Raster()) continue;
+    auto stretch = TryQuery<StretchRenderer>(raster->Renderer());
+    if (!stretch) continue;
+    try {
+      int32_t index = stretch->BandIndex();
+      if (index < 0 || index >= raster->Raster()->BandCount()) index = 0;
+      raster->Raster()->Item(index)->Statistics();
+    } catch (const std::exception& e) {
+      log_->Record(ClassName(), "StatisticsUnavailable", layer->Name() + ": " + e.what());
+    }
+  }
 }
 
 void Application::Shutdown() {

@@ -103,6 +103,7 @@ class Application : public os::Object, public std::enable_shared_from_this<Appli
   void StartExtensions();
   void LoadStreams();
   void BuildMenus();
+  void ReadRendererStatistics();
   MenuNode ResolveItem(const std::string& id, int depth, std::vector<std::string>& stack, bool& ok);
   void FillItems(MenuNode& node, const std::function<int32_t()>& count,
                  const std::function<void(int32_t, ItemDef&)>& info, int depth, std::vector<std::string>& stack);
