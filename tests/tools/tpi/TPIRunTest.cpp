@@ -1,0 +1,332 @@
+// The TPI tool end to end: quarnel-host opens a map document with a small
+// DEM, the script answers the dialog, and the raster it writes is compared
+// with a brute-force computation of the same surface.
+#include <gdal_priv.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/fixtures/Fixtures.h"
+
+namespace {
+
+constexpr int kCols = 23;
+constexpr int kRows = 17;
+constexpr double kCellX = 30;
+constexpr double kCellY = 20;  // non-square cells: the output must keep them
+constexpr float kNoData = -9999;
+
+std::vector<float> MakeDem() {
+  std::vector<float> z(kCols * kRows);
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < kCols; ++c)
+      z[r * kCols + c] = static_cast<float>(1000 + 7 * c + 3 * r + 25 * std::sin(c * 0.9) * std::cos(r * 0.7));
+  for (int r = 10; r < 15; ++r)
+    for (int c = 2; c < 8; ++c) z[r * kCols + c] = 1200;  // a flat patch
+  for (int c : {5, 6, 7}) z[2 * kCols + c] = kNoData;
+  z[8 * kCols + 15] = kNoData;
+  return z;
+}
+
+struct HostRun {
+  int exitCode = -1;
+  std::string out;
+};
+
+HostRun RunHost(const std::string& args) {
+  const std::string command = std::string(QUARNEL_BINARY_DIR) + "/bin/quarnel-host " + args + " 2>&1";
+  HostRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+  const int status = pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// Members of a neighbourhood as (column, row) offsets, by the engine's rules.
+std::vector<std::pair<int, int>> Members(int shape, double a, double b, double c) {
+  std::vector<std::pair<int, int>> m;
+  for (int j = -20; j <= 20; ++j)
+    for (int i = -20; i <= 20; ++i) {
+      const double dx = i * kCellX, dy = -j * kCellY, d = std::hypot(dx, dy);
+      bool in = false;
+      if (shape == 0) in = d <= a;
+      if (shape == 2) in = a < d && d <= b;
+      if (shape == 1) {
+        const int nc = static_cast<int>(std::floor(a / kCellX)), nr = static_cast<int>(std::floor(b / kCellY));
+        in = i >= -(nc / 2) && i <= nc - 1 - nc / 2 && j >= -(nr / 2) && j <= nr - 1 - nr / 2;
+      }
+      if (shape == 3) {
+        double theta = std::atan2(dy, dx) * 180 / M_PI;
+        if (theta < 0) theta += 360;
+        auto mod = [](double x) { return std::fmod(std::fmod(x, 360) + 360, 360); };
+        in = d <= a && (d == 0 || mod(theta - b) <= mod(c - b));
+      }
+      if (in) m.emplace_back(i, j);
+    }
+  return m;
+}
+
+// The focal mean and standard deviation of each cell (nullopt: NoData).
+void Focal(const std::vector<float>& z, const std::vector<std::pair<int, int>>& members, bool strict,
+           std::vector<std::optional<double>>& mean, std::vector<std::optional<double>>& sd) {
+  mean.assign(z.size(), std::nullopt);
+  sd.assign(z.size(), std::nullopt);
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < kCols; ++c) {
+      double s1 = 0, s2 = 0;
+      int n = 0;
+      bool sawNoData = false;
+      for (auto [i, j] : members) {
+        const int cc = c + i, rr = r + j;
+        if (cc < 0 || rr < 0 || cc >= kCols || rr >= kRows) continue;
+        const float v = z[rr * kCols + cc];
+        if (v == kNoData) {
+          sawNoData = true;
+          continue;
+        }
+        s1 += v;
+        s2 += static_cast<double>(v) * v;
+        ++n;
+      }
+      if (n == 0 || (strict && sawNoData)) continue;
+      const double m = s1 / n;
+      mean[r * kCols + c] = m;
+      sd[r * kCols + c] = std::sqrt(std::max(0.0, s2 / n - m * m));
+    }
+}
+
+std::vector<std::optional<double>> Reference(const std::string& type, const std::vector<float>& z,
+                                             const std::vector<std::pair<int, int>>& members, bool strict) {
+  std::vector<std::optional<double>> mean, sd, out(z.size());
+  Focal(z, members, strict, mean, sd);
+  for (size_t k = 0; k < z.size(); ++k) {
+    if (z[k] == kNoData || !mean[k]) continue;
+    const double t = z[k] - *mean[k];
+    if (type == "Standardized Elevation")
+      out[k] = *sd[k] < 1e-6 ? 0.0 : t / *sd[k];
+    else
+      out[k] = t;
+  }
+  if (type == "Standardized TPI") {
+    double s1 = 0, s2 = 0;
+    int n = 0;
+    for (auto& v : out)
+      if (v) {
+        const double f = static_cast<float>(*v);
+        s1 += f, s2 += f * f, ++n;
+      }
+    const double m = s1 / n, s = std::sqrt(s2 / n - m * m);
+    for (auto& v : out)
+      if (v) v = (*v - m) / s;
+  }
+  return out;
+}
+
+struct Output {
+  std::vector<double> values;
+  std::vector<int> valid;
+  double gt[6];
+};
+
+Output ReadOutput(const std::string& path) {
+  GDALAllRegister();
+  Output o;
+  auto* ds = static_cast<GDALDataset*>(GDALOpen(path.c_str(), GA_ReadOnly));
+  EXPECT_NE(ds, nullptr) << path;
+  if (!ds) return o;
+  ds->GetGeoTransform(o.gt);
+  auto* band = ds->GetRasterBand(1);
+  o.values.resize(static_cast<size_t>(kCols) * kRows);
+  std::vector<GByte> mask(o.values.size());
+  EXPECT_EQ(band->RasterIO(GF_Read, 0, 0, kCols, kRows, o.values.data(), kCols, kRows, GDT_Float64, 0, 0), CE_None);
+  EXPECT_EQ(band->GetMaskBand()->RasterIO(GF_Read, 0, 0, kCols, kRows, mask.data(), kCols, kRows, GDT_Byte, 0, 0),
+            CE_None);
+  for (auto m : mask) o.valid.push_back(m != 0);
+  GDALClose(ds);
+  return o;
+}
+
+struct Case {
+  const char* type;
+  const char* shape;
+  const char* units;
+  std::vector<std::string> boxes;
+  bool strict;
+  const char* format;
+  const char* name;  // output name as typed
+  const char* file;  // the dataset written
+  int shapeIndex;
+  double a, b, c;  // map-unit sizes the dialog must derive
+};
+
+class TPIRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fixtures::RasterSpec spec;
+    spec.width = kCols;
+    spec.height = kRows;
+    spec.geotransform = {500000, kCellX, 0, 4000000, 0, -kCellY};
+    dem_ = MakeDem();
+    fixtures::WriteFloatTiff(dir_ / "dem.tif", spec, dem_);
+    auto made = RunHost("new " + dir_ / "map.json" + " --raster " + dir_ / "dem.tif");
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+  }
+
+  HostRun RunTool(const Case& c) {
+    std::ostringstream s;
+    auto act = [&s](const std::string& form, const std::string& verb, const std::string& control,
+                    const std::string& key, const std::string& value) {
+      s << "{\"form\":\"" << form << "\",\"do\":\"" << verb << "\",\"control\":\"" << control << "\",\"" << key
+        << "\":" << value << "},";
+    };
+    auto str = [](const std::string& v) { return "\"" + v + "\""; };
+    s << "{\"clock\":\"fake\",\"actions\":[";
+    act("frmBasicTPI", "pick", "cbxLayers", "text", str("dem"));
+    act("frmBasicTPI", "pick", "cbxTPIOption", "text", str(c.type));
+    act("frmBasicTPI", "pick", "cbxNbrHoodType", "text", str(c.shape));
+    act("frmBasicTPI", "pick", "cbxSizeUnits", "text", str(c.units));
+    const char* boxes[] = {"txtNbr1", "txtNbr2", "txtNbr3"};
+    for (size_t i = 0; i < c.boxes.size(); ++i) act("frmBasicTPI", "set", boxes[i], "value", str(c.boxes[i]));
+    act("frmBasicTPI", "check", "chkNull", "value", c.strict ? "true" : "false");
+    act("frmBasicTPI", "pick", "cbxFormat", "text", str(c.format));
+    act("frmBasicTPI", "set", "txtOutput", "value", str(dir_ / c.name));
+    act("frmBasicTPI", "press", "cmdOK", "x", "0");
+    act("frmReportDialog", "press", "cmdOK", "x", "0");
+    std::string script = s.str();
+    script.back() = ']';
+    script += "}";
+    std::ofstream(dir_ / "script.json") << script;
+    return RunHost("run " + dir_ / "map.json" + " --command Quarnel.cmdTPI --script " + dir_ / "script.json");
+  }
+
+  fixtures::TempDir dir_;
+  std::vector<float> dem_;
+};
+
+TEST_F(TPIRun, SurfacesMatchBruteForceInEveryFormatThatStoresFloats) {
+  const double m = (kCellX + kCellY) / 2;
+  const Case cases[] = {
+      {"TPI", "Circle", "Cells", {"2"}, false, "TIFF File", "tpi_circle", "tpi_circle.tif", 0, 2 * m * 1.0001, 0, 0},
+      {"TPI", "Circle", "Cells", {"2"}, true, "ESRI GRID", "tpigrid", "tpigrid", 0, 2 * m * 1.0001, 0, 0},
+      {"TPI",
+       "Rectangle",
+       "DEM Horizontal Units",
+       {"90", "60"},
+       false,
+       "Imagine Image",
+       "rect",
+       "rect.img",
+       1,
+       90,
+       60,
+       0},
+      {"TPI",
+       "Annulus",
+       "Cells",
+       {"1", "3"},
+       false,
+       "TIFF File",
+       "ann.tif",
+       "ann.tif",
+       2,
+       1 * m * 0.9999,
+       3 * m * 1.0001,
+       0},
+      {"TPI",
+       "Wedge",
+       "Cells",
+       {"10", "100", "3"},
+       true,
+       "TIFF File",
+       "wedge",
+       "wedge.tif",
+       3,
+       3 * m * 1.0001,
+       10,
+       100},
+      {"Standardized Elevation",
+       "Circle",
+       "Cells",
+       {"2"},
+       false,
+       "TIFF File",
+       "stde",
+       "stde.tif",
+       0,
+       2 * m * 1.0001,
+       0,
+       0},
+      {"Standardized TPI",
+       "Rectangle",
+       "Cells",
+       {"3", "3"},
+       false,
+       "TIFF File",
+       "stdtpi",
+       "stdtpi.tif",
+       1,
+       3 * m * 1.0001,
+       3 * m * 1.0001,
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.shape + " " + c.format);
+    const HostRun run = RunTool(c);
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("Calculate TPI Function Complete:"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(std::string(" --> Filename: ") + c.file), std::string::npos) << run.out;
+    const auto expected = Reference(c.type, dem_, Members(c.shapeIndex, c.a, c.b, c.c), c.strict);
+    const Output out = ReadOutput(dir_ / c.file);
+    ASSERT_EQ(out.values.size(), expected.size());
+    EXPECT_DOUBLE_EQ(out.gt[1], kCellX);
+    EXPECT_DOUBLE_EQ(out.gt[5], -kCellY);
+    int mismatches = 0;
+    for (size_t k = 0; k < expected.size(); ++k) {
+      const bool valid = out.valid[k];
+      if (valid != expected[k].has_value() ||
+          (valid && std::fabs(out.values[k] - *expected[k]) > 1e-3 * std::max(1.0, std::fabs(*expected[k])))) {
+        if (++mismatches < 5)
+          ADD_FAILURE() << "cell " << k << ": got " << (valid ? std::to_string(out.values[k]) : "NoData")
+                        << ", expected " << (expected[k] ? std::to_string(*expected[k]) : "NoData");
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+  }
+}
+
+TEST_F(TPIRun, JpegFormatsRefuseAFloatSurfaceThroughTheErrorReport) {
+  for (const char* format : {"JPEG File", "JPEG 2000 File"}) {
+    SCOPED_TRACE(format);
+    const std::string name = std::string("j") + (format[5] == '2' ? "2" : "1");
+    const HostRun run = RunTool({"TPI", "Circle", "Cells", {"1"}, false, format, name.c_str(), "", 0, 0, 0, 0});
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_NE(run.out.find("Function failed..."), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("cannot store"), std::string::npos) << run.out;
+  }
+}
+
+TEST_F(TPIRun, RemembersTheSettingsInTheDocument) {
+  const HostRun run =
+      RunTool({"TPI", "Annulus", "Cells", {"1", "3"}, true, "Imagine Image", "keep", "keep.img", 2, 0, 0, 0});
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  std::ifstream in(dir_ / "map.json");
+  const std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(doc.find("\"name\": \"keep\""), std::string::npos);
+  EXPECT_NE(doc.find("\"stretch\""), std::string::npos);
+  // A second run opens with the remembered choices: the default output is
+  // made unique against the first one's file.
+  const HostRun again = RunHost("layers " + dir_ / "map.json");
+  EXPECT_NE(again.out.find("keep"), std::string::npos) << again.out;
+}
+
+}  // namespace
