@@ -6,6 +6,7 @@
 
 #include "app/Arguments.h"
 #include "app/HostCommands.h"
+#include "platform/os/Files.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> words(argv + 1, argv + argc);
@@ -22,13 +23,24 @@ int main(int argc, char** argv) {
     std::fputs(app::FormHelp(args.form).c_str(), stdout);
     return app::kExitOk;
   }
+  int status = app::kExitUsage;
   try {
-    if (args.form == "new") return app::RunNew(args);
-    if (args.form == "layers") return app::RunLayers(args);
-    if (args.form == "menu") return app::RunMenu(args);
-    return app::RunCommandForm(args);
+    if (args.form == "new")
+      status = app::RunNew(args);
+    else if (args.form == "layers")
+      status = app::RunLayers(args);
+    else if (args.form == "menu")
+      status = app::RunMenu(args);
+    else
+      status = app::RunCommandForm(args);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quarnel-host: %s\n", e.what());
-    return app::kExitUsage;
   }
+  // Opening data may have made the session's temporary folder; leave none behind.
+  try {
+    os::RemoveSessionTempFolder();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quarnel-host: %s\n", e.what());
+  }
+  return status;
 }
