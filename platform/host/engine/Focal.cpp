@@ -129,34 +129,32 @@ class FocalNode final : public Node {
   }
 
  private:
-  // Adds one run of one input row to every cell of the output row. Interior
-  // cells need no clipping; the edges clip the run to the raster.
+  // Adds one run of one input row to every cell of the output row: first the
+  // sums (straight loads in the interior, where no clipping is needed), then
+  // the flatness of the cells whose window is still flat.
   static void AddRun(const PrefixRows& p, size_t o, const double* z, const RowRun& run, int32_t cols, bool wantStd) {
-    const double* p1 = &p.s1[o];
-    const double* p2 = &p.s2[o];
+    // Cells whose run touches the raster: x + i1 >= 0 and x + i0 <= cols - 1.
+    const int32_t xBegin = std::max(0, -run.i1);
+    const int32_t xEnd = std::min(cols, cols - run.i0);
+    const int32_t inBegin = std::min(std::max(xBegin, -run.i0), xEnd);
+    const int32_t inEnd = std::max(inBegin, std::min(xEnd, cols - run.i1));
+    if (wantStd) {
+      AddSums<true>(p, o, run, cols, xBegin, inBegin, inEnd, xEnd);
+    } else {
+      AddSums<false>(p, o, run, cols, xBegin, inBegin, inEnd, xEnd);
+    }
     const int32_t* pv = &p.count[o];
     const int32_t* pc = &p.changes[o];
     const int32_t* nv = &p.nextValid[o];
     const int32_t* lv = &p.prevValid[o];
-    double* s1 = acc.s1.data();
-    double* s2 = acc.s2.data();
     double* fv = acc.flatValue.data();
-    int32_t* n = acc.n.data();
-    int32_t* miss = acc.missing.data();
     uint8_t* flat = acc.flat.data();
-    // Cells whose run touches the raster: x + i1 >= 0 and x + i0 <= cols - 1.
-    const int32_t xBegin = std::max(0, -run.i1);
-    const int32_t xEnd = std::min(cols, cols - run.i0);
-    auto one = [&](int32_t x, int32_t a, int32_t b) {
-      const int32_t cnt = pv[b + 1] - pv[a];
-      miss[x] += (b - a + 1) - cnt;
-      if (cnt == 0) return;
-      n[x] += cnt;
-      s1[x] += p1[b + 1] - p1[a];
-      if (wantStd) s2[x] += p2[b + 1] - p2[a];
-      const int32_t f = nv[a], l = lv[b];
+    for (int32_t x = xBegin; x < xEnd; ++x) {
       const uint8_t st = flat[x];
-      if (st == 2) return;
+      if (st == 2) continue;
+      const int32_t a = std::max(0, x + run.i0), b = std::min(cols - 1, x + run.i1);
+      if (pv[b + 1] == pv[a]) continue;
+      const int32_t f = nv[a], l = lv[b];
       if (pc[l + 1] != pc[f + 1]) {
         flat[x] = 2;
       } else if (st == 0) {
@@ -164,13 +162,40 @@ class FocalNode final : public Node {
       } else if (fv[x] != z[f]) {
         flat[x] = 2;
       }
+    }
+  }
+
+  // A run without valid cells adds exactly 0 to the sums (its prefix values
+  // are equal), so the sums need no test per cell.
+  template <bool Std>
+  static void AddSums(const PrefixRows& p, size_t o, const RowRun& run, int32_t cols, int32_t xBegin, int32_t inBegin,
+                      int32_t inEnd, int32_t xEnd) {
+    const double* p1 = &p.s1[o];
+    const double* p2 = &p.s2[o];
+    const int32_t* pv = &p.count[o];
+    double* s1 = acc.s1.data();
+    double* s2 = acc.s2.data();
+    int32_t* n = acc.n.data();
+    int32_t* miss = acc.missing.data();
+    auto clipped = [&](int32_t x) {
+      const int32_t a = std::max(0, x + run.i0), b = std::min(cols - 1, x + run.i1);
+      const int32_t cnt = pv[b + 1] - pv[a];
+      miss[x] += (b - a + 1) - cnt;
+      n[x] += cnt;
+      s1[x] += p1[b + 1] - p1[a];
+      if (Std) s2[x] += p2[b + 1] - p2[a];
     };
-    const int32_t inBegin = std::max(xBegin, -run.i0);
-    const int32_t inEnd = std::min(xEnd, cols - 1 - run.i1 + 1);
-    int32_t x = xBegin;
-    for (; x < std::min(inBegin, xEnd); ++x) one(x, std::max(0, x + run.i0), std::min(cols - 1, x + run.i1));
-    for (; x < inEnd; ++x) one(x, x + run.i0, x + run.i1);
-    for (; x < xEnd; ++x) one(x, std::max(0, x + run.i0), std::min(cols - 1, x + run.i1));
+    for (int32_t x = xBegin; x < inBegin; ++x) clipped(x);
+    const int32_t width = run.i1 - run.i0 + 1;
+    const int32_t i0 = run.i0, i1 = run.i1 + 1;
+    for (int32_t x = inBegin; x < inEnd; ++x) {
+      const int32_t cnt = pv[x + i1] - pv[x + i0];
+      miss[x] += width - cnt;
+      n[x] += cnt;
+      s1[x] += p1[x + i1] - p1[x + i0];
+      if (Std) s2[x] += p2[x + i1] - p2[x + i0];
+    }
+    for (int32_t x = inEnd; x < xEnd; ++x) clipped(x);
   }
 
   // The first valid input cell in row-major order, fixed per input.
