@@ -1,0 +1,160 @@
+// The TPI dialog through the test driver: what it shows when it opens, and
+// each refusal of its OK button in the order the checks run.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/forms/Driver.h"
+#include "platform/forms/MessageBox.h"
+#include "platform/forms/TestDriver.h"
+#include "platform/host/Application.h"
+#include "platform/host/ClassRegistry.h"
+#include "platform/host/Neighborhood.h"
+#include "platform/host/RasterBand.h"
+#include "platform/host/Workspace.h"
+#include "platform/host/WorkspaceFactory.h"
+#include "shell/ClassRegistration.h"
+#include "shell/ErrorHandling.h"
+#include "shell/clsExtension.h"
+#include "tests/fixtures/Fixtures.h"
+#include "tools/tpi/TPI_Code.h"
+#include "tools/tpi/frmBasicTPI.h"
+
+namespace quarnel {
+namespace {
+
+class frmBasicTPITest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fixtures::RasterSpec spec;
+    spec.width = 6;
+    spec.height = 5;
+    spec.geotransform = {500000, 10, 0, 4000000, 0, -20};
+    fixtures::WriteFloatTiff(dir_ / "dem.tif", spec, std::vector<float>(30, 100.0f));
+    spec.bands = 2;
+    fixtures::WriteFloatTiff(dir_ / "terrain.tif", spec, std::vector<float>(60, 5.0f));
+    const std::string host = std::string(QUARNEL_BINARY_DIR) + "/bin/quarnel-host";
+    const std::string made = host + " new " + dir_ / "map.json" + " --raster " + dir_ / "dem.tif" + " --raster " +
+                             dir_ / "terrain.tif" + " > /dev/null";
+    ASSERT_EQ(std::system(made.c_str()), 0);
+    driver_ = std::make_shared<forms::TestDriver>();
+    forms::SetDriver(driver_);
+    registry_ = std::make_shared<host::ClassRegistry>();
+    RegisterLibraryClasses(*registry_);
+    application_ = std::make_shared<host::Application>();
+    application_->Start(registry_, dir_ / "map.json");
+    extension_ = host::Query<clsExtension>(application_->FindExtension("Quarnel.clsExtension"));
+    context_ = ToolContext{application_, application_->Document(), extension_};
+  }
+  void TearDown() override {
+    application_->Shutdown();
+    SetErrorDialogRegistry(nullptr);
+    forms::SetDriver(nullptr);
+  }
+
+  // Shows a fresh dialog; `act` plays the user.
+  void Show(const std::function<void(frmBasicTPI&, forms::Actions&)>& act) {
+    auto dialog = forms::MakeForm<frmBasicTPI>();
+    dialog->ArcApplication(context_);
+    driver_->OnModal("frmBasicTPI", [&](forms::Form& f, forms::Actions& a) { act(static_cast<frmBasicTPI&>(f), a); });
+    dialog->Show(1);
+  }
+
+  fixtures::TempDir dir_;
+  std::shared_ptr<forms::TestDriver> driver_;
+  std::shared_ptr<host::ClassRegistry> registry_;
+  std::shared_ptr<host::Application> application_;
+  std::shared_ptr<clsExtension> extension_;
+  ToolContext context_;
+};
+
+TEST_F(frmBasicTPITest, OpensWithLayersBandsDefaultsAndOkDisabled) {
+  extension_->SetShouldContinue(true);
+  Show([&](frmBasicTPI& d, forms::Actions& a) {
+    std::vector<std::string> entries;
+    for (int i = 0; i < d.cbxLayers.ListCount(); ++i) entries.push_back(d.cbxLayers.List(i));
+    EXPECT_EQ(entries.size(), 3u);
+    EXPECT_NE(std::find(entries.begin(), entries.end(), "dem"), entries.end());
+    EXPECT_NE(std::find(entries.begin(), entries.end(), "terrain [Band 2]"), entries.end());
+    EXPECT_EQ(d.cbxFormat.Text(), "ESRI GRID");
+    EXPECT_EQ(d.txtOutput.Text(), dir_.path() + "/TPI");
+    EXPECT_EQ(d.cbxNbrHoodType.Text(), "Circle");
+    EXPECT_EQ(d.lblParam1.Caption(), "Radius =");
+    EXPECT_FALSE(d.txtNbr2.Visible());
+    EXPECT_FALSE(d.cmdOK.Enabled());  // the radius is empty
+    a.Pick(d.cbxNbrHoodType, "Wedge");
+    EXPECT_EQ(d.lblParam3.Caption(), "Wedge Radius =");
+    EXPECT_TRUE(d.txtNbr3.Visible());
+    a.Pick(d.cbxNbrHoodType, "Circle");
+    a.Type(d.txtNbr1, "-2,5");  // neither the minus sign nor the comma gets in
+    EXPECT_EQ(d.txtNbr1.Text(), "25");
+    EXPECT_TRUE(d.cmdOK.Enabled());
+    a.Close(d);
+  });
+  EXPECT_FALSE(extension_->ShouldContinue());
+  EXPECT_FALSE(extension_->frmTPIReturn());
+}
+
+TEST_F(frmBasicTPITest, OkRefusesInOrderAndWritesSettingsAsChecksPass) {
+  host::FileGeodatabaseWorkspaceFactory().Create(dir_.path(), "out", nullptr, 0);
+  std::ofstream(dir_ / "taken.tif") << "x";
+  Show([&](frmBasicTPI& d, forms::Actions& a) {
+    a.Pick(d.cbxLayers, "terrain [Band 2]");
+    a.Pick(d.cbxFormat, "TIFF File");
+    a.Pick(d.cbxTPIOption, "Standardized TPI");
+    a.Pick(d.cbxNbrHoodType, "Annulus");
+    a.SetText(d.txtNbr1, "5");
+    a.SetText(d.txtNbr2, "5");
+
+    a.SetText(d.txtOutput, dir_ / "missing/tpi");
+    driver_->ExpectMessageBox(forms::vbOK, "Failed to Create Raster:");
+    a.Press(d.cmdOK);
+    EXPECT_EQ(extension_->TPIType(), 0);  // refused before the type is written
+
+    a.SetText(d.txtOutput, dir_ / "out.gdb/tpi");
+    driver_->ExpectMessageBox(forms::vbOK, "Workspace Specified:");
+    a.Press(d.cmdOK);
+
+    a.SetText(d.txtOutput, dir_ / "tpi");
+    driver_->ExpectMessageBox(forms::vbOK, "Invalid Radius Values:");
+    a.Press(d.cmdOK);
+    EXPECT_EQ(extension_->TPIType(), 2);   // written before the neighbourhood checks
+    EXPECT_EQ(extension_->TPIShape(), 0);  // not yet
+
+    // The typed name has no extension, but the TIFF written would be
+    // taken.tif: that is the file the overwrite offer is about.
+    a.SetText(d.txtNbr2, "6");
+    a.SetText(d.txtOutput, dir_ / "taken");
+    driver_->ExpectMessageBox(forms::vbNo, "File Exists:");
+    a.Press(d.cmdOK);
+    EXPECT_EQ(extension_->TPIShape(), 2);
+    EXPECT_EQ(extension_->OutputFormat(), 0);  // written only past the offer
+    EXPECT_FALSE(extension_->ShouldContinue());
+
+    a.SetText(d.txtOutput, dir_ / "fresh.tif");
+    a.Press(d.cmdOK);
+  });
+  EXPECT_EQ(driver_->PendingCount(), 0u);
+  ASSERT_TRUE(extension_->ShouldContinue());
+  auto request = extension_->frmTPIReturn();
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->FormatKey, "TIFF");
+  EXPECT_EQ(request->OutputName, "fresh");
+  EXPECT_EQ(request->FileExtension, ".tif");
+  EXPECT_EQ(request->LayerText, "terrain [Band 2]");
+  EXPECT_EQ(request->DEMBand->Index(), 1);
+  EXPECT_EQ(request->OutputWorkspace->PathName(), dir_.path());
+  EXPECT_EQ(request->NeighborhoodDescription,
+            "Neighborhood = Annulus [Inner Radius = 5 cells, Outer Radius = 6 cells]");
+  // Mean cell size (10 + 20) / 2 = 15.
+  ASSERT_EQ(request->Neighborhood->Params().size(), 2u);
+  EXPECT_NEAR(request->Neighborhood->Params()[0], 5 * 15 * 0.9999, 1e-9);
+  EXPECT_NEAR(request->Neighborhood->Params()[1], 6 * 15 * 1.0001, 1e-9);
+  EXPECT_EQ(extension_->DirectoryPath(), dir_.path());
+  EXPECT_EQ(extension_->OutputFormat(), 2);
+}
+
+}  // namespace
+}  // namespace quarnel
