@@ -4,9 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <list>
-#include <map>
-#include <mutex>
 
 #include "platform/host/Error.h"
 #include "platform/host/engine/Evaluate.h"
@@ -35,26 +32,10 @@ int32_t PixelTypeOf(GDALDataType t) {
   }
 }
 
-// Rows of one block row of a file, decoded once and shared by the workers:
-// bands are shorter than a compressed file's blocks, and without this every
-// worker touching a block would decode it again through its own handle.
-struct Strip {
-  std::mutex mu;
-  bool ready = false;
-  int32_t r0 = 0;
-  std::vector<double> values;
-  std::vector<uint8_t> valid;
-};
-
 class FileSource final : public Node {
  public:
-  FileSource(GridSpec grid, int32_t type, double noData, bool hasNoData, std::string path, int32_t band,
-             int32_t blockRows)
-      : Node(std::move(grid), type, noData, 0, {}),
-        hasNoData_(hasNoData),
-        path_(std::move(path)),
-        band_(band),
-        blockRows_(blockRows) {}
+  FileSource(GridSpec grid, int32_t type, double noData, bool hasNoData, std::string path, int32_t band)
+      : Node(std::move(grid), type, noData, 0, {}), hasNoData_(hasNoData), path_(std::move(path)), band_(band) {}
 
   const char* Kind() const override { return "Source"; }
   const std::string& Path() const { return path_; }
@@ -63,79 +44,34 @@ class FileSource final : public Node {
   void Compute(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out) const override {
     const int32_t cols = Grid().cols;
     out.Resize(r0, r1, cols);
-    if (blockRows_ < 16) {
-      Read(ctx, r0, r1, out.values.data(), out.valid.data());
-      return;
+    auto* ds = static_cast<GDALDatasetH>(ctx.Handle(path_));
+    GDALRasterBandH band = GDALGetRasterBand(ds, band_ + 1);
+    if (GDALRasterIO(band, GF_Read, 0, r0, cols, r1 - r0, out.values.data(), cols, r1 - r0, GDT_Float64, 0, 0) !=
+        CE_None) {
+      throw Error(err::CannotOpen, "RasterEngine", "Cannot read raster \"" + path_ + "\"");
     }
-    for (int32_t b = r0 / blockRows_; b * blockRows_ < r1; ++b) {
-      std::shared_ptr<Strip> strip = StripOf(b);
-      std::lock_guard lock(strip->mu);
-      if (!strip->ready) {
-        const int32_t s0 = b * blockRows_, s1 = std::min(Grid().rows, s0 + blockRows_);
-        strip->r0 = s0;
-        strip->values.resize(static_cast<size_t>(s1 - s0) * cols);
-        strip->valid.resize(strip->values.size());
-        Read(ctx, s0, s1, strip->values.data(), strip->valid.data());
-        strip->ready = true;
-      }
-      const int32_t a = std::max(r0, strip->r0);
-      const int32_t e = std::min<int32_t>(r1, strip->r0 + static_cast<int32_t>(strip->values.size() / cols));
-      const size_t from = static_cast<size_t>(a - strip->r0) * cols, n = static_cast<size_t>(e - a) * cols;
-      std::copy_n(strip->values.begin() + from, n, out.values.begin() + out.Index(0, a));
-      std::copy_n(strip->valid.begin() + from, n, out.valid.begin() + out.Index(0, a));
+    const int flags = GDALGetMaskFlags(band);
+    const size_t n = out.values.size();
+    if (flags & GMF_ALL_VALID || flags & GMF_NODATA) {
+      std::fill(out.valid.begin(), out.valid.end(), uint8_t{1});
+    } else if (GDALRasterIO(GDALGetMaskBand(band), GF_Read, 0, r0, cols, r1 - r0, out.valid.data(), cols, r1 - r0,
+                            GDT_Byte, 0, 0) != CE_None) {
+      throw Error(err::CannotOpen, "RasterEngine", "Cannot read the mask of raster \"" + path_ + "\"");
+    }
+    const double nd = NoData();
+    double* v = out.values.data();
+    uint8_t* ok = out.valid.data();
+    for (size_t k = 0; k < n; ++k) {
+      const bool good = ok[k] != 0 && !std::isnan(v[k]) && !(hasNoData_ && v[k] == nd);
+      ok[k] = good;
+      if (!good) v[k] = nd;
     }
   }
 
  private:
-  std::shared_ptr<Strip> StripOf(int32_t blockRow) const {
-    std::lock_guard lock(cacheMu_);
-    auto it = strips_.find(blockRow);
-    if (it != strips_.end()) {
-      order_.remove(blockRow);
-      order_.push_front(blockRow);
-      return it->second;
-    }
-    auto strip = std::make_shared<Strip>();
-    strips_[blockRow] = strip;
-    order_.push_front(blockRow);
-    const size_t keep = static_cast<size_t>(std::max(4, 2 * DefaultWorkerCount()));
-    while (order_.size() > keep) {
-      strips_.erase(order_.back());
-      order_.pop_back();
-    }
-    return strip;
-  }
-
-  void Read(EvalContext& ctx, int32_t r0, int32_t r1, double* values, uint8_t* valid) const {
-    const int32_t cols = Grid().cols;
-    auto* ds = static_cast<GDALDatasetH>(ctx.Handle(path_));
-    GDALRasterBandH band = GDALGetRasterBand(ds, band_ + 1);
-    if (GDALRasterIO(band, GF_Read, 0, r0, cols, r1 - r0, values, cols, r1 - r0, GDT_Float64, 0, 0) != CE_None) {
-      throw Error(err::CannotOpen, "RasterEngine", "Cannot read raster \"" + path_ + "\"");
-    }
-    const int flags = GDALGetMaskFlags(band);
-    const size_t n = static_cast<size_t>(r1 - r0) * cols;
-    if (flags & GMF_ALL_VALID || flags & GMF_NODATA) {
-      std::fill_n(valid, n, uint8_t{1});
-    } else if (GDALRasterIO(GDALGetMaskBand(band), GF_Read, 0, r0, cols, r1 - r0, valid, cols, r1 - r0, GDT_Byte, 0,
-                            0) != CE_None) {
-      throw Error(err::CannotOpen, "RasterEngine", "Cannot read the mask of raster \"" + path_ + "\"");
-    }
-    const double nd = NoData();
-    for (size_t k = 0; k < n; ++k) {
-      const bool good = valid[k] != 0 && !std::isnan(values[k]) && !(hasNoData_ && values[k] == nd);
-      valid[k] = good;
-      if (!good) values[k] = nd;
-    }
-  }
-
   bool hasNoData_;
   std::string path_;
   int32_t band_;
-  int32_t blockRows_;
-  mutable std::mutex cacheMu_;
-  mutable std::map<int32_t, std::shared_ptr<Strip>> strips_;
-  mutable std::list<int32_t> order_;
 };
 
 class MemorySource final : public Node {
@@ -200,9 +136,7 @@ NodePtr MakeFileSource(const std::string& path, int32_t bandIndex) {
     }
   }
   if (!hasNoData) nd = IsIntegerType(type) ? kIntNoData : kFloatNoData;
-  int blockCols = 0, blockRows = 0;
-  GDALGetBlockSize(band, &blockCols, &blockRows);
-  return std::make_shared<FileSource>(std::move(grid), type, nd, hasNoData, path, bandIndex, blockRows);
+  return std::make_shared<FileSource>(std::move(grid), type, nd, hasNoData, path, bandIndex);
 }
 
 NodePtr MakeMemorySource(GridSpec grid, int32_t pixelType, double noData, std::vector<double> values,
