@@ -165,6 +165,7 @@ void WriteClassNames(host::Table& table, const std::vector<std::string>& names) 
     cursor->UpdateRow(row);
   }
   cursor->Flush();
+  table.Flush();
 }
 
 std::shared_ptr<host::RasterLayer> MakeClassLayer(const std::shared_ptr<host::RasterDataset>& dataset,

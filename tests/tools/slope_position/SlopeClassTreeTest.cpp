@@ -37,12 +37,19 @@ struct TreeCase {
   std::vector<Cell> cells;
 };
 
+SlopeClassThresholds Splits(std::initializer_list<double> tpi, double slope) {
+  SlopeClassThresholds t;
+  t.tpi.assign(tpi.begin(), tpi.end());
+  t.slope = slope;
+  return t;
+}
+
 std::vector<TreeCase> Cases() {
   const float a = -1.0f, b = 1.25f, c = 2.5f, d = 4.0f, s = 7.5f;
   return {
       {"3 classes",
        3,
-       {{a, b}, 0.0},
+       Splits({a, b}, 0.0),
        {{Below(a), 0, 1},
         {a, 0, 1},
         {Above(a), 0, 2},
@@ -54,11 +61,11 @@ std::vector<TreeCase> Cases() {
         {kNoData, 0, 0}}},
       {"3 classes, thresholds out of order: no class 2",
        3,
-       {{b, a}, 0.0},
+       Splits({b, a}, 0.0),
        {{Below(a), 0, 1}, {a, 0, 1}, {0.0f, 0, 1}, {b, 0, 1}, {Above(b), 0, 3}}},
       {"4 classes",
        4,
-       {{a, b}, s},
+       Splits({a, b}, s),
        {{Below(a), 80, 1},
         {a, 80, 1},
         {a, 0, 1},
@@ -72,7 +79,7 @@ std::vector<TreeCase> Cases() {
         {kNoData, 0, 0}}},
       {"6 classes",
        6,
-       {{a, b, c, d}, s},
+       Splits({a, b, c, d}, s),
        {{Below(a), 0, 1},
         {a, 80, 1},
         {Above(a), 80, 2},
