@@ -130,7 +130,9 @@ engine::GridSpec AnalysisEnvironment::OwnGrid() const {
   if (!HasCellSize() || !HasExtent()) return {};
   double cx, cy;
   if (cellValue_.IsObject()) {
-    const auto& g = NodeOf(cellValue_.Object())->Grid();
+    // The node may be made for this call only: copy its grid, never keep a
+    // reference into it.
+    const engine::GridSpec g = NodeOf(cellValue_.Object())->Grid();
     cx = g.cx, cy = g.cy;
   } else {
     cx = cy = cellValue_.ToDouble();
@@ -174,7 +176,7 @@ engine::GridSpec AnalysisEnvironment::OutputGrid(const std::vector<engine::NodeP
   }
   if (HasCellSize()) {
     if (cellValue_.IsObject()) {
-      const auto& g = NodeOf(cellValue_.Object())->Grid();
+      const engine::GridSpec g = NodeOf(cellValue_.Object())->Grid();
       cx = g.cx, cy = g.cy;
     } else {
       cx = cy = cellValue_.ToDouble();

@@ -47,7 +47,7 @@ std::shared_ptr<RasterDataset> RasterConversionOperator::ToRasterDataset(const F
     double size = option == 3 && cell.IsNumeric() ? cell.ToDouble() : 0.0;
     double cx = size, cy = size;
     if (option == 3 && cell.IsObject()) {
-      const auto& g = EngineNodeOf(cell.Object())->Grid();
+      const engine::GridSpec g = EngineNodeOf(cell.Object())->Grid();
       cx = g.cx, cy = g.cy;
     }
     if (!(cx > 0) || !(cy > 0)) cx = cy = std::min(e.Width(), e.Height()) / 250.0;
@@ -62,7 +62,7 @@ std::shared_ptr<RasterDataset> RasterConversionOperator::ToRasterDataset(const F
       xmin = given.XMin(), ymax = given.YMax(), xmax = given.XMax(), ymin = given.YMin();
     }
     if (!snap.IsEmpty()) {
-      const auto& s = EngineNodeOf(snap.Object())->Grid();
+      const engine::GridSpec s = EngineNodeOf(snap.Object())->Grid();
       const double x0 = s.XMin + std::floor((xmin - s.XMin) / cx + 1e-6) * cx;
       const double y1 = s.YMax - std::floor((s.YMax - ymax) / cy + 1e-6) * cy;
       xmax = s.XMin + std::ceil((xmax - s.XMin) / cx - 1e-6) * cx;
