@@ -1,46 +1,17 @@
 #pragma once
-// The menu's "&About Brimwold Tools..." command: opens the about box. Its
-// shape (fixed members, bitmap loaded at creation, OnCreate keeping the
-// application, its document and the extension) is the shape of every command.
+// The menu's "&About Brimwold Tools..." command: opens the about box.
 
-#include <memory>
-#include <string>
-
-#include "platform/host/Protocol.h"
-
-namespace host {
-class Application;
-class MapDocument;
-}  // namespace host
+#include "shell/CommandBase.h"
 
 namespace quarnel {
 
-class clsExtension;
-
-class cmdAbout : public os::Object, public host::ICommand {
+class cmdAbout : public CommandBase {
  public:
-  cmdAbout();
-  ~cmdAbout() override;
-  std::string ClassName() const override { return "cmdAbout"; }
-
-  bool Enabled() override;
-  bool Checked() override;
-  std::string Name() override;
-  std::string Caption() override;
-  std::string Tooltip() override;
-  std::string Message() override;
-  std::string HelpFile() override;
-  std::string Category() override;
-  int32_t HelpContextID() override;
-  host::BitmapHandle Bitmap() override;
-  void OnCreate(std::shared_ptr<os::Object> hook) override;
+  cmdAbout() : CommandBase("cmdAbout", 102) {}
+  std::string Name() override { return "Dova_Zezar_About"; }
+  std::string Caption() override { return "&About Brimwold Tools..."; }
+  std::string Message() override { return "About the Brimwold Tools..."; }
   void OnClick() override;
-
- private:
-  std::shared_ptr<host::Application> application_;
-  std::shared_ptr<host::MapDocument> document_;
-  std::shared_ptr<clsExtension> extension_;
-  host::BitmapHandle bitmap_ = 0;
 };
 
 }  // namespace quarnel

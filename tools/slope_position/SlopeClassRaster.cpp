@@ -223,14 +223,7 @@ std::string SlopeClassReportText(int classCount, const TPIRequest& request, cons
   line(" --> Classification Scheme:");
   line("");
   line(scheme);
-  line(" --> TPI Type = " + request.TPIType);
-  line(" --> Input Raster Layer: " + request.LayerText);
-  line(" --> " + request.NeighborhoodDescription);
-  line(std::string(" --> Option to Mark as NoData if any NoData Cells in Neighborhood: ") +
-       (request.ExcludeIfAnyNull ? "TRUE" : "FALSE"));
-  line(" --> Output Format: " + request.FormatName);
-  line(" --> Filename: " + request.OutputName + request.FileExtension);
-  line(" --> Workspace = " + workspacePath);
+  r += TPIParameterLines(request, workspacePath);
   line(kRule);
   return r + timeLines;
 }

@@ -229,12 +229,9 @@ void AddStretchedLayer(const std::shared_ptr<host::MapDocument>& document,
   document->UpdateContents();
 }
 
-std::string TPIReportText(const TPIRequest& request, const std::string& workspacePath, const std::string& timeLines) {
+std::string TPIParameterLines(const TPIRequest& request, const std::string& workspacePath) {
   std::string r;
   auto line = [&r](const std::string& text) { r += text + kCrLf; };
-  line("Calculate TPI Function Complete:");
-  line(kRule);
-  line("Analysis Parameters:");
   line(" --> TPI Type = " + request.TPIType);
   line(" --> Input Raster Layer: " + request.LayerText);
   line(" --> " + request.NeighborhoodDescription);
@@ -243,8 +240,13 @@ std::string TPIReportText(const TPIRequest& request, const std::string& workspac
   line(" --> Output Format: " + request.FormatName);
   line(" --> Filename: " + request.OutputName + request.FileExtension);
   line(" --> Workspace = " + workspacePath);
-  line(kRule);
-  return r + timeLines;
+  return r;
+}
+
+std::string TPIReportText(const TPIRequest& request, const std::string& workspacePath, const std::string& timeLines) {
+  const std::string rule = kRule + kCrLf;
+  return std::string("Calculate TPI Function Complete:") + kCrLf + rule + "Analysis Parameters:" + kCrLf +
+         TPIParameterLines(request, workspacePath) + rule + timeLines;
 }
 
 std::string Create_TPI(const ToolContext& context, const TPIRequest& request) {

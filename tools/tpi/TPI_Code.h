@@ -78,6 +78,10 @@ std::shared_ptr<host::RasterDataset> SaveRequestedRaster(const TPIRequest& reque
 void AddStretchedLayer(const std::shared_ptr<host::MapDocument>& document,
                        const std::shared_ptr<host::RasterDataset>& dataset, const std::string& name);
 
+// The report lines from the TPI type to the workspace, each ending in CR LF
+// (the slope-position reports print the same block).
+std::string TPIParameterLines(const TPIRequest& request, const std::string& workspacePath);
+
 // The plain-text report, each line ending in CR LF.
 std::string TPIReportText(const TPIRequest& request, const std::string& workspacePath, const std::string& timeLines);
 
