@@ -3,6 +3,7 @@
 #include "platform/forms/Buttons.h"
 #include "platform/forms/Driver.h"
 #include "platform/forms/Form.h"
+#include "platform/forms/FormsInternal.h"
 #include "platform/forms/Lists.h"
 #include "platform/forms/RichTextBox.h"
 #include "platform/forms/TabStrip.h"
@@ -31,21 +32,7 @@ std::vector<int> Keys(const std::string& s) {
 
 std::string Utf8(int cp) {
   std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  detail::AppendUtf8(out, static_cast<char32_t>(cp));
   return out;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "platform/forms/FormsInternal.h"
 #include "platform/os/TextFiles.h"
 
 namespace forms {
@@ -11,24 +12,6 @@ namespace {
 
 constexpr size_t kMaxInput = 16u * 1024u * 1024u;
 constexpr int kMaxDepth = 256;
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // Decodes one code point; an invalid byte is taken as a cp1252 character.
 char32_t NextCodePoint(std::string_view s, size_t& i) {
@@ -367,7 +350,7 @@ class Parser {
       return;
     }
     std::string s;
-    AppendUtf8(s, cp);
+    detail::AppendUtf8(s, cp);
     Append(s);
   }
 
