@@ -284,7 +284,9 @@ TEST(RasterConversionOperator, FeaturesToRasterMatchesGdalRasterize) {
   ASSERT_EQ(ours.values.size(), ref.size());
   for (size_t k = 0; k < ref.size(); ++k) {
     ASSERT_EQ(ours.valid[k] != 0, ref[k] != -1) << k;
-    if (ref[k] != -1) ASSERT_EQ(ours.values[k], ref[k]) << k;
+    if (ref[k] != -1) {
+      ASSERT_EQ(ours.values[k], ref[k]) << k;
+    }
   }
   EXPECT_EQ(EngineNodeOf(out)->PixelType(), engine::pixel::Float32);
 }

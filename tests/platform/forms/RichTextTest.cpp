@@ -87,7 +87,9 @@ TEST(RichText, HostileInputNeverCrashes) {
   for (const Case& c : cases) {
     const forms::RichDocument doc = forms::RichText::Parse(c.in);
     const std::string plain = doc.PlainText();
-    if (c.shownAsPlain) EXPECT_EQ(plain, c.in);
+    if (c.shownAsPlain) {
+      EXPECT_EQ(plain, c.in);
+    }
     EXPECT_LE(plain.size(), c.in.size() * 4);
   }
   EXPECT_EQ(forms::RichText::Parse("{\\rtf1 unbalanced}}}} text").PlainText(), "unbalanced text");

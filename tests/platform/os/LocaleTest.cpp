@@ -23,7 +23,9 @@ TEST(ParseNumber, AcceptsOnlyThePolicyGrammar) {
     SCOPED_TRACE(c.text);
     const auto v = os::ParseNumber(c.text);
     ASSERT_EQ(v.has_value(), c.value.has_value());
-    if (v) EXPECT_DOUBLE_EQ(*v, *c.value);
+    if (v) {
+      EXPECT_DOUBLE_EQ(*v, *c.value);
+    }
   }
 }
 
