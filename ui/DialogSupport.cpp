@@ -1,5 +1,6 @@
 #include "ui/DialogSupport.h"
 
+#include "platform/forms/Buttons.h"
 #include "platform/forms/Control.h"
 #include "platform/forms/Form.h"
 #include "platform/host/Application.h"
@@ -14,6 +15,21 @@ std::shared_ptr<clsExtension> FindQuarnelExtension(const std::shared_ptr<host::A
   if (!application) throw host::Error(host::err::ObjectNotSet, "Application");
   const host::IdentifierObject id(kExtensionProgID);
   return host::Query<clsExtension>(application->FindExtension(id));
+}
+
+void DesignBox(forms::ControlState& design, int32_t left, int32_t top, int32_t width, int32_t height) {
+  design.Left = left;
+  design.Top = top;
+  design.Width = width;
+  design.Height = height;
+}
+
+void DesignButton(forms::CommandButton& button, int32_t left, int32_t top, int32_t width, int32_t height,
+                  const char* caption, int32_t tabIndex) {
+  auto& d = button.Design();
+  DesignBox(d, left, top, width, height);
+  d.Caption = caption;
+  d.TabIndex = tabIndex;
 }
 
 void PlaceOnScreen(forms::Form& form, double screenFraction, double windowFraction) {

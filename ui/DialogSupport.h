@@ -1,12 +1,16 @@
 #pragma once
 // Small pieces the shared dialogs have in common: finding the extension,
-// placing a window and fitting its height to a button.
+// design places of controls, placing a window and fitting its height to a
+// button.
 
+#include <cstdint>
 #include <memory>
 
 namespace forms {
 class Form;
 class Control;
+class CommandButton;
+struct ControlState;
 }  // namespace forms
 
 namespace host {
@@ -20,6 +24,13 @@ class clsExtension;
 // The application's extension, found by "Quarnel.clsExtension" (error 91
 // when the application is missing or holds no such extension).
 std::shared_ptr<clsExtension> FindQuarnelExtension(const std::shared_ptr<host::Application>& application);
+
+// The design place and size of a control (twips).
+void DesignBox(forms::ControlState& design, int32_t left, int32_t top, int32_t width, int32_t height);
+
+// A command button's design place, size, caption and tab index.
+void DesignButton(forms::CommandButton& button, int32_t left, int32_t top, int32_t width, int32_t height,
+                  const char* caption, int32_t tabIndex);
 
 // Left centred on the screen; the top puts the given fraction of the window's
 // height at the given fraction of the screen's height (outer sizes, twips).

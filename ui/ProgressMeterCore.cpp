@@ -6,6 +6,7 @@
 #include "platform/os/Clock.h"
 #include "platform/os/Locale.h"
 #include "shell/ErrorHandling.h"
+#include "ui/DialogSupport.h"
 #include "ui/ProgressRules.h"
 
 namespace quarnel {
@@ -16,10 +17,7 @@ constexpr int32_t kTransparent = 0;
 
 void DesignLabel(forms::Label& label, int32_t left, int32_t top, int32_t width, int32_t height) {
   auto& d = label.Design();
-  d.Left = left;
-  d.Top = top;
-  d.Width = width;
-  d.Height = height;
+  DesignBox(d, left, top, width, height);
   d.BackStyle = kTransparent;
   d.AutoSize = true;
 }
@@ -69,10 +67,7 @@ ProgressMeterCore::ProgressMeterCore(const std::string& name, const char* source
   Picture1.Design().Width = 1305;
   Picture1.Design().Height = 345;
   auto& clock = lblCurrentTime.Design();
-  clock.Left = 120;
-  clock.Top = 30;
-  clock.Width = 1020;
-  clock.Height = 225;
+  DesignBox(clock, 120, 30, 1020, 225);
   clock.Font = {"Arial", 9.75, true, false, false};
   clock.ForeColor = forms::RGB(0, 64, 0);
   clock.Alignment = 2;
@@ -85,10 +80,7 @@ ProgressMeterCore::ProgressMeterCore(const std::string& name, const char* source
   trough.Width = 4215;
   trough.Height = 300;
   auto& fill = icnProgressLine.Design();
-  fill.Left = 15;
-  fill.Top = 60;
-  fill.Width = 4125;
-  fill.Height = 105;
+  DesignBox(fill, 15, 60, 4125, 105);
   fill.BorderStyle = 0;
   fill.BackColor = forms::vbWindowBackground;
   DesignLabel(lblPercentDone, 4425, 0, 465, 270);

@@ -25,13 +25,6 @@ constexpr int32_t kHoverRed = forms::RGB(255, 0, 0);
 // The hand pointer over the link labels (custom icon).
 constexpr int kCustomPointer = 99;
 
-void DesignBox(forms::ControlState& d, int32_t left, int32_t top, int32_t width, int32_t height) {
-  d.Left = left;
-  d.Top = top;
-  d.Width = width;
-  d.Height = height;
-}
-
 void DesignLabel(forms::Label& label, int32_t left, int32_t top, int32_t width, int32_t height,
                  const char* caption = "") {
   auto& d = label.Design();
@@ -41,13 +34,11 @@ void DesignLabel(forms::Label& label, int32_t left, int32_t top, int32_t width, 
   d.Caption = caption;
 }
 
-void DesignButton(forms::CommandButton& b, int32_t top, const char* caption, int32_t tab) {
+void DesignSideButton(forms::CommandButton& b, int32_t top, const char* caption, int32_t tab) {
+  DesignButton(b, 4680, top, 1410, 360, caption, tab);
   auto& d = b.Design();
-  DesignBox(d, 4680, top, 1410, 360);
-  d.Caption = caption;
   d.Style = 1;
   d.BackColor = forms::RGB(236, 231, 221);
-  d.TabIndex = tab;
 }
 
 bool EndsWithNoCase(const std::string& text, const std::string& ending) {
@@ -120,11 +111,11 @@ frmAbout::frmAbout()
     link->Design().ForeColor = forms::RGB(0, 64, 0);
   }
   lblSES2.Design().ForeColor = kLinkBlue;
-  DesignButton(cmdOK, 3855, "Close", 0);
+  DesignSideButton(cmdOK, 3855, "Close", 0);
   cmdOK.Design().Cancel = true;
-  DesignButton(cmdManual, 4275, "Open Manual", 1);
-  DesignButton(cmdSuggestions, 4690, "Suggestions?", 2);
-  DesignButton(cmdDocs, 5115, "Additional Docs", 3);
+  DesignSideButton(cmdManual, 4275, "Open Manual", 1);
+  DesignSideButton(cmdSuggestions, 4690, "Suggestions?", 2);
+  DesignSideButton(cmdDocs, 5115, "Additional Docs", 3);
   DesignCornerGrip(imgCornerBars, 5970, 5355);
 
   cmdOK.Click = [this] { cmdOK_Click(); };

@@ -8,6 +8,7 @@
 #include "platform/os/Locale.h"
 #include "shell/ErrorHandling.h"
 #include "ui/ClockHands.h"
+#include "ui/DialogSupport.h"
 
 namespace quarnel {
 
@@ -60,11 +61,7 @@ frmClock::frmClock()
   f.MaxButton = false;
   f.Width = 3690;
   f.Height = 1065;
-  auto& r = rtbReport.Design();
-  r.Left = -15;
-  r.Top = -15;
-  r.Width = 2475;
-  r.Height = 1095;
+  DesignBox(rtbReport.Design(), -15, -15, 2475, 1095);
   Timer1.Design().Interval = 50;
   const int32_t green = forms::RGB(0, 128, 0);
   DesignLine(lineHour, kCentreX, kCentreY, 3265, 540, 2, green);

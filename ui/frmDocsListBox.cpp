@@ -5,25 +5,21 @@
 #include "shell/clsExtension.h"
 #include "ui/CornerGrip.h"
 #include "ui/DialogSupport.h"
+#include "ui/MessageBoxButtons.h"
 
 namespace quarnel {
 
 namespace {
 constexpr const char* kSource = "frmDocsListBox";
-
-void DesignButton(forms::CommandButton& b, int32_t left, const char* caption, int32_t tab, int32_t width) {
-  auto& d = b.Design();
-  d.Left = left;
-  d.Top = 2820;
-  d.Width = width;
-  d.Height = 330;
-  d.Caption = caption;
-  d.TabIndex = tab;
-}
+constexpr int32_t kButtonTop = 2820;
+constexpr int32_t kButtonHeight = 330;
+// Yes, No and Cancel lefts in the Yes, OK Cancel, Yes No Cancel and OK
+// layouts; OK Cancel keeps OK and Cancel where the design puts them.
+const ButtonLayoutPlaces kPlaces{{1297, 2152, 0}, {std::nullopt, 0, std::nullopt}, {825, 1680, 2535}, {1725, 0, 0}};
 }  // namespace
 
 frmDocsListBox::frmDocsListBox()
-    : forms::Form("frmDocsListBox"),
+    : MessageBoxForm("frmDocsListBox", kSource),
       txtMessage(this, "txtMessage"),
       lbxList(this, "lbxList"),
       cmdYes(this, "cmdYes"),
@@ -36,23 +32,17 @@ frmDocsListBox::frmDocsListBox()
   f.Width = 5700 + 120;
   f.Height = 3150 + 450;
   auto& t = txtMessage.Design();
-  t.Left = -15;
-  t.Top = 0;
-  t.Width = 5715;
-  t.Height = 660;
+  DesignBox(t, -15, 0, 5715, 660);
   t.MultiLine = true;
   t.ScrollBars = 2;
   t.TabIndex = 0;
   auto& l = lbxList.Design();
-  l.Left = -15;
-  l.Top = 690;
-  l.Width = 5715;
-  l.Height = 2085;
+  DesignBox(l, -15, 690, 5715, 2085);
   l.Style = 1;
   l.TabIndex = 1;
-  DesignButton(cmdYes, 2903, "OK", 2, 825);
-  DesignButton(cmdNo, 255, "No", 3, 825);
-  DesignButton(cmdCancel, 1973, "Cancel", 4, 915);
+  DesignButton(cmdYes, 2903, kButtonTop, 825, kButtonHeight, "OK", 2);
+  DesignButton(cmdNo, 255, kButtonTop, 825, kButtonHeight, "No", 3);
+  DesignButton(cmdCancel, 1973, kButtonTop, 915, kButtonHeight, "Cancel", 4);
   DesignCornerGrip(imgCornerBars, 5475, 2925);
 
   lbxList.Click = [this] { lbxList_Click(); };
@@ -66,41 +56,7 @@ void frmDocsListBox::theParameters(const CheckListRequest& request) {
     application_ = request.application;
     if (!extension_) extension_ = FindQuarnelExtension(application_);
     extension_->SetfrmDocsListBoxResponse(std::make_shared<CheckListResult>());
-    switch (request.buttonLayout) {
-      case kLayoutYes:
-        cmdYes.SetCaption("Yes");
-        cmdYes.SetLeft(1297);
-        cmdNo.SetLeft(2152);
-        cmdNo.SetVisible(false);
-        cmdCancel.SetLeft(0);
-        cmdCancel.SetVisible(false);
-        break;
-      case kLayoutOKCancel:
-        cmdYes.SetCaption("OK");
-        cmdNo.SetLeft(0);
-        cmdNo.SetVisible(false);
-        cmdCancel.SetVisible(true);
-        break;
-      case kLayoutYesNoCancel:
-        cmdYes.SetCaption("Yes");
-        cmdYes.SetLeft(825);
-        cmdNo.SetLeft(1680);
-        cmdNo.SetVisible(true);
-        cmdCancel.SetLeft(2535);
-        cmdCancel.SetVisible(true);
-        break;
-      case kLayoutOK:
-        cmdYes.SetCaption("OK");
-        cmdYes.SetLeft(1725);
-        cmdNo.SetLeft(0);
-        cmdNo.SetVisible(false);
-        cmdCancel.SetLeft(0);
-        cmdCancel.SetVisible(false);
-        break;
-      default:
-        cmdYes.Left();  // loads the box; the design layout stays
-        break;
-    }
+    ApplyButtonLayout(request.buttonLayout, kPlaces, cmdYes, cmdNo, cmdCancel);
     SetCaption(request.caption);
     txtMessage.SetText(request.message);
     for (const std::string& entry : request.entries) lbxList.AddItem(entry);
@@ -132,11 +88,7 @@ void frmDocsListBox::Form_Load() {
     SetTopmost(true);
     PlaceOnScreen(*this, 2.0 / 3.0, 0.5);
     FitHeightToButton(*this, cmdYes);
-    anchors_ = std::make_unique<AnchorObjectList>();
-    anchors_->Item(cmdNo).SetAnchors(2, 5);
-    anchors_->Item(cmdYes).SetAnchors(2, 5);
-    anchors_->Item(cmdCancel).SetAnchors(2, 5);
-    anchors_->Item(imgCornerBars).SetAnchors(5, 5);
+    AnchorButtons(cmdNo, cmdYes, cmdCancel, imgCornerBars);
     anchors_->Item(txtMessage).SetAnchors(3, 2);
     anchors_->Item(lbxList).SetAnchors(3, 3);
     anchors_->SetForm(this);
@@ -146,16 +98,14 @@ void frmDocsListBox::Form_Load() {
 }
 
 void frmDocsListBox::Answer(int16_t answer, std::shared_ptr<std::vector<std::string>> checked, const char* procedure) {
-  try {
-    if (!extension_) throw host::Error(host::err::ObjectNotSet, "frmDocsListBox");
-    auto result = std::make_shared<CheckListResult>();
-    result->answer = answer;
-    result->checked = std::move(checked);
-    extension_->SetfrmDocsListBoxResponse(result);
-    forms::Unload(*this);
-  } catch (...) {
-    HandleProcedureError(true, procedure, kSource);
-  }
+  WriteAnswer(
+      [answer, &checked](clsExtension& extension) {
+        auto result = std::make_shared<CheckListResult>();
+        result->answer = answer;
+        result->checked = std::move(checked);
+        extension.SetfrmDocsListBoxResponse(result);
+      },
+      procedure);
 }
 
 void frmDocsListBox::cmdYes_Click() {
@@ -173,16 +123,5 @@ void frmDocsListBox::cmdYes_Click() {
 
 void frmDocsListBox::cmdNo_Click() { Answer(static_cast<int16_t>(kAnswerNo), nullptr, "cmdNo_Click"); }
 void frmDocsListBox::cmdCancel_Click() { Answer(static_cast<int16_t>(kAnswerCancel), nullptr, "cmdCancel_Click"); }
-
-void frmDocsListBox::Form_Unload(int& cancel) {
-  (void)cancel;
-  try {
-    anchors_.reset();
-    application_.reset();
-    extension_.reset();
-  } catch (...) {
-    HandleProcedureError(true, "Form_Unload", kSource);
-  }
-}
 
 }  // namespace quarnel

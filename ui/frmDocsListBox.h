@@ -8,17 +8,14 @@
 
 #include "platform/forms/Buttons.h"
 #include "platform/forms/Containers.h"
-#include "platform/forms/Form.h"
 #include "platform/forms/Lists.h"
 #include "platform/forms/TextControls.h"
-#include "ui/AnchorObjectList.h"
+#include "ui/MessageBoxForm.h"
 #include "ui/MessageBoxRecords.h"
 
 namespace quarnel {
 
-class clsExtension;
-
-class frmDocsListBox : public forms::Form {
+class frmDocsListBox : public MessageBoxForm {
  public:
   frmDocsListBox();
 
@@ -38,7 +35,6 @@ class frmDocsListBox : public forms::Form {
 
  protected:
   void Form_Load() override;
-  void Form_Unload(int& cancel) override;
 
  private:
   void lbxList_Click();
@@ -46,10 +42,6 @@ class frmDocsListBox : public forms::Form {
   void cmdNo_Click();
   void cmdCancel_Click();
   void Answer(int16_t answer, std::shared_ptr<std::vector<std::string>> checked, const char* procedure);
-
-  std::shared_ptr<host::Application> application_;
-  std::shared_ptr<clsExtension> extension_;
-  std::unique_ptr<AnchorObjectList> anchors_;
 };
 
 }  // namespace quarnel

@@ -3,6 +3,7 @@
 #include "platform/forms/DoEvents.h"
 #include "platform/os/Clock.h"
 #include "platform/os/Locale.h"
+#include "ui/DialogSupport.h"
 #include "ui/ProgressRules.h"
 
 namespace quarnel {
@@ -26,29 +27,17 @@ frmKelProgressMeter::frmKelProgressMeter()
   txtDetails.Design().Top = 2745;
 
   auto& text = lblIndexShort.Design();
-  text.Left = 90;
-  text.Top = 1770;
-  text.Width = 765;
-  text.Height = 195;
+  DesignBox(text, 90, 1770, 765, 195);
   text.BackStyle = 0;
   text.AutoSize = true;
   auto& trough = pct_barBorderShort.Design();
-  trough.Left = 15;
-  trough.Top = 2010;
-  trough.Width = 4215;
-  trough.Height = 300;
+  DesignBox(trough, 15, 2010, 4215, 300);
   auto& fill = icnProgressLineShort.Design();
-  fill.Left = 15;
-  fill.Top = 60;
-  fill.Width = 4125;
-  fill.Height = 105;
+  DesignBox(fill, 15, 60, 4125, 105);
   fill.BorderStyle = 0;
   fill.BackColor = forms::vbWindowBackground;
   auto& percent = lblPercentDoneShort.Design();
-  percent.Left = 4425;
-  percent.Top = 2010;
-  percent.Width = 465;
-  percent.Height = 270;
+  DesignBox(percent, 4425, 2010, 465, 270);
   percent.BackStyle = 0;
   percent.AutoSize = true;
   percent.Alignment = 2;

@@ -12,16 +12,13 @@
 
 #include "platform/forms/Buttons.h"
 #include "platform/forms/Containers.h"
-#include "platform/forms/Form.h"
 #include "platform/forms/TextControls.h"
-#include "ui/AnchorObjectList.h"
+#include "ui/MessageBoxForm.h"
 #include "ui/MessageBoxRecords.h"
 
 namespace quarnel {
 
-class clsExtension;
-
-class frmMsgBox : public forms::Form {
+class frmMsgBox : public MessageBoxForm {
  public:
   frmMsgBox();
 
@@ -37,17 +34,12 @@ class frmMsgBox : public forms::Form {
 
  protected:
   void Form_Load() override;
-  void Form_Unload(int& cancel) override;
 
  private:
   void cmdYes_Click();
   void cmdNo_Click();
   void cmdCancel_Click();
   void Answer(int32_t answer, const char* procedure);
-
-  std::shared_ptr<host::Application> application_;
-  std::shared_ptr<clsExtension> extension_;
-  std::unique_ptr<AnchorObjectList> anchors_;
 };
 
 }  // namespace quarnel

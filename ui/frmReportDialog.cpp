@@ -11,16 +11,8 @@ namespace quarnel {
 
 namespace {
 constexpr const char* kSource = "frmReportDialog";
-
-void DesignButton(forms::CommandButton& b, int32_t left, int32_t width, const char* caption, int32_t tab) {
-  auto& d = b.Design();
-  d.Left = left;
-  d.Top = 2730;
-  d.Width = width;
-  d.Height = 345;
-  d.Caption = caption;
-  d.TabIndex = tab;
-}
+constexpr int32_t kButtonTop = 2730;
+constexpr int32_t kButtonHeight = 345;
 
 // The box hands out generated RTF for plain text; only a report that came as
 // rich text goes to the clipboard in the rich-text format too.
@@ -43,22 +35,16 @@ frmReportDialog::frmReportDialog()
   f.BorderStyle = 2;
   f.Width = 8685 + 120;
   f.Height = 3075 + 450;
-  DesignButton(cmdOK, 5194, 1395, "&Exit", 0);
+  DesignButton(cmdOK, 5194, kButtonTop, 1395, kButtonHeight, "&Exit", 0);
   cmdOK.Design().Default = true;
-  DesignButton(cmdPrint, 2085, 1395, "&Print", 1);
-  DesignButton(cmdCopy, 3514, 1665, "&Copy to Clipboard", 2);
+  DesignButton(cmdPrint, 2085, kButtonTop, 1395, kButtonHeight, "&Print", 1);
+  DesignButton(cmdCopy, 3514, kButtonTop, 1665, kButtonHeight, "&Copy to Clipboard", 2);
   auto& r = txtReport.Design();
-  r.Left = 180;
-  r.Top = 120;
-  r.Width = 8430;
-  r.Height = 2475;
+  DesignBox(r, 180, 120, 8430, 2475);
   r.TabIndex = 3;
   r.ScrollBars = 2;
   auto& b = txtBackground.Design();
-  b.Left = 30;
-  b.Top = 15;
-  b.Width = 8640;
-  b.Height = 2670;
+  DesignBox(b, 30, 15, 8640, 2670);
   b.Locked = true;
   b.TabStop = false;
   b.TabIndex = 4;
