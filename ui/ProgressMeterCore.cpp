@@ -15,11 +15,10 @@ namespace {
 
 constexpr int32_t kTransparent = 0;
 
-void DesignLabel(forms::Label& label, int32_t left, int32_t top, int32_t width, int32_t height) {
-  auto& d = label.Design();
+template <typename State>
+void DesignCaptioned(State& d, int32_t left, int32_t top, int32_t width, int32_t height, const char* caption) {
   DesignBox(d, left, top, width, height);
-  d.BackStyle = kTransparent;
-  d.AutoSize = true;
+  d.Caption = caption;
 }
 
 std::string BeganText(const os::DateTime& now) {
@@ -29,7 +28,7 @@ std::string BeganText(const os::DateTime& now) {
 }  // namespace
 
 ProgressMeterCore::ProgressMeterCore(const std::string& name, const char* sourceFile, int32_t designHeight,
-                                     int32_t collapsedHeight, bool releaseFrameOnUnload)
+                                     int32_t collapsedHeight, bool releaseFrameOnUnload, const MeterTops& tops)
     : forms::Form(name),
       lblBeginTime(this, "lblBeginTime"),
       Picture1(this, "Picture1"),
@@ -59,52 +58,23 @@ ProgressMeterCore::ProgressMeterCore(const std::string& name, const char* source
   f.Width = 5145 + 90;
   f.Height = designHeight + 420;
 
-  // Places common to both windows; the vertical places are each meter's own.
-  DesignLabel(lblBeginTime, 90, 0, 750, 270);
+  DesignMeterLabel(lblBeginTime, 90, tops.beginTime, 750, 270);
   lblBeginTime.Design().Font = {"Arial", 11.25, false, false, false};
-  Picture1.Design().Left = 3825;
-  Picture1.Design().Top = 30;
-  Picture1.Design().Width = 1305;
-  Picture1.Design().Height = 345;
+  DesignBox(Picture1.Design(), 3825, 30, 1305, 345);
   auto& clock = lblCurrentTime.Design();
   DesignBox(clock, 120, 30, 1020, 225);
   clock.Font = {"Arial", 9.75, true, false, false};
   clock.ForeColor = forms::RGB(0, 64, 0);
   clock.Alignment = 2;
-  DesignLabel(lblIndex, 90, 0, 375, 195);
-  DesignLabel(lblRecordNumber, 90, 0, 1020, 195);
-  DesignLabel(lblTimeLeft, 90, 0, 1260, 195);
-  DesignLabel(lblEstCompletionTime, 90, 0, 1950, 195);
-  auto& trough = pct_barBorder.Design();
-  trough.Left = 15;
-  trough.Width = 4215;
-  trough.Height = 300;
-  auto& fill = icnProgressLine.Design();
-  DesignBox(fill, 15, 60, 4125, 105);
-  fill.BorderStyle = 0;
-  fill.BackColor = forms::vbWindowBackground;
-  DesignLabel(lblPercentDone, 4425, 0, 465, 270);
-  lblPercentDone.Design().Font = {"Arial", 11.25, false, false, false};
-  lblPercentDone.Design().Alignment = 2;
-  auto& check = chkClose.Design();
-  check.Left = 75;
-  check.Width = 2340;
-  check.Height = 285;
-  check.Caption = "Close When Finished...";
-  auto& details = cmdDetails.Design();
-  details.Left = 2655;
-  details.Width = 1320;
-  details.Height = 315;
-  details.Caption = "Show Details";
-  auto& stop = cmdStop.Design();
-  stop.Left = 4005;
-  stop.Width = 1080;
-  stop.Height = 315;
-  stop.Caption = "Stop";
-  auto& log = txtDetails.Design();
-  log.Left = 45;
-  log.Width = 5055;
-  log.Height = 2430;
+  DesignMeterLabel(lblIndex, 90, tops.index, 375, 195);
+  DesignMeterLabel(lblRecordNumber, 90, tops.recordNumber, 1020, 195);
+  DesignMeterLabel(lblTimeLeft, 90, tops.timeLeft, 1260, 195);
+  DesignMeterLabel(lblEstCompletionTime, 90, tops.estCompletionTime, 1950, 195);
+  DesignBar(pct_barBorder, icnProgressLine, lblPercentDone, tops.bar);
+  DesignCaptioned(chkClose.Design(), 75, tops.closeBox, 2340, 285, "Close When Finished...");
+  DesignCaptioned(cmdDetails.Design(), 2655, tops.buttons, 1320, 315, "Show Details");
+  DesignCaptioned(cmdStop.Design(), 4005, tops.buttons, 1080, 315, "Stop");
+  DesignBox(txtDetails.Design(), 45, tops.details, 5055, 2430);
   Timer1.Design().Interval = 500;
 
   cmdDetails.Click = [this] { cmdDetails_Click(); };
@@ -113,6 +83,26 @@ ProgressMeterCore::ProgressMeterCore(const std::string& name, const char* source
 }
 
 ProgressMeterCore::~ProgressMeterCore() = default;
+
+void ProgressMeterCore::DesignMeterLabel(forms::Label& label, int32_t left, int32_t top, int32_t width,
+                                         int32_t height) {
+  auto& d = label.Design();
+  DesignBox(d, left, top, width, height);
+  d.BackStyle = kTransparent;
+  d.AutoSize = true;
+}
+
+void ProgressMeterCore::DesignBar(forms::PictureBox& trough, forms::PictureBox& fill, forms::Label& percent,
+                                  int32_t top) {
+  DesignBox(trough.Design(), 15, top, 4215, 300);
+  auto& f = fill.Design();
+  DesignBox(f, 15, 60, 4125, 105);
+  f.BorderStyle = 0;
+  f.BackColor = forms::vbWindowBackground;
+  DesignMeterLabel(percent, 4425, top, 465, 270);
+  percent.Design().Font = {"Arial", 11.25, false, false, false};
+  percent.Design().Alignment = 2;
+}
 
 void ProgressMeterCore::Report(const char* procedure) { HandleProcedureError(true, procedure, source_); }
 
@@ -201,6 +191,35 @@ void ProgressMeterCore::DrawMainBar(int32_t step, const std::string& header, flo
   icnProgressLine.SetWidth(os::CLng(FillWidth(fraction, pct_barBorder.Width())));
   icnProgressLine.Refresh();
   lblPercentDone.SetCaption(PercentLabel(percent));
+}
+
+template <typename Mark>
+void ProgressMeterCore::StepMainBar(int32_t step, const std::string& description, const std::string& header, Mark& mark,
+                                    const std::function<void()>& estimate) {
+  const BarStep bar = RedrawStep(step, recCount_, mark);
+  if (!bar.redraw) {
+    lblIndex.SetCaption(description);
+    lblRecordNumber.SetCaption(header);
+  } else {
+    forms::DoEvents();
+    mark = AdvanceMark(mark);
+    lblIndex.SetCaption(description);
+    DrawMainBar(step, header, bar.fraction, bar.percent);
+    estimate();
+  }
+  lblRecordNumber.Refresh();
+  pct_barBorder.Refresh();
+  Refresh();
+}
+
+void ProgressMeterCore::MainBarStep(int32_t step, const std::string& description, const std::string& header,
+                                    double& mark, const std::function<void()>& estimate) {
+  StepMainBar(step, description, header, mark, estimate);
+}
+
+void ProgressMeterCore::MainBarStep(int32_t step, const std::string& description, const std::string& header,
+                                    float& mark, const std::function<void()>& estimate) {
+  StepMainBar(step, description, header, mark, estimate);
 }
 
 void ProgressMeterCore::WriteEstimateLabels(const os::DateTime& now, double totalSeconds, int64_t remainingSeconds) {

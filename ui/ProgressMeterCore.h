@@ -13,6 +13,7 @@
 // window and stops its timer.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,19 @@ class ModelessFrame;
 }
 
 namespace quarnel {
+
+// The design tops (twips) of a meter's rows; the other places are common.
+struct MeterTops {
+  int32_t beginTime = 0;
+  int32_t index = 0;
+  int32_t recordNumber = 0;
+  int32_t timeLeft = 0;
+  int32_t estCompletionTime = 0;
+  int32_t bar = 0;  // the main bar and its percentage
+  int32_t closeBox = 0;
+  int32_t buttons = 0;
+  int32_t details = 0;
+};
 
 class ProgressMeterCore : public forms::Form {
  public:
@@ -67,14 +81,27 @@ class ProgressMeterCore : public forms::Form {
  protected:
   // The design heights of the whole window and of the part above the details.
   ProgressMeterCore(const std::string& name, const char* sourceFile, int32_t designHeight, int32_t collapsedHeight,
-                    bool releaseFrameOnUnload);
+                    bool releaseFrameOnUnload, const MeterTops& tops);
   ~ProgressMeterCore() override;
+
+  // A transparent label that sizes itself to its caption.
+  static void DesignMeterLabel(forms::Label& label, int32_t left, int32_t top, int32_t width, int32_t height);
+  // A bar: the trough at the given top, the fill inside it and the
+  // percentage label beside it.
+  static void DesignBar(forms::PictureBox& trough, forms::PictureBox& fill, forms::Label& percent, int32_t top);
 
   // Loading steps shared by both meters, up to the reset of the main fill.
   void LoadCommon(bool topmost, bool clockAfterBeginLine);
   // The texts a redrawing call writes: the record label with the counts,
   // the fill and the percentage.
   void DrawMainBar(int32_t step, const std::string& header, float fraction, float percent);
+  // One main-bar step against ProgRecCount and the meter's redraw mark: the
+  // description and header only, or at a redraw the bar, the percentage and
+  // then the meter's estimate; the labels and the window refresh either way.
+  void MainBarStep(int32_t step, const std::string& description, const std::string& header, double& mark,
+                   const std::function<void()>& estimate);
+  void MainBarStep(int32_t step, const std::string& description, const std::string& header, float& mark,
+                   const std::function<void()>& estimate);
   // The two time labels from an estimate.
   void WriteEstimateLabels(const os::DateTime& now, double totalSeconds, int64_t remainingSeconds);
   // Where an error is reported from.
@@ -99,6 +126,9 @@ class ProgressMeterCore : public forms::Form {
   void cmdDetails_Click();
   void cmdStop_Click();
   void Timer1_Timer();
+  template <typename Mark>
+  void StepMainBar(int32_t step, const std::string& description, const std::string& header, Mark& mark,
+                   const std::function<void()>& estimate);
 
   int32_t designHeight_;
   int32_t collapsedHeight_;

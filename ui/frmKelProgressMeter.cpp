@@ -3,45 +3,24 @@
 #include "platform/forms/DoEvents.h"
 #include "platform/os/Clock.h"
 #include "platform/os/Locale.h"
-#include "ui/DialogSupport.h"
 #include "ui/ProgressRules.h"
 
 namespace quarnel {
 
+namespace {
+// Begin line, index, record, time left, completion, main bar, close box,
+// buttons, details.
+constexpr MeterTops kTops{60, 390, 630, 885, 1125, 1380, 2430, 2400, 2745};
+}  // namespace
+
 frmKelProgressMeter::frmKelProgressMeter()
-    : ProgressMeterCore("frmKelProgressMeter", "frmKelProgressMeter", 5220, 2730, false),
+    : ProgressMeterCore("frmKelProgressMeter", "frmKelProgressMeter", 5220, 2730, false, kTops),
       lblIndexShort(this, "lblIndexShort"),
       pct_barBorderShort(this, "pct_barBorderShort"),
       icnProgressLineShort(this, "icnProgressLineShort", &pct_barBorderShort),
       lblPercentDoneShort(this, "lblPercentDoneShort") {
-  lblBeginTime.Design().Top = 60;
-  lblIndex.Design().Top = 390;
-  lblRecordNumber.Design().Top = 630;
-  lblTimeLeft.Design().Top = 885;
-  lblEstCompletionTime.Design().Top = 1125;
-  pct_barBorder.Design().Top = 1380;
-  lblPercentDone.Design().Top = 1380;
-  chkClose.Design().Top = 2430;
-  cmdDetails.Design().Top = 2400;
-  cmdStop.Design().Top = 2400;
-  txtDetails.Design().Top = 2745;
-
-  auto& text = lblIndexShort.Design();
-  DesignBox(text, 90, 1770, 765, 195);
-  text.BackStyle = 0;
-  text.AutoSize = true;
-  auto& trough = pct_barBorderShort.Design();
-  DesignBox(trough, 15, 2010, 4215, 300);
-  auto& fill = icnProgressLineShort.Design();
-  DesignBox(fill, 15, 60, 4125, 105);
-  fill.BorderStyle = 0;
-  fill.BackColor = forms::vbWindowBackground;
-  auto& percent = lblPercentDoneShort.Design();
-  DesignBox(percent, 4425, 2010, 465, 270);
-  percent.BackStyle = 0;
-  percent.AutoSize = true;
-  percent.Alignment = 2;
-  percent.Font = {"Arial", 11.25, false, false, false};
+  DesignMeterLabel(lblIndexShort, 90, 1770, 765, 195);
+  DesignBar(pct_barBorderShort, icnProgressLineShort, lblPercentDoneShort, 2010);
 }
 
 void frmKelProgressMeter::Form_Load() {
@@ -91,16 +70,7 @@ void frmKelProgressMeter::Est_Time_Left(int32_t theRecordNumber, const std::stri
                                         const std::string& strRecNumHeader, bool& booCalcEstTimeLeft,
                                         int32_t lngAdjustCount, int32_t lngAdjustCounter) {
   try {
-    const BarStep step = RedrawStep(theRecordNumber, recCount_, theLastPercent_);
-    if (!step.redraw) {
-      lblIndex.SetCaption(theCurrentDescription);
-      lblRecordNumber.SetCaption(strRecNumHeader);
-    } else {
-      forms::DoEvents();
-      theLastPercent_ = AdvanceMark(theLastPercent_);
-      lblIndex.SetCaption(theCurrentDescription);
-      DrawMainBar(theRecordNumber, strRecNumHeader, step.fraction, step.percent);
-
+    MainBarStep(theRecordNumber, theCurrentDescription, strRecNumHeader, theLastPercent_, [&] {
       const os::DateTime now = os::Now();
       const double elapsed = static_cast<double>(os::SecondsBetween(beginTime_, now));
       const double total = EstimateTotalSeconds(theRecordNumber, recCount_, elapsed, lngAdjustCount, lngAdjustCounter);
@@ -115,10 +85,7 @@ void frmKelProgressMeter::Est_Time_Left(int32_t theRecordNumber, const std::stri
         lblTimeLeft.SetCaption("Estimated time remaining:  -------");
         lblEstCompletionTime.SetCaption("Estimated completion time:  -------");
       }
-    }
-    lblRecordNumber.Refresh();
-    pct_barBorder.Refresh();
-    Refresh();
+    });
   } catch (...) {
     Report("Est_Time_Left");
   }
