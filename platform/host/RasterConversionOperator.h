@@ -1,5 +1,5 @@
 #pragma once
-// Conversion of features to rasters.
+// Conversion between features and rasters.
 
 #include <string>
 
@@ -40,6 +40,21 @@ class RasterConversionOperator : public Object, public AnalysisEnvironment {
   // extent: the environment's, else the features'; snapped when set.
   std::shared_ptr<RasterDataset> ToRasterDataset(const FeatureDescriptor& descriptor, const std::string& formatKey,
                                                  const std::shared_ptr<Workspace>& workspace, const std::string& name);
+
+  // One polygon per 4-connected region of equal value of an integer raster
+  // (a float raster → error 5), along cell edges, with holes; NoData cells
+  // give none. Fields "ID" (1, 2, ...) and "GRIDCODE" (the region's value).
+  // A folder gets a shapefile; geodatabases and in-memory workspaces a
+  // feature class. An existing name → error 20002 and nothing is written.
+  // simplify is accepted and ignored.
+  std::shared_ptr<FeatureClass> ToFeatureClass(const std::shared_ptr<Object>& geodataset,
+                                               const std::shared_ptr<Workspace>& workspace, const std::string& name,
+                                               bool simplify);
+  // One point per valid cell at its centre, in row-major order, with fields
+  // "POINTID" (1, 2, ...) and "GRID_CODE" (the cell's value as a double).
+  std::shared_ptr<FeatureClass> ToPointFeatureClass(const std::shared_ptr<Object>& geodataset,
+                                                    const std::shared_ptr<Workspace>& workspace,
+                                                    const std::string& name);
 
  protected:
   std::string EnvironmentClass() const override { return ClassName(); }
