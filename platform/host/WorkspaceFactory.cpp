@@ -1,7 +1,6 @@
 #include "platform/host/WorkspaceFactory.h"
 
 #include <gdal_priv.h>
-#include <unistd.h>
 
 #include <atomic>
 
@@ -27,12 +26,10 @@ bool IsGdbPath(const std::string& path) { return IEndsWith(AbsolutePath(path), "
 bool IsMdbPath(const std::string& path) { return IEndsWith(AbsolutePath(path), ".mdb"); }
 
 std::shared_ptr<Workspace> OpenGeodatabase(const std::string& path) {
-  const char* drivers[] = {"OpenFileGDB", nullptr};
   CplCapture capture;
-  OgrSource source = OpenOgrSource(path, access(path.c_str(), W_OK) == 0, nullptr, drivers);
-  if (!source) source = OpenOgrSource(path, false, nullptr, drivers);
-  if (!source) CannotOpen(path, "a file geodatabase", &capture);
-  return std::make_shared<LayerWorkspace>(path, WorkspaceKind::FileGeodatabase, source);
+  auto shared = OpenGeodatabaseSource(path);
+  if (!shared) CannotOpen(path, "a file geodatabase", &capture);
+  return std::make_shared<LayerWorkspace>(path, WorkspaceKind::FileGeodatabase, shared);
 }
 
 std::shared_ptr<WorkspaceName> CreateFolder(const std::string& parent, const std::string& name, WorkspaceKind kind) {
@@ -188,7 +185,8 @@ std::shared_ptr<WorkspaceName> InMemoryWorkspaceFactory::Create(const std::strin
   std::string label = name + "_" + std::to_string(++serial);
   OgrSource source = AdoptOgrSource(driver ? driver->Create(label.c_str(), 0, 0, 0, GDT_Unknown, nullptr) : nullptr);
   if (!source) ThrowError(err::WriteFailed, "WorkspaceFactory", "Cannot create the in-memory workspace", &capture);
-  auto ws = std::make_shared<LayerWorkspace>(name, WorkspaceKind::InMemory, source);
+  auto ws = std::make_shared<LayerWorkspace>(name, WorkspaceKind::InMemory,
+                                             std::make_shared<LayerSource>(LayerSource{source, {}}));
   return std::make_shared<WorkspaceName>(name, WorkspaceKind::InMemory, ws);
 }
 

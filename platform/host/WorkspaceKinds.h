@@ -1,9 +1,9 @@
 #pragma once
 // The workspace kinds behind the factories.
 
-#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/host/OgrTable.h"
 #include "platform/host/Workspace.h"
@@ -55,15 +55,37 @@ class FolderFeatureWorkspace : public FeatureWorkspace {
   std::vector<std::string> FileSet(const std::string& stem, int32_t type) const;
 };
 
+// What every workspace object on one file geodatabase shares (an in-memory
+// workspace has its own): one OGR data source, so that no two handles write
+// the same files, and the feature datasets with their classes. GDAL's group
+// view of a geodatabase is read once, at open: it is missing on a new
+// geodatabase, ignores layers created later and keeps pointers to deleted
+// ones.
+struct LayerSource {
+  struct FeatureDatasetEntry {
+    std::string name;
+    std::shared_ptr<SpatialReference> sr;
+    std::vector<std::string> classes;
+  };
+  OgrSource source;
+  std::vector<FeatureDatasetEntry> featureDatasets;
+};
+
+// The live source of the file geodatabase at `path`, or one newly opened on
+// it (update mode when the folder is writable); null when OpenFileGDB cannot
+// open it.
+std::shared_ptr<LayerSource> OpenGeodatabaseSource(const std::string& path);
+
 // A file geodatabase or an in-memory workspace: one OGR data source with
 // many layers.
 class LayerWorkspace : public FeatureWorkspace, public DatabaseRasterWorkspace {
  public:
-  LayerWorkspace(std::string path, WorkspaceKind kind, OgrSource source)
-      : Workspace(std::move(path), kind), source_(std::move(source)) {}
+  LayerWorkspace(std::string path, WorkspaceKind kind, std::shared_ptr<LayerSource> shared)
+      : Workspace(std::move(path), kind), shared_(std::move(shared)) {}
   bool Exists() const override;
   std::vector<std::pair<std::string, int32_t>> ListDatasets() override;
   std::shared_ptr<Dataset> OpenDataset(int32_t type, const std::string& name) override;
+  bool CanDeleteDataset(const Dataset& dataset) override;
   void DeleteDataset(Dataset& dataset) override;
   void RenameDataset(Dataset& dataset, const std::string& newName) override;
   std::string DatasetPath(const std::string& name, int32_t type) const override;
@@ -79,6 +101,8 @@ class LayerWorkspace : public FeatureWorkspace, public DatabaseRasterWorkspace {
                                                    const std::shared_ptr<Object>& extClsid, int32_t featureType,
                                                    const std::string& shapeFieldName,
                                                    const std::string& keyword) override;
+  // Stored in the geodatabase at once, so that it exists for every workspace
+  // object and after a restart even while it holds no class.
   std::shared_ptr<FeatureDataset> CreateFeatureDataset(const std::string& name,
                                                        const std::shared_ptr<SpatialReference>& sr) override;
   // Creates a feature class inside a feature dataset (file geodatabases).
@@ -87,15 +111,17 @@ class LayerWorkspace : public FeatureWorkspace, public DatabaseRasterWorkspace {
                                                      const std::string& shapeFieldName);
   std::vector<std::string> FeatureDatasetNames();
   std::vector<std::string> ClassesOf(const std::string& featureDataset);
-  const OgrSource& Source() const { return source_; }
+  // The dataset's own spatial reference, else that of its first class.
+  std::shared_ptr<SpatialReference> FeatureDatasetSpatialReference(const std::string& featureDataset);
+  const OgrSource& Source() const { return shared_->source; }
 
  private:
   OGRLayer* FindLayer(const std::string& name) const;
+  LayerSource::FeatureDatasetEntry* FindFeatureDataset(const std::string& name);
   OgrFlavour Flavour() const { return kind_ == WorkspaceKind::InMemory ? OgrFlavour::Memory : OgrFlavour::Geodatabase; }
-  std::string DefaultOid() const { return kind_ == WorkspaceKind::InMemory ? "OBJECTID" : "OBJECTID"; }
+  std::string DefaultOid() const { return "OBJECTID"; }
   std::shared_ptr<Dataset> Wrap(OGRLayer* layer, const std::string& featureDataset = "");
-  OgrSource source_;
-  std::map<std::string, std::shared_ptr<SpatialReference>> emptyDatasets_;  // created, no class yet
+  std::shared_ptr<LayerSource> shared_;
 };
 
 // The fields of a creation request split into the OGR layer options and the

@@ -1,10 +1,15 @@
 // Feature workspaces on OGR: folders of shapefiles/dBASE or text tables, file
 // geodatabases and in-memory workspaces.
 
+#include <cpl_minixml.h>
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <map>
 
 #include "platform/host/DatasetRegistry.h"
 #include "platform/host/FeatureDataset.h"
@@ -288,36 +293,117 @@ void FolderFeatureWorkspace::RenameDataset(Dataset& dataset, const std::string& 
 
 // --- geodatabases and memory --------------------------------------------------
 
+namespace {
+
+// The item type of a feature dataset in a geodatabase's "GDB_Items" table.
+constexpr const char* kFeatureDatasetItem = "{74737149-DCB5-4257-8904-B9724E32A530}";
+
+// The spatial reference a feature dataset's item definition declares: its
+// well-known ID when it has one, else its WKT.
+std::shared_ptr<SpatialReference> SpatialReferenceOfItem(const char* definition) {
+  if (!definition || !*definition) return nullptr;
+  CPLXMLNode* xml = CPLParseXMLString(definition);
+  if (!xml) return nullptr;
+  std::shared_ptr<SpatialReference> sr;
+  for (CPLXMLNode* node = xml; node && !sr; node = node->psNext) {
+    if (node->eType != CXT_Element) continue;
+    const char* wkid = CPLGetXMLValue(node, "SpatialReference.LatestWKID", nullptr);
+    if (!wkid) wkid = CPLGetXMLValue(node, "SpatialReference.WKID", nullptr);
+    try {
+      if (wkid && std::atoi(wkid) > 0) sr = SpatialReferenceFromEpsg(std::atoi(wkid));
+    } catch (const Error&) {
+      // An ID the EPSG tables do not know: the WKT below says the same.
+    }
+    if (!sr)
+      if (const char* wkt = CPLGetXMLValue(node, "SpatialReference.WKT", nullptr)) sr = SpatialReferenceFromWkt(wkt);
+  }
+  CPLDestroyXMLNode(xml);
+  return sr;
+}
+
+// The feature datasets of a geodatabase just opened, with their classes.
+std::vector<LayerSource::FeatureDatasetEntry> ReadFeatureDatasets(GDALDataset& source) {
+  std::vector<LayerSource::FeatureDatasetEntry> out;
+  CplCapture quiet;
+  if (auto root = source.GetRootGroup()) {
+    for (const auto& name : root->GetGroupNames()) {
+      LayerSource::FeatureDatasetEntry entry{name, nullptr, {}};
+      if (auto group = root->OpenGroup(name)) entry.classes = group->GetVectorLayerNames();
+      out.push_back(std::move(entry));
+    }
+  }
+  OGRLayer* items = source.GetLayerByName("GDB_Items");
+  if (!items || out.empty()) return out;
+  const OGRFeatureDefn* defn = items->GetLayerDefn();
+  const int nameField = defn->GetFieldIndex("Name"), typeField = defn->GetFieldIndex("Type"),
+            definitionField = defn->GetFieldIndex("Definition");
+  if (nameField < 0 || typeField < 0 || definitionField < 0) return out;
+  items->ResetReading();
+  while (std::unique_ptr<OGRFeature> item{items->GetNextFeature()}) {
+    if (!EQUAL(item->GetFieldAsString(typeField), kFeatureDatasetItem)) continue;
+    for (auto& entry : out)
+      if (IEquals(entry.name, item->GetFieldAsString(nameField)))
+        entry.sr = SpatialReferenceOfItem(item->GetFieldAsString(definitionField));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::shared_ptr<LayerSource> OpenGeodatabaseSource(const std::string& path) {
+  // Weak: the source lives while a workspace object (held by its open
+  // tables) uses it.
+  static std::map<std::string, std::weak_ptr<LayerSource>> live;
+  const std::string key = CanonicalPath(path);
+  DatasetRegistry::Instance().CommitPath(path);
+  if (auto shared = live[key].lock()) return shared;
+  const char* drivers[] = {"OpenFileGDB", nullptr};
+  OgrSource source = OpenOgrSource(path, access(path.c_str(), W_OK) == 0, nullptr, drivers);
+  if (!source) source = OpenOgrSource(path, false, nullptr, drivers);
+  if (!source) return nullptr;
+  auto shared = std::make_shared<LayerSource>(LayerSource{source, ReadFeatureDatasets(*source)});
+  live[key] = shared;
+  return shared;
+}
+
 bool LayerWorkspace::Exists() const { return kind_ == WorkspaceKind::InMemory ? true : os::IsDirectory(path_); }
 
 OGRLayer* LayerWorkspace::FindLayer(const std::string& name) const {
-  for (int i = 0; i < source_->GetLayerCount(); ++i) {
-    OGRLayer* layer = source_->GetLayer(i);
+  for (int i = 0; i < Source()->GetLayerCount(); ++i) {
+    OGRLayer* layer = Source()->GetLayer(i);
     if (IEquals(layer->GetName(), name)) return layer;
   }
   return nullptr;
 }
 
+LayerSource::FeatureDatasetEntry* LayerWorkspace::FindFeatureDataset(const std::string& name) {
+  for (auto& entry : shared_->featureDatasets)
+    if (IEquals(entry.name, name)) return &entry;
+  return nullptr;
+}
+
 std::vector<std::string> LayerWorkspace::FeatureDatasetNames() {
   std::vector<std::string> out;
-  CplCapture quiet;
-  if (auto root = source_->GetRootGroup()) out = root->GetGroupNames();
-  for (const auto& [name, sr] : emptyDatasets_)
-    if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(name);
+  for (const auto& entry : shared_->featureDatasets) out.push_back(entry.name);
   return out;
 }
 
 std::vector<std::string> LayerWorkspace::ClassesOf(const std::string& featureDataset) {
-  CplCapture quiet;
-  if (auto root = source_->GetRootGroup())
-    if (auto group = root->OpenGroup(featureDataset)) return group->GetVectorLayerNames();
-  return {};
+  auto* entry = FindFeatureDataset(featureDataset);
+  return entry ? entry->classes : std::vector<std::string>{};
+}
+
+std::shared_ptr<SpatialReference> LayerWorkspace::FeatureDatasetSpatialReference(const std::string& featureDataset) {
+  auto* entry = FindFeatureDataset(featureDataset);
+  if (!entry) return nullptr;
+  if (entry->sr) return entry->sr;
+  return entry->classes.empty() ? nullptr : OpenFeatureClass(entry->classes.front())->SpatialReference();
 }
 
 std::vector<std::pair<std::string, int32_t>> LayerWorkspace::ListDatasets() {
   std::vector<std::pair<std::string, int32_t>> out;
-  for (int i = 0; i < source_->GetLayerCount(); ++i) {
-    OGRLayer* layer = source_->GetLayer(i);
+  for (int i = 0; i < Source()->GetLayerCount(); ++i) {
+    OGRLayer* layer = Source()->GetLayer(i);
     out.emplace_back(layer->GetName(),
                      layer->GetGeomType() == wkbNone ? dataset_type::Table : dataset_type::FeatureClass);
   }
@@ -328,13 +414,13 @@ std::vector<std::pair<std::string, int32_t>> LayerWorkspace::ListDatasets() {
 std::shared_ptr<Dataset> LayerWorkspace::Wrap(OGRLayer* layer, const std::string& featureDataset) {
   std::string name = layer->GetName();
   if (layer->GetGeomType() == wkbNone)
-    return std::make_shared<OgrTable>(shared_from_this(), name, DatasetPath(name, 10), source_, layer, Flavour(),
+    return std::make_shared<OgrTable>(shared_from_this(), name, DatasetPath(name, 10), Source(), layer, Flavour(),
                                       DefaultOid());
   std::shared_ptr<FeatureDataset> fd;
   if (!featureDataset.empty())
     fd = std::make_shared<FeatureDataset>(shared_from_this(), featureDataset, dataset_type::FeatureDataset,
                                           DatasetPath(featureDataset, 4));
-  return std::make_shared<OgrFeatureClass>(shared_from_this(), name, DatasetPath(name, 5), source_, layer, Flavour(),
+  return std::make_shared<OgrFeatureClass>(shared_from_this(), name, DatasetPath(name, 5), Source(), layer, Flavour(),
                                            DefaultOid(), fd);
 }
 
@@ -344,13 +430,14 @@ std::shared_ptr<Dataset> LayerWorkspace::OpenDataset(int32_t type, const std::st
   if (type == dataset_type::Table) return OpenTable(name);
   OGRLayer* layer = FindLayer(name);
   if (!layer) return OpenFeatureDataset(name);
-  return Wrap(layer);
+  return layer->GetGeomType() == wkbNone ? Wrap(layer) : OpenFeatureClass(name);
 }
 
 std::shared_ptr<Table> LayerWorkspace::OpenTable(const std::string& name) {
   OGRLayer* layer = FindLayer(BareName(name));
   if (!layer) NotFound("Table", name, path_);
   // A feature class opened as a table keeps its shape.
+  if (layer->GetGeomType() != wkbNone) return OpenFeatureClass(name);
   return std::dynamic_pointer_cast<Table>(Wrap(layer));
 }
 
@@ -358,18 +445,17 @@ std::shared_ptr<FeatureClass> LayerWorkspace::OpenFeatureClass(const std::string
   OGRLayer* layer = FindLayer(BareName(name));
   if (!layer || layer->GetGeomType() == wkbNone) NotFound("Feature class", name, path_);
   std::string inDataset;
-  for (const auto& fd : FeatureDatasetNames())
-    for (const auto& c : ClassesOf(fd))
-      if (IEquals(c, layer->GetName())) inDataset = fd;
+  for (const auto& entry : shared_->featureDatasets)
+    for (const auto& c : entry.classes)
+      if (IEquals(c, layer->GetName())) inDataset = entry.name;
   return std::dynamic_pointer_cast<FeatureClass>(Wrap(layer, inDataset));
 }
 
 std::shared_ptr<FeatureDataset> LayerWorkspace::OpenFeatureDataset(const std::string& name) {
-  for (const auto& n : FeatureDatasetNames())
-    if (IEquals(n, name))
-      return std::make_shared<FeatureDataset>(shared_from_this(), n, dataset_type::FeatureDataset,
-                                              DatasetPath(n, dataset_type::FeatureDataset));
-  NotFound("Feature dataset", name, path_);
+  auto* entry = FindFeatureDataset(name);
+  if (!entry) NotFound("Feature dataset", name, path_);
+  return std::make_shared<FeatureDataset>(shared_from_this(), entry->name, dataset_type::FeatureDataset,
+                                          DatasetPath(entry->name, dataset_type::FeatureDataset));
 }
 
 std::string LayerWorkspace::DatasetPath(const std::string& name, int32_t) const { return JoinPath(path_, name); }
@@ -399,7 +485,7 @@ std::shared_ptr<Table> LayerWorkspace::CreateTable(const std::string& name, cons
   for (auto& o : opts) options.push_back(o.data());
   options.push_back(nullptr);
   CplCapture capture;
-  OGRLayer* layer = source_->CreateLayer(name.c_str(), nullptr, wkbNone, options.data());
+  OGRLayer* layer = Source()->CreateLayer(name.c_str(), nullptr, wkbNone, options.data());
   if (!layer)
     ThrowError(err::WriteFailed, "Workspace", "Cannot create table '" + name + "' in '" + path_ + "'", &capture);
   auto table = std::dynamic_pointer_cast<Table>(Wrap(layer));
@@ -413,29 +499,33 @@ std::shared_ptr<FeatureClass> LayerWorkspace::CreateFeatureClassIn(const std::st
                                                                    const std::shared_ptr<Fields>& fields,
                                                                    const std::string&) {
   if (FindLayer(name) || DatasetExists(dataset_type::Any, name)) AlreadyThere(name, path_);
+  LayerSource::FeatureDatasetEntry* entry = nullptr;
+  if (!featureDataset.empty()) {
+    // OGR would quietly make a new dataset of a name it does not know.
+    entry = FindFeatureDataset(featureDataset);
+    if (!entry) NotFound("Feature dataset", featureDataset, path_);
+  }
   auto plan = PlanCreation(Flavour(), fields, true);
   auto sr = plan.geometryDef->SpatialReference();
-  if (!sr && !featureDataset.empty()) {
-    auto it = emptyDatasets_.find(featureDataset);
-    if (it != emptyDatasets_.end()) sr = it->second;
-  }
+  if (!sr && entry) sr = FeatureDatasetSpatialReference(entry->name);
   std::vector<std::string> opts;
   if (kind_ == WorkspaceKind::FileGeodatabase) {
     if (!plan.oidName.empty()) opts.push_back("FID=" + plan.oidName);
     if (!plan.shapeName.empty()) opts.push_back("GEOMETRY_NAME=" + plan.shapeName);
-    if (!featureDataset.empty()) opts.push_back("FEATURE_DATASET=" + featureDataset);
+    if (entry) opts.push_back("FEATURE_DATASET=" + entry->name);
   }
   std::vector<char*> options;
   for (auto& o : opts) options.push_back(o.data());
   options.push_back(nullptr);
   CplCapture capture;
   OGRLayer* layer =
-      source_->CreateLayer(name.c_str(), sr ? const_cast<OGRSpatialReference*>(&sr->Ogr()) : nullptr,
-                           static_cast<OGRwkbGeometryType>(WkbTypeOf(*plan.geometryDef, false)), options.data());
+      Source()->CreateLayer(name.c_str(), sr ? const_cast<OGRSpatialReference*>(&sr->Ogr()) : nullptr,
+                            static_cast<OGRwkbGeometryType>(WkbTypeOf(*plan.geometryDef, false)), options.data());
   if (!layer)
     ThrowError(err::WriteFailed, "Workspace", "Cannot create feature class '" + name + "' in '" + path_ + "'",
                &capture);
-  auto fc = std::dynamic_pointer_cast<FeatureClass>(Wrap(layer, featureDataset));
+  if (entry) entry->classes.push_back(layer->GetName());
+  auto fc = std::dynamic_pointer_cast<FeatureClass>(Wrap(layer, entry ? entry->name : ""));
   for (const auto& f : plan.attributes) fc->AddField(f);
   fc->Flush();
   return fc;
@@ -452,21 +542,47 @@ std::shared_ptr<FeatureDataset> LayerWorkspace::CreateFeatureDataset(const std::
   if (kind_ != WorkspaceKind::FileGeodatabase)
     throw Error(err::InvalidArgument, "Workspace", "Feature datasets exist only in file geodatabases");
   if (DatasetExists(dataset_type::Any, name)) AlreadyThere(name, path_);
-  emptyDatasets_[name] = sr;
+  // OGR writes a feature dataset only with a first class in it: a
+  // placeholder class makes it and is deleted again. It must reach the disk
+  // before its deletion, or its catalogue entry outlives it.
+  std::string placeholder;
+  for (int n = 1; placeholder.empty() || FindLayer(placeholder); ++n) placeholder = "Placeholder_" + std::to_string(n);
+  const std::string option = "FEATURE_DATASET=" + name;
+  const char* options[] = {option.c_str(), nullptr};
+  CplCapture capture;
+  OGRLayer* layer =
+      Source()->CreateLayer(placeholder.c_str(), sr ? const_cast<OGRSpatialReference*>(&sr->Ogr()) : nullptr, wkbPoint,
+                            const_cast<char**>(options));
+  if (!layer || layer->SyncToDisk() != OGRERR_NONE)
+    ThrowError(err::WriteFailed, "Workspace", "Cannot create feature dataset '" + name + "' in '" + path_ + "'",
+               &capture);
+  for (int i = Source()->GetLayerCount() - 1; i >= 0; --i)
+    if (Source()->GetLayer(i) == layer && Source()->DeleteLayer(i) != OGRERR_NONE)
+      ThrowError(err::WriteFailed, "Workspace", "Cannot create feature dataset '" + name + "' in '" + path_ + "'",
+                 &capture);
+  shared_->featureDatasets.push_back({name, sr, {}});
   return std::make_shared<FeatureDataset>(shared_from_this(), name, dataset_type::FeatureDataset,
                                           DatasetPath(name, dataset_type::FeatureDataset));
 }
 
+// OGR cannot remove a feature dataset from a geodatabase.
+bool LayerWorkspace::CanDeleteDataset(const Dataset& dataset) {
+  return dataset.Type() != dataset_type::FeatureDataset && Workspace::CanDeleteDataset(dataset);
+}
+
 void LayerWorkspace::DeleteDataset(Dataset& dataset) {
+  if (dataset.Type() == dataset_type::FeatureDataset)
+    throw Error(err::ReadOnly, "Workspace", "Feature dataset '" + dataset.Name() + "' cannot be deleted");
   CplCapture capture;
-  for (int i = 0; i < source_->GetLayerCount(); ++i) {
-    if (IEquals(source_->GetLayer(i)->GetName(), dataset.Name())) {
-      if (source_->DeleteLayer(i) != OGRERR_NONE)
+  for (int i = 0; i < Source()->GetLayerCount(); ++i) {
+    if (IEquals(Source()->GetLayer(i)->GetName(), dataset.Name())) {
+      if (Source()->DeleteLayer(i) != OGRERR_NONE)
         ThrowError(err::WriteFailed, "Workspace", "Cannot delete '" + dataset.Name() + "'", &capture);
+      for (auto& entry : shared_->featureDatasets)
+        std::erase_if(entry.classes, [&](const std::string& c) { return IEquals(c, dataset.Name()); });
       return;
     }
   }
-  if (emptyDatasets_.erase(dataset.Name())) return;
   NotFound("Dataset", dataset.Name(), path_);
 }
 
@@ -476,6 +592,9 @@ void LayerWorkspace::RenameDataset(Dataset& dataset, const std::string& newName)
   if (!layer) NotFound("Dataset", dataset.Name(), path_);
   if (layer->Rename(newName.c_str()) != OGRERR_NONE)
     ThrowError(err::WriteFailed, "Workspace", "Cannot rename '" + dataset.Name() + "'", &capture);
+  for (auto& entry : shared_->featureDatasets)
+    for (auto& c : entry.classes)
+      if (IEquals(c, dataset.Name())) c = newName;
 }
 
 // --- feature datasets ---------------------------------------------------------
@@ -490,10 +609,7 @@ host::Envelope FeatureDataset::Extent() const {
 
 std::shared_ptr<host::SpatialReference> FeatureDataset::SpatialReference() const {
   auto ws = std::dynamic_pointer_cast<LayerWorkspace>(workspace_);
-  if (!ws) return nullptr;
-  auto names = ws->ClassesOf(Name());
-  if (!names.empty()) return ws->OpenFeatureClass(names[0])->SpatialReference();
-  return nullptr;
+  return ws ? ws->FeatureDatasetSpatialReference(Name()) : nullptr;
 }
 
 std::vector<std::string> FeatureDataset::ClassNames() const {

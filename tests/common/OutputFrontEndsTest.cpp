@@ -188,7 +188,6 @@ TEST_F(OutputFrontEnds, GeodatabaseTableAndShapefileAreMadeWhereTheKindSays) {
 }
 
 TEST_F(OutputFrontEnds, AClassInAFeatureDatasetIsNamedWithItsDatasetInTheQuestion) {
-  GTEST_SKIP() << "opening a class of a file-geodatabase feature dataset crashes inside the host's data layer";
   fixtures::TempDir dir;
   auto sr = host::SpatialReferenceFromEpsg(26912);
   auto workspace = host::Query<host::FeatureWorkspace>(
