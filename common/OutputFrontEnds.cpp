@@ -108,38 +108,75 @@ std::string BareName(const std::string& name) {
   return name;
 }
 
+// The old dataset goes only once its replacement exists: the new one is made
+// under a free temporary name, then the old one is deleted and the new one
+// takes its name. Nothing is deleted when the creation fails.
+template <class Dataset, class Exists, class Open, class Create>
+std::shared_ptr<Dataset> ReplaceAfterCreating(std::shared_ptr<Dataset> old, const std::string& name,
+                                              const Exists& exists, const Open& open, const Create& create) {
+  const std::string finalName = old->Name();
+  const std::string temporary = TemporaryName(BareName(name), exists);
+  auto replacement = create(temporary);
+  if (!replacement) return nullptr;
+  replacement.reset();
+  old->Delete();
+  old.reset();
+  open(temporary)->Rename(finalName);
+  return open(finalName);
+}
+
+// What a front end makes: the file extension in a folder, the message for a
+// kind it cannot make and whether the save dialog browses for tables.
+struct OutputKind {
+  const char* extension;
+  std::string unknownKindMessage;
+  bool tables;
+};
+
+// The place from the caller's folder, name and kind, or from the save dialog
+// when either is empty; the choice is written back into folder and name.
+// False, after saying why where there is a reason, when there is no place.
+bool SettlePlace(std::string& folder, std::string& name, int32_t kind, const OutputKind& output,
+                 const std::string& title, const std::string& featureDataset, SaveChoice& choice) {
+  if (folder.empty() || name.empty()) {
+    if (!AskForLocation(title, output.tables, choice)) return false;
+    name = choice.name;
+    folder = choice.path;
+    return true;
+  }
+  if (kind == kKindFolder) {
+    name = SetExtension(name, output.extension);
+    if (folder.back() != '/' && folder.back() != '\\') folder += "/";
+    choice.category = "Shapefile";
+  } else if (kind == 2) {
+    choice.category = "File Geodatabase Feature Class";
+  } else if (kind == 4) {
+    forms::MsgBox(kNoPersonalGeodatabase, forms::vbOKOnly, "Invalid Output Type:");
+    return false;
+  } else {
+    forms::MsgBox(output.unknownKindMessage, forms::vbOKOnly, "Invalid Output Type:");
+    return false;
+  }
+  choice.path = folder;
+  choice.name = name;
+  if (!featureDataset.empty()) choice.featureDataset = featureDataset;
+  return true;
+}
+
 }  // namespace
 
 std::shared_ptr<host::Table> CreateGeneralTableMahal(std::string& folder, std::string& name, int32_t kind,
                                                      const std::shared_ptr<host::VariantArray>& fields,
                                                      const std::string& title, bool addUniqueId) {
   try {
+    const OutputKind output{"dbf",
+                            std::string("PROBLEM:  This function can only create dBASE Tables, File GeoDatabase "
+                                        "Tables, or ") +
+                                kCrLf + "Personal GeoDatabase Tables.  Bailing out...",
+                            true};
     for (;;) {
       SaveChoice choice;
-      if (!folder.empty() && !name.empty()) {
-        if (kind == kKindFolder) {
-          name = SetExtension(name, "dbf");
-          if (folder.back() != '/' && folder.back() != '\\') folder += "/";
-          choice.category = "Shapefile";
-        } else if (kind == 2) {
-          choice.category = "File Geodatabase Feature Class";
-        } else if (kind == 4) {
-          forms::MsgBox(kNoPersonalGeodatabase, forms::vbOKOnly, "Invalid Output Type:");
-          return nullptr;
-        } else {
-          forms::MsgBox(
-              std::string("PROBLEM:  This function can only create dBASE Tables, File GeoDatabase Tables, or ") +
-                  kCrLf + "Personal GeoDatabase Tables.  Bailing out...",
-              forms::vbOKOnly, "Invalid Output Type:");
-          return nullptr;
-        }
-        choice.path = folder;
-        choice.name = name;
-      } else {
-        if (!AskForLocation(title, true, choice)) return nullptr;
-        name = choice.name;
-        folder = choice.path;
-      }
+      if (!SettlePlace(folder, name, kind, output, title, "", choice)) return nullptr;
 
       std::shared_ptr<host::Workspace> opened;
       if (IsFolderCategory(choice.category)) {
@@ -179,17 +216,9 @@ std::shared_ptr<host::Table> CreateGeneralTableMahal(std::string& folder, std::s
       };
       if (!old) return create(name);
 
-      // The old table goes only once its replacement exists.
-      const std::string finalName = old->Name();
-      const std::string temporary =
-          TemporaryName(BareName(name), [&](const std::string& n) { return CheckIfTableExists(workspace, n); });
-      auto replacement = create(temporary);
-      if (!replacement) return nullptr;
-      replacement.reset();
-      old->Delete();
-      old.reset();
-      workspace->OpenTable(temporary)->Rename(finalName);
-      return workspace->OpenTable(finalName);
+      return ReplaceAfterCreating(
+          std::move(old), name, [&](const std::string& n) { return CheckIfTableExists(workspace, n); },
+          [&](const std::string& n) { return workspace->OpenTable(n); }, create);
     }
   } catch (...) {
     HandleProcedureError(true, "CreateGeneralTableMahal", __FILE__);
@@ -203,32 +232,15 @@ std::shared_ptr<host::FeatureClass> CreateGeneralFeatureClass(
     bool inFeatureDataset, const std::string& featureDatasetName, bool addUniqueId, const host::Envelope* extent,
     int32_t featureCount) {
   try {
+    const OutputKind output{"shp",
+                            std::string("PROBLEM:  This function can only create shapefiles, file geodatabase "
+                                        "feature classes, or ") +
+                                kCrLf + "personal geodatabase feature classes.  Bailing out...",
+                            false};
     for (;;) {
       SaveChoice choice;
-      if (!folder.empty() && !name.empty()) {
-        if (kind == kKindFolder) {
-          name = SetExtension(name, "shp");
-          if (folder.back() != '/' && folder.back() != '\\') folder += "/";
-          choice.category = "Shapefile";
-        } else if (kind == 2) {
-          choice.category = "File Geodatabase Feature Class";
-        } else if (kind == 4) {
-          forms::MsgBox(kNoPersonalGeodatabase, forms::vbOKOnly, "Invalid Output Type:");
-          return nullptr;
-        } else {
-          forms::MsgBox(
-              std::string("PROBLEM:  This function can only create shapefiles, file geodatabase feature classes, or ") +
-                  kCrLf + "personal geodatabase feature classes.  Bailing out...",
-              forms::vbOKOnly, "Invalid Output Type:");
-          return nullptr;
-        }
-        choice.path = folder;
-        choice.name = name;
-        if (inFeatureDataset) choice.featureDataset = featureDatasetName;
-      } else {
-        if (!AskForLocation(title, false, choice)) return nullptr;
-        name = choice.name;
-        folder = choice.path;
+      if (!SettlePlace(folder, name, kind, output, title, inFeatureDataset ? featureDatasetName : "", choice)) {
+        return nullptr;
       }
 
       const std::string path = WithoutFinalSeparators(choice.path, 2);
@@ -274,17 +286,9 @@ std::shared_ptr<host::FeatureClass> CreateGeneralFeatureClass(
       };
       if (!old) return create(name);
 
-      // The old class goes only once its replacement exists.
-      const std::string finalName = old->Name();
-      const std::string temporary =
-          TemporaryName(BareName(name), [&](const std::string& n) { return CheckIfFeatureClassExists(workspace, n); });
-      auto replacement = create(temporary);
-      if (!replacement) return nullptr;
-      replacement.reset();
-      old->Delete();
-      old.reset();
-      workspace->OpenFeatureClass(temporary)->Rename(finalName);
-      return workspace->OpenFeatureClass(finalName);
+      return ReplaceAfterCreating(
+          std::move(old), name, [&](const std::string& n) { return CheckIfFeatureClassExists(workspace, n); },
+          [&](const std::string& n) { return workspace->OpenFeatureClass(n); }, create);
     }
   } catch (...) {
     HandleProcedureError(true, "CreateGeneralFeatureClass", __FILE__);
