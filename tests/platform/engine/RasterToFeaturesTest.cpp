@@ -281,6 +281,34 @@ TEST(RasterToPolygons, RefusesFloatRastersAndExistingNamesWithoutWriting) {
   EXPECT_EQ(kept->FeatureCount(nullptr), 2);
 }
 
+TEST(RasterToPolygons, AValueBeyondGridcodeFailsAndLeavesNoDataset) {
+  fixtures::TempDir dir;
+  {
+    GDALDriver* tiff = GetGDALDriverManager()->GetDriverByName("GTiff");
+    GDALDatasetUniquePtr ds(tiff->Create((dir / "big.tif").c_str(), 3, 1, 1, GDT_UInt32, nullptr));
+    double gt[6] = {0, 30, 0, 90, 0, -30};
+    ds->SetGeoTransform(gt);
+    uint32_t cells[3] = {1, 3000000000u, 2};  // the second region, after one is written
+    ASSERT_EQ(ds->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, 3, 1, cells, 3, 1, GDT_UInt32, 0, 0), CE_None);
+  }
+  auto raster =
+      Query<RasterWorkspace>(RasterFolderWorkspaceFactory().OpenFromFile(dir.path()))->OpenRasterDataset("big.tif");
+  auto memory = InMemoryWorkspaceFactory().Create("", "InMemory", nullptr, 0)->Open();
+  const struct {
+    const char* what;
+    std::shared_ptr<Workspace> ws;
+    const char* name;
+    const char* listed;
+  } outputs[] = {{"shapefile", ShapefileWorkspaceFactory().OpenFromFile(dir.path()), "big.shp", "big"},
+                 {"in memory", memory, "big", "big"}};
+  for (const auto& o : outputs) {
+    SCOPED_TRACE(o.what);
+    RasterConversionOperator op;
+    EXPECT_EQ(ErrorOf([&] { op.ToFeatureClass(raster, o.ws, o.name, false); }), err::WriteFailed);
+    EXPECT_FALSE(o.ws->DatasetExists(dataset_type::Any, o.listed));
+  }
+}
+
 TEST(RasterToPolygons, TheAnalysisMaskLeavesOnlyTheCellsInside) {
   fixtures::TempDir dir;
   auto raster = WriteGrid(dir, "in.tif", {3, 2, {4, 4, 4, 4, 4, 4}}, 30, 30);
