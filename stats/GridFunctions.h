@@ -52,29 +52,20 @@ std::shared_ptr<host::VariantArray> CellValues4CellInterp(const std::shared_ptr<
 // point and the meter updated when the fraction (rounded to 3 decimals) has
 // grown or a second has passed; Stop sets `cancelled`, writes the cancel note
 // into `reportText` and returns no array. Without a meter they behave as the
-// plain samplers and leave the counters alone. CellValues_Mahal reads the
-// whole raster in one block (for small rasters and many points).
-std::shared_ptr<host::VariantArray> CellValues2_Mahal(const std::shared_ptr<host::PointCollection>& points,
-                                                      const std::shared_ptr<host::Raster>& raster,
-                                                      clsExtension& extension, int32_t& stepCounter, int32_t stepTotal,
-                                                      double& lastFraction, bool& cancelled, std::string& reportText,
-                                                      const std::shared_ptr<host::StatusBar>& statusBar,
-                                                      const std::shared_ptr<host::StepProgressor>& progressBar,
-                                                      const os::DateTime& jobStart, int32_t stepNumber,
-                                                      int32_t bandIndex);
-std::shared_ptr<host::VariantArray> CellValues_Mahal(const std::shared_ptr<host::PointCollection>& points,
-                                                     const std::shared_ptr<host::Raster>& raster,
-                                                     clsExtension& extension, int32_t& stepCounter, int32_t stepTotal,
-                                                     double& lastFraction, bool& cancelled, std::string& reportText,
-                                                     const std::shared_ptr<host::StatusBar>& statusBar,
-                                                     const std::shared_ptr<host::StepProgressor>& progressBar,
-                                                     const os::DateTime& jobStart, int32_t stepNumber,
-                                                     int32_t bandIndex);
-std::shared_ptr<host::VariantArray> CellValues4CellInterp_Mahal(
+// plain samplers and leave the counters alone.
+using ProgressSampler = std::shared_ptr<host::VariantArray>(
     const std::shared_ptr<host::PointCollection>& points, const std::shared_ptr<host::Raster>& raster,
     clsExtension& extension, int32_t& stepCounter, int32_t stepTotal, double& lastFraction, bool& cancelled,
     std::string& reportText, const std::shared_ptr<host::StatusBar>& statusBar,
     const std::shared_ptr<host::StepProgressor>& progressBar, const os::DateTime& jobStart, int32_t stepNumber,
     int32_t bandIndex);
+
+// The cell under each point.
+ProgressSampler CellValues2_Mahal;
+// The same from the whole raster read in one block (for small rasters and
+// many points).
+ProgressSampler CellValues_Mahal;
+// Bilinear interpolation.
+ProgressSampler CellValues4CellInterp_Mahal;
 
 }  // namespace quarnel

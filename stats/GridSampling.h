@@ -45,6 +45,9 @@ struct CellGeometry {
     if (index > last) return last;
     return static_cast<int32_t>(index);
   }
+  // The column and row of the cell under a point inside.
+  int32_t Column(double x) const { return Clamp(std::floor((x - xMin) / w), lastColumn); }
+  int32_t Row(double y) const { return Clamp(std::floor((yMax - y) / h), lastRow); }
 };
 
 // A cell value as a number, or nothing for NoData or not-a-number.
@@ -72,9 +75,7 @@ inline auto ExactReader(const std::shared_ptr<host::Raster>& raster, const CellG
   return [raster, grid, bandIndex, block = raster->CreatePixelBlock(host::PixelPair(1, 1))](double x, double y) {
     host::Variant value = host::Variant::Null();
     if (grid.Inside(x, y)) {
-      const int32_t column = CellGeometry::Clamp(std::floor((x - grid.xMin) / grid.w), grid.lastColumn);
-      const int32_t row = CellGeometry::Clamp(std::floor((grid.yMax - y) / grid.h), grid.lastRow);
-      raster->Read(host::PixelPair(column, row), *block);
+      raster->Read(host::PixelPair(grid.Column(x), grid.Row(y)), *block);
       if (const auto number = Number(block->GetVal(bandIndex, 0, 0))) value = *number;
     }
     return value;
@@ -89,9 +90,7 @@ inline auto WholeRasterReader(const std::shared_ptr<host::Raster>& raster, const
   return [grid, bandIndex, block](double x, double y) {
     host::Variant value = host::Variant::Null();
     if (grid.Inside(x, y)) {
-      const int32_t column = CellGeometry::Clamp(std::floor((x - grid.xMin) / grid.w), grid.lastColumn);
-      const int32_t row = CellGeometry::Clamp(std::floor((grid.yMax - y) / grid.h), grid.lastRow);
-      if (const auto number = Number(block->GetVal(bandIndex, column, row))) value = *number;
+      if (const auto number = Number(block->GetVal(bandIndex, grid.Column(x), grid.Row(y)))) value = *number;
     }
     return value;
   };
