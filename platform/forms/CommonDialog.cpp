@@ -39,39 +39,28 @@ void CommonDialog::SetPrinterDefault(bool v) { S().PrinterDefault = v; }
 int CommonDialog::Copies() { return S().Copies; }
 void CommonDialog::SetCopies(int v) { S().Copies = v; }
 
-void CommonDialog::ShowOpen() {
+bool CommonDialog::Confirmed(bool confirmed) {
+  if (!confirmed && state_.CancelError) Cancelled();
+  return confirmed;
+}
+
+void CommonDialog::ShowFileDialog(FileDialogKind kind) {
   CommonDialogState& s = S();
-  FileDialogRequest r{FileDialogKind::Open, s.DialogTitle, s.Filter,     s.FilterIndex,
-                      s.FileName,           s.InitDir,     s.DefaultExt, s.Flags};
+  FileDialogRequest r{kind, s.DialogTitle, s.Filter, s.FilterIndex, s.FileName, s.InitDir, s.DefaultExt, s.Flags};
   const FileDialogAnswer a = CurrentDriver().AnswerFileDialog(r);
-  if (!a.confirmed) {
-    if (state_.CancelError) Cancelled();
-    return;
-  }
+  if (!Confirmed(a.confirmed)) return;
   state_.FileName = a.path;
   state_.FileTitle = os::PathName(a.path);
 }
 
-void CommonDialog::ShowSave() {
-  CommonDialogState& s = S();
-  FileDialogRequest r{FileDialogKind::Save, s.DialogTitle, s.Filter,     s.FilterIndex,
-                      s.FileName,           s.InitDir,     s.DefaultExt, s.Flags};
-  const FileDialogAnswer a = CurrentDriver().AnswerFileDialog(r);
-  if (!a.confirmed) {
-    if (state_.CancelError) Cancelled();
-    return;
-  }
-  state_.FileName = a.path;
-  state_.FileTitle = os::PathName(a.path);
-}
+void CommonDialog::ShowOpen() { ShowFileDialog(FileDialogKind::Open); }
+
+void CommonDialog::ShowSave() { ShowFileDialog(FileDialogKind::Save); }
 
 void CommonDialog::ShowPrinter() {
   CommonDialogState& s = S();
   const PrinterAnswer a = CurrentDriver().AnswerPrinter(PrinterRequest{s.Copies, s.Flags, Printer().OutputPath()});
-  if (!a.confirmed) {
-    if (state_.CancelError) Cancelled();
-    return;
-  }
+  if (!Confirmed(a.confirmed)) return;
   if (state_.PrinterDefault && !a.outputPath.empty()) Printer().SetOutputPath(a.outputPath);
 }
 

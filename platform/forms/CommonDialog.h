@@ -9,6 +9,8 @@
 
 namespace forms {
 
+enum class FileDialogKind;  // Driver.h
+
 inline constexpr int32_t cdlOFNOverwritePrompt = 2;
 inline constexpr int32_t cdlOFNHideReadOnly = 4;
 inline constexpr int32_t cdlOFNPathMustExist = 0x800;
@@ -60,6 +62,11 @@ class CommonDialog : public ControlWith<CommonDialogState> {
   void ShowOpen();
   void ShowSave();
   void ShowPrinter();
+
+ private:
+  void ShowFileDialog(FileDialogKind kind);
+  // False for a dialog the user cancelled; error 32755 instead with CancelError.
+  bool Confirmed(bool confirmed);
 };
 
 class PrinterDevice {
