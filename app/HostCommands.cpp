@@ -43,6 +43,19 @@ std::string WithLf(const std::string& text) {
 
 void PrintError(const std::string& text) { std::fprintf(stderr, "quarnel-host: %s\n", text.c_str()); }
 
+// Runs one step of a form; false, after printing the prefix and the error,
+// when the step throws.
+template <class Step>
+bool Succeeds(const Step& step, const std::string& prefix = "") {
+  try {
+    step();
+    return true;
+  } catch (const std::exception& e) {
+    PrintError(prefix + e.what());
+    return false;
+  }
+}
+
 std::string SourceText(const std::optional<host::DataSource>& source) {
   if (!source) return "(temporary data)";
   std::string text = source->workspace + "/" + source->dataset;
@@ -127,10 +140,7 @@ int RunNew(const Arguments& args) {
       return kExitUsage;
     }
   }
-  try {
-    host::WriteMapDocument(*document, args.document);
-  } catch (const std::exception& e) {
-    PrintError("cannot write '" + args.document + "': " + e.what());
+  if (!Succeeds([&] { host::WriteMapDocument(*document, args.document); }, "cannot write '" + args.document + "': ")) {
     return kExitUsage;
   }
   return kExitOk;
@@ -138,12 +148,7 @@ int RunNew(const Arguments& args) {
 
 int RunLayers(const Arguments& args) {
   std::shared_ptr<host::MapDocument> document;
-  try {
-    document = host::ReadMapDocument(args.document);
-  } catch (const std::exception& e) {
-    PrintError(e.what());
-    return kExitUsage;
-  }
+  if (!Succeeds([&] { document = host::ReadMapDocument(args.document); })) return kExitUsage;
   auto map = document->FocusMap();
   for (const auto& layer : map->Layers(false)) ListLayer(layer, 0);
   for (int32_t i = 0; i < map->StandaloneTableCount(); ++i) {
@@ -157,19 +162,9 @@ int RunLayers(const Arguments& args) {
 int RunMenu(const Arguments& args) {
   std::shared_ptr<host::LoadedLibrary> library;
   std::shared_ptr<host::ClassRegistry> registry;
-  try {
-    registry = LoadRegistry(args, library);
-  } catch (const std::exception& e) {
-    PrintError(e.what());
-    return kExitUsage;
-  }
+  if (!Succeeds([&] { registry = LoadRegistry(args, library); })) return kExitUsage;
   auto application = std::make_shared<host::Application>();
-  try {
-    application->Start(registry, args.document);
-  } catch (const std::exception& e) {
-    PrintError(e.what());
-    return kExitUsage;
-  }
+  if (!Succeeds([&] { application->Start(registry, args.document); })) return kExitUsage;
   for (const auto& toolbar : application->Toolbars()) PrintMenu(toolbar, 0);
   std::fflush(stdout);
   application->Shutdown();
@@ -178,20 +173,13 @@ int RunMenu(const Arguments& args) {
 
 int RunCommandForm(const Arguments& args) {
   std::shared_ptr<forms::ScriptDriver> driver;
-  try {
-    driver = forms::ScriptDriver::FromFile(args.script);
-  } catch (const std::exception& e) {
-    PrintError(std::string("the script '") + args.script + "' cannot be used: " + e.what());
+  if (!Succeeds([&] { driver = forms::ScriptDriver::FromFile(args.script); },
+                "the script '" + args.script + "' cannot be used: ")) {
     return kExitUsage;
   }
   std::shared_ptr<host::LoadedLibrary> library;
   std::shared_ptr<host::ClassRegistry> registry;
-  try {
-    registry = LoadRegistry(args, library);
-  } catch (const std::exception& e) {
-    PrintError(e.what());
-    return kExitUsage;
-  }
+  if (!Succeeds([&] { registry = LoadRegistry(args, library); })) return kExitUsage;
 
   driver->SetLog([](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); });
   driver->SetShowObserver([](forms::Form& form, bool) {
@@ -253,13 +241,9 @@ int RunCommandForm(const Arguments& args) {
     status = kExitUsage;
   }
 
-  if (status != kExitUsage) {
-    try {
-      application->SaveDocument(args.document);
-    } catch (const std::exception& e) {
-      PrintError(std::string("cannot save the document: ") + e.what());
-      status = kExitReported;
-    }
+  if (status != kExitUsage &&
+      !Succeeds([&] { application->SaveDocument(args.document); }, "cannot save the document: ")) {
+    status = kExitReported;
   }
   application->Shutdown();
   if (status == kExitOk && (!application->ErrorDialog()->Shown().empty() || !application->PendingErrors().empty()))
