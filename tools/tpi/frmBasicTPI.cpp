@@ -1,34 +1,7 @@
 #include "tools/tpi/frmBasicTPI.h"
 
-#include <cctype>
-
-#include "common/Documents.h"
-#include "common/HostVersion.h"
-#include "common/KeyFilters.h"
-#include "common/Layers.h"
-#include "common/Paths.h"
-#include "common/UniqueNames.h"
-#include "platform/forms/MessageBox.h"
-#include "platform/host/Application.h"
-#include "platform/host/Arrays.h"
-#include "platform/host/BrowseDialog.h"
-#include "platform/host/Layer.h"
-#include "platform/host/Map.h"
-#include "platform/host/MapDocument.h"
-#include "platform/host/Raster.h"
-#include "platform/host/RasterBand.h"
-#include "platform/host/RasterDataset.h"
-#include "platform/host/Workspace.h"
-#include "platform/host/WorkspaceFactory.h"
-#include "platform/os/Locale.h"
 #include "shell/ErrorHandling.h"
 #include "shell/clsExtension.h"
-#include "tools/tpi/NeighborhoodChoice.h"
-#include "tools/tpi/OutputTarget.h"
-#include "tools/tpi/RasterFormats.h"
-#include "ui/AboutSettings.h"
-#include "ui/CornerGrip.h"
-#include "ui/DialogSupport.h"
 
 namespace quarnel {
 namespace {
@@ -36,422 +9,78 @@ namespace {
 constexpr const char* kSource = "frmBasicTPI";
 const char* const kCrLf = "\r\n";
 
-template <class C>
-void Place(C& c, int32_t left, int32_t top, int32_t width, int32_t height, int32_t tab) {
-  auto& d = c.Design();
-  d.Left = left;
-  d.Top = top;
-  d.Width = width;
-  d.Height = height;
-  d.TabIndex = tab;
-}
-
-void CenteredLabel(forms::Label& label, const char* caption) {
-  label.Design().Caption = caption;
-  label.Design().Alignment = 2;
-}
-
-void RightLabel(forms::Label& label, const char* caption) {
-  label.Design().Caption = caption;
-  label.Design().Alignment = 1;
-}
-
 }  // namespace
 
 frmBasicTPI::frmBasicTPI()
-    : forms::Form("frmBasicTPI"),
-      txtMessage(this, "txtMessage"),
-      lblLayer(this, "lblLayer"),
-      cbxLayers(this, "cbxLayers"),
-      lblSelTPIType(this, "lblSelTPIType"),
-      cbxTPIOption(this, "cbxTPIOption"),
-      lblNbrOptions(this, "lblNbrOptions"),
-      lblNbrhoodShape(this, "lblNbrhoodShape"),
-      cbxNbrHoodType(this, "cbxNbrHoodType"),
-      lblNbrhoodSizeUnits(this, "lblNbrhoodSizeUnits"),
-      cbxSizeUnits(this, "cbxSizeUnits"),
-      lblParam1(this, "lblParam1"),
-      lblParam2(this, "lblParam2"),
-      lblParam3(this, "lblParam3"),
-      txtNbr1(this, "txtNbr1"),
-      txtNbr2(this, "txtNbr2"),
-      txtNbr3(this, "txtNbr3"),
-      chkNull(this, "chkNull"),
-      lblFormat(this, "lblFormat"),
-      cbxFormat(this, "cbxFormat"),
-      lblOutputName(this, "lblOutputName"),
-      txtOutput(this, "txtOutput"),
-      cmdGetWorkspace(this, "cmdGetWorkspace"),
-      cmdCancel(this, "cmdCancel"),
-      cmdManual(this, "cmdManual"),
-      cmdOK(this, "cmdOK"),
-      imgBackTop(this, "imgBackTop"),
-      imgNbrhoodParams(this, "imgNbrhoodParams"),
-      imgParamsBack(this, "imgParamsBack"),
-      imgCornerBars(this, "imgCornerBars") {
-  auto& f = Design();
-  f.Caption = " Topographic Position Index Parameters:";
-  f.BorderStyle = 2;
-  f.Width = 7350;
-  f.Height = 7800;
+    : TerrainParameterDialog({"frmBasicTPI", " Topographic Position Index Parameters:", kSource, "TPI",
+                              "Specify Output TPI Raster Dataset", true}) {}
 
-  Place(txtMessage, 120, 120, 6990, 1335, 0);
-  txtMessage.Design().MultiLine = true;
-  txtMessage.Design().Locked = true;
-  txtMessage.Design().ScrollBars = 2;
-  Place(imgBackTop, 60, 1530, 7110, 780, 30);
-  Place(lblLayer, 180, 1590, 3375, 255, 31);
-  CenteredLabel(lblLayer, "-- Select DEM Raster Layer --");
-  Place(cbxLayers, 180, 1860, 3375, 315, 1);
-  Place(lblSelTPIType, 3735, 1590, 3375, 255, 32);
-  CenteredLabel(lblSelTPIType, "-- Select TPI Type --");
-  Place(cbxTPIOption, 3735, 1860, 3375, 315, 2);
-
-  Place(imgNbrhoodParams, 60, 2370, 7110, 2100, 33);
-  Place(lblNbrOptions, 3735, 2430, 3375, 255, 34);
-  CenteredLabel(lblNbrOptions, "Neighborhood Options");
-  lblNbrOptions.Design().Font.Bold = true;
-  lblNbrOptions.Design().Font.Underline = true;
-  Place(lblNbrhoodShape, 180, 2430, 3000, 255, 35);
-  CenteredLabel(lblNbrhoodShape, "Neighborhood Shape");
-  Place(cbxNbrHoodType, 180, 2700, 3000, 315, 3);
-  Place(lblNbrhoodSizeUnits, 180, 3090, 3000, 255, 36);
-  CenteredLabel(lblNbrhoodSizeUnits, "Neighborhood Size Units");
-  Place(cbxSizeUnits, 180, 3360, 3000, 315, 4);
-  Place(lblParam1, 3400, 2760, 1900, 255, 37);
-  Place(lblParam2, 3400, 3150, 1900, 255, 38);
-  Place(lblParam3, 3400, 3540, 1900, 255, 39);
-  for (auto* label : {&lblParam1, &lblParam2, &lblParam3}) RightLabel(*label, "");
-  Place(txtNbr1, 5400, 2700, 1700, 315, 5);
-  Place(txtNbr2, 5400, 3090, 1700, 315, 6);
-  Place(txtNbr3, 5400, 3480, 1700, 315, 7);
-  for (auto* box : {&txtNbr1, &txtNbr2, &txtNbr3}) box->Design().Alignment = 2;
-  Place(chkNull, 180, 4020, 6900, 315, 8);
-  chkNull.Design().Caption = "Set to NoData if any NoData cells in neighborhood";
-
-  Place(imgParamsBack, 60, 4530, 7110, 1620, 40);
-  Place(lblFormat, 180, 4650, 2700, 255, 41);
-  RightLabel(lblFormat, "Output Raster Format:");
-  Place(cbxFormat, 3000, 4600, 4100, 315, 9);
-  cbxFormat.Design().Style = 2;
-  Place(lblOutputName, 180, 5040, 6900, 255, 42);
-  lblOutputName.Design().Caption = "Output Raster Dataset Name:";
-  Place(txtOutput, 180, 5310, 6420, 315, 10);
-  Place(cmdGetWorkspace, 6660, 5290, 420, 355, 11);
-  cmdGetWorkspace.Design().ToolTipText = "Browse for Output Feature Class...";
-  cmdGetWorkspace.Design().Style = 1;
-
-  Place(cmdCancel, 1740, 6300, 1215, 375, 12);
-  cmdCancel.Design().Caption = "Cancel";
-  Place(cmdManual, 3060, 6300, 1215, 375, 13);
-  cmdManual.Design().Caption = "Manual";
-  Place(cmdOK, 4380, 6300, 1215, 375, 14);
-  cmdOK.Design().Caption = "OK";
-  cmdOK.Design().Default = true;
-  DesignCornerGrip(imgCornerBars, 6930, 6480);
-
-  for (auto* list : {&cbxLayers, &cbxTPIOption, &cbxNbrHoodType, &cbxSizeUnits, &cbxFormat})
-    list->Click = [this] { CheckEnableHandler("Click"); };
-  chkNull.Click = [this] { CheckEnableHandler("chkNull_Click"); };
-  for (auto* box : {&txtNbr1, &txtNbr2, &txtNbr3, &txtOutput}) box->Change = [this] { CheckEnableHandler("Change"); };
-  txtNbr1.KeyPress = [this](int& key) { CheckNumericRealPositive(key, txtNbr1); };
-  txtNbr2.KeyPress = [this](int& key) { CheckNumericRealPositive(key, txtNbr2); };
-  txtNbr3.KeyPress = [this](int& key) { CheckNumericRealPositive(key, txtNbr3); };
-  cmdGetWorkspace.Click = [this] { cmdGetWorkspace_Click(); };
-  cmdManual.Click = [this] { cmdManual_Click(); };
-  cmdCancel.Click = [this] { cmdCancel_Click(); };
-  cmdOK.Click = [this] { cmdOK_Click(); };
-}
-
-void frmBasicTPI::Form_Load() {
-  try {
-    SetTopmost(true);
-    PlaceOnScreen(*this, 1.0 / 3.0, 1.0 / 3.0);
-    FitHeightToButton(*this, cmdOK);
-    anchors_ = std::make_unique<AnchorObjectList>();
-    struct Anchor {
-      forms::Control* control;
-      int32_t horizontal, vertical;
-    };
-    const Anchor anchors[] = {
-        {&txtMessage, 3, 3},
-        {&imgBackTop, 3, 5},
-        {&lblLayer, 2, 5},
-        {&cbxLayers, 2, 5},
-        {&lblSelTPIType, 2, 5},
-        {&cbxTPIOption, 3, 5},
-        {&imgNbrhoodParams, 3, 5},
-        {&lblNbrOptions, 2, 5},
-        {&lblNbrhoodShape, 2, 5},
-        {&cbxNbrHoodType, 2, 5},
-        {&lblNbrhoodSizeUnits, 2, 5},
-        {&cbxSizeUnits, 2, 5},
-        {&lblParam1, 2, 5},
-        {&lblParam2, 2, 5},
-        {&lblParam3, 2, 5},
-        {&txtNbr1, 3, 5},
-        {&txtNbr2, 3, 5},
-        {&txtNbr3, 3, 5},
-        {&chkNull, 2, 5},
-        {&imgParamsBack, 3, 5},
-        {&lblFormat, 2, 5},
-        {&cbxFormat, 3, 5},
-        {&lblOutputName, 2, 5},
-        {&txtOutput, 3, 5},
-        {&cmdGetWorkspace, 5, 5},
-        {&cmdCancel, 5, 5},
-        {&cmdManual, 5, 5},
-        {&cmdOK, 5, 5},
-        {&imgCornerBars, 5, 5},
-    };
-    for (const auto& a : anchors) anchors_->Item(*a.control).SetAnchors(a.horizontal, a.vertical);
-    anchors_->SetForm(this);
-  } catch (...) {
-    HandleProcedureError(true, "Form_Load", kSource);
-  }
+std::vector<TerrainParameterDialog::Anchor> frmBasicTPI::Anchors() {
+  return {
+      {&txtMessage, 3, 3},
+      {&imgBackTop, 3, 5},
+      {&lblLayer, 2, 5},
+      {&cbxLayers, 2, 5},
+      {&lblSelTPIType, 2, 5},
+      {&cbxTPIOption, 3, 5},
+      {&imgNbrhoodParams, 3, 5},
+      {&lblNbrOptions, 2, 5},
+      {&lblNbrhoodShape, 2, 5},
+      {&cbxNbrHoodType, 2, 5},
+      {&lblNbrhoodSizeUnits, 2, 5},
+      {&cbxSizeUnits, 2, 5},
+      {&lblParam1, 2, 5},
+      {&lblParam2, 2, 5},
+      {&lblParam3, 2, 5},
+      {&txtNbr1, 3, 5},
+      {&txtNbr2, 3, 5},
+      {&txtNbr3, 3, 5},
+      {&chkNull, 2, 5},
+      {&imgParamsBack, 3, 5},
+      {&lblFormat, 2, 5},
+      {&cbxFormat, 3, 5},
+      {&lblOutputName, 2, 5},
+      {&txtOutput, 3, 5},
+      {&cmdGetWorkspace, 5, 5},
+      {&cmdCancel, 5, 5},
+      {&cmdManual, 5, 5},
+      {&cmdOK, 5, 5},
+      {&imgCornerBars, 5, 5},
+  };
 }
 
 void frmBasicTPI::Form_Activate() { CheckEnableHandler("Form_Activate"); }
 
-void frmBasicTPI::Form_Unload(int& cancel) {
-  (void)cancel;
-  try {
-    anchors_.reset();
-    BandList.clear();
-    returnArray_.reset();
-    context_ = ToolContext{};
-  } catch (...) {
-    HandleProcedureError(true, "Form_Unload", kSource);
-  }
-}
-
 void frmBasicTPI::ArcApplication(const ToolContext& context) {
   try {
-    context_ = context;
-    auto& ext = *context_.Extension;
-    SelectedLayerName.clear();
-    if (auto layer = host::TryQuery<host::RasterLayer>(context_.Document->SelectedItem()))
-      SelectedLayerName = layer->Name();
-
-    cbxLayers.Clear();  // first control access: the form loads here
-    BandList.clear();
-    auto layers = ReturnLayersByType(context_.Document->FocusMap(), 2);
-    if (layers && layers->Count() > 0) {
-      int32_t preselected = 0;
-      int32_t counter = -1;
-      for (int32_t i = 0; i < layers->Count(); ++i) {
-        auto layer = host::TryQuery<host::RasterLayer>(layers->Element(i).Object());
-        if (!layer || !layer->Valid()) continue;
-        auto raster = layer->Raster();
-        const int32_t bands = raster->BandCount();
-        for (int32_t j = 0; j < bands; ++j) {
-          cbxLayers.AddItem(bands == 1 ? layer->Name() : layer->Name() + " [Band " + std::to_string(j + 1) + "]");
-          BandList.push_back(raster->Item(j));
-          ++counter;
-          if (layer->Name() == SelectedLayerName) preselected = counter;
-        }
-      }
-      if (cbxLayers.ListCount() > 0) cbxLayers.SetListIndex(preselected);
-    }
-
-    txtMessage.SetText(
-        std::string("The topographic position index reflects the difference in elevation between a focal cell and "
-                    "all cells in the neighborhood.  This tool offers three methods for calculating TPI, which "
-                    "differ in units of the final TPI raster.") +
-        kCrLf + "1) Type TPI: Units are in elevation units (usually meters or feet)" + kCrLf +
-        "2) Type Standardized Elevation:  Units are in Elevation standard deviations, standardized by the "
-        "neighborhood elevation values." +
-        kCrLf +
-        "3) Type Standardized TPI:  Units are in TPI standard deviations, standardized by the entire TPI raster." +
-        kCrLf);
-
-    FormatCodes.clear();
-    FormatExtensions.clear();
-    cbxFormat.Clear();
-    for (const auto& row : kRasterFormats) {
-      cbxFormat.AddItem(std::string(row.name));
-      FormatCodes.emplace_back(row.key);
-      FormatExtensions.emplace_back(row.extension);
-    }
-
-    std::string folder = ext.DirectoryPath();
-    if (folder.empty() || !ExistFileDir(folder)) folder = ReturnDir(GetMxDocPath(context_.Application));
-    folder = WithoutTrailingSeparator(folder);
-    const bool gdbExact = folder.size() >= 4 && folder.compare(folder.size() - 4, 4, ".gdb") == 0;
-    const int32_t remembered = ext.OutputFormat();
-    cbxFormat.SetListIndex(gdbExact ? 0 : (remembered >= 0 && remembered < 5 ? remembered : 0));
-
-    std::shared_ptr<host::Workspace> workspace;
-    if (EndsWithNoCase(folder, ".gdb"))
-      workspace = host::FileGeodatabaseWorkspaceFactory().OpenFromFile(folder, hWnd());
-    else
-      workspace = host::RasterFolderWorkspaceFactory().OpenFromFile(folder, hWnd());
-    if (cbxFormat.Text() == "ESRI GRID")
-      txtOutput.SetText(folder + "/" + MakeUniqueRasterName2(workspace, "TPI", true));
-    else
-      txtOutput.SetText(MakeUniqueShapeFilename(folder + "/TPI" + FormatExtensions[cbxFormat.ListIndex()]));
-    txtOutput.SetSelStart(static_cast<int32_t>(txtOutput.Text().size()));
-    OutputFolder = workspace->PathName();
-
-    cbxTPIOption.Clear();
-    for (const char* t : kTPITypeNames) cbxTPIOption.AddItem(t);
-    cbxTPIOption.SetListIndex(ext.TPIType());
-    cbxNbrHoodType.Clear();
-    for (const char* s : kShapeNames) cbxNbrHoodType.AddItem(s);
-    cbxNbrHoodType.SetListIndex(ext.TPIShape());
-    cbxSizeUnits.Clear();
-    for (const char* u : kSizeUnitNames) cbxSizeUnits.AddItem(u);
-    cbxSizeUnits.SetListIndex(ext.TPISizeUnits());
-
-    auto show = [](forms::TextBox& box, double value) { box.SetText(value > 0 ? os::FormatGeneral(value) : ""); };
-    show(txtNbr1, ext.TPINbrhoodParam1());
-    show(txtNbr2, ext.TPINbrhoodParam2());
-    show(txtNbr3, ext.TPINbrhoodParam3());
-    chkNull.SetValue(ext.ExcludeIfAnyNull() ? 1 : 0);
+    FillCommon(context);
     CheckEnable();
-    ext.SetfrmTPIReturn(nullptr);
-    ext.SetShouldContinue(false);
+    Extension().SetfrmTPIReturn(nullptr);
+    Extension().SetShouldContinue(false);
   } catch (...) {
     HandleProcedureError(true, "ArcApplication", kSource);
   }
 }
 
-void frmBasicTPI::CheckEnableHandler(const char* procedure) {
-  try {
-    CheckEnable();
-  } catch (...) {
-    HandleProcedureError(true, procedure, kSource);
-  }
+void frmBasicTPI::FillInstructions() {
+  txtMessage.SetText(
+      std::string("The topographic position index reflects the difference in elevation between a focal cell and "
+                  "all cells in the neighborhood.  This tool offers three methods for calculating TPI, which "
+                  "differ in units of the final TPI raster.") +
+      kCrLf + "1) Type TPI: Units are in elevation units (usually meters or feet)" + kCrLf +
+      "2) Type Standardized Elevation:  Units are in Elevation standard deviations, standardized by the "
+      "neighborhood elevation values." +
+      kCrLf +
+      "3) Type Standardized TPI:  Units are in TPI standard deviations, standardized by the entire TPI raster." +
+      kCrLf);
 }
 
-void frmBasicTPI::CheckEnable() {
-  try {
-    lblParam1.SetVisible(true);
-    const std::string shape = cbxNbrHoodType.Text();
-    bool paramsFilled = false;
-    auto showSecond = [&](bool v) {
-      lblParam2.SetVisible(v);
-      txtNbr2.SetVisible(v);
-    };
-    auto showThird = [&](bool v) {
-      lblParam3.SetVisible(v);
-      txtNbr3.SetVisible(v);
-    };
-    if (shape == "Circle") {
-      lblParam1.SetCaption("Radius =");
-      showSecond(false);
-      showThird(false);
-      paramsFilled = !txtNbr1.Text().empty();
-    } else if (shape == "Rectangle") {
-      lblParam1.SetCaption("Width =");
-      lblParam2.SetCaption("Height =");
-      showSecond(true);
-      showThird(false);
-      paramsFilled = !txtNbr1.Text().empty() && !txtNbr2.Text().empty();
-    } else if (shape == "Annulus") {
-      lblParam1.SetCaption("Inner Radius =");
-      lblParam2.SetCaption("Outer Radius =");
-      showSecond(true);
-      showThird(false);
-      paramsFilled = !txtNbr1.Text().empty() && !txtNbr2.Text().empty();
-    } else if (shape == "Wedge") {
-      lblParam1.SetCaption("Start Angle =");
-      lblParam2.SetCaption("End Angle =");
-      lblParam3.SetCaption("Wedge Radius =");
-      showSecond(true);
-      showThird(true);
-      paramsFilled = !txtNbr1.Text().empty() && !txtNbr2.Text().empty() && !txtNbr3.Text().empty();
-    }
-    Refresh();
-    cmdOK.SetEnabled(paramsFilled && !cbxLayers.Text().empty() && !txtOutput.Text().empty() &&
-                     !cbxTPIOption.Text().empty());
-  } catch (...) {
-    HandleProcedureError(false, "CheckEnable", kSource);
-  }
+std::shared_ptr<TPIRequest> frmBasicTPI::NewRecord() { return std::make_shared<TPIRequest>(); }
+
+void frmBasicTPI::StoreRequest(const TPIRequest& record) {
+  Extension().SetfrmTPIReturn(std::make_shared<TPIRequest>(record));
 }
 
-void frmBasicTPI::cmdGetWorkspace_Click() {
-  try {
-    const bool version10 = IsVersion10();
-    auto browse = std::make_shared<host::BrowseDialog>();
-    browse->AllowMultiSelect = false;
-    browse->Title = "Specify Output TPI Raster Dataset";
-    if (FileExists(OutputFolder)) browse->StartingLocation = OutputFolder;
-    if (!version10) browse->Filters()->AddFilter(std::make_shared<host::RasterDatasetBrowseFilter>(), true);
-    if (browse->DoModalSave(hWnd())) {
-      const std::string name = ClipLastDot(browse->Name());
-      OutputFolder = browse->FinalLocation()->FullName();
-      txtOutput.SetText(OutputFolder + "/" + name);
-      txtOutput.SetSelStart(static_cast<int32_t>(txtOutput.Text().size()));
-      if (EndsWithNoCase(OutputFolder, ".gdb")) cbxFormat.SetListIndex(0);
-    }
-  } catch (...) {
-    HandleProcedureError(true, "cmdGetWorkspace_Click", kSource);
-  }
-}
-
-void frmBasicTPI::cmdManual_Click() {
-  try {
-    OpenDoc("Brimwold_Tools.pdf", WithoutTrailingSeparator(LibraryFolder()) + "/docs");
-  } catch (...) {
-    HandleProcedureError(true, "cmdManual_Click", kSource);
-  }
-}
-
-void frmBasicTPI::cmdCancel_Click() {
-  try {
-    context_.Extension->SetShouldContinue(false);
-    context_.Extension->SetfrmTPIReturn(nullptr);
-    forms::Unload(*this);
-  } catch (...) {
-    HandleProcedureError(true, "cmdCancel_Click", kSource);
-  }
-}
-
-void frmBasicTPI::cmdOK_Click() {
-  try {
-    auto& ext = *context_.Extension;
-    auto record = std::make_shared<TPIRequest>();
-    returnArray_ = record;
-    const int32_t layerIndex = cbxLayers.ListIndex();
-    if (layerIndex < 0 || layerIndex >= static_cast<int32_t>(BandList.size()))
-      RaiseError(9, "No DEM layer is selected", "Quarnel.frmBasicTPI");
-    record->DEMBand = BandList[layerIndex];
-
-    OutputTarget target;
-    if (!ResolveOutputTarget(txtOutput, cbxFormat, FormatCodes, FormatExtensions, context_, target)) return;
-    record->FormatKey = target.formatKey;
-    record->FormatName = cbxFormat.Text();
-    record->OutputName = target.name;
-    record->IsGeodatabase = target.isGeodatabase;
-    record->OutputWorkspace = target.workspace;
-    record->FileExtension = target.extension;
-    record->LayerText = cbxLayers.List(layerIndex);
-    record->TPIType = cbxTPIOption.Text();
-    ext.SetTPIType(cbxTPIOption.ListIndex());
-
-    auto neighborhood = ReadNeighborhood(record->DEMBand, cbxNbrHoodType, cbxSizeUnits, {&txtNbr1, &txtNbr2, &txtNbr3});
-    if (!neighborhood) return;
-    if (neighborhood->remembered[0]) ext.SetTPINbrhoodParam1(*neighborhood->remembered[0]);
-    if (neighborhood->remembered[1]) ext.SetTPINbrhoodParam2(*neighborhood->remembered[1]);
-    if (neighborhood->remembered[2]) ext.SetTPINbrhoodParam3(*neighborhood->remembered[2]);
-    record->Neighborhood = MakeNeighborhood(*neighborhood);
-    record->NeighborhoodDescription = neighborhood->description;
-    ext.SetTPIShape(cbxNbrHoodType.ListIndex());
-    ext.SetTPISizeUnits(cbxSizeUnits.ListIndex());
-    record->ExcludeIfAnyNull = chkNull.Value() == 1;
-    ext.SetExcludeIfAnyNull(record->ExcludeIfAnyNull);
-
-    if (!OfferToReplaceExisting(target, txtOutput)) return;
-
-    ext.SetOutputFormat(cbxFormat.ListIndex());
-    ext.SetDirectoryPath(target.folder);
-    ext.SetShouldContinue(true);
-    ext.SetfrmTPIReturn(std::make_shared<TPIRequest>(*record));
-    forms::Unload(*this);
-  } catch (...) {
-    HandleProcedureError(true, "cmdOK_Click", kSource);
-  }
-}
+void frmBasicTPI::ClearRequest() { Extension().SetfrmTPIReturn(nullptr); }
 
 }  // namespace quarnel

@@ -1,0 +1,149 @@
+#pragma once
+// What the parameter dialogs of the terrain tools share: the DEM layer or
+// band, the TPI type, the neighbourhood, the NoData option, the output
+// format and path, the browse, manual and cancel buttons, the enabling of
+// OK, and the OK steps up to the neighbourhood and from the existing-output
+// check on. A dialog supplies its caption, default output name, browse
+// title, anchors and record, and hooks in what it adds.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/forms/Buttons.h"
+#include "platform/forms/Containers.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/Lists.h"
+#include "platform/forms/TextControls.h"
+#include "shell/ToolContext.h"
+#include "tools/tpi/TPIRequest.h"
+#include "ui/AnchorObjectList.h"
+
+namespace host {
+class RasterBand;
+}
+
+namespace quarnel {
+
+class clsExtension;
+
+// Moves and sizes a control at design time and sets its tab order.
+template <class C>
+void Place(C& c, int32_t left, int32_t top, int32_t width, int32_t height, int32_t tab) {
+  auto& d = c.Design();
+  d.Left = left;
+  d.Top = top;
+  d.Width = width;
+  d.Height = height;
+  d.TabIndex = tab;
+}
+
+// What every Manual button of these dialogs does: the user manual
+// "Brimwold_Tools.pdf" in the folder "docs" beside the library.
+void OpenUserManual();
+
+class TerrainParameterDialog : public forms::Form {
+ public:
+  void CheckEnable();
+
+  forms::TextBox txtMessage;
+  forms::Label lblLayer;
+  forms::ComboBox cbxLayers;
+  forms::Label lblSelTPIType;
+  forms::ComboBox cbxTPIOption;
+  forms::Label lblNbrOptions;
+  forms::Label lblNbrhoodShape;
+  forms::ComboBox cbxNbrHoodType;
+  forms::Label lblNbrhoodSizeUnits;
+  forms::ComboBox cbxSizeUnits;
+  forms::Label lblParam1;
+  forms::Label lblParam2;
+  forms::Label lblParam3;
+  forms::TextBox txtNbr1;
+  forms::TextBox txtNbr2;
+  forms::TextBox txtNbr3;
+  forms::CheckBox chkNull;
+  forms::Label lblFormat;
+  forms::ComboBox cbxFormat;
+  forms::Label lblOutputName;
+  forms::TextBox txtOutput;
+  forms::CommandButton cmdGetWorkspace;
+  forms::CommandButton cmdCancel;
+  forms::CommandButton cmdManual;
+  forms::CommandButton cmdOK;
+  forms::Image imgBackTop;
+  forms::Image imgNbrhoodParams;
+  forms::Image imgParamsBack;
+  forms::Image imgCornerBars;
+
+ protected:
+  struct Traits {
+    const char* formName;
+    const char* caption;
+    const char* source;           // names the dialog in error reports
+    const char* defaultBaseName;  // of the proposed output raster
+    const char* browseTitle;
+    // The TPI dialog shows lblParam1 and repaints in CheckEnable; the
+    // slope dialogs leave both out.
+    bool checkEnableShowsAndRepaints;
+  };
+  struct Anchor {
+    forms::Control* control;
+    int32_t horizontal, vertical;
+  };
+
+  explicit TerrainParameterDialog(const Traits& traits);
+
+  // The anchor modes of every control, registered by Form_Load.
+  virtual std::vector<Anchor> Anchors() = 0;
+  // Called by Form_Load after the anchors, before CheckEnable.
+  void Form_Load() override;
+  void Form_Unload(int& cancel) override;
+
+  // The filling both dialogs do (context, layers and bands, formats, output
+  // folder and default output, the three lists, the parameter boxes and the
+  // NoData box). Throws; the caller reports as "ArcApplication".
+  void FillCommon(const ToolContext& context);
+  // Between the layer list and the format list; the TPI dialog puts its
+  // instructions there.
+  virtual void FillInstructions() {}
+
+  // Further inputs OK needs besides the common ones.
+  virtual bool ExtraInputsFilled() { return true; }
+  // A fresh record of the dialog's kind, opened with the TPI members.
+  virtual std::shared_ptr<TPIRequest> NewRecord() = 0;
+  // After the NoData option, before the existing-output check: the dialog's
+  // own checks and members; false after a refusal.
+  virtual bool CompleteRecord(TPIRequest& record) {
+    (void)record;
+    return true;
+  }
+  // Stores a copy of the accepted record in the extension.
+  virtual void StoreRequest(const TPIRequest& record) = 0;
+  // Sets the dialog's return property to nothing.
+  virtual void ClearRequest() = 0;
+
+  void CheckEnableHandler(const char* procedure);
+  clsExtension& Extension() const;
+  const ToolContext& Context() const { return context_; }
+  const std::shared_ptr<TPIRequest>& Record() const { return returnArray_; }
+
+ private:
+  void cmdOK_Click();
+  void cmdCancel_Click();
+  void cmdManual_Click();
+  void cmdGetWorkspace_Click();
+
+  Traits traits_;
+  ToolContext context_;
+  std::string SelectedLayerName;
+  std::vector<std::shared_ptr<host::RasterBand>> BandList;
+  std::vector<std::string> FormatCodes;
+  std::vector<std::string> FormatExtensions;
+  std::string OutputFolder;
+  std::unique_ptr<AnchorObjectList> anchors_;
+  std::shared_ptr<TPIRequest> returnArray_;
+};
+
+}  // namespace quarnel
