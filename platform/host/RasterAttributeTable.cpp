@@ -25,6 +25,23 @@ GDALRasterBand* GdalBand(RasterBand& band, bool update) {
   return gdal ? gdal->GetRasterBand(band.Index() + 1) : nullptr;
 }
 
+// Writes the band's table to its dataset: the PAM sidecar, or (HFA) the
+// IMAGINE file itself. HFA writes its node tree only when the handle
+// closes, so the dataset's update handle is closed and reopened here;
+// otherwise readers would see the old table until the dataset is released.
+void StoreTable(RasterBand& band, const GDALRasterAttributeTable& rat, const std::string& what,
+                const std::string& source) {
+  auto ds = band.RasterDataset();
+  CplCapture capture;
+  GDALRasterBand* b = GdalBand(band, true);
+  if (!b || b->SetDefaultRAT(&rat) != CE_None)
+    ThrowError(err::WriteFailed, source, "Cannot store " + what + " of '" + ds->Name() + "'", &capture);
+  if (ds->Format() == "IMAGINE Image")
+    ds->Flush();
+  else
+    b->GetDataset()->FlushCache(false);
+}
+
 // A GRID whose table lives in an INFO directory cannot be edited here.
 bool InfoBacked(RasterBand& band) {
   auto ds = band.RasterDataset();
@@ -96,19 +113,7 @@ class RatTable : public Table, public PendingWork {
     auto row = NewRow(oid);
     auto& values = row->Values();
     int r = static_cast<int>(oid);
-    for (int i = 0; i < rat_->GetColumnCount(); ++i) {
-      switch (rat_->GetTypeOfCol(i)) {
-        case GFT_Integer:
-          values[i] = Variant(static_cast<int32_t>(rat_->GetValueAsInt(r, i)));
-          break;
-        case GFT_Real:
-          values[i] = Variant(rat_->GetValueAsDouble(r, i));
-          break;
-        default:
-          values[i] = Variant(std::string(rat_->GetValueAsString(r, i)));
-          break;
-      }
-    }
+    for (int i = 0; i < rat_->GetColumnCount(); ++i) values[i] = CellValue(r, i);
     return row;
   }
   int64_t InsertRowValues(Row&) override {
@@ -150,12 +155,7 @@ class RatTable : public Table, public PendingWork {
   void CommitWrites() override {
     if (!dirty_) return;
     dirty_ = false;
-    CplCapture capture;
-    GDALRasterBand* b = GdalBand(*band_, true);
-    if (!b || b->SetDefaultRAT(rat_.get()) != CE_None)
-      ThrowError(err::WriteFailed, ClassName(),
-                 "Cannot store the attribute table of '" + band_->RasterDataset()->Name() + "'", &capture);
-    b->GetDataset()->FlushCache(false);
+    StoreTable(*band_, *rat_, "the attribute table", ClassName());
   }
   void CommitPending() override { CommitWrites(); }
 
@@ -192,6 +192,16 @@ class RatTable : public Table, public PendingWork {
   }
 
  private:
+  Variant CellValue(int row, int column) const {
+    switch (rat_->GetTypeOfCol(column)) {
+      case GFT_Integer:
+        return Variant(static_cast<int32_t>(rat_->GetValueAsInt(row, column)));
+      case GFT_Real:
+        return Variant(rat_->GetValueAsDouble(row, column));
+      default:
+        return Variant(std::string(rat_->GetValueAsString(row, column)));
+    }
+  }
   void RequireWritable() const {
     if (readOnly_) throw Error(err::ReadOnly, ClassName(), "'" + Name() + "' is read-only");
   }
@@ -255,12 +265,7 @@ void BuildValueAttributeTable(RasterBand& band) {
     rat.SetValue(row, 1, static_cast<int>(c));
     ++row;
   }
-  CplCapture capture;
-  GDALRasterBand* b = GdalBand(band, true);
-  if (!b || b->SetDefaultRAT(&rat) != CE_None)
-    ThrowError(err::WriteFailed, "RasterBand", "Cannot store the value attribute table of '" + ds->Name() + "'",
-               &capture);
-  b->GetDataset()->FlushCache(false);
+  StoreTable(band, rat, "the value attribute table", "RasterBand");
 }
 
 }  // namespace host

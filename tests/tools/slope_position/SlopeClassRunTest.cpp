@@ -11,6 +11,8 @@
 
 #include "platform/forms/TestDriver.h"
 #include "platform/host/Application.h"
+#include "platform/host/Cursor.h"
+#include "platform/host/Field.h"
 #include "platform/host/Layer.h"
 #include "platform/host/Map.h"
 #include "platform/host/MapDocument.h"
@@ -18,6 +20,8 @@
 #include "platform/host/RasterBand.h"
 #include "platform/host/RasterDataset.h"
 #include "platform/host/Renderer.h"
+#include "platform/host/Row.h"
+#include "platform/host/Table.h"
 #include "platform/host/Workspace.h"
 #include "platform/host/WorkspaceFactory.h"
 #include "tests/fixtures/Fixtures.h"
@@ -212,6 +216,66 @@ TEST_F(SlopeClassRun, SixClassesWithSlopeInDegrees) {
   CheckLayer(
       "Slope_6", names,
       {Rgb(102, 204, 255), Rgb(204, 255, 204), Rgb(255, 255, 204), Rgb(0, 255, 0), Rgb(0, 102, 0), Rgb(255, 153, 102)});
+}
+
+TEST_F(SlopeClassRun, ThreeClassesAsAnImagineImageKeepTheirNamesInTheFile) {
+  Slope3Request r;
+  Fill(r, "Slope_3", "IMAGINE Image", ".img");
+  r.ClassNames = {"Valley", "Midslope", "Crest"};
+  r.SplitA = -5;
+  r.SplitB = 5;
+  r.ClassificationScheme = BuildSlope3Scheme(r.ClassNames, r.SplitA, r.SplitB);
+  const std::string report = Create_Sample_3_Class_SlopeClass({application, application->Document(), nullptr}, r);
+  ASSERT_EQ(report.rfind(ReportHead(3, r.ClassificationScheme), 0), 0u) << report;
+  EXPECT_NE(report.find(" --> Filename: Slope_3.img\r\n"), std::string::npos);
+  EXPECT_TRUE(driver->ErrorReports().empty());
+  // The map's layer still holds the dataset while GDAL reads the file.
+  ASSERT_EQ(application->Document()->FocusMap()->LayerCount(), 1);
+  const std::vector<std::string> names(r.ClassNames.begin(), r.ClassNames.end());
+  CheckOutput("Slope_3.img", names, {{2, 2, 3}, {2, 1, 1}, {6, 6, 1}, {6, 7, 3}, {2, 6, 2}});
+  CheckLayer("Slope_3", names, {Rgb(102, 204, 255), Rgb(204, 255, 204), Rgb(255, 153, 102)});
+}
+
+// A table numbered from 1, as a geodatabase numbers its rows: every row is
+// its own renderer class, in table order, with its own name and colour.
+TEST_F(SlopeClassRun, ClassLayerOfATableWhoseObjectIdsStartAtOne) {
+  auto gdb = host::Query<host::FeatureWorkspace>(
+      host::FileGeodatabaseWorkspaceFactory().Create(dir.path(), "vat", nullptr, 0)->Open());
+  auto fields = std::make_shared<host::Fields>();
+  auto value = std::make_shared<host::Field>();
+  value->SetName("VALUE");
+  value->SetType(host::field_type::Integer);
+  fields->AddField(value);
+  auto table = gdb->CreateTable("classes", fields, nullptr, nullptr, "");
+  const int32_t values[] = {1, 2, 3, 7};
+  {
+    auto cursor = table->Insert(true);
+    auto buffer = table->CreateRowBuffer();
+    for (int32_t v : values) {
+      buffer->SetValue(table->FindField("VALUE"), host::Variant(v));
+      cursor->InsertRow(buffer);
+    }
+    cursor->Flush();
+  }
+  ASSERT_EQ(table->Search(nullptr, false)->NextRow()->OID(), 1);
+
+  const std::vector<std::string> names{"Valley", "Midslope", "Crest"};
+  const std::vector<int32_t> colors{Rgb(102, 204, 255), Rgb(204, 255, 204), Rgb(255, 153, 102), Rgb(0, 0, 0)};
+  auto layer = MakeClassLayer(demDataset, *table, "classes", names, colors);
+  auto renderer = std::dynamic_pointer_cast<host::UniqueValueRenderer>(layer->Renderer());
+  ASSERT_TRUE(renderer);
+  ASSERT_EQ(renderer->ClassCount(0), 4);
+  const struct {
+    const char* text;
+    int32_t color;
+  } expected[] = {{"Valley", colors[0]}, {"Midslope", colors[1]}, {"Crest", colors[2]}, {"Unknown", colors[3]}};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(renderer->Value(0, i), expected[i].text);
+    EXPECT_EQ(renderer->Label(0, i), expected[i].text);
+    ASSERT_TRUE(renderer->Symbol(0, i) && renderer->Symbol(0, i)->Color());
+    EXPECT_EQ(renderer->Symbol(0, i)->Color()->RGB(), expected[i].color);
+  }
 }
 
 TEST_F(SlopeClassRun, AnUnknownTpiTypeIsReportedAndFails) {
