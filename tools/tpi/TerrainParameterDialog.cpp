@@ -161,6 +161,7 @@ void TerrainParameterDialog::Form_Load() {
     anchors_ = std::make_unique<AnchorObjectList>();
     for (const auto& a : Anchors()) anchors_->Item(*a.control).SetAnchors(a.horizontal, a.vertical);
     anchors_->SetForm(this);
+    CheckEnable();
   } catch (...) {
     HandleProcedureError(true, "Form_Load", traits_.source);
   }

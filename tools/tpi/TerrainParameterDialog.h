@@ -97,7 +97,7 @@ class TerrainParameterDialog : public forms::Form {
 
   // The anchor modes of every control, registered by Form_Load.
   virtual std::vector<Anchor> Anchors() = 0;
-  // Called by Form_Load after the anchors, before CheckEnable.
+  // Topmost, placed, fitted to OK, anchored; OK starts disabled.
   void Form_Load() override;
   void Form_Unload(int& cancel) override;
 

@@ -16,7 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/CallLog.h"
+#include "platform/host/Protocol.h"
 #include "tests/fixtures/Fixtures.h"
+#include "tests/tools/slope_position/Slope3DialogFixture.h"
 
 namespace {
 
@@ -183,3 +186,40 @@ TEST(Slope3Command, ClassifiesTheTPIWithTheUsersNamesAndRemembersTheSettings) {
 }
 
 }  // namespace
+
+namespace quarnel {
+namespace {
+
+// The command in process: its fixed members, and a dialog closed by its
+// close box, which refreshes the view and ends the command once without a
+// computation, a report or a document update, and leaves the TPI tool's
+// request alone.
+TEST_F(Slope3DialogTest, CommandMembersAndACancelledDialog) {
+  auto command = host::Query<host::ICommand>(registry_->Create("Quarnel.cmdSlope3"));
+  command->OnCreate(application_);
+  EXPECT_EQ(command->Name(), "Dova_Zezar_Slope3");
+  EXPECT_EQ(command->Caption(), "Topographic Position, &3-Category...");
+  EXPECT_EQ(command->Message(), "Create 3-Category Topographic Position Raster based on TPI...");
+  EXPECT_EQ(command->Category(), "Brimwold Tools");
+  EXPECT_EQ(command->Tooltip(), "");
+  EXPECT_TRUE(command->Enabled());
+  EXPECT_FALSE(command->Checked());
+  EXPECT_NE(command->Bitmap(), 0);
+
+  const auto tpiRequest = std::make_shared<TPIRequest>();
+  extension_->SetfrmTPIReturn(tpiRequest);
+  auto& log = application_->Log();
+  log.Clear();
+  driver_->OnModal("frmSlope3", [](forms::Form& f, forms::Actions& a) { a.Close(f); });
+  command->OnClick();
+  EXPECT_EQ(driver_->PendingCount(), 0u);
+  EXPECT_TRUE(driver_->ErrorReports().empty());
+  EXPECT_FALSE(extension_->ShouldContinue());
+  EXPECT_FALSE(extension_->frmSlope3Return());
+  EXPECT_EQ(extension_->frmTPIReturn(), tpiRequest);
+  EXPECT_EQ(log.Count("EndCommand"), 1u) << log.Text();
+  EXPECT_EQ(log.Count("UpdateDocument"), 0u) << log.Text();
+}
+
+}  // namespace
+}  // namespace quarnel
