@@ -16,6 +16,7 @@
 #include "platform/host/RasterDataset.h"
 #include "platform/host/Workspace.h"
 #include "platform/host/WorkspaceFactory.h"
+#include "tests/fixtures/Commands.h"
 #include "tests/fixtures/Fixtures.h"
 #include "tests/stats/StatsTestSupport.h"
 
@@ -153,11 +154,9 @@ TEST_F(PointSampling, AgreesWithNumPyOnARandomRaster) {
             "    print(repr(float(exact)), repr(float(b)))\n";
   const std::string path = "/tmp/quarnel-stats-points-" + std::to_string(::getpid()) + ".py";
   std::ofstream(path) << script.str();
-  FILE* pipe = ::popen(("/usr/bin/python3 " + path).c_str(), "r");
-  std::string output;
-  char buffer[4096];
-  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-  ASSERT_EQ(::pclose(pipe), 0) << output;
+  const fixtures::CommandRun run = fixtures::RunCommand("/usr/bin/python3 " + path);
+  const std::string& output = run.output;
+  ASSERT_EQ(run.status, 0) << output;
   std::remove(path.c_str());
   std::istringstream in(output);
   std::vector<double> exact, bilinear;

@@ -13,6 +13,7 @@
 
 #include "stats/Matrix_kel.h"
 #include "stats/StatProcs.h"
+#include "tests/fixtures/Commands.h"
 #include "tests/stats/StatsTestSupport.h"
 
 namespace {
@@ -24,16 +25,13 @@ using quarnel::MatrixPtr;
 // Runs an R script and returns the numbers it printed, or nothing when R
 // is not installed.
 std::optional<std::vector<double>> RunR(const std::string& script) {
-  if (std::system("command -v Rscript >/dev/null 2>&1") != 0) return std::nullopt;
+  if (!fixtures::HaveProgram("Rscript")) return std::nullopt;
   const std::string path = "/tmp/quarnel-stats-" + std::to_string(::getpid()) + ".R";
   std::ofstream(path) << script;
-  FILE* pipe = ::popen(("Rscript --vanilla " + path + " 2>&1").c_str(), "r");
-  std::string output;
-  char buffer[4096];
-  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-  const int status = ::pclose(pipe);
+  const fixtures::CommandRun run = fixtures::RunCommand("Rscript --vanilla " + path + " 2>&1");
+  const std::string& output = run.output;
   std::remove(path.c_str());
-  EXPECT_EQ(status, 0) << output;
+  EXPECT_EQ(run.status, 0) << output;
   std::vector<double> numbers;
   std::istringstream in(output);
   std::string token;

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 #include "platform/forms/CommonDialog.h"
@@ -12,23 +10,12 @@
 #include "platform/os/Clock.h"
 #include "platform/os/Error.h"
 #include "platform/os/Files.h"
+#include "tests/fixtures/Commands.h"
 #include "tests/fixtures/Fixtures.h"
 
 namespace {
 
-std::string Capture(const std::string& command) {
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(command.c_str(), "r"), pclose);
-  char buf[256];
-  while (p && fgets(buf, sizeof buf, p.get())) out += buf;
-  return out;
-}
-
-int PdfPages(const std::string& path) {
-  const std::string info = Capture("pdfinfo '" + path + "' 2>/dev/null");
-  const size_t pos = info.find("Pages:");
-  return pos == std::string::npos ? -1 : std::atoi(info.c_str() + pos + 6);
-}
+using fixtures::PdfPages;
 
 class frmPrint : public forms::Form {
  public:
@@ -39,7 +26,7 @@ class frmPrint : public forms::Form {
 // A report of 130 rows at exactly 12 pt: 54 rows fill the 9-inch box of a
 // Letter page with 1-inch margins, so it prints on three pages.
 TEST(PrintRichText, ThreePageReportThroughThePrinterDialog) {
-  if (Capture("command -v pdfinfo").empty()) GTEST_SKIP() << "pdfinfo missing";
+  if (!fixtures::HaveProgram("pdfinfo")) GTEST_SKIP() << "pdfinfo missing";
   fixtures::TempDir dir;
   const std::string out = dir / "report.pdf";
   std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\pard\\sl-240\\slmult0\\f0\\fs20 ";

@@ -2,7 +2,6 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -14,23 +13,12 @@
 #include "platform/os/Printing.h"
 #include "platform/os/ShellOpen.h"
 #include "platform/os/TextFiles.h"
+#include "tests/fixtures/Commands.h"
 #include "tests/fixtures/Fixtures.h"
 
 namespace {
 
-std::string Capture(const std::string& command) {
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(command.c_str(), "r"), pclose);
-  char buf[256];
-  while (p && fgets(buf, sizeof buf, p.get())) out += buf;
-  return out;
-}
-
-int PdfPages(const std::string& path) {
-  const std::string info = Capture("pdfinfo '" + path + "' 2>/dev/null");
-  const size_t pos = info.find("Pages:");
-  return pos == std::string::npos ? -1 : std::atoi(info.c_str() + pos + 6);
-}
+using fixtures::PdfPages;
 
 const char* const kHostile = "/data/my report; rm -rf ~ $(touch pwned) 'quoted' \"x\".pdf";
 
@@ -89,7 +77,7 @@ TEST(Clipboard, InProcessStoreHoldsBothFormats) {
 }
 
 TEST(PrintToPdf, PagesForEmptyAndOversizedContent) {
-  if (Capture("command -v pdfinfo").empty()) GTEST_SKIP() << "pdfinfo missing";
+  if (!fixtures::HaveProgram("pdfinfo")) GTEST_SKIP() << "pdfinfo missing";
   fixtures::TempDir dir;
   struct Case {
     const char* name;
@@ -97,8 +85,13 @@ TEST(PrintToPdf, PagesForEmptyAndOversizedContent) {
     int pages;
   };
   os::TextDocument huge;  // one line taller than the printable box still ends
-  huge.paragraphs.push_back({{os::TextRun{"H", "Arial", 900}}});
-  huge.paragraphs.push_back({{os::TextRun{"after"}}});
+  const auto paragraph = [](const os::TextRun& run) {
+    os::TextParagraph p;
+    p.runs.push_back(run);
+    return p;
+  };
+  huge.paragraphs.push_back(paragraph(os::TextRun{"H", "Arial", 900}));
+  huge.paragraphs.push_back(paragraph(os::TextRun{"after"}));
   os::TextDocument exact;  // 54 lines of exactly 12 pt fill a 9-inch box; the 55th starts page 2
   for (int i = 0; i < 55; ++i) {
     os::TextParagraph p;
