@@ -538,24 +538,21 @@ Variant OgrLayerStore::CheckValue(const Table& table, int32_t index, const Varia
 // --- tables and feature classes ---------------------------------------------
 
 OgrTable::OgrTable(std::shared_ptr<host::Workspace> workspace, std::string name, std::string fullPath, OgrSource source,
-                   OGRLayer* layer, OgrFlavour flavour, std::string defaultOidName)
-    : Table(std::move(workspace), std::move(name), dataset_type::Table, std::move(fullPath)),
-      store_(std::move(source), layer, flavour, false) {
-  store_.BuildFields(*fields_, defaultOidName);
-}
+                   OGRLayer* layer, OgrFlavour flavour, const std::string& defaultOidName)
+    : OgrLayerBacked(std::move(workspace), std::move(name), dataset_type::Table, std::move(fullPath), std::move(source),
+                     layer, flavour, false, defaultOidName) {}
 
 OgrTable::~OgrTable() = default;
 
 OgrFeatureClass::OgrFeatureClass(std::shared_ptr<host::Workspace> workspace, std::string name, std::string fullPath,
-                                 OgrSource source, OGRLayer* layer, OgrFlavour flavour, std::string defaultOidName,
+                                 OgrSource source, OGRLayer* layer, OgrFlavour flavour,
+                                 const std::string& defaultOidName,
                                  std::shared_ptr<host::FeatureDataset> featureDataset)
-    : FeatureClass(std::move(workspace), std::move(name), dataset_type::FeatureClass, std::move(fullPath)),
-      store_(std::move(source), layer, flavour, true),
-      featureDataset_(std::move(featureDataset)) {
-  store_.BuildFields(*fields_, defaultOidName);
-  shapeFieldName_ = store_.ShapeFieldName();
-  sr_ = store_.SpatialReference();
-}
+    : OgrLayerBacked(std::move(workspace), std::move(name), dataset_type::FeatureClass, std::move(fullPath),
+                     std::move(source), layer, flavour, true, defaultOidName),
+      shapeFieldName_(store_.ShapeFieldName()),
+      sr_(store_.SpatialReference()),
+      featureDataset_(std::move(featureDataset)) {}
 
 OgrFeatureClass::~OgrFeatureClass() = default;
 

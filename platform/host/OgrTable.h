@@ -67,11 +67,18 @@ class OgrLayerStore {
 // (error 20013 for names, 5 for unsupported types).
 void CheckNewFieldName(OgrFlavour flavour, const Fields& existing, const Field& field);
 
-class OgrTable : public Table {
+// A table kind (`Table` or `FeatureClass`) whose rows and fields are those
+// of one OGR layer.
+template <class Base>
+class OgrLayerBacked : public Base {
  public:
-  OgrTable(std::shared_ptr<host::Workspace> workspace, std::string name, std::string fullPath, OgrSource source,
-           OGRLayer* layer, OgrFlavour flavour, std::string defaultOidName);
-  ~OgrTable() override;
+  OgrLayerBacked(std::shared_ptr<host::Workspace> workspace, std::string name, int32_t type, std::string fullPath,
+                 OgrSource source, OGRLayer* layer, OgrFlavour flavour, bool hasGeometry,
+                 const std::string& defaultOidName)
+      : Base(std::move(workspace), std::move(name), type, std::move(fullPath)),
+        store_(std::move(source), layer, flavour, hasGeometry) {
+    store_.BuildFields(*this->fields_, defaultOidName);
+  }
   std::unique_ptr<RowStream> OpenStream(const QueryFilter* filter) override { return store_.OpenStream(*this, filter); }
   std::shared_ptr<Row> ReadRow(int64_t oid) override { return store_.ReadRow(*this, oid); }
   int64_t InsertRowValues(Row& row) override { return store_.Insert(*this, row); }
@@ -87,15 +94,20 @@ class OgrTable : public Table {
  protected:
   void AddFieldImpl(const std::shared_ptr<Field>& field) override { store_.AddField(*this, field); }
   void DeleteFieldImpl(int32_t index) override { store_.DeleteField(*this, index); }
-
- private:
   OgrLayerStore store_;
 };
 
-class OgrFeatureClass : public FeatureClass {
+class OgrTable : public OgrLayerBacked<Table> {
+ public:
+  OgrTable(std::shared_ptr<host::Workspace> workspace, std::string name, std::string fullPath, OgrSource source,
+           OGRLayer* layer, OgrFlavour flavour, const std::string& defaultOidName);
+  ~OgrTable() override;
+};
+
+class OgrFeatureClass : public OgrLayerBacked<FeatureClass> {
  public:
   OgrFeatureClass(std::shared_ptr<host::Workspace> workspace, std::string name, std::string fullPath, OgrSource source,
-                  OGRLayer* layer, OgrFlavour flavour, std::string defaultOidName,
+                  OGRLayer* layer, OgrFlavour flavour, const std::string& defaultOidName,
                   std::shared_ptr<host::FeatureDataset> featureDataset = nullptr);
   ~OgrFeatureClass() override;
   int32_t ShapeType() const override { return store_.ShapeType(); }
@@ -104,24 +116,7 @@ class OgrFeatureClass : public FeatureClass {
   std::shared_ptr<host::SpatialReference> SpatialReference() const override { return sr_; }
   std::shared_ptr<host::FeatureDataset> FeatureDataset() const override { return featureDataset_; }
 
-  std::unique_ptr<RowStream> OpenStream(const QueryFilter* filter) override { return store_.OpenStream(*this, filter); }
-  std::shared_ptr<Row> ReadRow(int64_t oid) override { return store_.ReadRow(*this, oid); }
-  int64_t InsertRowValues(Row& row) override { return store_.Insert(*this, row); }
-  void UpdateRowValues(Row& row) override { store_.Update(*this, row); }
-  void DeleteRowById(int64_t oid) override { store_.Delete(*this, oid); }
-  int64_t CountRows(const QueryFilter* filter) override { return store_.Count(*this, filter); }
-  void CommitWrites() override { store_.Commit(); }
-  Variant CheckValue(int32_t index, const Variant& value) const override {
-    return store_.CheckValue(*this, index, value);
-  }
-  OgrLayerStore& Store() { return store_; }
-
- protected:
-  void AddFieldImpl(const std::shared_ptr<Field>& field) override { store_.AddField(*this, field); }
-  void DeleteFieldImpl(int32_t index) override { store_.DeleteField(*this, index); }
-
  private:
-  OgrLayerStore store_;
   std::string shapeFieldName_;
   std::shared_ptr<host::SpatialReference> sr_;
   std::shared_ptr<host::FeatureDataset> featureDataset_;

@@ -148,6 +148,20 @@ std::string RunSlopeClassification(const ToolContext& context, const ClassRun& r
   return kFailed;
 }
 
+// A run of any of the three records: their class names and scheme text are
+// read the same way.
+template <class Request>
+std::string RunRequest(const ToolContext& context, int classCount, const char* procedure, const Request& request,
+                       SlopeClassThresholds thresholds) {
+  const ClassRun run{classCount,
+                     procedure,
+                     request,
+                     {request.ClassNames.begin(), request.ClassNames.end()},
+                     std::move(thresholds),
+                     request.ClassificationScheme};
+  return RunSlopeClassification(context, run);
+}
+
 }  // namespace
 
 void WriteClassNames(host::Table& table, const std::vector<std::string>& names) {
@@ -229,33 +243,17 @@ std::string SlopeClassReportText(int classCount, const TPIRequest& request, cons
 }
 
 std::string Create_Sample_3_Class_SlopeClass(const ToolContext& context, const Slope3Request& request) {
-  ClassRun run{3,
-               "Create_Sample_3_Class_SlopeClass",
-               request,
-               {request.ClassNames.begin(), request.ClassNames.end()},
-               {{request.SplitA, request.SplitB}, 0.0},
-               request.ClassificationScheme};
-  return RunSlopeClassification(context, run);
+  return RunRequest(context, 3, "Create_Sample_3_Class_SlopeClass", request, {{request.SplitA, request.SplitB}, 0.0});
 }
 
 std::string Create_Sample_4_Class_SlopeClass(const ToolContext& context, const Slope4Request& request) {
-  ClassRun run{4,
-               "Create_Sample_4_Class_SlopeClass",
-               request,
-               {request.ClassNames.begin(), request.ClassNames.end()},
-               {{request.SplitA, request.SplitB}, request.SplitS},
-               request.ClassificationScheme};
-  return RunSlopeClassification(context, run);
+  return RunRequest(context, 4, "Create_Sample_4_Class_SlopeClass", request,
+                    {{request.SplitA, request.SplitB}, request.SplitS});
 }
 
 std::string Create_Sample_6_Class_SlopeClass(const ToolContext& context, const Slope6Request& request) {
-  ClassRun run{6,
-               "Create_Sample_6_Class_SlopeClass",
-               request,
-               {request.ClassNames.begin(), request.ClassNames.end()},
-               {{request.SplitA, request.SplitB, request.SplitC, request.SplitD}, request.SplitS},
-               request.ClassificationScheme};
-  return RunSlopeClassification(context, run);
+  return RunRequest(context, 6, "Create_Sample_6_Class_SlopeClass", request,
+                    {{request.SplitA, request.SplitB, request.SplitC, request.SplitD}, request.SplitS});
 }
 
 }  // namespace quarnel

@@ -166,23 +166,36 @@ class SlopeClassRun : public testing::Test {
   std::shared_ptr<host::RasterDataset> demDataset;
 };
 
-TEST_F(SlopeClassRun, ThreeClassesOnTheChosenBandOfAMultiBandDem) {
-  Slope3Request r;
-  Fill(r, "Slope_3", "TIFF", ".tif");
-  r.ClassNames = {"Valley", "Midslope", "Crest"};
-  r.SplitA = -5;
-  r.SplitB = 5;
-  r.ClassificationScheme = BuildSlope3Scheme(r.ClassNames, r.SplitA, r.SplitB);
-  const std::string report = Create_Sample_3_Class_SlopeClass({application, application->Document(), nullptr}, r);
-  ASSERT_EQ(report.rfind(ReportHead(3, r.ClassificationScheme), 0), 0u) << report;
-  EXPECT_NE(report.find(" --> Option to Mark as NoData if any NoData Cells in Neighborhood: FALSE\r\n"),
-            std::string::npos);
-  EXPECT_NE(report.find(" --> Filename: Slope_3.tif\r\n"), std::string::npos);
-  EXPECT_TRUE(driver->ErrorReports().empty());
-  const std::vector<std::string> names(r.ClassNames.begin(), r.ClassNames.end());
-  CheckOutput("Slope_3.tif", names, {{2, 2, 3}, {2, 1, 1}, {6, 6, 1}, {6, 7, 3}, {2, 6, 2}});
-  CheckLayer("Slope_3", names, {Rgb(102, 204, 255), Rgb(204, 255, 204), Rgb(255, 153, 102)});
-  EXPECT_EQ(application->StatusBar()->Message(0), "  --> Adding 3-Category Topographic Position to map...");
+// IMAGINE keeps the table inside the file, which the map's layer still
+// holds open while GDAL reads it.
+TEST_F(SlopeClassRun, ThreeClassesOnTheChosenBandOfAMultiBandDemAsTiffAndImagine) {
+  const struct {
+    const char* key;
+    const char* extension;
+    const char* name;
+  } formats[] = {{"TIFF", ".tif", "Slope_3"}, {"IMAGINE Image", ".img", "Slope_3_img"}};
+  int32_t layers = 0;
+  for (const auto& f : formats) {
+    SCOPED_TRACE(f.key);
+    Slope3Request r;
+    Fill(r, f.name, f.key, f.extension);
+    r.ClassNames = {"Valley", "Midslope", "Crest"};
+    r.SplitA = -5;
+    r.SplitB = 5;
+    r.ClassificationScheme = BuildSlope3Scheme(r.ClassNames, r.SplitA, r.SplitB);
+    const std::string report = Create_Sample_3_Class_SlopeClass({application, application->Document(), nullptr}, r);
+    ASSERT_EQ(report.rfind(ReportHead(3, r.ClassificationScheme), 0), 0u) << report;
+    EXPECT_NE(report.find(" --> Option to Mark as NoData if any NoData Cells in Neighborhood: FALSE\r\n"),
+              std::string::npos);
+    const std::string file = std::string(f.name) + f.extension;
+    EXPECT_NE(report.find(" --> Filename: " + file + "\r\n"), std::string::npos);
+    EXPECT_TRUE(driver->ErrorReports().empty());
+    ASSERT_EQ(application->Document()->FocusMap()->LayerCount(), ++layers);
+    const std::vector<std::string> names(r.ClassNames.begin(), r.ClassNames.end());
+    CheckOutput(file, names, {{2, 2, 3}, {2, 1, 1}, {6, 6, 1}, {6, 7, 3}, {2, 6, 2}});
+    CheckLayer(f.name, names, {Rgb(102, 204, 255), Rgb(204, 255, 204), Rgb(255, 153, 102)});
+    EXPECT_EQ(application->StatusBar()->Message(0), "  --> Adding 3-Category Topographic Position to map...");
+  }
 }
 
 TEST_F(SlopeClassRun, FourClassesWithSlopeInDegrees) {
@@ -216,24 +229,6 @@ TEST_F(SlopeClassRun, SixClassesWithSlopeInDegrees) {
   CheckLayer(
       "Slope_6", names,
       {Rgb(102, 204, 255), Rgb(204, 255, 204), Rgb(255, 255, 204), Rgb(0, 255, 0), Rgb(0, 102, 0), Rgb(255, 153, 102)});
-}
-
-TEST_F(SlopeClassRun, ThreeClassesAsAnImagineImageKeepTheirNamesInTheFile) {
-  Slope3Request r;
-  Fill(r, "Slope_3", "IMAGINE Image", ".img");
-  r.ClassNames = {"Valley", "Midslope", "Crest"};
-  r.SplitA = -5;
-  r.SplitB = 5;
-  r.ClassificationScheme = BuildSlope3Scheme(r.ClassNames, r.SplitA, r.SplitB);
-  const std::string report = Create_Sample_3_Class_SlopeClass({application, application->Document(), nullptr}, r);
-  ASSERT_EQ(report.rfind(ReportHead(3, r.ClassificationScheme), 0), 0u) << report;
-  EXPECT_NE(report.find(" --> Filename: Slope_3.img\r\n"), std::string::npos);
-  EXPECT_TRUE(driver->ErrorReports().empty());
-  // The map's layer still holds the dataset while GDAL reads the file.
-  ASSERT_EQ(application->Document()->FocusMap()->LayerCount(), 1);
-  const std::vector<std::string> names(r.ClassNames.begin(), r.ClassNames.end());
-  CheckOutput("Slope_3.img", names, {{2, 2, 3}, {2, 1, 1}, {6, 6, 1}, {6, 7, 3}, {2, 6, 2}});
-  CheckLayer("Slope_3", names, {Rgb(102, 204, 255), Rgb(204, 255, 204), Rgb(255, 153, 102)});
 }
 
 // A table numbered from 1, as a geodatabase numbers its rows: every row is
