@@ -6,18 +6,19 @@
 #include <gdal_rat.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <cmath>
-#include <cstdio>
+
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/host/CallLog.h"
 #include "platform/host/Protocol.h"
+#include "tests/fixtures/Commands.h"
 #include "tests/fixtures/Fixtures.h"
 #include "tests/tools/slope_position/Slope3DialogFixture.h"
 
@@ -45,16 +46,8 @@ struct HostRun {
 };
 
 HostRun RunHost(const std::string& args) {
-  const std::string command = std::string(QUARNEL_BINARY_DIR) + "/bin/quarnel-host " + args + " 2>&1";
-  HostRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  const int status = pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  const auto run = fixtures::RunCommand(std::string(QUARNEL_BINARY_DIR) + "/bin/quarnel-host " + args + " 2>&1");
+  return {WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1, run.output};
 }
 
 // TPI over the 3 x 3 window (a rectangle of 3 by 3 cells), NoData cells and
