@@ -1,16 +1,23 @@
 #include "platform/host/AnalysisEnvironment.h"
 
+#include <ogr_geometry.h>
 #include <ogr_spatialref.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "platform/host/Cursor.h"
 #include "platform/host/Dataset.h"
+#include "platform/host/FeatureClass.h"
+#include "platform/host/GdalSupport.h"
 #include "platform/host/Geometry.h"
 #include "platform/host/Raster.h"
 #include "platform/host/RasterDataset.h"
+#include "platform/host/Row.h"
 #include "platform/host/engine/Cellwise.h"
+#include "platform/host/engine/FeatureMask.h"
 #include "platform/host/engine/Resample.h"
+#include "platform/host/engine/Warp.h"
 
 namespace host {
 namespace {
@@ -21,11 +28,53 @@ struct Box {
 
 Box BoxOf(const engine::GridSpec& g) { return {g.XMin, g.YMin(), g.XMax(), g.YMax}; }
 
-bool SameSR(const std::string& a, const std::string& b) {
-  if (a.empty() || b.empty() || a == b) return true;
-  OGRSpatialReference sa, sb;
-  if (sa.importFromWkt(a.c_str()) != OGRERR_NONE || sb.importFromWkt(b.c_str()) != OGRERR_NONE) return false;
-  return sa.IsSame(&sb);
+std::string NameOf(const std::string& wkt) {
+  const auto sr = SpatialReferenceFromWkt(wkt);
+  return sr ? sr->Name() : std::string("None");
+}
+
+// Whether a grid in `from` can be brought into `to`; error 20020 when it
+// cannot (one reference missing, or a local one against another).
+bool NeedsProjection(const std::string& from, const std::string& to, const std::string& cls) {
+  switch (engine::RelateSpatialReferences(from, to)) {
+    case engine::SRRelation::Same:
+      return false;
+    case engine::SRRelation::Projectable:
+      return true;
+    default:
+      throw Error(err::ProjectionImpossible, cls,
+                  "Cannot project between '" + NameOf(from) + "' and '" + NameOf(to) + "'");
+  }
+}
+
+// The polygons of a mask feature class as WKB in the grid's spatial
+// reference. Only vector data is held: the cells are made tile by tile.
+std::vector<std::string> MaskPolygons(FeatureClass& fc, const std::string& gridWkt, const std::string& cls) {
+  const auto fcSR = fc.SpatialReference();
+  const auto gridSR = SpatialReferenceFromWkt(gridWkt);
+  std::unique_ptr<OGRCoordinateTransformation> ct;
+  if (NeedsProjection(fcSR ? fcSR->ExportToWkt() : std::string(), gridWkt, cls)) {
+    CplCapture capture;
+    ct.reset(OGRCreateCoordinateTransformation(&fcSR->Ogr(), &gridSR->Ogr()));
+    if (!ct)
+      ThrowError(err::ProjectionImpossible, cls,
+                 "Cannot project between '" + fcSR->Name() + "' and '" + gridSR->Name() + "'", &capture);
+  }
+  std::vector<std::string> polygons;
+  auto cursor = fc.Search(nullptr, false);
+  while (auto row = cursor->NextRow()) {
+    auto feature = std::dynamic_pointer_cast<Feature>(row);
+    const auto shape = feature ? feature->RawShape() : nullptr;
+    if (!shape || shape->IsEmpty()) continue;
+    std::unique_ptr<OGRGeometry> g = shape->ToOgr();
+    if (ct && g->transform(ct.get()) != OGRERR_NONE)
+      throw Error(err::ProjectionImpossible, cls,
+                  "Feature " + std::to_string(feature->OID()) + " of the mask cannot be projected");
+    std::string wkb(g->WkbSize(), '\0');
+    g->exportToWkb(wkbNDR, reinterpret_cast<unsigned char*>(wkb.data()));
+    polygons.push_back(std::move(wkb));
+  }
+  return polygons;
 }
 
 // The extent of an envelope or of any geodataset.
@@ -105,7 +154,12 @@ void AnalysisEnvironment::GetExtent(int32_t& option, Variant& extent, Variant& s
 }
 
 void AnalysisEnvironment::SetMask(const std::shared_ptr<Object>& geodataset) {
-  if (geodataset) NodeOf(geodataset);
+  if (auto fc = TryQuery<FeatureClass>(geodataset)) {
+    if (fc->ShapeType() != 4)
+      throw Error(err::InvalidArgument, EnvironmentClass(), "A mask feature class must hold polygons");
+  } else if (geodataset) {
+    NodeOf(geodataset);
+  }
   mask_ = geodataset;
 }
 
@@ -145,18 +199,23 @@ engine::GridSpec AnalysisEnvironment::OwnGrid() const {
 }
 
 engine::GridSpec AnalysisEnvironment::OutputGrid(const std::vector<engine::NodePtr>& inputs) const {
-  std::vector<const engine::GridSpec*> grids;
+  std::vector<engine::NodePtr> rasters;
   for (const auto& n : inputs)
-    if (n && !n->IsScalar()) grids.push_back(&n->Grid());
-  if (grids.empty()) {
+    if (n && !n->IsScalar()) rasters.push_back(n);
+  if (rasters.empty()) {
     engine::GridSpec own = OwnGrid();
     if (own.Empty()) throw Error(err::EngineInvalid, EnvironmentClass(), "A constant raster has no extent");
     return own;
   }
-  const std::string sr = outSR_ ? outSR_->ExportToWkt() : grids.front()->SR;
-  for (const auto* g : grids)
-    if (!SameSR(g->SR, sr))
-      throw Error(err::ProjectionImpossible, EnvironmentClass(), "The inputs lie in different spatial references");
+  const std::string sr = outSR_ ? outSR_->ExportToWkt() : rasters.front()->Grid().SR;
+  // Each input's grid in the output reference: an input in another one
+  // counts with the cell size and extent it has once projected.
+  std::vector<engine::GridSpec> projected;
+  for (const auto& n : rasters)
+    projected.push_back(NeedsProjection(n->Grid().SR, sr, EnvironmentClass()) ? engine::SuggestWarpGrid(n, sr, 0.0)
+                                                                              : n->Grid());
+  std::vector<const engine::GridSpec*> grids;
+  for (const auto& g : projected) grids.push_back(&g);
 
   bool oneGrid = true;
   for (const auto* g : grids) oneGrid = oneGrid && g->SameCells(*grids.front());
@@ -207,17 +266,25 @@ engine::GridSpec AnalysisEnvironment::OutputGrid(const std::vector<engine::NodeP
 }
 
 engine::NodePtr AnalysisEnvironment::Align(const engine::NodePtr& node, const engine::GridSpec& grid) {
+  // Straight from the input's own cells onto the output grid: one nearest
+  // neighbour pick per cell, as a warp onto that grid would give.
+  if (node && !node->IsScalar() && NeedsProjection(node->Grid().SR, grid.SR, "AnalysisEnvironment"))
+    return engine::MakeWarp(node, grid, engine::WarpResample::Nearest);
   return engine::MakeResample(node, grid);
 }
 
 engine::NodePtr AnalysisEnvironment::ApplyMask(engine::NodePtr node) const {
   if (!mask_) return node;
-  const engine::NodePtr mask = NodeOf(mask_);
   const engine::GridSpec& g = node->Grid();
   if (g.Empty()) return node;
+  if (auto fc = TryQuery<FeatureClass>(mask_)) {
+    std::vector<std::string> polygons = MaskPolygons(*fc, g.SR, EnvironmentClass());
+    return engine::MakeFeatureMask(std::move(node), std::move(polygons));
+  }
+  const engine::NodePtr mask = NodeOf(mask_);
+  if (NeedsProjection(mask->Grid().SR, g.SR, EnvironmentClass()))
+    return engine::MakeBinary(engine::BinaryOp::Mask, node, engine::MakeWarp(mask, g, engine::WarpResample::Nearest));
   const engine::GridSpec& m = mask->Grid();
-  if (!SameSR(m.SR, g.SR))
-    throw Error(err::ProjectionImpossible, EnvironmentClass(), "The mask lies in another spatial reference");
   const double ox = (m.XMin - g.XMin) / g.cx, oy = (g.YMax - m.YMax) / g.cy;
   const bool aligned = std::fabs(m.cx - g.cx) <= 1e-9 * g.cx && std::fabs(m.cy - g.cy) <= 1e-9 * g.cy &&
                        std::fabs(ox - std::round(ox)) < 1e-6 && std::fabs(oy - std::round(oy)) < 1e-6;

@@ -28,7 +28,10 @@ class AnalysisEnvironment {
   // or geodataset's extent; snapRaster a raster geodataset or Empty.
   void SetExtent(int32_t option, const Variant& envelopeOrGeodataset, const Variant& snapRaster = Variant());
   void GetExtent(int32_t& option, Variant& envelopeOrGeodataset, Variant& snapRaster) const;
-  // A raster: cells where it is NoData become NoData. Null clears it.
+  // A raster: cells where it is NoData become NoData. A polygon feature
+  // class: cells whose centre lies in no polygon become NoData (a point or
+  // line class is error 5). Null clears it. A mask in another spatial
+  // reference is projected onto the output grid.
   void SetMask(const std::shared_ptr<Object>& geodataset);
   std::shared_ptr<Object> Mask() const { return mask_; }
   std::shared_ptr<SpatialReference> OutSpatialReference() const { return outSR_; }
@@ -37,10 +40,14 @@ class AnalysisEnvironment {
 
  protected:
   // The output grid of an operation on these inputs (constants take no
-  // part). Errors: 20040 when the inputs do not overlap or there is no
-  // input with a grid, 20020 when inputs lie in different spatial references.
+  // part). An input in another spatial reference than the output's takes
+  // part with the cell size and extent it has once projected. Errors: 20040
+  // when the inputs do not overlap or there is no input with a grid, 20020
+  // when an input cannot be projected (a missing or local reference against
+  // a defined one).
   engine::GridSpec OutputGrid(const std::vector<engine::NodePtr>& inputs) const;
-  // A node brought onto the grid by nearest neighbour (constants unchanged).
+  // A node brought onto the grid by nearest neighbour, projected straight
+  // onto it when it lies in another spatial reference (constants unchanged).
   static engine::NodePtr Align(const engine::NodePtr& node, const engine::GridSpec& grid);
   // The mask applied to a result on `grid`.
   engine::NodePtr ApplyMask(engine::NodePtr node) const;

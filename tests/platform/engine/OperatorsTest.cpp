@@ -121,7 +121,7 @@ TEST(AnalysisEnvironment, BadInputGivesClearErrors) {
   Rasters r;
   auto a = r.Make("a.tif", 10, 8, 1000, 2000, 30, 30);
   auto far = r.Make("far.tif", 4, 4, 9000, 9000, 30, 30);
-  auto other = r.Make("other.tif", 4, 4, 1000, 2000, 30, 30, 32612);
+  auto other = r.Make("other.tif", 4, 4, 1000, 2000, 30, 30, 0);  // no spatial reference: cannot be projected
   auto coarse = r.Make("coarse.tif", 4, 4, 1000, 2000, 45, 45);
   std::string message;
   EXPECT_EQ(ErrorOf([&] { RasterMathOperator().Plus(a, far); }, &message), err::EngineInvalid);

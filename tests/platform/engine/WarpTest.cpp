@@ -65,6 +65,27 @@ TEST(Warp, InterpolationKeepsNoDataCentresAndIntegerInputTurnsFloat) {
   EXPECT_THROW(MakeWarp(MemoryFloat(MakeGrid(2, 2), {1, 2, 3, 4}), g, WarpResample::Nearest), host::Error);
 }
 
+TEST(Warp, AnAnalysisResultWarpsFromTheRowsEachTileNeeds) {
+  const std::string dem = std::string(QUARNEL_SOURCE_DIR) + "/data/sample_dem.tif";
+  const NodePtr file = MakeFileSource(dem, 0);
+  const Tile cells = EvalAll(file);
+  const NodePtr memory = MakeMemorySource(file->Grid(), file->PixelType(), file->NoData(), cells.values, cells.valid);
+  OGRSpatialReference geographic;
+  geographic.importFromEPSG(4326);
+  char* wkt = nullptr;
+  geographic.exportToWkt(&wkt);
+  const GridSpec g = SuggestWarpGrid(file, wkt, 0.0);
+  CPLFree(wkt);
+  EXPECT_TRUE(g.SameCells(SuggestWarpGrid(memory, g.SR, 0.0)));
+  for (WarpResample r : {WarpResample::Nearest, WarpResample::Bilinear, WarpResample::Cubic}) {
+    SCOPED_TRACE(static_cast<int>(r));
+    const Tile whole = EvalAll(MakeWarp(file, g, r));
+    const Tile banded = EvalAll(MakeWarp(memory, g, r), 3, 5);
+    EXPECT_EQ(banded.valid, whole.valid);
+    EXPECT_EQ(banded.values, whole.values);
+  }
+}
+
 TEST(Extract, KeepsOnlyTheListedValues) {
   const GridSpec g = MakeGrid(6, 1);
   const Tile t = EvalAll(MakeExtract(MemoryInt(g, {1, 2, 3, 2, -9999, 5}), {2, 5, 9}));

@@ -1,0 +1,52 @@
+#pragma once
+// Features burnt onto row bands of a grid: parsed and checked once, selected
+// per band through an STR-tree, burnt through GDAL's rasteriser.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/host/engine/Node.h"
+#include "platform/host/engine/StrTree.h"
+
+namespace host::engine {
+
+// One feature: its geometry as WKB in the grid's spatial reference, its
+// object ID and its value (null: the cells it covers are NoData).
+struct BurnFeature {
+  int64_t oid = 0;
+  std::string wkb;
+  double value = 0.0;
+  bool null = false;
+};
+
+class FeatureBurner {
+ public:
+  // Features in ascending object ID order (stable); empty geometries are
+  // dropped. Error 5 for a geometry OGR cannot read.
+  explicit FeatureBurner(std::vector<BurnFeature> features);
+
+  // Rows [r0, r1) of grid, row-major: `values` the value of the feature on
+  // top, `cover` 0 uncovered, 1 covered by a valid value, 2 by a null one. A
+  // polygon covers the cells whose centre it contains (holes excluded); a
+  // line every cell it passes through; a point the cell containing it.
+  // Where features overlap the highest object ID wins.
+  void Burn(const GridSpec& grid, int32_t r0, int32_t r1, std::vector<double>& values,
+            std::vector<double>& cover) const;
+
+  size_t Count() const { return features_.size(); }
+
+ private:
+  struct Prepared {
+    BurnFeature feature;
+    StrTree::Box box;
+    bool linear = false;  // lines burn every cell they touch
+  };
+  static std::vector<Prepared> Prepare(std::vector<BurnFeature> features);
+  static std::vector<StrTree::Box> BoxesOf(const std::vector<Prepared>& features);
+
+  std::vector<Prepared> features_;
+  StrTree tree_;
+};
+
+}  // namespace host::engine
