@@ -356,6 +356,7 @@ std::shared_ptr<LayerSource> OpenGeodatabaseSource(const std::string& path) {
   static std::map<std::string, std::weak_ptr<LayerSource>> live;
   const std::string key = CanonicalPath(path);
   DatasetRegistry::Instance().CommitPath(path);
+  std::erase_if(live, [&](const auto& entry) { return entry.first != key && entry.second.expired(); });
   if (auto shared = live[key].lock()) return shared;
   const char* drivers[] = {"OpenFileGDB", nullptr};
   OgrSource source = OpenOgrSource(path, access(path.c_str(), W_OK) == 0, nullptr, drivers);

@@ -68,6 +68,7 @@ void CheckSeenFrom(const std::shared_ptr<FeatureWorkspace>& ws, const std::share
   EXPECT_TRUE(SameSpatialReference(blocks->SpatialReference(), sr));
   auto empty = ws->OpenFeatureDataset("empty");
   EXPECT_TRUE(empty->ClassNames().empty());
+  EXPECT_TRUE(SameSpatialReference(empty->SpatialReference(), sr));
 }
 
 TEST(FeatureDatasets, AreSeenByEveryWorkspaceObjectAndAfterARestart) {
