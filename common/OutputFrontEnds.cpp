@@ -1,10 +1,9 @@
 // The two front ends that settle where a new table or feature class goes,
 // offer to replace an existing one and hand over to a creator.
 
-#include <algorithm>
-
 #include "common/Paths.h"
 #include "common/Tables.h"
+#include "common/TextHelpers.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/host/Arrays.h"
 #include "platform/host/BrowseDialog.h"
@@ -25,16 +24,6 @@ constexpr const char* kCrLf = "\r\n";
 constexpr const char* kNoPersonalGeodatabase =
     "Personal geodatabases (.mdb) cannot be created on this platform.  Please choose a folder or a file "
     "geodatabase (.gdb).";
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
-  return s;
-}
-
-bool EndsWithIgnoringCase(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() && Lower(text.substr(text.size() - suffix.size())) == Lower(suffix);
-}
 
 std::string WithoutFinalSeparators(std::string path, int most) {
   for (int i = 0; i < most && path.size() > 1 && (path.back() == '/' || path.back() == '\\'); ++i) path.pop_back();

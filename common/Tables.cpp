@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/Paths.h"
+#include "common/TextHelpers.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/host/Arrays.h"
 #include "platform/host/FeatureClass.h"
@@ -21,17 +22,6 @@ namespace quarnel {
 namespace {
 
 constexpr const char* kCrLf = "\r\n";
-
-bool EndsWithIgnoringCase(const std::string& text, const std::string& suffix) {
-  if (text.size() < suffix.size()) return false;
-  for (std::size_t i = 0; i < suffix.size(); ++i) {
-    const char a = text[text.size() - suffix.size() + i];
-    const char b = suffix[i];
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a) != lower(b)) return false;
-  }
-  return true;
-}
 
 bool EndsWithSeparator(const std::string& folder) {
   return !folder.empty() && (folder.back() == '/' || folder.back() == '\\');

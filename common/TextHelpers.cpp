@@ -215,6 +215,15 @@ std::string Subst(std::string_view text, std::string_view search, std::string_vi
   }
 }
 
+bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
+  if (text.size() < suffix.size()) return false;
+  const std::string_view end = text.substr(text.size() - suffix.size());
+  for (size_t i = 0; i < suffix.size(); ++i) {
+    if (LowerAscii(end[i]) != LowerAscii(suffix[i])) return false;
+  }
+  return true;
+}
+
 double AsRadians(double degrees) { return degrees / 180.0 * 3.14159265358979; }
 
 }  // namespace quarnel

@@ -48,6 +48,9 @@ std::string Before(std::string_view text, std::string_view search);
 std::string Subst(std::string_view text, std::string_view search);
 std::string Subst(std::string_view text, std::string_view search, std::string_view replacement);
 
+// Whether text ends with suffix, ASCII letters compared without regard to case.
+bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix);
+
 // degrees / 180 * 3.14159265358979
 double AsRadians(double degrees);
 

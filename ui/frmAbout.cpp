@@ -1,8 +1,7 @@
 #include "ui/frmAbout.h"
 
-#include <cctype>
-
 #include "common/Documents.h"
+#include "common/TextHelpers.h"
 #include "platform/forms/RichText.h"
 #include "platform/host/Application.h"
 #include "platform/os/Files.h"
@@ -41,16 +40,6 @@ void DesignSideButton(forms::CommandButton& b, int32_t top, const char* caption,
   d.BackColor = forms::RGB(236, 231, 221);
 }
 
-bool EndsWithNoCase(const std::string& text, const std::string& ending) {
-  if (text.size() < ending.size()) return false;
-  for (size_t i = 0; i < ending.size(); ++i) {
-    const auto a = static_cast<unsigned char>(text[text.size() - ending.size() + i]);
-    const auto b = static_cast<unsigned char>(ending[i]);
-    if (std::tolower(a) != std::tolower(b)) return false;
-  }
-  return true;
-}
-
 std::string WithSlash(std::string folder) {
   if (folder.empty() || (folder.back() != '/' && folder.back() != '\\')) folder += '/';
   return folder;
@@ -59,7 +48,8 @@ std::string WithSlash(std::string folder) {
 // Only web addresses go to the shell from the web link, so an edited
 // settings file cannot make the link start a program or open a local file.
 bool IsWebAddress(const std::string& address) {
-  return EndsWithNoCase(address.substr(0, 7), "http://") || EndsWithNoCase(address.substr(0, 8), "https://");
+  return EndsWithIgnoringCase(address.substr(0, 7), "http://") ||
+         EndsWithIgnoringCase(address.substr(0, 8), "https://");
 }
 
 }  // namespace
@@ -169,7 +159,7 @@ std::vector<std::string> frmAbout::DocumentNames(const std::string& folder) {
   std::vector<std::string> names;
   if (!os::IsDirectory(folder)) return names;
   for (const std::string& name : os::ListFiles(folder)) {
-    if (EndsWithNoCase(name, ".pdf") || EndsWithNoCase(name, ".doc")) names.push_back(name);
+    if (EndsWithIgnoringCase(name, ".pdf") || EndsWithIgnoringCase(name, ".doc")) names.push_back(name);
   }
   return names;
 }

@@ -113,6 +113,25 @@ TEST(AfterBeforeSubst, FindTheFirstOccurrenceExactly) {
   EXPECT_EQ(Subst("aBc", "b"), "aBc");
 }
 
+TEST(EndsWithIgnoringCase, FoldsOnlyAsciiLetters) {
+  struct Case {
+    const char* text;
+    const char* suffix;
+    bool expected;
+  } cases[] = {
+      {"dem.DBF", ".dbf", true},
+      {"/data/Out.Gdb", ".gdb", true},
+      {"HTTP://x", "http://x", true},
+      {"", "", true},
+      {"a.shp", "", true},
+      {"bf", ".dbf", false},
+      {"a.dbx", ".dbf", false},
+      {"HÖHE", "höhe", false},
+      {"höhe", "höhe", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EndsWithIgnoringCase(c.text, c.suffix), c.expected) << c.text;
+}
+
 TEST(AsRadians, UsesTheFifteenDigitConstant) {
   EXPECT_EQ(AsRadians(180), 3.14159265358979);
   EXPECT_EQ(AsRadians(90), 3.14159265358979 / 2);
