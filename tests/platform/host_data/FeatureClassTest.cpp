@@ -13,6 +13,7 @@
 #include "platform/host/SpatialReference.h"
 #include "platform/host/WorkspaceFactory.h"
 #include "tests/fixtures/Fixtures.h"
+#include "tests/platform/host_data/ShapeFields.h"
 
 namespace {
 
@@ -23,15 +24,7 @@ std::vector<Point> Square(double x0, double y0, double size) {
 }
 
 std::shared_ptr<Fields> PolygonFields(const std::shared_ptr<SpatialReference>& sr) {
-  auto fields = std::make_shared<Fields>();
-  auto shape = std::make_shared<Field>();
-  shape->SetName("Shape");
-  shape->SetType(field_type::Geometry);
-  auto def = std::make_shared<GeometryDef>();
-  def->SetGeometryType(geometry_type::Polygon);
-  def->SetSpatialReference(sr);
-  shape->SetGeometryDef(def);
-  fields->AddField(shape);
+  auto fields = host_data_tests::ShapeFields(geometry_type::Polygon, sr);
   auto id = std::make_shared<Field>();
   id->SetName("ZoneID");
   id->SetType(field_type::Integer);

@@ -16,22 +16,14 @@
 #include "platform/host/SpatialReference.h"
 #include "platform/host/WorkspaceFactory.h"
 #include "tests/fixtures/Fixtures.h"
+#include "tests/platform/host_data/ShapeFields.h"
 
 namespace {
 
 using namespace host;
 
 std::shared_ptr<Fields> PointFields(const std::shared_ptr<SpatialReference>& sr) {
-  auto fields = std::make_shared<Fields>();
-  auto shape = std::make_shared<Field>();
-  shape->SetName("Shape");
-  shape->SetType(field_type::Geometry);
-  auto def = std::make_shared<GeometryDef>();
-  def->SetGeometryType(geometry_type::Point);
-  def->SetSpatialReference(sr);
-  shape->SetGeometryDef(def);
-  fields->AddField(shape);
-  return fields;
+  return host_data_tests::ShapeFields(geometry_type::Point, sr);
 }
 
 std::shared_ptr<FeatureWorkspace> OpenGdb(const std::string& path) {
