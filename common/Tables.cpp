@@ -158,32 +158,26 @@ std::shared_ptr<host::Table> CreateDbase(const char* procedure, std::string& fol
   }
 }
 
+// Whether the dataset opens; a failure to open counts as absent.
+template <class Open>
+bool Opens(const Open& open) {
+  try {
+    return open() != nullptr;
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace
 
 bool CheckIfTableExists(const std::shared_ptr<host::FeatureWorkspace>& workspace, const std::string& name) {
-  if (!workspace) return false;
-  try {
-    if (workspace->OpenTable(name)) return true;
-  } catch (...) {
-  }
-  try {
-    if (workspace->OpenFeatureClass(name)) return true;
-  } catch (...) {
-  }
-  return false;
+  return workspace && (Opens([&] { return workspace->OpenTable(name); }) ||
+                       Opens([&] { return workspace->OpenFeatureClass(name); }));
 }
 
 bool CheckIfFeatureClassExists(const std::shared_ptr<host::FeatureWorkspace>& workspace, const std::string& name) {
-  if (!workspace) return false;
-  try {
-    if (workspace->OpenFeatureClass(name)) return true;
-  } catch (...) {
-  }
-  try {
-    if (workspace->OpenTable(name)) return true;
-  } catch (...) {
-  }
-  return false;
+  return workspace && (Opens([&] { return workspace->OpenFeatureClass(name); }) ||
+                       Opens([&] { return workspace->OpenTable(name); }));
 }
 
 std::shared_ptr<host::Table> CreatedBASETableInFolderMahal(std::string& folder, std::string& name,
