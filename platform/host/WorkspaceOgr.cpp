@@ -299,7 +299,8 @@ namespace {
 constexpr const char* kFeatureDatasetItem = "{74737149-DCB5-4257-8904-B9724E32A530}";
 
 // The spatial reference a feature dataset's item definition declares: its
-// well-known ID when it has one, else its WKT.
+// well-known ID when the EPSG tables know it, else its WKT. One that cannot
+// be read leaves the dataset without one rather than the geodatabase closed.
 std::shared_ptr<SpatialReference> SpatialReferenceOfItem(const char* definition) {
   if (!definition || !*definition) return nullptr;
   CPLXMLNode* xml = CPLParseXMLString(definition);
@@ -309,13 +310,15 @@ std::shared_ptr<SpatialReference> SpatialReferenceOfItem(const char* definition)
     if (node->eType != CXT_Element) continue;
     const char* wkid = CPLGetXMLValue(node, "SpatialReference.LatestWKID", nullptr);
     if (!wkid) wkid = CPLGetXMLValue(node, "SpatialReference.WKID", nullptr);
+    const char* wkt = CPLGetXMLValue(node, "SpatialReference.WKT", nullptr);
     try {
       if (wkid && std::atoi(wkid) > 0) sr = SpatialReferenceFromEpsg(std::atoi(wkid));
     } catch (const Error&) {
-      // An ID the EPSG tables do not know: the WKT below says the same.
     }
-    if (!sr)
-      if (const char* wkt = CPLGetXMLValue(node, "SpatialReference.WKT", nullptr)) sr = SpatialReferenceFromWkt(wkt);
+    try {
+      if (!sr && wkt) sr = SpatialReferenceFromWkt(wkt);
+    } catch (const Error&) {
+    }
   }
   CPLDestroyXMLNode(xml);
   return sr;
