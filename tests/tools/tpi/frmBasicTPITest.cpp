@@ -156,5 +156,32 @@ TEST_F(frmBasicTPITest, OkRefusesInOrderAndWritesSettingsAsChecksPass) {
   EXPECT_EQ(extension_->OutputFormat(), 2);
 }
 
+// Growing the dialog stretches the message and the lists, moves the
+// parameter column and the buttons with the right and bottom edges, and
+// leaves the left-hand labels where they were across.
+TEST_F(frmBasicTPITest, ResizingFollowsTheAnchorModes) {
+  Show([&](frmBasicTPI& d, forms::Actions& a) {
+    struct Place {
+      int32_t left, top, width, height;
+    };
+    auto at = [](forms::Control& c) { return Place{c.Left(), c.Top(), c.Width(), c.Height()}; };
+    const Place message = at(d.txtMessage), layers = at(d.cbxLayers), type = at(d.cbxTPIOption),
+                layerLabel = at(d.lblLayer), ok = at(d.cmdOK);
+    d.SetWidth(d.Width() + 600);
+    d.SetHeight(d.Height() + 400);
+    EXPECT_EQ(at(d.txtMessage).width, message.width + 600);
+    EXPECT_EQ(at(d.txtMessage).height, message.height + 400);
+    EXPECT_EQ(at(d.cbxLayers).width, layers.width + 600);  // mode 3 across
+    EXPECT_EQ(at(d.cbxLayers).top, layers.top + 400);      // mode 5 down
+    EXPECT_EQ(at(d.cbxTPIOption).left, type.left + 600);   // mode 5 across
+    EXPECT_EQ(at(d.cbxTPIOption).width, type.width);
+    EXPECT_EQ(at(d.lblLayer).left, layerLabel.left);  // mode 2 across
+    EXPECT_EQ(at(d.lblLayer).top, layerLabel.top + 400);
+    EXPECT_EQ(at(d.cmdOK).left, ok.left + 600);
+    EXPECT_EQ(at(d.cmdOK).top, ok.top + 400);
+    a.Close(d);
+  });
+}
+
 }  // namespace
 }  // namespace quarnel
