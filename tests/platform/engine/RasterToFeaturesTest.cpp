@@ -13,6 +13,7 @@
 #include "platform/host/ConstantRasterMaker.h"
 #include "platform/host/Cursor.h"
 #include "platform/host/FeatureClass.h"
+#include "platform/host/GdalSupport.h"
 #include "platform/host/Raster.h"
 #include "platform/host/RasterConversionOperator.h"
 #include "platform/host/RasterDataset.h"
@@ -283,6 +284,7 @@ TEST(RasterToPolygons, RefusesFloatRastersAndExistingNamesWithoutWriting) {
 
 TEST(RasterToPolygons, AValueBeyondGridcodeFailsAndLeavesNoDataset) {
   fixtures::TempDir dir;
+  EnsureGdal();  // the file is written through GDAL before the host has opened anything
   {
     GDALDriver* tiff = GetGDALDriverManager()->GetDriverByName("GTiff");
     GDALDatasetUniquePtr ds(tiff->Create((dir / "big.tif").c_str(), 3, 1, 1, GDT_UInt32, nullptr));
