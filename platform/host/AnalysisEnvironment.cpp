@@ -12,6 +12,7 @@
 #include "platform/host/GdalSupport.h"
 #include "platform/host/Geometry.h"
 #include "platform/host/Raster.h"
+#include "platform/host/RasterBand.h"
 #include "platform/host/RasterDataset.h"
 #include "platform/host/Row.h"
 #include "platform/host/engine/Cellwise.h"
@@ -77,15 +78,46 @@ std::vector<std::string> MaskPolygons(FeatureClass& fc, const std::string& gridW
   return polygons;
 }
 
-// The extent of an envelope or of any geodataset.
-Box ExtentOf(const Variant& v, const std::string& cls) {
+bool Projectable(const std::string& from, const std::string& to) {
+  return !from.empty() && !to.empty() && engine::RelateSpatialReferences(from, to) == engine::SRRelation::Projectable;
+}
+
+// A setting's raster grid as seen in the output reference `sr`: once
+// projected when it lies in another one, else as it is (a raster given only
+// for its cells is not refused for a missing reference).
+engine::GridSpec GridIn(const engine::NodePtr& node, const std::string& sr) {
+  if (Projectable(node->Grid().SR, sr)) return engine::SuggestWarpGrid(node, sr, 0.0);
+  return node->Grid();
+}
+
+bool IsRaster(const std::shared_ptr<Object>& obj) {
+  return TryQuery<RasterDataset>(obj) || TryQuery<RasterBand>(obj) || TryQuery<Raster>(obj);
+}
+
+// The extent of an envelope or of any geodataset, projected into `sr` when
+// it is given and the extent lies in another reference.
+Box ExtentOf(const Variant& v, const std::string& cls, const std::string& sr = std::string()) {
   const auto obj = v.Object();
-  if (auto env = std::dynamic_pointer_cast<Envelope>(obj)) return {env->XMin(), env->YMin(), env->XMax(), env->YMax()};
-  if (auto geo = std::dynamic_pointer_cast<Geodataset>(obj)) {
-    const Envelope e = geo->Extent();
-    return {e.XMin(), e.YMin(), e.XMax(), e.YMax()};
+  Envelope e;
+  std::shared_ptr<SpatialReference> from;
+  if (auto env = std::dynamic_pointer_cast<Envelope>(obj)) {
+    e = *env;
+    from = env->SpatialReference();
+  } else if (auto geo = std::dynamic_pointer_cast<Geodataset>(obj)) {
+    from = geo->SpatialReference();
+    if (IsRaster(obj) && from && Projectable(from->ExportToWkt(), sr)) {
+      const engine::GridSpec g = GridIn(EngineNodeOf(obj), sr);
+      return {g.XMin, g.YMin(), g.XMax(), g.YMax};
+    }
+    e = geo->Extent();
+  } else {
+    throw Error(err::InterfaceNotSupported, cls, "The extent is neither an envelope nor a geodataset");
   }
-  throw Error(err::InterfaceNotSupported, cls, "The extent is neither an envelope nor a geodataset");
+  if (from && Projectable(from->ExportToWkt(), sr)) {
+    e.AssignSpatialReference(from);
+    e.Project(SpatialReferenceFromWkt(sr));
+  }
+  return {e.XMin(), e.YMin(), e.XMax(), e.YMax()};
 }
 
 std::string SROf(const Variant& v) {
@@ -182,19 +214,21 @@ engine::NodePtr AnalysisEnvironment::NodeOf(const std::shared_ptr<Object>& input
 
 engine::GridSpec AnalysisEnvironment::OwnGrid() const {
   if (!HasCellSize() || !HasExtent()) return {};
+  const std::string sr = outSR_ ? outSR_->ExportToWkt() : SROf(extentValue_);
   double cx, cy;
   if (cellValue_.IsObject()) {
     // The node may be made for this call only: copy its grid, never keep a
     // reference into it.
-    const engine::GridSpec g = NodeOf(cellValue_.Object())->Grid();
+    const engine::GridSpec g = GridIn(NodeOf(cellValue_.Object()), sr);
     cx = g.cx, cy = g.cy;
   } else {
     cx = cy = cellValue_.ToDouble();
   }
   engine::GridSpec snap;
-  if (!snap_.IsEmpty()) snap = NodeOf(snap_.Object())->Grid();
-  engine::GridSpec g = GridOver(ExtentOf(extentValue_, EnvironmentClass()), cx, cy, snap_.IsEmpty() ? nullptr : &snap);
-  g.SR = outSR_ ? outSR_->ExportToWkt() : SROf(extentValue_);
+  if (!snap_.IsEmpty()) snap = GridIn(NodeOf(snap_.Object()), sr);
+  engine::GridSpec g =
+      GridOver(ExtentOf(extentValue_, EnvironmentClass(), sr), cx, cy, snap_.IsEmpty() ? nullptr : &snap);
+  g.SR = sr;
   return g;
 }
 
@@ -235,7 +269,7 @@ engine::GridSpec AnalysisEnvironment::OutputGrid(const std::vector<engine::NodeP
   }
   if (HasCellSize()) {
     if (cellValue_.IsObject()) {
-      const engine::GridSpec g = NodeOf(cellValue_.Object())->Grid();
+      const engine::GridSpec g = GridIn(NodeOf(cellValue_.Object()), sr);
       cx = g.cx, cy = g.cy;
     } else {
       cx = cy = cellValue_.ToDouble();
@@ -244,7 +278,7 @@ engine::GridSpec AnalysisEnvironment::OutputGrid(const std::vector<engine::NodeP
 
   Box e = BoxOf(*grids.front());
   if (extentOption_ == 3) {
-    e = ExtentOf(extentValue_, EnvironmentClass());
+    e = ExtentOf(extentValue_, EnvironmentClass(), sr);
   } else {
     for (const auto* g : grids) {
       const Box b = BoxOf(*g);
@@ -259,7 +293,7 @@ engine::GridSpec AnalysisEnvironment::OutputGrid(const std::vector<engine::NodeP
     throw Error(err::EngineInvalid, EnvironmentClass(), "The inputs do not overlap");
 
   engine::GridSpec snap;
-  if (!snap_.IsEmpty()) snap = NodeOf(snap_.Object())->Grid();
+  if (!snap_.IsEmpty()) snap = GridIn(NodeOf(snap_.Object()), sr);
   engine::GridSpec g = GridOver(e, cx, cy, snap_.IsEmpty() ? nullptr : &snap);
   g.SR = sr;
   return g;

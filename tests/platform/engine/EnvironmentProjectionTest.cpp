@@ -131,6 +131,46 @@ TEST(AnalysisEnvironment, InputsInAnotherReferenceMatchGdalwarpOnTheOutputGrid) 
   }
 }
 
+TEST(AnalysisEnvironment, SettingsInAnotherReferenceAreTakenOnceProjected) {
+  Folder f;
+  auto geo = f.Raster("geo.tif", 200, 120, {-111.05, 0.0005, 0, 36.06, 0, -0.0005}, 4326);
+  const auto centre = Transform({-111.0, 36.03}, 4326, 26912);
+  auto utm =
+      f.Raster("utm.tif", 40, 30, {std::round(centre[0]) - 2000, 100, 0, std::round(centre[1]) + 1500, 0, -100}, 26912);
+  const engine::GridSpec projected =
+      EngineNodeOf(TransformationOperator().ProjectFast(geo, SpatialReferenceFromEpsg(26912), 0))->Grid();
+  const engine::GridSpec own = EngineNodeOf(utm)->Grid();
+
+  // A geographic raster as mask of a UTM operation: NoData where its cells,
+  // projected onto the output grid, are NoData or absent.
+  RasterMathOperator masked;
+  masked.SetMask(geo);
+  const engine::Tile t = CellsInBands(masked.Float(utm));
+  f.Run("gdalwarp -q -et 0 -r near -t_srs EPSG:26912 " + Te(own) + " -dstnodata -12345 \"" + (f.dir / "geo.tif") +
+        "\" \"" + (f.dir / "mask.tif") + "\"");
+  const auto mask = fixtures::ReadBand(f.dir / "mask.tif");
+  const engine::Tile source = CellsInBands(utm);
+  size_t mismatches = 0, dropped = 0;
+  for (size_t k = 0; k < mask.size(); ++k) {
+    const bool expected = source.valid[k] && mask[k] != -12345 && mask[k] != -9999;
+    dropped += source.valid[k] && !expected;
+    mismatches += expected != (t.valid[k] != 0);
+  }
+  EXPECT_GT(dropped, 50u);
+  EXPECT_EQ(mismatches, 0u);
+
+  // Cell size and extent given by the geographic raster: in metres, as it
+  // lies once projected.
+  RasterMathOperator sized;
+  sized.SetCellSize(3, Variant(std::shared_ptr<Object>(geo)));
+  sized.SetExtent(3, Variant(std::shared_ptr<Object>(geo)));
+  const engine::GridSpec g = EngineNodeOf(sized.Float(utm))->Grid();
+  EXPECT_DOUBLE_EQ(g.cx, projected.cx);
+  EXPECT_DOUBLE_EQ(g.XMin, projected.XMin);
+  EXPECT_DOUBLE_EQ(g.YMax, projected.YMax);
+  EXPECT_EQ(g.cols, projected.cols);
+}
+
 TEST(AnalysisEnvironment, ReferencesThatCannotBeJoinedAreRefused) {
   Folder f;
   auto utm = f.Raster("utm.tif", 4, 4, {500000, 30, 0, 4000000, 0, -30}, 26912);
