@@ -4,6 +4,7 @@
 
 #include "common/HostVersion.h"
 #include "common/Paths.h"
+#include "common/TextHelpers.h"
 #include "platform/forms/Lists.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/TextControls.h"
@@ -23,16 +24,6 @@ std::string WithoutTrailingSeparator(std::string path) {
   return path;
 }
 
-bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
-  if (text.size() < suffix.size()) return false;
-  for (size_t i = 0; i < suffix.size(); ++i) {
-    const auto a = static_cast<unsigned char>(text[text.size() - suffix.size() + i]);
-    const auto b = static_cast<unsigned char>(suffix[i]);
-    if (std::tolower(a) != std::tolower(b)) return false;
-  }
-  return true;
-}
-
 std::string ClipLastDot(const std::string& name) {
   const auto dot = name.rfind('.');
   return dot == std::string::npos ? name : name.substr(0, dot);
@@ -50,7 +41,7 @@ bool ResolveOutputTarget(forms::TextBox& txtOutput, forms::ComboBox& cbxFormat,
     txtOutput.SetFocus();
     return false;
   }
-  target.isGeodatabase = EndsWithNoCase(target.folder, ".gdb");
+  target.isGeodatabase = EndsWithIgnoringCase(target.folder, ".gdb");
   if (target.isGeodatabase && ReturnArcGISVersionAlt(context.Application) < 2) {
     forms::MsgBox("Problem:" + kCrLf +
                       "You have selected a File Geodatabase workspace, but your version of ArcGIS does not " + kCrLf +

@@ -54,7 +54,6 @@ std::optional<NeighborhoodChoice> ReadNeighborhood(const std::shared_ptr<host::R
 bool OfferToReplaceExisting(const OutputTarget& target, forms::TextBox& txtOutput);
 
 std::string WithoutTrailingSeparator(std::string path);
-bool EndsWithNoCase(std::string_view text, std::string_view suffix);
 // "my.dem.tif" gives "my.dem"; a name without "." stays.
 std::string ClipLastDot(const std::string& name);
 

@@ -5,6 +5,7 @@
 #include "common/KeyFilters.h"
 #include "common/Layers.h"
 #include "common/Paths.h"
+#include "common/TextHelpers.h"
 #include "common/UniqueNames.h"
 #include "platform/host/Application.h"
 #include "platform/host/Arrays.h"
@@ -226,7 +227,7 @@ void TerrainParameterDialog::FillCommon(const ToolContext& context) {
   cbxFormat.SetListIndex(gdbExact ? 0 : (remembered >= 0 && remembered < 5 ? remembered : 0));
 
   std::shared_ptr<host::Workspace> workspace;
-  if (EndsWithNoCase(folder, ".gdb"))
+  if (EndsWithIgnoringCase(folder, ".gdb"))
     workspace = host::FileGeodatabaseWorkspaceFactory().OpenFromFile(folder, hWnd());
   else
     workspace = host::RasterFolderWorkspaceFactory().OpenFromFile(folder, hWnd());
@@ -322,7 +323,7 @@ void TerrainParameterDialog::cmdGetWorkspace_Click() {
       OutputFolder = browse->FinalLocation()->FullName();
       txtOutput.SetText(OutputFolder + "/" + name);
       txtOutput.SetSelStart(static_cast<int32_t>(txtOutput.Text().size()));
-      if (EndsWithNoCase(OutputFolder, ".gdb")) cbxFormat.SetListIndex(0);
+      if (EndsWithIgnoringCase(OutputFolder, ".gdb")) cbxFormat.SetListIndex(0);
     }
   } catch (...) {
     HandleProcedureError(true, "cmdGetWorkspace_Click", traits_.source);
