@@ -16,6 +16,9 @@
 namespace host::engine {
 namespace {
 
+// The NoData value of the warper's Float64 tiles; no cell value reaches it.
+constexpr double kSentinel = -1.7976931348623157e308;
+
 GDALResampleAlg AlgOf(WarpResample r) {
   switch (r) {
     case WarpResample::Bilinear:
@@ -37,6 +40,27 @@ void GeoTransformOf(const GridSpec& g, int32_t firstRow, double gt[6]) {
   gt[3] = g.YMax - firstRow * g.cy;
   gt[4] = 0;
   gt[5] = -g.cy;
+}
+
+// An in-memory Float64 band holding rows [firstRow, firstRow + rows) of `g`,
+// with the sentinel as its NoData value.
+GDALDatasetH MakeTileDataset(const GridSpec& g, int32_t firstRow, int32_t rows) {
+  GDALDatasetH ds = GDALCreate(GDALGetDriverByName("MEM"), "", g.cols, rows, 1, GDT_Float64, nullptr);
+  if (!ds) throw Error(err::WriteFailed, "RasterEngine", "Cannot create a reprojection tile");
+  double gt[6];
+  GeoTransformOf(g, firstRow, gt);
+  GDALSetGeoTransform(ds, gt);
+  GDALSetProjection(ds, g.SR.c_str());
+  GDALSetRasterNoDataValue(GDALGetRasterBand(ds, 1), kSentinel);
+  return ds;
+}
+
+// The transformer from `from`'s pixel/line space to `to`'s, or null.
+void* GridTransformer(const GridSpec& from, const GridSpec& to) {
+  double sgt[6], dgt[6];
+  GeoTransformOf(from, 0, sgt);
+  GeoTransformOf(to, 0, dgt);
+  return GDALCreateGenImgProjTransformer3(from.SR.c_str(), sgt, to.SR.c_str(), dgt);
 }
 
 void CheckJoinable(const std::string& from, const std::string& to) {
@@ -82,14 +106,8 @@ class WarpNode final : public Node {
     // spatial reference.
     const GridSpec& sg = input_->Grid();
     const TilePtr in = ctx.Rows(input_, s0, s1);
-    GDALDatasetH src = GDALCreate(GDALGetDriverByName("MEM"), "", sg.cols, s1 - s0, 1, GDT_Float64, nullptr);
-    if (!src) throw Error(err::WriteFailed, "RasterEngine", "Cannot create a reprojection tile");
-    double gt[6];
-    GeoTransformOf(sg, s0, gt);
-    GDALSetGeoTransform(src, gt);
-    GDALSetProjection(src, sg.SR.c_str());
+    GDALDatasetH src = MakeTileDataset(sg, s0, s1 - s0);
     GDALRasterBandH band = GDALGetRasterBand(src, 1);
-    GDALSetRasterNoDataValue(band, kSentinel);
     std::vector<double> cells(in->values.size());
     for (size_t k = 0; k < cells.size(); ++k) cells[k] = in->valid[k] ? in->values[k] : kSentinel;
     const bool written = GDALRasterIO(band, GF_Write, 0, 0, sg.cols, s1 - s0, cells.data(), sg.cols, s1 - s0,
@@ -105,8 +123,6 @@ class WarpNode final : public Node {
   }
 
  private:
-  static constexpr double kSentinel = -1.7976931348623157e308;
-
   void Warp(GDALDatasetH src, int32_t band, int32_t r0, int32_t r1, Tile& out) const {
     Run(src, band, r0, r1, AlgOf(resample_), out.values);
     for (size_t k = 0; k < out.values.size(); ++k) out.valid[k] = out.values[k] != kSentinel;
@@ -128,10 +144,7 @@ class WarpNode final : public Node {
     if (resample_ == WarpResample::Nearest) return;
     const GridSpec& g = Grid();
     const GridSpec& sg = input_->Grid();
-    double sgt[6], dgt[6];
-    GeoTransformOf(sg, 0, sgt);
-    GeoTransformOf(g, 0, dgt);
-    void* tr = GDALCreateGenImgProjTransformer3(sg.SR.c_str(), sgt, g.SR.c_str(), dgt);
+    void* tr = GridTransformer(sg, g);
     if (!tr) return;
     double x = sg.cols / 2.0, y = sg.rows / 2.0, z = 0.0;
     int ok = 0;
@@ -154,10 +167,7 @@ class WarpNode final : public Node {
   void SourceRows(int32_t r0, int32_t r1, int32_t& s0, int32_t& s1) const {
     const GridSpec& g = Grid();
     const GridSpec& sg = input_->Grid();
-    double sgt[6], dgt[6];
-    GeoTransformOf(sg, 0, sgt);
-    GeoTransformOf(g, 0, dgt);
-    void* tr = GDALCreateGenImgProjTransformer3(sg.SR.c_str(), sgt, g.SR.c_str(), dgt);
+    void* tr = GridTransformer(sg, g);
     if (!tr) throw Error(err::ProjectionImpossible, "RasterEngine", "No transformation joins the spatial references");
     const int32_t xs = std::max(1, g.cols / 64);
     std::vector<double> px, py;
@@ -187,13 +197,7 @@ class WarpNode final : public Node {
   void Run(GDALDatasetH src, int32_t band, int32_t r0, int32_t r1, GDALResampleAlg alg,
            std::vector<double>& values) const {
     const GridSpec& g = Grid();
-    GDALDatasetH dst = GDALCreate(GDALGetDriverByName("MEM"), "", g.cols, r1 - r0, 1, GDT_Float64, nullptr);
-    if (!dst) throw Error(err::WriteFailed, "RasterEngine", "Cannot create a reprojection tile");
-    double gt[6];
-    GeoTransformOf(g, r0, gt);
-    GDALSetGeoTransform(dst, gt);
-    GDALSetProjection(dst, g.SR.c_str());
-    GDALSetRasterNoDataValue(GDALGetRasterBand(dst, 1), kSentinel);
+    GDALDatasetH dst = MakeTileDataset(g, r0, r1 - r0);
     GDALWarpOptions* wo = GDALCreateWarpOptions();
     wo->hSrcDS = src;
     wo->hDstDS = dst;

@@ -4,15 +4,29 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/host/engine/Evaluate.h"
 #include "platform/host/engine/Source.h"
+#include "platform/os/Error.h"
 
 namespace enginetest {
 
 using namespace host::engine;
+
+// The host error number `f` raises (and its description), or 0.
+inline int32_t ErrorOf(const std::function<void()>& f, std::string* description = nullptr) {
+  try {
+    f();
+  } catch (const os::Error& e) {
+    if (description) *description = e.description;
+    return e.number;
+  }
+  return 0;
+}
 
 inline GridSpec MakeGrid(int32_t cols, int32_t rows, double cx = 1.0, double cy = 1.0) {
   GridSpec g;

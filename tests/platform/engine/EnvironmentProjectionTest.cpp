@@ -18,6 +18,7 @@
 #include "platform/host/WorkspaceFactory.h"
 #include "platform/host/engine/Evaluate.h"
 #include "tests/fixtures/Fixtures.h"
+#include "tests/platform/engine/EngineTestSupport.h"
 
 namespace {
 
@@ -54,14 +55,7 @@ engine::Tile CellsInBands(const std::shared_ptr<Object>& r) {
   return engine::EvaluateTile(n, 0, n->Grid().rows, o);
 }
 
-int32_t ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const os::Error& e) {
-    return e.number;
-  }
-  return 0;
-}
+using enginetest::ErrorOf;
 
 std::string Te(const engine::GridSpec& g) {
   char te[256];

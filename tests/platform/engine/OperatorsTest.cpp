@@ -23,6 +23,7 @@
 #include "platform/host/WorkspaceFactory.h"
 #include "platform/host/engine/Evaluate.h"
 #include "tests/fixtures/Fixtures.h"
+#include "tests/platform/engine/EngineTestSupport.h"
 
 namespace {
 
@@ -55,15 +56,7 @@ engine::Tile Cells(const std::shared_ptr<Object>& r) {
   return engine::EvaluateTile(n, 0, n->Grid().rows);
 }
 
-int32_t ErrorOf(const std::function<void()>& f, std::string* description = nullptr) {
-  try {
-    f();
-  } catch (const os::Error& e) {
-    if (description) *description = e.description;
-    return e.number;
-  }
-  return 0;
-}
+using enginetest::ErrorOf;
 
 TEST(AnalysisEnvironment, OutputGridFollowsTheCellSizeExtentAndSnapRules) {
   Rasters r;

@@ -24,6 +24,7 @@
 #include "platform/host/WorkspaceFactory.h"
 #include "platform/host/engine/Polygonize.h"
 #include "tests/fixtures/Fixtures.h"
+#include "tests/platform/engine/EngineTestSupport.h"
 
 namespace {
 
@@ -116,14 +117,7 @@ void ExpectSameRegions(const std::map<int, PerValue>& ours, const std::map<int, 
   }
 }
 
-int32_t ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const os::Error& e) {
-    return e.number;
-  }
-  return 0;
-}
+using enginetest::ErrorOf;
 
 TEST(RasterToPolygons, RegionsMatchGdalPolygonize) {
   const struct {
