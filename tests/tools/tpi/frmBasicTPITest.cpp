@@ -19,13 +19,14 @@
 #include "shell/ErrorHandling.h"
 #include "shell/clsExtension.h"
 #include "tests/fixtures/Fixtures.h"
+#include "tests/tools/support/TerrainDialogSession.h"
 #include "tools/tpi/TPI_Code.h"
 #include "tools/tpi/frmBasicTPI.h"
 
 namespace quarnel {
 namespace {
 
-class frmBasicTPITest : public ::testing::Test {
+class frmBasicTPITest : public TerrainDialogSession {
  protected:
   void SetUp() override {
     fixtures::RasterSpec spec;
@@ -35,39 +36,13 @@ class frmBasicTPITest : public ::testing::Test {
     fixtures::WriteFloatTiff(dir_ / "dem.tif", spec, std::vector<float>(30, 100.0f));
     spec.bands = 2;
     fixtures::WriteFloatTiff(dir_ / "terrain.tif", spec, std::vector<float>(60, 5.0f));
-    const std::string host = std::string(QUARNEL_BINARY_DIR) + "/bin/quarnel-host";
-    const std::string made = host + " new " + dir_ / "map.json" + " --raster " + dir_ / "dem.tif" + " --raster " +
-                             dir_ / "terrain.tif" + " > /dev/null";
-    ASSERT_EQ(std::system(made.c_str()), 0);
-    driver_ = std::make_shared<forms::TestDriver>();
-    forms::SetDriver(driver_);
-    registry_ = std::make_shared<host::ClassRegistry>();
-    RegisterLibraryClasses(*registry_);
-    application_ = std::make_shared<host::Application>();
-    application_->Start(registry_, dir_ / "map.json");
-    extension_ = host::Query<clsExtension>(application_->FindExtension("Quarnel.clsExtension"));
-    context_ = ToolContext{application_, application_->Document(), extension_};
-  }
-  void TearDown() override {
-    application_->Shutdown();
-    SetErrorDialogRegistry(nullptr);
-    forms::SetDriver(nullptr);
+    OpenMap({"dem.tif", "terrain.tif"});
   }
 
   // Shows a fresh dialog; `act` plays the user.
   void Show(const std::function<void(frmBasicTPI&, forms::Actions&)>& act) {
-    auto dialog = forms::MakeForm<frmBasicTPI>();
-    dialog->ArcApplication(context_);
-    driver_->OnModal("frmBasicTPI", [&](forms::Form& f, forms::Actions& a) { act(static_cast<frmBasicTPI&>(f), a); });
-    dialog->Show(1);
+    ShowDialog<frmBasicTPI>("frmBasicTPI", act);
   }
-
-  fixtures::TempDir dir_;
-  std::shared_ptr<forms::TestDriver> driver_;
-  std::shared_ptr<host::ClassRegistry> registry_;
-  std::shared_ptr<host::Application> application_;
-  std::shared_ptr<clsExtension> extension_;
-  ToolContext context_;
 };
 
 TEST_F(frmBasicTPITest, OpensWithLayersBandsDefaultsAndOkDisabled) {

@@ -1,0 +1,64 @@
+#pragma once
+// A map document made from a few small rasters, opened by the host
+// application under the test driver, for the terrain tools' dialogs.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/forms/Driver.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/TestDriver.h"
+#include "platform/host/Application.h"
+#include "platform/host/ClassRegistry.h"
+#include "shell/ClassRegistration.h"
+#include "shell/ErrorHandling.h"
+#include "shell/ToolContext.h"
+#include "shell/clsExtension.h"
+#include "tests/fixtures/Fixtures.h"
+
+namespace quarnel {
+
+class TerrainDialogSession : public ::testing::Test {
+ protected:
+  // Makes map.json from the rasters already written into dir_ (file names)
+  // and starts the host on it.
+  void OpenMap(const std::vector<std::string>& rasters) {
+    std::string made = std::string(QUARNEL_BINARY_DIR) + "/bin/quarnel-host new " + dir_ / "map.json";
+    for (const auto& raster : rasters) made += " --raster " + dir_ / raster;
+    made += " > /dev/null";
+    ASSERT_EQ(std::system(made.c_str()), 0);
+    forms::SetDriver(driver_);
+    RegisterLibraryClasses(*registry_);
+    application_->Start(registry_, dir_ / "map.json");
+    extension_ = host::Query<clsExtension>(application_->FindExtension("Quarnel.clsExtension"));
+    context_ = ToolContext{application_, application_->Document(), extension_};
+  }
+  void TearDown() override {
+    if (application_->Started()) application_->Shutdown();
+    SetErrorDialogRegistry(nullptr);
+    forms::SetDriver(nullptr);
+  }
+
+  // Shows a fresh dialog filled from the context; `act` plays the user.
+  template <class Dialog>
+  void ShowDialog(const char* formName, const std::function<void(Dialog&, forms::Actions&)>& act) {
+    auto dialog = forms::MakeForm<Dialog>();
+    dialog->ArcApplication(context_);
+    driver_->OnModal(formName, [&](forms::Form& f, forms::Actions& a) { act(static_cast<Dialog&>(f), a); });
+    dialog->Show(1);
+  }
+
+  fixtures::TempDir dir_;
+  std::shared_ptr<forms::TestDriver> driver_ = std::make_shared<forms::TestDriver>();
+  std::shared_ptr<host::ClassRegistry> registry_ = std::make_shared<host::ClassRegistry>();
+  std::shared_ptr<host::Application> application_ = std::make_shared<host::Application>();
+  std::shared_ptr<clsExtension> extension_;
+  ToolContext context_;
+};
+
+}  // namespace quarnel
