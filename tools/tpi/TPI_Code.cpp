@@ -171,6 +171,8 @@ std::shared_ptr<host::RasterDataset> BuildTPISurface(const TPIRequest& request,
                                                      const std::shared_ptr<host::NeighborhoodOperator>& focal,
                                                      const std::shared_ptr<host::RasterMathOperator>& math,
                                                      const std::shared_ptr<host::ConstantRasterMaker>& constants) {
+  // Every builder takes the neighbourhood by reference.
+  if (!request.Neighborhood) RaiseError(91, "No neighbourhood was given", "Quarnel.TPI_Code");
   const bool strict = request.ExcludeIfAnyNull;
   if (request.TPIType == "TPI")
     return ReturnTPIDataset(dem, statusBar, request.LayerText, focal, request.Neighborhood, math, strict, " ");

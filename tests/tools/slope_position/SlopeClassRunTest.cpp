@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <utility>
 
 #include "platform/forms/TestDriver.h"
 #include "platform/host/Application.h"
@@ -27,6 +29,7 @@
 #include "tests/fixtures/Fixtures.h"
 #include "tools/slope_position/ClassificationScheme.h"
 #include "tools/slope_position/SlopeClassRaster.h"
+#include "tools/tpi/TPI_Code.h"
 
 namespace quarnel {
 namespace {
@@ -282,6 +285,31 @@ TEST_F(SlopeClassRun, AnUnknownTpiTypeIsReportedAndFails) {
   ASSERT_EQ(driver->ErrorReports().size(), 1u);
   EXPECT_NE(driver->ErrorReports()[0].find("Create_Sample_3_Class_SlopeClass TPI_Code"), std::string::npos)
       << driver->ErrorReports()[0];
+  EXPECT_EQ(application->Document()->FocusMap()->LayerCount(), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "Slope_3.tif"));
+}
+
+// A record without its neighbourhood is error 91 and a failed run, not a
+// crash: the slope positions and the TPI share the surface builders.
+TEST_F(SlopeClassRun, ARecordWithoutItsNeighbourhoodIsReportedAndFails) {
+  Slope3Request r;
+  Fill(r, "Slope_3", "TIFF", ".tif");
+  r.Neighborhood.reset();
+  r.ClassificationScheme = BuildSlope3Scheme(r.ClassNames, -1, 1);
+  const ToolContext context{application, application->Document(), nullptr};
+  const std::pair<const char*, std::function<std::string()>> runs[] = {
+      {"Create_Sample_3_Class_SlopeClass TPI_Code", [&] { return Create_Sample_3_Class_SlopeClass(context, r); }},
+      {"Create_TPI TPI_Code", [&] { return Create_TPI(context, r); }},
+  };
+  for (const auto& [location, run] : runs) {
+    SCOPED_TRACE(location);
+    const size_t before = driver->ErrorReports().size();
+    EXPECT_EQ(run(), "Function failed...");
+    ASSERT_EQ(driver->ErrorReports().size(), before + 1);
+    const std::string& report = driver->ErrorReports().back();
+    EXPECT_NE(report.find(location), std::string::npos) << report;
+    EXPECT_NE(report.find("\t91\r\n"), std::string::npos) << report;
+  }
   EXPECT_EQ(application->Document()->FocusMap()->LayerCount(), 0);
   EXPECT_FALSE(std::filesystem::exists(dir / "Slope_3.tif"));
 }
