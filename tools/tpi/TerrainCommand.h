@@ -23,6 +23,9 @@ void RunTerrainCommand(const std::shared_ptr<host::Application>& application,
                        std::shared_ptr<Request> (clsExtension::*storedRequest)() const,
                        void (clsExtension::*setStoredRequest)(std::shared_ptr<Request>),
                        std::string (*compute)(const ToolContext&, const Request&)) {
+  // A command whose OnCreate failed has no application to work in.
+  if (!application || !application->Document())
+    RaiseError(91, "The command has no application or document", "Quarnel." + commandSource);
   ToolContext context{application, application->Document(), extension};
   if (!context.Extension) RaiseError(91, "The Quarnel extension is not loaded", "Quarnel." + commandSource);
   clsExtension& ext = *context.Extension;

@@ -206,12 +206,30 @@ TEST_F(Slope3DialogTest, CommandMembersAndACancelledDialog) {
   driver_->OnModal("frmSlope3", [](forms::Form& f, forms::Actions& a) { a.Close(f); });
   command->OnClick();
   EXPECT_EQ(driver_->PendingCount(), 0u);
-  EXPECT_TRUE(driver_->ErrorReports().empty());
+  EXPECT_TRUE(ErrorReports().empty());
   EXPECT_FALSE(extension_->ShouldContinue());
   EXPECT_FALSE(extension_->frmSlope3Return());
   EXPECT_EQ(extension_->frmTPIReturn(), tpiRequest);
   EXPECT_EQ(log.Count("EndCommand"), 1u) << log.Text();
   EXPECT_EQ(log.Count("UpdateDocument"), 0u) << log.Text();
+}
+
+// A terrain command whose OnCreate failed (its hook was no application)
+// reports its click instead of crashing, and shows no dialog.
+TEST_F(Slope3DialogTest, ACommandWithoutItsApplicationReportsTheClick) {
+  for (const char* name : {"cmdTPI", "cmdSlope3"}) {
+    SCOPED_TRACE(name);
+    auto command = host::Query<host::ICommand>(registry_->Create(std::string("Quarnel.") + name));
+    const size_t before = ErrorReports().size();
+    command->OnCreate(extension_);
+    ASSERT_EQ(ErrorReports().size(), before + 1);
+    command->OnClick();
+    ASSERT_EQ(ErrorReports().size(), before + 2);
+    const std::string& report = ErrorReports().back();
+    EXPECT_NE(report.find(std::string("ICommand_OnClick ") + name), std::string::npos) << report;
+    EXPECT_NE(report.find("\t91\r\n"), std::string::npos) << report;
+  }
+  EXPECT_EQ(driver_->PendingCount(), 0u);
 }
 
 }  // namespace

@@ -44,6 +44,10 @@ class TerrainDialogSession : public ::testing::Test {
     forms::SetDriver(nullptr);
   }
 
+  // The error reports shown while the host runs (they go to the host's
+  // error-report dialog, not to the driver).
+  const std::vector<std::string>& ErrorReports() const { return application_->ErrorDialog()->Shown(); }
+
   // Shows a fresh dialog filled from the context; `act` plays the user.
   template <class Dialog>
   void ShowDialog(const char* formName, const std::function<void(Dialog&, forms::Actions&)>& act) {
