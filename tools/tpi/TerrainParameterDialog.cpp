@@ -1,5 +1,7 @@
 #include "tools/tpi/TerrainParameterDialog.h"
 
+#include <utility>
+
 #include "common/Documents.h"
 #include "common/HostVersion.h"
 #include "common/KeyFilters.h"
@@ -136,10 +138,19 @@ TerrainParameterDialog::TerrainParameterDialog(const Traits& traits)
   cmdOK.Design().Default = true;
   DesignCornerGrip(imgCornerBars, 6930, 6480);
 
-  for (auto* list : {&cbxLayers, &cbxTPIOption, &cbxNbrHoodType, &cbxSizeUnits, &cbxFormat})
-    list->Click = [this] { CheckEnableHandler("Click"); };
+  // Each handler reports under its own name.
+  const std::pair<forms::ComboBox*, const char*> lists[] = {{&cbxLayers, "cbxLayers_Click"},
+                                                            {&cbxTPIOption, "cbxTPIOption_Click"},
+                                                            {&cbxNbrHoodType, "cbxNbrHoodType_Click"},
+                                                            {&cbxSizeUnits, "cbxSizeUnits_Click"},
+                                                            {&cbxFormat, "cbxFormat_Click"}};
+  for (const auto& [list, procedure] : lists) list->Click = [this, procedure] { CheckEnableHandler(procedure); };
   chkNull.Click = [this] { CheckEnableHandler("chkNull_Click"); };
-  for (auto* box : {&txtNbr1, &txtNbr2, &txtNbr3, &txtOutput}) box->Change = [this] { CheckEnableHandler("Change"); };
+  const std::pair<forms::TextBox*, const char*> boxes[] = {{&txtNbr1, "txtNbr1_Change"},
+                                                           {&txtNbr2, "txtNbr2_Change"},
+                                                           {&txtNbr3, "txtNbr3_Change"},
+                                                           {&txtOutput, "txtOutput_Change"}};
+  for (const auto& [box, procedure] : boxes) box->Change = [this, procedure] { CheckEnableHandler(procedure); };
   txtNbr1.KeyPress = [this](int& key) { CheckNumericRealPositive(key, txtNbr1); };
   txtNbr2.KeyPress = [this](int& key) { CheckNumericRealPositive(key, txtNbr2); };
   txtNbr3.KeyPress = [this](int& key) { CheckNumericRealPositive(key, txtNbr3); };
@@ -325,6 +336,9 @@ void TerrainParameterDialog::cmdGetWorkspace_Click() {
       txtOutput.SetSelStart(static_cast<int32_t>(txtOutput.Text().size()));
       if (EndsWithIgnoringCase(OutputFolder, ".gdb")) cbxFormat.SetListIndex(0);
     }
+    // Also after a cancel: an input whose own edit checks nothing (a typed
+    // list text, a threshold box) is checked here.
+    CheckEnable();
   } catch (...) {
     HandleProcedureError(true, "cmdGetWorkspace_Click", traits_.source);
   }

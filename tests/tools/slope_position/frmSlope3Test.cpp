@@ -131,6 +131,23 @@ TEST_F(Slope3DialogTest, ThresholdBoxesTakeSignedRealsAndRebuildTheLegendOnlyFor
   EXPECT_EQ(extension_->Slope3SplitA(), 0);  // only OK remembers thresholds
 }
 
+// The browse button checks OK again when it ends, also after a cancel, so an
+// emptied threshold box (whose own change checks nothing) then disables OK.
+TEST_F(Slope3DialogTest, ACancelledBrowseStillChecksOk) {
+  Show([&](frmSlope3& d, forms::Actions& a) {
+    a.SetText(d.txtNbr1, "3");
+    a.SetText(d.txtThreshB, "");
+    ASSERT_TRUE(d.cmdOK.Enabled());
+    const std::string output = d.txtOutput.Text();
+    driver_->ExpectBrowse(forms::BrowseAnswer{});
+    a.Press(d.cmdGetWorkspace);
+    EXPECT_EQ(driver_->PendingCount(), 0u);
+    EXPECT_EQ(d.txtOutput.Text(), output);
+    EXPECT_FALSE(d.cmdOK.Enabled());
+    a.Close(d);
+  });
+}
+
 TEST_F(Slope3DialogTest, OkChecksThresholdsAfterTheNeighbourhoodAndInOrder) {
   struct Case {
     const char* shape;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <utility>
 
 #include "platform/forms/Driver.h"
 #include "platform/forms/MessageBox.h"
@@ -129,6 +131,54 @@ TEST_F(frmBasicTPITest, OkRefusesInOrderAndWritesSettingsAsChecksPass) {
   EXPECT_NEAR(request->Neighborhood->Params()[1], 6 * 15 * 1.0001, 1e-9);
   EXPECT_EQ(extension_->DirectoryPath(), dir_.path());
   EXPECT_EQ(extension_->OutputFormat(), 2);
+}
+
+// A TPI dialog whose enabling check fails on demand.
+class FailingCheckTPI : public frmBasicTPI {
+ public:
+  bool fail = false;
+
+ protected:
+  bool ExtraInputsFilled() override {
+    if (fail) RaiseError(5, "The check failed");
+    return true;
+  }
+};
+
+// An error inside CheckEnable goes up to the handler that ran it, and the
+// report names that handler.
+TEST_F(frmBasicTPITest, ACheckThatFailsIsReportedUnderTheHandlerThatRanIt) {
+  using Act = std::function<void(frmBasicTPI&, forms::Actions&)>;
+  const std::pair<const char*, Act> cases[] = {
+      {"cbxLayers_Click", [](frmBasicTPI& d, forms::Actions& a) { a.Pick(d.cbxLayers, 1); }},
+      {"cbxTPIOption_Click", [](frmBasicTPI& d, forms::Actions& a) { a.Pick(d.cbxTPIOption, "Standardized TPI"); }},
+      {"cbxNbrHoodType_Click", [](frmBasicTPI& d, forms::Actions& a) { a.Pick(d.cbxNbrHoodType, "Wedge"); }},
+      {"cbxSizeUnits_Click", [](frmBasicTPI& d, forms::Actions& a) { a.Pick(d.cbxSizeUnits, 1); }},
+      {"cbxFormat_Click", [](frmBasicTPI& d, forms::Actions& a) { a.Pick(d.cbxFormat, "TIFF File"); }},
+      {"chkNull_Click", [](frmBasicTPI& d, forms::Actions& a) { a.Check(d.chkNull, true); }},
+      {"txtNbr1_Change", [](frmBasicTPI& d, forms::Actions& a) { a.SetText(d.txtNbr1, "1"); }},
+      {"txtNbr2_Change", [](frmBasicTPI& d, forms::Actions& a) { a.SetText(d.txtNbr2, "2"); }},
+      {"txtNbr3_Change", [](frmBasicTPI& d, forms::Actions& a) { a.SetText(d.txtNbr3, "3"); }},
+      {"txtOutput_Change", [](frmBasicTPI& d, forms::Actions& a) { a.SetText(d.txtOutput, "elsewhere"); }},
+  };
+  ShowDialog<FailingCheckTPI>("frmBasicTPI", [&](FailingCheckTPI& d, forms::Actions& a) {
+    // All three boxes shown and filled, so that the check runs to its end.
+    a.Pick(d.cbxNbrHoodType, "Wedge");
+    for (auto* box : {&d.txtNbr1, &d.txtNbr2, &d.txtNbr3}) a.SetText(*box, "5");
+    ASSERT_TRUE(ErrorReports().empty());
+    d.fail = true;
+    for (const auto& [handler, act] : cases) {
+      SCOPED_TRACE(handler);
+      const size_t before = ErrorReports().size();
+      act(d, a);
+      ASSERT_EQ(ErrorReports().size(), before + 1);
+      const std::string& report = ErrorReports().back();
+      EXPECT_NE(report.find(std::string("\t") + handler + " frmBasicTPI "), std::string::npos) << report;
+      EXPECT_NE(report.find("CheckEnable frmBasicTPI"), std::string::npos) << report;
+    }
+    d.fail = false;
+    a.Close(d);
+  });
 }
 
 // Growing the dialog stretches the message and the lists, moves the
