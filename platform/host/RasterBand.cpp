@@ -63,18 +63,22 @@ void RasterBand::ComputeStatsAndHist() {
   if (auto* engine = dynamic_cast<EngineRasterDataset*>(dataset_.get())) engine->Materialise();
   auto s = ComputeBandStatistics(*this, true);
   exact_ = std::make_shared<StatsResult>(s);
-  auto* ds = static_cast<GDALDataset*>(dataset_->GdalUpdateHandle());
-  if (!ds) return;
-  CplCapture capture;
-  GDALRasterBand* b = ds->GetRasterBand(index_ + 1);
-  if (s.count > 0) {
-    b->SetStatistics(s.minimum, s.maximum, s.mean, s.stdDev);
-    std::vector<GUIntBig> counts(s.histogram.begin(), s.histogram.end());
-    b->SetDefaultHistogram(s.histMin, s.histMax, static_cast<int>(counts.size()), counts.data());
+  {
+    auto* ds = static_cast<GDALDataset*>(dataset_->GdalUpdateHandle());
+    if (!ds) return;
+    CplCapture capture;
+    GDALRasterBand* b = ds->GetRasterBand(index_ + 1);
+    if (s.count > 0) {
+      b->SetStatistics(s.minimum, s.maximum, s.mean, s.stdDev);
+      std::vector<GUIntBig> counts(s.histogram.begin(), s.histogram.end());
+      b->SetDefaultHistogram(s.histMin, s.histMax, static_cast<int>(counts.size()), counts.data());
+    }
+    ds->FlushCache(false);
   }
+  // Storing a table may close and reopen the dataset's handle (IMAGINE
+  // writes its tree on close), so no GDAL pointer taken above outlives this.
   if (IsIntegerPixelType(dataset_->BandPixelType(index_)) && !BandHasAttributeTable(*this))
     BuildValueAttributeTable(*this);
-  ds->FlushCache(false);
 }
 
 std::vector<double> RasterBand::Histogram() {

@@ -218,27 +218,31 @@ std::shared_ptr<const engine::Node> FileRasterDataset::EngineNode(int32_t band) 
 }
 
 void* FileRasterDataset::GdalUpdateHandle() {
-  if (writable_ || format_ != "IMAGINE Image") return dataset_;
+  if (writable_ || metadataUpdate_ || format_ != "IMAGINE Image") return dataset_;
   // HFA keeps statistics and tables in the file itself.
   CplCapture capture;
   GDALDataset* update = GDALDataset::Open(FullPath().c_str(), GDAL_OF_RASTER | GDAL_OF_UPDATE);
   if (!update) return dataset_;
   GDALClose(dataset_);
   dataset_ = update;
-  writable_ = true;
+  metadataUpdate_ = true;
   return dataset_;
 }
 
 void FileRasterDataset::Flush() {
   CplCapture capture;
   dataset_->FlushCache(false);
-  if (!writable_) return;
+  if (!writable_ && !metadataUpdate_) return;
   // Other handles (engine workers, a commit) only see a new file's blocks
-  // once its directory is written: close and reopen for further writes.
+  // (and HFA's statistics and tables) once its directory is written: close
+  // and reopen for further writes.
   std::string path = readPath_.empty() ? FullPath() : readPath_;
   GDALClose(dataset_);
   dataset_ = GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_UPDATE);
-  if (!dataset_) dataset_ = GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY);
+  if (!dataset_) {
+    dataset_ = GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY);
+    metadataUpdate_ = false;
+  }
   if (!dataset_) ThrowError(err::WriteFailed, ClassName(), "Cannot reopen '" + path + "'", &capture);
 }
 

@@ -41,6 +41,9 @@ class FileRasterDataset : public RasterDataset {
  private:
   GDALDataset* dataset_;
   bool writable_;
+  // The handle was reopened in update mode only to store statistics and
+  // tables (IMAGINE keeps them in the file): cells stay read-only.
+  bool metadataUpdate_ = false;
   bool temporary_;
   std::string format_;
   std::string readPath_;
