@@ -137,19 +137,43 @@ class OgrStream : public RowStream {
 
 }  // namespace
 
+namespace {
+
+// The live stores, so that deleting a layer can detach the ones on it (UI
+// thread only, like every table object).
+std::vector<OgrLayerStore*>& LiveStores() {
+  static std::vector<OgrLayerStore*> stores;
+  return stores;
+}
+
+}  // namespace
+
 OgrLayerStore::OgrLayerStore(OgrSource source, OGRLayer* layer, OgrFlavour flavour, bool hasGeometry)
-    : source_(std::move(source)), layer_(layer), flavour_(flavour), hasGeometry_(hasGeometry) {}
+    : source_(std::move(source)), layer_(layer), flavour_(flavour), hasGeometry_(hasGeometry) {
+  LiveStores().push_back(this);
+}
 
 OgrLayerStore::~OgrLayerStore() {
   try {
     Commit();
   } catch (...) {
   }
+  std::erase(LiveStores(), this);
+}
+
+OGRLayer* OgrLayerStore::Layer() const {
+  if (!layer_) throw Error(err::NotFound, "Table", "The dataset has been deleted");
+  return layer_;
+}
+
+void ForgetOgrLayer(const OGRLayer* layer) {
+  for (OgrLayerStore* store : LiveStores())
+    if (store->layer_ == layer) store->layer_ = nullptr;
 }
 
 void OgrLayerStore::BuildFields(Fields& fields, const std::string& defaultOidName) const {
   auto oid = std::make_shared<Field>();
-  const char* fidColumn = layer_->GetFIDColumn();
+  const char* fidColumn = Layer()->GetFIDColumn();
   oid->SetName(fidColumn && *fidColumn ? fidColumn : defaultOidName);
   oid->SetType(field_type::OID);
   oid->SetIsNullable(false);
@@ -160,31 +184,31 @@ void OgrLayerStore::BuildFields(Fields& fields, const std::string& defaultOidNam
     shape->SetType(field_type::Geometry);
     auto def = std::make_shared<GeometryDef>();
     def->SetGeometryType(ShapeType());
-    def->SetHasZ(OGR_GT_HasZ(layer_->GetGeomType()));
+    def->SetHasZ(OGR_GT_HasZ(Layer()->GetGeomType()));
     def->SetSpatialReference(SpatialReference());
     shape->SetGeometryDef(def);
     fields.AddField(shape);
   }
-  auto* defn = layer_->GetLayerDefn();
+  auto* defn = Layer()->GetLayerDefn();
   for (int i = 0; i < defn->GetFieldCount(); ++i) fields.AddField(FieldFromOgr(*defn->GetFieldDefn(i)));
 }
 
 std::string OgrLayerStore::ShapeFieldName() const {
-  const char* name = layer_->GetGeometryColumn();
+  const char* name = Layer()->GetGeometryColumn();
   return name && *name ? name : "Shape";
 }
 
-int32_t OgrLayerStore::ShapeType() const { return ShapeTypeOfOgr(layer_->GetGeomType()); }
+int32_t OgrLayerStore::ShapeType() const { return ShapeTypeOfOgr(Layer()->GetGeomType()); }
 
 std::shared_ptr<SpatialReference> OgrLayerStore::SpatialReference() const {
-  return MakeSpatialReference(layer_->GetSpatialRef());
+  return MakeSpatialReference(Layer()->GetSpatialRef());
 }
 
 host::Envelope OgrLayerStore::Extent() const {
   OGREnvelope env;
   host::Envelope out;
   CplCapture quiet;
-  if (layer_->GetExtent(&env, TRUE) == OGRERR_NONE) out.PutCoords(env.MinX, env.MinY, env.MaxX, env.MaxY);
+  if (Layer()->GetExtent(&env, TRUE) == OGRERR_NONE) out.PutCoords(env.MinX, env.MinY, env.MaxX, env.MaxY);
   out.AssignSpatialReference(SpatialReference());
   return out;
 }
@@ -192,7 +216,7 @@ host::Envelope OgrLayerStore::Extent() const {
 std::shared_ptr<Row> OgrLayerStore::RowFromFeature(Table& table, OGRFeature& f) {
   auto row = table.NewRow(f.GetFID());
   auto& values = row->Values();
-  auto* defn = layer_->GetLayerDefn();
+  auto* defn = Layer()->GetLayerDefn();
   int n = defn->GetFieldCount();
   values.assign(n, Variant::Null());
   for (int i = 0; i < n; ++i) {
@@ -243,7 +267,7 @@ std::vector<int64_t> OgrLayerStore::SelectIds(const QueryFilter* filter) {
   std::string where = filter ? filter->WhereClause() : "";
   // "<OID field> = <integer>" is a direct lookup.
   if (!where.empty()) {
-    const char* fid = layer_->GetFIDColumn();
+    const char* fid = Layer()->GetFIDColumn();
     std::vector<std::string> names = {"FID", "OID", "OBJECTID"};
     if (fid && *fid) names.push_back(fid);
     std::smatch m;
@@ -251,22 +275,22 @@ std::vector<int64_t> OgrLayerStore::SelectIds(const QueryFilter* filter) {
     if (std::regex_match(where, m, direct) && !dynamic_cast<const SpatialFilter*>(filter)) {
       bool isOid = false;
       for (const auto& n : names) isOid = isOid || IEquals(n, m[1].str());
-      if (isOid && layer_->GetLayerDefn()->GetFieldIndex(m[1].str().c_str()) < 0) {
+      if (isOid && Layer()->GetLayerDefn()->GetFieldIndex(m[1].str().c_str()) < 0) {
         int64_t oid = std::stoll(m[2].str());
-        std::unique_ptr<OGRFeature> f(layer_->GetFeature(oid));
+        std::unique_ptr<OGRFeature> f(Layer()->GetFeature(oid));
         if (f) ids.push_back(oid);
         return ids;
       }
     }
   }
-  if (!where.empty() && layer_->SetAttributeFilter(TranslateWhereClause(where).c_str()) != OGRERR_NONE) {
-    layer_->SetAttributeFilter(nullptr);
+  if (!where.empty() && Layer()->SetAttributeFilter(TranslateWhereClause(where).c_str()) != OGRERR_NONE) {
+    Layer()->SetAttributeFilter(nullptr);
     ThrowError(err::InvalidArgument, "Table", "Invalid where clause '" + where + "'", &capture);
   }
   std::unique_ptr<OGRGeometry> exact;
   if (auto* spatial = dynamic_cast<const SpatialFilter*>(filter)) {
     if (spatial->SpatialRel() != spatial_rel::Intersects) {
-      layer_->SetAttributeFilter(nullptr);
+      Layer()->SetAttributeFilter(nullptr);
       throw Error(err::InvalidArgument, "SpatialFilter",
                   "Unsupported spatial relation " + std::to_string(spatial->SpatialRel()));
     }
@@ -275,11 +299,11 @@ std::vector<int64_t> OgrLayerStore::SelectIds(const QueryFilter* filter) {
       auto sr = SpatialReference();
       if (g->SpatialReference() && sr && !g->SpatialReference()->IsEqual(*sr)) g->Project(sr);
       exact = g->ToOgr();
-      if (exact) layer_->SetSpatialFilter(exact.get());
+      if (exact) Layer()->SetSpatialFilter(exact.get());
     }
   }
-  layer_->ResetReading();
-  while (OGRFeature* raw = layer_->GetNextFeature()) {
+  Layer()->ResetReading();
+  while (OGRFeature* raw = Layer()->GetNextFeature()) {
     std::unique_ptr<OGRFeature> f(raw);
     if (exact) {
       OGRGeometry* g = f->GetGeometryRef();
@@ -287,9 +311,9 @@ std::vector<int64_t> OgrLayerStore::SelectIds(const QueryFilter* filter) {
     }
     ids.push_back(f->GetFID());
   }
-  layer_->SetAttributeFilter(nullptr);
-  layer_->SetSpatialFilter(nullptr);
-  layer_->ResetReading();
+  Layer()->SetAttributeFilter(nullptr);
+  Layer()->SetSpatialFilter(nullptr);
+  Layer()->ResetReading();
   std::sort(ids.begin(), ids.end());
   return ids;
 }
@@ -297,16 +321,16 @@ std::vector<int64_t> OgrLayerStore::SelectIds(const QueryFilter* filter) {
 std::unique_ptr<RowStream> OgrLayerStore::OpenStream(Table& table, const QueryFilter* filter) {
   auto ids = SelectIds(filter);
   std::vector<std::shared_ptr<Row>> rows;
-  if (!layer_->TestCapability(OLCRandomRead) && !ids.empty()) {
+  if (!Layer()->TestCapability(OLCRandomRead) && !ids.empty()) {
     // Text layers read sequentially: keep the selected rows of one scan.
-    layer_->ResetReading();
+    Layer()->ResetReading();
     size_t k = 0;
-    while (OGRFeature* raw = layer_->GetNextFeature()) {
+    while (OGRFeature* raw = Layer()->GetNextFeature()) {
       std::unique_ptr<OGRFeature> f(raw);
       while (k < ids.size() && ids[k] < f->GetFID()) ++k;
       if (k < ids.size() && ids[k] == f->GetFID()) rows.push_back(RowFromFeature(table, *f));
     }
-    layer_->ResetReading();
+    Layer()->ResetReading();
     std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a->OID() < b->OID(); });
   }
   return std::make_unique<OgrStream>(table, *this, std::move(ids), std::move(rows));
@@ -314,13 +338,13 @@ std::unique_ptr<RowStream> OgrLayerStore::OpenStream(Table& table, const QueryFi
 
 std::shared_ptr<Row> OgrLayerStore::ReadRow(Table& table, int64_t oid) {
   CplCapture quiet;
-  std::unique_ptr<OGRFeature> f(layer_->GetFeature(oid));
+  std::unique_ptr<OGRFeature> f(Layer()->GetFeature(oid));
   if (!f) return nullptr;
   return RowFromFeature(table, *f);
 }
 
 void OgrLayerStore::FillFeature(const Table& table, Row& row, OGRFeature& f) {
-  auto* defn = layer_->GetLayerDefn();
+  auto* defn = Layer()->GetLayerDefn();
   auto& values = row.Values();
   for (int i = 0; i < defn->GetFieldCount(); ++i) {
     Variant v = i < static_cast<int>(values.size()) ? values[i] : Variant::Null();
@@ -358,18 +382,18 @@ void OgrLayerStore::FillFeature(const Table& table, Row& row, OGRFeature& f) {
         if (g->SpatialReference() && sr && !g->SpatialReference()->IsEqual(*sr)) g->Project(sr);
         auto ogr = g->ToOgr();
         // A shapefile polygon layer stores one polygon as a polygon.
-        if (ogr && wkbFlatten(layer_->GetGeomType()) == wkbPolygon &&
+        if (ogr && wkbFlatten(Layer()->GetGeomType()) == wkbPolygon &&
             wkbFlatten(ogr->getGeometryType()) == wkbMultiPolygon &&
             static_cast<OGRMultiPolygon*>(ogr.get())->getNumGeometries() == 1)
           ogr.reset(OGRGeometryFactory::forceToPolygon(ogr.release()));
-        if (ogr && wkbFlatten(layer_->GetGeomType()) == wkbMultiPolygon)
+        if (ogr && wkbFlatten(Layer()->GetGeomType()) == wkbMultiPolygon)
           ogr.reset(OGRGeometryFactory::forceToMultiPolygon(ogr.release()));
-        if (ogr && wkbFlatten(layer_->GetGeomType()) == wkbMultiLineString)
+        if (ogr && wkbFlatten(Layer()->GetGeomType()) == wkbMultiLineString)
           ogr.reset(OGRGeometryFactory::forceToMultiLineString(ogr.release()));
-        if (ogr && wkbFlatten(layer_->GetGeomType()) == wkbMultiPoint)
+        if (ogr && wkbFlatten(Layer()->GetGeomType()) == wkbMultiPoint)
           ogr.reset(OGRGeometryFactory::forceToMultiPoint(ogr.release()));
         if (ogr) {
-          if (OGR_GT_HasZ(layer_->GetGeomType())) ogr->set3D(TRUE);
+          if (OGR_GT_HasZ(Layer()->GetGeomType())) ogr->set3D(TRUE);
           f.SetGeometryDirectly(ogr.release());
         }
       } else {
@@ -381,9 +405,9 @@ void OgrLayerStore::FillFeature(const Table& table, Row& row, OGRFeature& f) {
 
 int64_t OgrLayerStore::Insert(Table& table, Row& row) {
   CplCapture capture;
-  OGRFeature f(layer_->GetLayerDefn());
+  OGRFeature f(Layer()->GetLayerDefn());
   FillFeature(table, row, f);
-  if (layer_->CreateFeature(&f) != OGRERR_NONE || capture.HadDataLoss())
+  if (Layer()->CreateFeature(&f) != OGRERR_NONE || capture.HadDataLoss())
     ThrowError(err::WriteFailed, "Table", "Cannot write a row to '" + table.Name() + "'", &capture);
   dirty_ = true;
   return f.GetFID();
@@ -391,11 +415,11 @@ int64_t OgrLayerStore::Insert(Table& table, Row& row) {
 
 void OgrLayerStore::Update(Table& table, Row& row) {
   CplCapture capture;
-  std::unique_ptr<OGRFeature> f(layer_->GetFeature(row.OID()));
+  std::unique_ptr<OGRFeature> f(Layer()->GetFeature(row.OID()));
   if (!f)
     throw Error(err::NotFound, "Table", "Row '" + std::to_string(row.OID()) + "' not found in '" + table.Name() + "'");
   FillFeature(table, row, *f);
-  if (layer_->SetFeature(f.get()) != OGRERR_NONE || capture.HadDataLoss())
+  if (Layer()->SetFeature(f.get()) != OGRERR_NONE || capture.HadDataLoss())
     ThrowError(err::WriteFailed, "Table",
                "Cannot write row " + std::to_string(row.OID()) + " of '" + table.Name() + "'", &capture);
   dirty_ = true;
@@ -403,7 +427,7 @@ void OgrLayerStore::Update(Table& table, Row& row) {
 
 void OgrLayerStore::Delete(Table& table, int64_t oid) {
   CplCapture capture;
-  if (layer_->DeleteFeature(oid) != OGRERR_NONE)
+  if (Layer()->DeleteFeature(oid) != OGRERR_NONE)
     ThrowError(err::WriteFailed, "Table", "Cannot delete row " + std::to_string(oid) + " of '" + table.Name() + "'",
                &capture);
   dirty_ = true;
@@ -411,15 +435,16 @@ void OgrLayerStore::Delete(Table& table, int64_t oid) {
 
 int64_t OgrLayerStore::Count(Table&, const QueryFilter* filter) {
   if (!filter || (filter->WhereClause().empty() && !dynamic_cast<const SpatialFilter*>(filter)))
-    return layer_->GetFeatureCount(TRUE);
+    return Layer()->GetFeatureCount(TRUE);
   return static_cast<int64_t>(SelectIds(filter).size());
 }
 
 void OgrLayerStore::Commit() {
   if (!dirty_) return;
   dirty_ = false;
+  if (!layer_) return;  // deleted: nothing left to commit
   CplCapture capture;
-  if (layer_->SyncToDisk() != OGRERR_NONE) ThrowError(err::WriteFailed, "Table", "Cannot commit the writes", &capture);
+  if (Layer()->SyncToDisk() != OGRERR_NONE) ThrowError(err::WriteFailed, "Table", "Cannot commit the writes", &capture);
   source_->FlushCache();
 }
 
@@ -482,10 +507,10 @@ void OgrLayerStore::AddField(Table& table, const std::shared_ptr<Field>& field) 
     defn.SetAlternativeName(field->AliasName().c_str());
   defn.SetNullable(field->IsNullable());
   CplCapture capture;
-  if (layer_->CreateField(&defn, FALSE) != OGRERR_NONE || capture.HadDataLoss())
+  if (Layer()->CreateField(&defn, FALSE) != OGRERR_NONE || capture.HadDataLoss())
     ThrowError(err::WriteFailed, "Table", "Cannot add field '" + field->Name() + "' to '" + table.Name() + "'",
                &capture);
-  auto* ldefn = layer_->GetLayerDefn();
+  auto* ldefn = Layer()->GetLayerDefn();
   auto added = FieldFromOgr(*ldefn->GetFieldDefn(ldefn->GetFieldCount() - 1));
   // Keep what the caller asked for where the driver cannot record it.
   if (flavour_ == OgrFlavour::DBase || flavour_ == OgrFlavour::Text) {
@@ -499,7 +524,7 @@ void OgrLayerStore::AddField(Table& table, const std::shared_ptr<Field>& field) 
 void OgrLayerStore::DeleteField(Table& table, int32_t index) {
   int32_t attribute = index - table.SyntheticFieldCount();
   CplCapture capture;
-  if (attribute < 0 || layer_->DeleteField(attribute) != OGRERR_NONE)
+  if (attribute < 0 || Layer()->DeleteField(attribute) != OGRERR_NONE)
     ThrowError(err::WriteFailed, "Table", "Cannot delete field " + std::to_string(index) + " of '" + table.Name() + "'",
                &capture);
   dirty_ = true;

@@ -30,6 +30,8 @@ class OgrLayerStore {
  public:
   OgrLayerStore(OgrSource source, OGRLayer* layer, OgrFlavour flavour, bool hasGeometry);
   ~OgrLayerStore();
+  OgrLayerStore(const OgrLayerStore&) = delete;
+  OgrLayerStore& operator=(const OgrLayerStore&) = delete;
 
   void BuildFields(Fields& fields, const std::string& defaultOidName) const;
   std::unique_ptr<RowStream> OpenStream(Table& table, const QueryFilter* filter);
@@ -43,7 +45,8 @@ class OgrLayerStore {
   void DeleteField(Table& table, int32_t index);
   Variant CheckValue(const Table& table, int32_t index, const Variant& value) const;
 
-  OGRLayer* Layer() const { return layer_; }
+  // The layer; error 20001 once it has been deleted.
+  OGRLayer* Layer() const;
   const OgrSource& Source() const { return source_; }
   OgrFlavour Flavour() const { return flavour_; }
   bool HasGeometry() const { return hasGeometry_; }
@@ -55,6 +58,7 @@ class OgrLayerStore {
   std::shared_ptr<Row> RowFromFeature(Table& table, OGRFeature& feature);
 
  private:
+  friend void ForgetOgrLayer(const OGRLayer* layer);
   void FillFeature(const Table& table, Row& row, OGRFeature& feature);
   OgrSource source_;
   OGRLayer* layer_;
@@ -62,6 +66,11 @@ class OgrLayerStore {
   bool hasGeometry_;
   bool dirty_ = false;
 };
+
+// Detaches every table object on `layer` before OGR deletes it (objects on
+// one data source share its layer objects): using one afterwards is error
+// 20001, not a read of freed memory.
+void ForgetOgrLayer(const OGRLayer* layer);
 
 // Checks a new field against the layer kind's rules and makes its OGR form
 // (error 20013 for names, 5 for unsupported types).

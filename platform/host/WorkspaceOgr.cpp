@@ -580,8 +580,10 @@ void LayerWorkspace::DeleteDataset(Dataset& dataset) {
   CplCapture capture;
   for (int i = 0; i < Source()->GetLayerCount(); ++i) {
     if (IEquals(Source()->GetLayer(i)->GetName(), dataset.Name())) {
+      const OGRLayer* layer = Source()->GetLayer(i);
       if (Source()->DeleteLayer(i) != OGRERR_NONE)
         ThrowError(err::WriteFailed, "Workspace", "Cannot delete '" + dataset.Name() + "'", &capture);
+      ForgetOgrLayer(layer);  // compares the address only: the layer is gone
       for (auto& entry : shared_->featureDatasets)
         std::erase_if(entry.classes, [&](const std::string& c) { return IEquals(c, dataset.Name()); });
       return;

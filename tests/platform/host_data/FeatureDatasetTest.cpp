@@ -7,12 +7,16 @@
 #include <ogrsf_frmts.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/host/Application.h"
 #include "platform/host/ClassRegistry.h"
+#include "platform/host/Cursor.h"
 #include "platform/host/FeatureClass.h"
 #include "platform/host/FeatureDataset.h"
 #include "platform/host/Field.h"
+#include "platform/host/Geometry.h"
+#include "platform/host/Row.h"
 #include "platform/host/SpatialReference.h"
 #include "platform/host/WorkspaceFactory.h"
 #include "tests/fixtures/Fixtures.h"
@@ -135,6 +139,47 @@ TEST(FeatureDatasets, AreSeenByEveryWorkspaceObjectAndAfterARestart) {
     if (std::string path = item->GetFieldAsString("Path"); path.size() > 1) paths.push_back(path);
   std::sort(paths.begin(), paths.end());
   EXPECT_EQ(paths, (std::vector<std::string>{"\\blocks", "\\empty", "\\empty\\later"}));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace host;
+
+// Every workspace object on a geodatabase shares its layers: a class
+// deleted through one leaves the objects others hold on it failing with
+// error 20001, never reading the layer OGR has freed.
+TEST(GeodatabaseClasses, HeldElsewhereFailCleanlyOnceDeleted) {
+  fixtures::TempDir dir;
+  FileGeodatabaseWorkspaceFactory().Create(dir.path(), "g", nullptr);
+  auto first = OpenGdb(dir / "g.gdb");
+  auto held = first->CreateFeatureClass("a", PointFields(nullptr), nullptr, nullptr, 1, "Shape", "");
+  auto buffer = held->CreateFeatureBuffer();
+  buffer->SetShape(std::make_shared<Point>(1, 2));
+  held->Insert(true)->InsertFeature(buffer);  // pending, not flushed
+  auto alsoHeld = first->OpenFeatureClass("a");
+
+  OpenGdb(dir / "g.gdb")->OpenFeatureClass("a")->Delete();
+  const std::function<void()> uses[] = {
+      [&] { held->FeatureCount(nullptr); },
+      [&] { alsoHeld->Search(nullptr, false)->NextRow(); },
+      [&] { alsoHeld->GetFeature(0); },
+      [&] { held->Insert(true)->InsertFeature(buffer); },
+  };
+  for (const auto& use : uses) {
+    try {
+      use();
+      ADD_FAILURE() << "a deleted class was used";
+    } catch (const host::Error& e) {
+      EXPECT_EQ(e.number, err::NotFound);
+    }
+  }
+  held.reset();  // nothing left to commit
+  alsoHeld.reset();
+  // A new class of that name is a dataset of its own.
+  auto again = first->CreateFeatureClass("a", PointFields(nullptr), nullptr, nullptr, 1, "Shape", "");
+  EXPECT_EQ(again->FeatureCount(nullptr), 0);
 }
 
 }  // namespace
