@@ -18,12 +18,31 @@ constexpr int32_t kRed = 255;           // legend colour 1, threshold A
 constexpr int32_t kBlue = 255 * 65536;  // legend colour 2, threshold B
 const std::array<std::string, 3> kDefaultNames = Slope3Request{}.ClassNames;
 
-using NameGetter = std::string (clsExtension::*)() const;
-using NameSetter = void (clsExtension::*)(std::string);
-constexpr NameGetter kNameGetters[] = {&clsExtension::Slope3Name1, &clsExtension::Slope3Name2,
-                                       &clsExtension::Slope3Name3};
-constexpr NameSetter kNameSetters[] = {&clsExtension::SetSlope3Name1, &clsExtension::SetSlope3Name2,
-                                       &clsExtension::SetSlope3Name3};
+// The remembered name of class k (0-based); a switch, not a table of member
+// pointers, which the sanitizer build misreads.
+std::string RememberedName(const clsExtension& ext, size_t k) {
+  switch (k) {
+    case 0:
+      return ext.Slope3Name1();
+    case 1:
+      return ext.Slope3Name2();
+    default:
+      return ext.Slope3Name3();
+  }
+}
+
+void RememberName(clsExtension& ext, size_t k, const std::string& name) {
+  switch (k) {
+    case 0:
+      ext.SetSlope3Name1(name);
+      break;
+    case 1:
+      ext.SetSlope3Name2(name);
+      break;
+    default:
+      ext.SetSlope3Name3(name);
+  }
+}
 
 // The legend's template: the class captions and the "[A]" and "[B]"
 // markers are replaced by the names and the thresholds.
@@ -164,10 +183,10 @@ void frmSlope3::ArcApplication(const ToolContext& context) {
 void frmSlope3::LoadClassNames(bool storeDefaults) {
   auto& ext = Extension();
   for (size_t k = 0; k < ClassNames.size(); ++k) {
-    ClassNames[k] = (ext.*kNameGetters[k])();
+    ClassNames[k] = RememberedName(ext, k);
     if (!ClassNames[k].empty()) continue;
     ClassNames[k] = kDefaultNames[k];
-    if (storeDefaults) (ext.*kNameSetters[k])(kDefaultNames[k]);
+    if (storeDefaults) RememberName(ext, k, kDefaultNames[k]);
   }
 }
 
@@ -249,7 +268,7 @@ bool frmSlope3::CompleteRecord(TPIRequest& record) {
                   txtThreshB);
 
   auto& ext = Extension();
-  for (size_t k = 0; k < ClassNames.size(); ++k) (ext.*kNameSetters[k])(ClassNames[k]);
+  for (size_t k = 0; k < ClassNames.size(); ++k) RememberName(ext, k, ClassNames[k]);
   ext.SetSlope3SplitA(*a);
   ext.SetSlope3SplitB(*b);
   request.ClassNames = ClassNames;

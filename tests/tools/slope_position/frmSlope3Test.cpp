@@ -84,7 +84,8 @@ TEST_F(Slope3DialogTest, LegendShowsRememberedNamesAndThresholdsAndEscapesRichTe
     EXPECT_TRUE(Has(legend, "TPI > [0.5] units")) << legend;
     // The braces and the backslash did not end the document early: the
     // colours and the last line are still read.
-    const auto* b = FindRun(d.rtbClasses.Document(), "[0.5]");
+    const auto doc = d.rtbClasses.Document();  // FindRun points into it
+    const auto* b = FindRun(doc, "[0.5]");
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->color, kBlue);
     EXPECT_TRUE(Has(d.txtMessage.Text(), "low TPI values will be classified as \"Pit {\\}\""));
