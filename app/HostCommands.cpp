@@ -10,12 +10,12 @@
 #include "platform/forms/Form.h"
 #include "platform/forms/RichTextBox.h"
 #include "platform/forms/ScriptedDriver.h"
-#include "platform/host/Application.h"
-#include "platform/host/Bitmap.h"
-#include "platform/host/DocumentFile.h"
-#include "platform/host/Layer.h"
-#include "platform/host/LibraryLoader.h"
-#include "platform/host/Table.h"
+#include "platform/host/app/Application.h"
+#include "platform/host/app/DocumentFile.h"
+#include "platform/host/app/Layer.h"
+#include "platform/host/app/LibraryLoader.h"
+#include "platform/host/data/Table.h"
+#include "platform/host/render/Bitmap.h"
 
 namespace app {
 

@@ -4,7 +4,7 @@
 
 #include "common/Paths.h"
 #include "platform/forms/MessageBox.h"
-#include "platform/host/Application.h"
+#include "platform/host/app/Application.h"
 #include "platform/os/ShellOpen.h"
 #include "platform/os/TextFiles.h"
 #include "shell/ErrorHandling.h"

@@ -1,14 +1,14 @@
 #include "common/FieldsAndBands.h"
 
 #include "platform/host/Arrays.h"
-#include "platform/host/Dataset.h"
-#include "platform/host/Field.h"
-#include "platform/host/Raster.h"
-#include "platform/host/RasterBand.h"
-#include "platform/host/RasterDataset.h"
-#include "platform/host/SpatialReference.h"
-#include "platform/host/Table.h"
-#include "platform/host/Workspace.h"
+#include "platform/host/data/Dataset.h"
+#include "platform/host/data/Field.h"
+#include "platform/host/data/Raster.h"
+#include "platform/host/data/RasterBand.h"
+#include "platform/host/data/RasterDataset.h"
+#include "platform/host/data/SpatialReference.h"
+#include "platform/host/data/Table.h"
+#include "platform/host/data/Workspace.h"
 #include "shell/ErrorHandling.h"
 
 namespace quarnel {

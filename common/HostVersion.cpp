@@ -1,6 +1,6 @@
 #include "common/HostVersion.h"
 
-#include "platform/host/BrowseDialog.h"
+#include "platform/host/app/BrowseDialog.h"
 #include "platform/os/Error.h"
 #include "platform/os/Locale.h"
 #include "platform/os/Registry.h"

@@ -1,10 +1,10 @@
 #include "common/Layers.h"
 
 #include "platform/host/Arrays.h"
-#include "platform/host/FeatureClass.h"
-#include "platform/host/Layer.h"
-#include "platform/host/Map.h"
-#include "platform/host/StandaloneTable.h"
+#include "platform/host/app/Layer.h"
+#include "platform/host/app/Map.h"
+#include "platform/host/app/StandaloneTable.h"
+#include "platform/host/data/FeatureClass.h"
 #include "shell/ErrorHandling.h"
 
 namespace quarnel {

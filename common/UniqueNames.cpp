@@ -8,9 +8,9 @@
 #include "common/TextHelpers.h"
 #include "common/Utf8.h"
 #include "platform/host/Arrays.h"
-#include "platform/host/Field.h"
-#include "platform/host/Workspace.h"
-#include "platform/host/WorkspaceFactory.h"
+#include "platform/host/data/Field.h"
+#include "platform/host/data/Workspace.h"
+#include "platform/host/data/WorkspaceFactory.h"
 #include "shell/ErrorHandling.h"
 
 namespace quarnel {

@@ -18,7 +18,7 @@
 #include <span>
 #include <string>
 
-#include "platform/host/ClassRegistry.h"
+#include "platform/host/app/ClassRegistry.h"
 
 namespace quarnel {
 

@@ -1,7 +1,7 @@
 #include "shell/CommandBase.h"
 
-#include "platform/host/Application.h"
-#include "platform/host/Bitmap.h"
+#include "platform/host/app/Application.h"
+#include "platform/host/render/Bitmap.h"
 #include "shell/ErrorHandling.h"
 #include "shell/clsExtension.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/host/Protocol.h"
+#include "platform/host/app/Protocol.h"
 
 namespace host {
 class Application;

@@ -6,8 +6,8 @@
 
 #include "platform/forms/Driver.h"
 #include "platform/forms/MessageBox.h"
-#include "platform/host/ClassRegistry.h"
-#include "platform/host/ErrorDialog.h"
+#include "platform/host/app/ClassRegistry.h"
+#include "platform/host/app/ErrorDialog.h"
 #include "platform/os/Beep.h"
 #include "shell/ErrorHandling.h"
 

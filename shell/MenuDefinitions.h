@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/host/Protocol.h"
+#include "platform/host/app/Protocol.h"
 
 namespace quarnel {
 

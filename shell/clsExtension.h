@@ -14,7 +14,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/host/Protocol.h"
+#include "platform/host/app/Protocol.h"
 #include "shell/ExtensionProperties.h"
 
 namespace quarnel {

@@ -1,7 +1,7 @@
 // The point samplers with the two-bar meter's progress and Stop button.
 
 #include "common/ElapsedTime.h"
-#include "platform/host/StatusBar.h"
+#include "platform/host/app/StatusBar.h"
 #include "platform/os/Clock.h"
 #include "platform/os/Locale.h"
 #include "shell/clsExtension.h"

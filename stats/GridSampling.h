@@ -7,10 +7,10 @@
 #include <optional>
 
 #include "platform/host/Arrays.h"
-#include "platform/host/Geometry.h"
-#include "platform/host/PixelBlock.h"
-#include "platform/host/Raster.h"
-#include "platform/host/RasterProperties.h"
+#include "platform/host/data/Geometry.h"
+#include "platform/host/data/PixelBlock.h"
+#include "platform/host/data/Raster.h"
+#include "platform/host/data/RasterProperties.h"
 #include "shell/ErrorHandling.h"
 #include "stats/GridFunctions.h"
 #include "stats/Matrix_kel.h"

@@ -2,10 +2,10 @@
 // numeric field. This is how saved mean-vector and covariance tables are
 // read back.
 
-#include "platform/host/Cursor.h"
-#include "platform/host/Row.h"
-#include "platform/host/StandaloneTable.h"
-#include "platform/host/Table.h"
+#include "platform/host/app/StandaloneTable.h"
+#include "platform/host/data/Cursor.h"
+#include "platform/host/data/Row.h"
+#include "platform/host/data/Table.h"
 #include "shell/ErrorHandling.h"
 #include "stats/Matrix_kel.h"
 

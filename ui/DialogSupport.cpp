@@ -3,9 +3,9 @@
 #include "platform/forms/Buttons.h"
 #include "platform/forms/Control.h"
 #include "platform/forms/Form.h"
-#include "platform/host/Application.h"
 #include "platform/host/Arrays.h"
 #include "platform/host/Error.h"
+#include "platform/host/app/Application.h"
 #include "platform/os/Locale.h"
 #include "shell/clsExtension.h"
 

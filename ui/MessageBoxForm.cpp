@@ -2,8 +2,8 @@
 
 #include "platform/forms/Buttons.h"
 #include "platform/forms/Containers.h"
-#include "platform/host/Application.h"
 #include "platform/host/Error.h"
+#include "platform/host/app/Application.h"
 #include "shell/ErrorHandling.h"
 #include "shell/clsExtension.h"
 

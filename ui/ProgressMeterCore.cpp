@@ -2,7 +2,7 @@
 
 #include "common/TextHelpers.h"
 #include "platform/forms/DoEvents.h"
-#include "platform/host/ModelessFrame.h"
+#include "platform/host/app/ModelessFrame.h"
 #include "platform/os/Clock.h"
 #include "platform/os/Locale.h"
 #include "shell/ErrorHandling.h"

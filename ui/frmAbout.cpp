@@ -3,7 +3,7 @@
 #include "common/Documents.h"
 #include "common/TextHelpers.h"
 #include "platform/forms/RichText.h"
-#include "platform/host/Application.h"
+#include "platform/host/app/Application.h"
 #include "platform/os/Files.h"
 #include "platform/os/ShellOpen.h"
 #include "shell/ErrorHandling.h"

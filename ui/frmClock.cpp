@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/forms/DoEvents.h"
-#include "platform/host/ModelessFrame.h"
+#include "platform/host/app/ModelessFrame.h"
 #include "platform/os/Locale.h"
 #include "shell/ErrorHandling.h"
 #include "ui/ClockHands.h"

@@ -1,6 +1,6 @@
 #include "ui/frmDocsListBox.h"
 
-#include "platform/host/Application.h"
+#include "platform/host/app/Application.h"
 #include "shell/ErrorHandling.h"
 #include "shell/clsExtension.h"
 #include "ui/CornerGrip.h"

@@ -10,7 +10,7 @@
 
 #include "common/Documents.h"
 #include "platform/forms/MessageBox.h"
-#include "platform/host/Application.h"
+#include "platform/host/app/Application.h"
 #include "platform/os/ShellOpen.h"
 #include "tests/common/CommonTestSupport.h"
 #include "tests/fixtures/Fixtures.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/HostVersion.h"
-#include "platform/host/BrowseDialog.h"
+#include "platform/host/app/BrowseDialog.h"
 #include "platform/os/Registry.h"
 #include "tests/common/CommonTestSupport.h"
 

@@ -5,12 +5,12 @@
 
 #include "common/Layers.h"
 #include "platform/host/Arrays.h"
-#include "platform/host/FeatureClass.h"
-#include "platform/host/Layer.h"
-#include "platform/host/Map.h"
-#include "platform/host/StandaloneTable.h"
-#include "platform/host/Workspace.h"
-#include "platform/host/WorkspaceFactory.h"
+#include "platform/host/app/Layer.h"
+#include "platform/host/app/Map.h"
+#include "platform/host/app/StandaloneTable.h"
+#include "platform/host/data/FeatureClass.h"
+#include "platform/host/data/Workspace.h"
+#include "platform/host/data/WorkspaceFactory.h"
 #include "tests/common/CommonTestSupport.h"
 #include "tests/fixtures/Fixtures.h"
 

@@ -7,8 +7,8 @@
 #include "platform/forms/Driver.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/TestDriver.h"
-#include "platform/host/ClassRegistry.h"
-#include "platform/host/ErrorDialog.h"
+#include "platform/host/app/ClassRegistry.h"
+#include "platform/host/app/ErrorDialog.h"
 #include "shell/ClassRegistration.h"
 #include "shell/ErrorHandling.h"
 

@@ -7,9 +7,9 @@
 
 #include "platform/forms/Driver.h"
 #include "platform/forms/TestDriver.h"
-#include "platform/host/Application.h"
-#include "platform/host/ClassRegistry.h"
-#include "platform/host/Protocol.h"
+#include "platform/host/app/Application.h"
+#include "platform/host/app/ClassRegistry.h"
+#include "platform/host/app/Protocol.h"
 #include "shell/ErrorHandling.h"
 #include "shell/clsExtension.h"
 #include "tests/fixtures/Fixtures.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/ClassRegistry.h"
-#include "platform/host/Protocol.h"
+#include "platform/host/app/ClassRegistry.h"
+#include "platform/host/app/Protocol.h"
 #include "shell/ClassRegistration.h"
 #include "shell/MenuDefinitions.h"
 

@@ -6,7 +6,7 @@
 
 #include "platform/forms/Driver.h"
 #include "platform/forms/TestDriver.h"
-#include "platform/host/VariantStream.h"
+#include "platform/host/app/VariantStream.h"
 #include "shell/ErrorHandling.h"
 #include "shell/clsExtension.h"
 

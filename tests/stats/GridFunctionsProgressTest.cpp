@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/forms/Form.h"
-#include "platform/host/Geometry.h"
-#include "platform/host/Raster.h"
-#include "platform/host/RasterDataset.h"
-#include "platform/host/Workspace.h"
-#include "platform/host/WorkspaceFactory.h"
+#include "platform/host/data/Geometry.h"
+#include "platform/host/data/Raster.h"
+#include "platform/host/data/RasterDataset.h"
+#include "platform/host/data/Workspace.h"
+#include "platform/host/data/WorkspaceFactory.h"
 #include "shell/clsExtension.h"
 #include "stats/GridFunctions.h"
 #include "tests/fixtures/Fixtures.h"

@@ -11,11 +11,11 @@
 #include <random>
 #include <sstream>
 
-#include "platform/host/Geometry.h"
-#include "platform/host/Raster.h"
-#include "platform/host/RasterDataset.h"
-#include "platform/host/Workspace.h"
-#include "platform/host/WorkspaceFactory.h"
+#include "platform/host/data/Geometry.h"
+#include "platform/host/data/Raster.h"
+#include "platform/host/data/RasterDataset.h"
+#include "platform/host/data/Workspace.h"
+#include "platform/host/data/WorkspaceFactory.h"
 #include "tests/fixtures/Commands.h"
 #include "tests/fixtures/Fixtures.h"
 #include "tests/stats/StatsTestSupport.h"

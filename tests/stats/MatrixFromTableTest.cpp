@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/host/StandaloneTable.h"
-#include "platform/host/Table.h"
-#include "platform/host/Workspace.h"
-#include "platform/host/WorkspaceFactory.h"
+#include "platform/host/app/StandaloneTable.h"
+#include "platform/host/data/Table.h"
+#include "platform/host/data/Workspace.h"
+#include "platform/host/data/WorkspaceFactory.h"
 #include "stats/Matrix_kel.h"
 #include "tests/fixtures/Fixtures.h"
 #include "tests/stats/StatsTestSupport.h"

@@ -4,7 +4,7 @@
 
 #include "platform/forms/Actions.h"
 #include "platform/forms/TestDriver.h"
-#include "platform/host/ModelessFrame.h"
+#include "platform/host/app/ModelessFrame.h"
 #include "platform/os/Clock.h"
 #include "platform/os/Locale.h"
 #include "ui/frmKelProgressMeter.h"

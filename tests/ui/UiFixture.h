@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/forms/TestDriver.h"
-#include "platform/host/Application.h"
-#include "platform/host/ClassRegistry.h"
+#include "platform/host/app/Application.h"
+#include "platform/host/app/ClassRegistry.h"
 #include "platform/os/ShellOpen.h"
 #include "shell/ClassRegistration.h"
 #include "shell/clsExtension.h"

@@ -1,10 +1,10 @@
 #include "tools/slope_position/SlopeClassTree.h"
 
-#include "platform/host/ConditionalOperator.h"
-#include "platform/host/ConstantRasterMaker.h"
-#include "platform/host/Raster.h"
-#include "platform/host/RasterDataset.h"
-#include "platform/host/RasterMathOperator.h"
+#include "platform/host/analysis/ConditionalOperator.h"
+#include "platform/host/analysis/ConstantRasterMaker.h"
+#include "platform/host/analysis/RasterMathOperator.h"
+#include "platform/host/data/Raster.h"
+#include "platform/host/data/RasterDataset.h"
 #include "shell/ErrorHandling.h"
 
 namespace quarnel {

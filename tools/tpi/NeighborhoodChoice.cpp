@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/host/Neighborhood.h"
+#include "platform/host/analysis/Neighborhood.h"
 #include "platform/os/Locale.h"
 
 namespace quarnel {

@@ -8,11 +8,11 @@
 #include "platform/forms/Lists.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/TextControls.h"
-#include "platform/host/Application.h"
-#include "platform/host/RasterBand.h"
-#include "platform/host/RasterDataset.h"
-#include "platform/host/Workspace.h"
-#include "platform/host/WorkspaceFactory.h"
+#include "platform/host/app/Application.h"
+#include "platform/host/data/RasterBand.h"
+#include "platform/host/data/RasterDataset.h"
+#include "platform/host/data/Workspace.h"
+#include "platform/host/data/WorkspaceFactory.h"
 
 namespace quarnel {
 namespace {

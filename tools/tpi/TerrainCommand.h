@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/forms/Form.h"
-#include "platform/host/Application.h"
+#include "platform/host/app/Application.h"
 #include "shell/ErrorHandling.h"
 #include "shell/ToolContext.h"
 #include "shell/clsExtension.h"

@@ -1,10 +1,10 @@
 #include "tools/tpi/ToolRun.h"
 
 #include "platform/forms/Form.h"
-#include "platform/host/ActiveView.h"
-#include "platform/host/Application.h"
-#include "platform/host/Geometry.h"
-#include "platform/host/MapDocument.h"
+#include "platform/host/app/ActiveView.h"
+#include "platform/host/app/Application.h"
+#include "platform/host/app/MapDocument.h"
+#include "platform/host/data/Geometry.h"
 #include "shell/clsExtension.h"
 #include "ui/frmReportDialog.h"
 

@@ -2,7 +2,7 @@
 // Focal statistics over a neighbourhood given as row runs: cost per cell
 // grows with the number of runs, not with the neighbourhood's area.
 
-#include "platform/host/engine/Neighbourhood.h"
+#include "platform/host/engine/FocalShape.h"
 #include "platform/host/engine/Node.h"
 
 namespace host::engine {

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "platform/forms/Forms.h"
-#include "platform/host/Application.h"
-#include "platform/host/ClassRegistry.h"
-#include "platform/host/Layer.h"
-#include "platform/host/Protocol.h"
+#include "platform/host/app/Application.h"
+#include "platform/host/app/ClassRegistry.h"
+#include "platform/host/app/Layer.h"
+#include "platform/host/app/Protocol.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/host/CallLog.h"
-#include "platform/host/Protocol.h"
+#include "platform/host/app/Protocol.h"
 #include "tests/fixtures/Commands.h"
 #include "tests/fixtures/Fixtures.h"
 #include "tests/tools/slope_position/Slope3DialogFixture.h"

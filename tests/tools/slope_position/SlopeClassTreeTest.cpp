@@ -7,12 +7,12 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/host/ConditionalOperator.h"
-#include "platform/host/ConstantRasterMaker.h"
-#include "platform/host/RasterDataset.h"
-#include "platform/host/RasterMathOperator.h"
-#include "platform/host/Workspace.h"
-#include "platform/host/WorkspaceFactory.h"
+#include "platform/host/analysis/ConditionalOperator.h"
+#include "platform/host/analysis/ConstantRasterMaker.h"
+#include "platform/host/analysis/RasterMathOperator.h"
+#include "platform/host/data/RasterDataset.h"
+#include "platform/host/data/Workspace.h"
+#include "platform/host/data/WorkspaceFactory.h"
 #include "platform/host/engine/Evaluate.h"
 #include "tests/fixtures/Fixtures.h"
 #include "tools/slope_position/SlopeClassTree.h"

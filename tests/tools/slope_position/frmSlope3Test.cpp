@@ -7,7 +7,7 @@
 
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/RichText.h"
-#include "platform/host/Workspace.h"
+#include "platform/host/data/Workspace.h"
 #include "tests/tools/slope_position/Slope3DialogFixture.h"
 
 namespace quarnel {

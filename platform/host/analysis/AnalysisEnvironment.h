@@ -1,0 +1,77 @@
+#pragma once
+// The analysis environment every raster operator carries: output cell size,
+// extent and snap raster, mask and output spatial reference, and the rules
+// that turn them and an operation's inputs into the output grid.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/host/Error.h"
+#include "platform/host/Variant.h"
+#include "platform/host/data/SpatialReference.h"
+#include "platform/host/engine/Node.h"
+
+namespace host {
+
+class Raster;
+
+class AnalysisEnvironment {
+ public:
+  virtual ~AnalysisEnvironment() = default;
+
+  // 0 minimum of the inputs, 1 maximum (default), 3 the given number (square
+  // cells; <= 0 means not set) or geodataset (its cell width and height).
+  void SetCellSize(int32_t option, const Variant& value);
+  void GetCellSize(int32_t& option, Variant& value) const;
+  // 0 intersection of the inputs (default), 1 union, 3 the given envelope
+  // or geodataset's extent; snapRaster a raster geodataset or Empty.
+  void SetExtent(int32_t option, const Variant& envelopeOrGeodataset, const Variant& snapRaster = Variant());
+  void GetExtent(int32_t& option, Variant& envelopeOrGeodataset, Variant& snapRaster) const;
+  // A raster: cells where it is NoData become NoData. A polygon feature
+  // class: cells whose centre lies in no polygon become NoData (a point or
+  // line class is error 5). Null clears it. A mask in another spatial
+  // reference is projected onto the output grid.
+  void SetMask(const std::shared_ptr<Object>& geodataset);
+  std::shared_ptr<Object> Mask() const { return mask_; }
+  std::shared_ptr<SpatialReference> OutSpatialReference() const { return outSR_; }
+  void SetOutSpatialReference(std::shared_ptr<SpatialReference> sr) { outSR_ = std::move(sr); }
+  void Reset();
+
+ protected:
+  // The output grid of an operation on these inputs (constants take no
+  // part). An input in another spatial reference than the output's takes
+  // part with the cell size and extent it has once projected. Errors: 20040
+  // when the inputs do not overlap or there is no input with a grid, 20020
+  // when an input cannot be projected (a missing or local reference against
+  // a defined one).
+  engine::GridSpec OutputGrid(const std::vector<engine::NodePtr>& inputs) const;
+  // A node brought onto the grid by nearest neighbour, projected straight
+  // onto it when it lies in another spatial reference (constants unchanged).
+  static engine::NodePtr Align(const engine::NodePtr& node, const engine::GridSpec& grid);
+  // The mask applied to a result on `grid`.
+  engine::NodePtr ApplyMask(engine::NodePtr node) const;
+  // The temporary result of a node, with the mask applied.
+  std::shared_ptr<Raster> Result(engine::NodePtr node) const;
+  // The node of an accepted input (error 430 otherwise, 91 for null).
+  static engine::NodePtr NodeOf(const std::shared_ptr<Object>& input);
+  // Whether a cell size or an extent was set (else a single grid is kept).
+  bool HasCellSize() const;
+  bool HasExtent() const { return extentOption_ == 3; }
+  // The grid the environment alone defines (cell size and extent given), or
+  // an empty grid.
+  engine::GridSpec OwnGrid() const;
+
+  virtual std::string EnvironmentClass() const { return "AnalysisEnvironment"; }
+
+ private:
+  int32_t cellOption_ = 1;
+  Variant cellValue_ = Variant(0.0);
+  int32_t extentOption_ = 0;
+  Variant extentValue_;
+  Variant snap_;
+  std::shared_ptr<Object> mask_;
+  std::shared_ptr<SpatialReference> outSR_;
+};
+
+}  // namespace host

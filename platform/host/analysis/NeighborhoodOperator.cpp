@@ -1,0 +1,21 @@
+#include "platform/host/analysis/NeighborhoodOperator.h"
+
+#include "platform/host/data/Raster.h"
+#include "platform/host/engine/Focal.h"
+
+namespace host {
+
+std::shared_ptr<Raster> NeighborhoodOperator::FocalStatistics(const std::shared_ptr<Object>& input, int32_t statistic,
+                                                              const Neighborhood& neighborhood, bool ignoreNoData) {
+  if (statistic != 3 && statistic != 8)
+    throw Error(err::EngineInvalid, ClassName(), "Unsupported focal statistic " + std::to_string(statistic));
+  const engine::NodePtr in = NodeOf(input);
+  const engine::NodePtr aligned = Align(in, OutputGrid({in}));
+  const engine::GridSpec& g = aligned->Grid();
+  std::vector<engine::RowRun> runs = neighborhood.Runs(g.cx, g.cy);
+  if (runs.empty()) throw Error(err::EngineInvalid, ClassName(), "The neighborhood holds no cell");
+  return Result(
+      engine::MakeFocal(aligned, static_cast<engine::FocalStatistic>(statistic), std::move(runs), ignoreNoData));
+}
+
+}  // namespace host

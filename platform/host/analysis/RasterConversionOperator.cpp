@@ -1,0 +1,106 @@
+#include "platform/host/analysis/RasterConversionOperator.h"
+
+#include <ogr_geometry.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/host/data/Cursor.h"
+#include "platform/host/data/FeatureClass.h"
+#include "platform/host/data/Field.h"
+#include "platform/host/data/Raster.h"
+#include "platform/host/data/RasterDataset.h"
+#include "platform/host/data/Row.h"
+#include "platform/host/engine/Rasterize.h"
+
+namespace host {
+
+void FeatureDescriptor::Create(const std::shared_ptr<Object>& featureClass, const QueryFilter* filter,
+                               const std::string& fieldName) {
+  features_ = Query<FeatureClass>(featureClass);
+  if (features_->FindField(fieldName) < 0)
+    throw Error(err::NotFound, ClassName(), "The feature class has no field \"" + fieldName + "\"");
+  field_ = fieldName;
+  hasFilter_ = filter != nullptr;
+  where_ = filter ? filter->WhereClause() : std::string();
+}
+
+std::shared_ptr<RasterDataset> RasterConversionOperator::ToRasterDataset(const FeatureDescriptor& descriptor,
+                                                                         const std::string& formatKey,
+                                                                         const std::shared_ptr<Workspace>& workspace,
+                                                                         const std::string& name) {
+  const auto& fc = descriptor.Features();
+  if (!fc) throw Error(err::ObjectNotSet, ClassName(), "The feature descriptor is empty");
+  const int32_t field = fc->FindField(descriptor.FieldName());
+  const int32_t fieldType = fc->Fields()->Field(field)->Type();
+  if (fieldType < 0 || fieldType > 3)
+    throw Error(err::InvalidArgument, ClassName(), "The field \"" + descriptor.FieldName() + "\" is not numeric");
+  const int32_t type = fieldType <= 1 ? engine::pixel::Int32 : engine::pixel::Float32;
+
+  // The grid: the environment's when it defines one, else the features'.
+  engine::GridSpec grid = OwnGrid();
+  if (grid.Empty()) {
+    const Envelope e = fc->Extent();
+    int32_t option = 1;
+    Variant cell;
+    GetCellSize(option, cell);
+    double size = option == 3 && cell.IsNumeric() ? cell.ToDouble() : 0.0;
+    double cx = size, cy = size;
+    if (option == 3 && cell.IsObject()) {
+      const engine::GridSpec g = EngineNodeOf(cell.Object())->Grid();
+      cx = g.cx, cy = g.cy;
+    }
+    if (!(cx > 0) || !(cy > 0)) cx = cy = std::min(e.Width(), e.Height()) / 250.0;
+    if (!(cx > 0)) throw Error(err::EngineInvalid, ClassName(), "The features have no extent");
+    int32_t extentOption = 0;
+    Variant extent, snap;
+    GetExtent(extentOption, extent, snap);
+    double xmin = e.XMin(), ymax = e.YMax(), xmax = e.XMax(), ymin = e.YMin();
+    if (extentOption == 3) {
+      auto geo = std::dynamic_pointer_cast<Geodataset>(extent.Object());
+      const Envelope given = geo ? geo->Extent() : *Query<Envelope>(extent.Object());
+      xmin = given.XMin(), ymax = given.YMax(), xmax = given.XMax(), ymin = given.YMin();
+    }
+    if (!snap.IsEmpty()) {
+      const engine::GridSpec s = EngineNodeOf(snap.Object())->Grid();
+      const double x0 = s.XMin + std::floor((xmin - s.XMin) / cx + 1e-6) * cx;
+      const double y1 = s.YMax - std::floor((s.YMax - ymax) / cy + 1e-6) * cy;
+      xmax = s.XMin + std::ceil((xmax - s.XMin) / cx - 1e-6) * cx;
+      ymin = s.YMax - std::ceil((s.YMax - ymin) / cy - 1e-6) * cy;
+      xmin = x0, ymax = y1;
+    }
+    grid.XMin = xmin;
+    grid.YMax = ymax;
+    grid.cx = cx;
+    grid.cy = cy;
+    grid.cols = std::max(1, static_cast<int32_t>(std::ceil((xmax - xmin) / cx - 1e-6)));
+    grid.rows = std::max(1, static_cast<int32_t>(std::ceil((ymax - ymin) / cy - 1e-6)));
+  }
+  auto outSR = OutSpatialReference() ? OutSpatialReference() : fc->SpatialReference();
+  grid.SR = outSR ? outSR->ExportToWkt() : std::string();
+
+  std::vector<engine::BurnFeature> burn;
+  QueryFilter filter;
+  filter.SetWhereClause(descriptor.WhereClause());
+  auto cursor = fc->Search(descriptor.HasFilter() ? &filter : nullptr, false);
+  while (auto row = cursor->NextRow()) {
+    auto feature = std::dynamic_pointer_cast<Feature>(row);
+    if (!feature) continue;
+    auto shape = feature->Shape();
+    if (!shape || shape->IsEmpty()) continue;
+    if (outSR && shape->SpatialReference() && !shape->SpatialReference()->IsEqual(*outSR)) shape->Project(outSR);
+    std::unique_ptr<OGRGeometry> g = shape->ToOgr();
+    engine::BurnFeature b;
+    b.oid = feature->OID();
+    b.wkb.resize(g->WkbSize());
+    g->exportToWkb(wkbNDR, reinterpret_cast<unsigned char*>(b.wkb.data()));
+    const Variant v = feature->Value(field);
+    b.null = !v.IsNumeric();
+    b.value = b.null ? 0.0 : v.ToDouble();
+    burn.push_back(std::move(b));
+  }
+  auto result = MakeEngineDataset(ApplyMask(engine::MakeRasterize(grid, std::move(burn), type)));
+  return result->SaveAs(name, workspace, formatKey);
+}
+
+}  // namespace host

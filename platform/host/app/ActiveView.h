@@ -1,0 +1,26 @@
+#pragma once
+// The map as a view: its extent and the refresh requests, which are recorded.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/host/data/Geometry.h"
+
+namespace host {
+
+class ActiveView : public os::Object {
+ public:
+  std::string ClassName() const override { return "ActiveView"; }
+  // The union of the valid layers' extents (no projection); empty when none.
+  virtual host::Envelope Extent() const = 0;
+  // Phases used: 2 (geography), 4 (geo selection), 16 (foreground).
+  void PartialRefresh(int32_t phase, std::shared_ptr<os::Object> data, const host::Envelope* envelope);
+  void Refresh();
+  int32_t RefreshCount() const { return refreshes_; }
+
+ private:
+  int32_t refreshes_ = 0;
+};
+
+}  // namespace host

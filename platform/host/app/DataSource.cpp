@@ -1,0 +1,132 @@
+#include "platform/host/app/DataSource.h"
+
+#include <filesystem>
+
+#include "platform/host/data/FeatureClass.h"
+#include "platform/host/data/RasterDataset.h"
+#include "platform/host/data/Table.h"
+#include "platform/host/data/Workspace.h"
+#include "platform/host/data/WorkspaceFactory.h"
+#include "platform/os/Files.h"
+
+namespace host {
+
+namespace {
+
+const char* kClass = "DataSource";
+
+std::string KindText(WorkspaceKind kind) {
+  switch (kind) {
+    case WorkspaceKind::RasterFolder:
+      return "RasterFolder";
+    case WorkspaceKind::Shapefile:
+      return "Shapefile";
+    case WorkspaceKind::TextFile:
+      return "TextFile";
+    case WorkspaceKind::FileGeodatabase:
+      return "FileGDB";
+    case WorkspaceKind::InMemory:
+      return "";
+  }
+  return "";
+}
+
+std::string Absolute(const std::string& path) {
+  std::error_code ec;
+  auto abs = std::filesystem::absolute(std::filesystem::path(path), ec);
+  std::string text = ec ? path : abs.lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+std::string Lower(std::string s) {
+  for (auto& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+bool EndsWithNoCase(const std::string& s, const std::string& suffix) {
+  return s.size() >= suffix.size() && Lower(s.substr(s.size() - suffix.size())) == suffix;
+}
+
+std::string StripExtension(const std::string& name) {
+  auto dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+}  // namespace
+
+bool IsKnownWorkspaceKind(const std::string& kind) {
+  return kind == "RasterFolder" || kind == "Shapefile" || kind == "TextFile" || kind == "FileGDB" ||
+         kind == "PersonalGDB";
+}
+
+std::optional<DataSource> SourceOfDataset(const Dataset& dataset) {
+  auto workspace = dataset.Workspace();
+  if (!workspace) return std::nullopt;
+  std::string kind = KindText(workspace->Kind());
+  if (kind.empty()) return std::nullopt;
+  std::string temp = os::SessionTempFolder();
+  const std::string& path = workspace->PathName();
+  if (!temp.empty() && (path + "/").rfind(temp, 0) == 0) return std::nullopt;
+  return DataSource{path, kind, dataset.Name(), std::nullopt};
+}
+
+std::shared_ptr<Workspace> OpenSourceWorkspace(const DataSource& source) {
+  std::shared_ptr<WorkspaceFactory> factory;
+  if (source.workspaceKind == "RasterFolder")
+    factory = std::make_shared<RasterFolderWorkspaceFactory>();
+  else if (source.workspaceKind == "Shapefile")
+    factory = std::make_shared<ShapefileWorkspaceFactory>();
+  else if (source.workspaceKind == "TextFile")
+    factory = std::make_shared<TextFileWorkspaceFactory>();
+  else if (source.workspaceKind == "FileGDB")
+    factory = std::make_shared<FileGeodatabaseWorkspaceFactory>();
+  else if (source.workspaceKind == "PersonalGDB")
+    factory = std::make_shared<PersonalGeodatabaseWorkspaceFactory>();
+  else
+    throw Error(err::InvalidArgument, kClass, "Unknown workspace kind '" + source.workspaceKind + "'");
+  return factory->OpenFromFile(source.workspace, 0);
+}
+
+std::shared_ptr<RasterDataset> OpenRasterSource(const DataSource& source) {
+  auto workspace = OpenSourceWorkspace(source);
+  if (auto folder = TryQuery<RasterWorkspace>(workspace)) return folder->OpenRasterDataset(source.dataset);
+  if (auto gdb = TryQuery<DatabaseRasterWorkspace>(workspace)) return gdb->OpenRasterDataset(source.dataset);
+  throw Error(err::CannotOpen, kClass, "Cannot open '" + source.workspace + "' as a raster workspace");
+}
+
+std::shared_ptr<FeatureClass> OpenFeatureClassSource(const DataSource& source) {
+  auto workspace = Query<FeatureWorkspace>(OpenSourceWorkspace(source));
+  return workspace->OpenFeatureClass(source.dataset);
+}
+
+std::shared_ptr<Table> OpenTableSource(const DataSource& source) {
+  auto workspace = Query<FeatureWorkspace>(OpenSourceWorkspace(source));
+  return workspace->OpenTable(source.dataset);
+}
+
+DataSource RasterSourceForPath(const std::string& path) {
+  std::string abs = Absolute(path);
+  return DataSource{os::PathFolder(abs), "RasterFolder", os::PathName(abs), std::nullopt};
+}
+
+DataSource FeatureSourceForPath(const std::string& path) {
+  std::string abs = Absolute(path);
+  std::string folder = os::PathFolder(abs);
+  if (EndsWithNoCase(folder, ".gdb")) return DataSource{folder, "FileGDB", os::PathName(abs), std::nullopt};
+  if (EndsWithNoCase(folder, ".mdb")) return DataSource{folder, "PersonalGDB", os::PathName(abs), std::nullopt};
+  return DataSource{folder, "Shapefile", StripExtension(os::PathName(abs)), std::nullopt};
+}
+
+DataSource TableSourceForPath(const std::string& path) {
+  std::string abs = Absolute(path);
+  std::string folder = os::PathFolder(abs);
+  std::string name = os::PathName(abs);
+  if (EndsWithNoCase(folder, ".gdb")) return DataSource{folder, "FileGDB", name, std::nullopt};
+  if (EndsWithNoCase(folder, ".mdb")) return DataSource{folder, "PersonalGDB", name, std::nullopt};
+  if (EndsWithNoCase(name, ".csv") || EndsWithNoCase(name, ".txt")) return DataSource{folder, "TextFile", name, {}};
+  return DataSource{folder, "Shapefile", StripExtension(name), std::nullopt};
+}
+
+}  // namespace host

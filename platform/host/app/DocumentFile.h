@@ -1,0 +1,28 @@
+#pragma once
+// The map document file: JSON, human-readable. Reading checks every value
+// and loads nothing half-way: a malformed or hostile file raises error 20003
+// naming the file and the problem. Writing is atomic.
+
+#include <string>
+#include <vector>
+
+#include "platform/host/app/MapDocument.h"
+
+namespace host {
+
+// Limits that keep a hostile document from exhausting memory.
+inline constexpr size_t kMaxDocumentBytes = 256u * 1024u * 1024u;
+inline constexpr size_t kMaxStreamValues = 1000000;
+inline constexpr size_t kMaxStringBytes = 4u * 1024u * 1024u;
+inline constexpr int kMaxGroupDepth = 32;
+
+// Problems that drop a part of the document without failing it (an
+// extension's stream with an unknown kind) are added to warnings.
+std::shared_ptr<MapDocument> ReadMapDocument(const std::string& path, std::vector<std::string>* warnings = nullptr);
+std::shared_ptr<MapDocument> ParseMapDocument(const std::string& text, const std::string& path,
+                                              std::vector<std::string>* warnings = nullptr);
+
+std::string MapDocumentText(const MapDocument& document);
+void WriteMapDocument(const MapDocument& document, const std::string& path);
+
+}  // namespace host

@@ -1,0 +1,42 @@
+#include "platform/host/data/Dataset.h"
+
+#include "platform/host/data/GdalSupport.h"
+#include "platform/host/data/Workspace.h"
+
+namespace host {
+
+Dataset::Dataset(std::shared_ptr<host::Workspace> workspace, std::string name, int32_t type, std::string fullPath)
+    : workspace_(std::move(workspace)), name_(std::move(name)), type_(type), fullPath_(std::move(fullPath)) {}
+
+std::string Dataset::Category() const { return workspace_ ? workspace_->DatasetCategory(type_) : ""; }
+
+bool Dataset::Exists() const { return workspace_ && workspace_->DatasetExists(type_, name_); }
+
+bool Dataset::CanDelete() const { return workspace_ && Exists() && workspace_->CanDeleteDataset(*this); }
+
+void Dataset::Delete() {
+  if (!CanDelete()) throw Error(err::ReadOnly, ClassName(), "'" + name_ + "' is read-only");
+  workspace_->DeleteDataset(*this);
+}
+
+void Dataset::Rename(const std::string& newName) {
+  if (!workspace_) throw Error(err::ObjectNotSet, ClassName());
+  if (workspace_->DatasetExists(type_, newName) && !IEquals(newName, name_))
+    throw Error(err::AlreadyExists, ClassName(),
+                "Dataset '" + newName + "' already exists in '" + workspace_->PathName() + "'");
+  if (!CanDelete()) throw Error(err::ReadOnly, ClassName(), "'" + name_ + "' is read-only");
+  workspace_->RenameDataset(*this, newName);
+  fullPath_ = workspace_->DatasetPath(newName, type_);
+  name_ = newName;
+}
+
+bool Dataset::IsSameDataset(const Dataset& other) const {
+  return CanonicalPath(fullPath_) == CanonicalPath(other.fullPath_);
+}
+
+std::shared_ptr<Dataset> DatasetName::Open() const {
+  if (!workspace_) throw Error(err::ObjectNotSet, ClassName());
+  return workspace_->OpenDataset(type_, name_);
+}
+
+}  // namespace host

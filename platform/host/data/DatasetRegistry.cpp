@@ -1,0 +1,64 @@
+#include "platform/host/data/DatasetRegistry.h"
+
+#include <exception>
+
+#include "platform/host/data/GdalSupport.h"
+
+namespace host {
+
+DatasetRegistry& DatasetRegistry::Instance() {
+  static DatasetRegistry registry;
+  return registry;
+}
+
+void DatasetRegistry::Prune() {
+  std::erase_if(entries_, [](const Entry& e) { return e.work.expired(); });
+}
+
+void DatasetRegistry::Register(const std::string& path, const std::shared_ptr<PendingWork>& work) {
+  Prune();
+  std::string canonical = CanonicalPath(path);
+  for (const auto& e : entries_)
+    if (e.path == canonical && e.work.lock() == work) return;
+  entries_.push_back({canonical, work});
+}
+
+void DatasetRegistry::CommitPath(const std::string& path) {
+  Prune();
+  std::string canonical = CanonicalPath(path);
+  std::vector<std::shared_ptr<PendingWork>> due;
+  for (const auto& e : entries_) {
+    bool inside =
+        e.path == canonical || (e.path.size() > canonical.size() &&
+                                e.path.compare(0, canonical.size(), canonical) == 0 && e.path[canonical.size()] == '/');
+    if (inside)
+      if (auto w = e.work.lock()) due.push_back(w);
+  }
+  for (auto& w : due) w->CommitPending();
+}
+
+std::vector<std::string> DatasetRegistry::CommitAll() {
+  Prune();
+  std::vector<std::string> failures;
+  auto copy = entries_;
+  for (const auto& e : copy) {
+    if (auto w = e.work.lock()) {
+      try {
+        w->CommitPending();
+      } catch (const std::exception& ex) {
+        failures.push_back(e.path + ": " + ex.what());
+      }
+    }
+  }
+  return failures;
+}
+
+bool DatasetRegistry::IsHeldForWriting(const std::string& path) {
+  Prune();
+  std::string canonical = CanonicalPath(path);
+  for (const auto& e : entries_)
+    if (e.path == canonical && !e.work.expired()) return true;
+  return false;
+}
+
+}  // namespace host

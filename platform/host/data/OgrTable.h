@@ -1,0 +1,134 @@
+#pragma once
+// Tables and feature classes on OGR layers (dBASE, shapefile, CSV, file
+// geodatabase, memory). The layer's data source is shared by the objects that
+// read it; writes are synced to disk on Flush and when the object goes.
+
+#include <memory>
+#include <string>
+
+#include "platform/host/data/Cursor.h"
+#include "platform/host/data/FeatureClass.h"
+
+class GDALDataset;
+class OGRLayer;
+class OGRFeature;
+
+namespace host {
+
+using OgrSource = std::shared_ptr<GDALDataset>;
+// Opens a vector data source (null when OGR cannot open it).
+OgrSource OpenOgrSource(const std::string& path, bool update, const char* const* openOptions = nullptr,
+                        const char* const* drivers = nullptr);
+OgrSource AdoptOgrSource(GDALDataset* dataset);
+
+// How a layer's fields were made: dBASE and shapefile layers have strict
+// widths and 10-byte names.
+enum class OgrFlavour { DBase, Text, Geodatabase, Memory };
+
+// The layer access shared by OgrTable and OgrFeatureClass.
+class OgrLayerStore {
+ public:
+  OgrLayerStore(OgrSource source, OGRLayer* layer, OgrFlavour flavour, bool hasGeometry);
+  ~OgrLayerStore();
+  OgrLayerStore(const OgrLayerStore&) = delete;
+  OgrLayerStore& operator=(const OgrLayerStore&) = delete;
+
+  void BuildFields(Fields& fields, const std::string& defaultOidName) const;
+  std::unique_ptr<RowStream> OpenStream(Table& table, const QueryFilter* filter);
+  std::shared_ptr<Row> ReadRow(Table& table, int64_t oid);
+  int64_t Insert(Table& table, Row& row);
+  void Update(Table& table, Row& row);
+  void Delete(Table& table, int64_t oid);
+  int64_t Count(Table& table, const QueryFilter* filter);
+  void Commit();
+  void AddField(Table& table, const std::shared_ptr<Field>& field);
+  void DeleteField(Table& table, int32_t index);
+  Variant CheckValue(const Table& table, int32_t index, const Variant& value) const;
+
+  // The layer; error 20001 once it has been deleted.
+  OGRLayer* Layer() const;
+  const OgrSource& Source() const { return source_; }
+  OgrFlavour Flavour() const { return flavour_; }
+  bool HasGeometry() const { return hasGeometry_; }
+  std::string ShapeFieldName() const;
+  int32_t ShapeType() const;
+  std::shared_ptr<host::SpatialReference> SpatialReference() const;
+  host::Envelope Extent() const;
+  std::vector<int64_t> SelectIds(const QueryFilter* filter);
+  std::shared_ptr<Row> RowFromFeature(Table& table, OGRFeature& feature);
+
+ private:
+  friend void ForgetOgrLayer(const OGRLayer* layer);
+  void FillFeature(const Table& table, Row& row, OGRFeature& feature);
+  OgrSource source_;
+  OGRLayer* layer_;
+  OgrFlavour flavour_;
+  bool hasGeometry_;
+  bool dirty_ = false;
+};
+
+// Detaches every table object on `layer` before OGR deletes it (objects on
+// one data source share its layer objects): using one afterwards is error
+// 20001, not a read of freed memory.
+void ForgetOgrLayer(const OGRLayer* layer);
+
+// Checks a new field against the layer kind's rules and makes its OGR form
+// (error 20013 for names, 5 for unsupported types).
+void CheckNewFieldName(OgrFlavour flavour, const Fields& existing, const Field& field);
+
+// A table kind (`Table` or `FeatureClass`) whose rows and fields are those
+// of one OGR layer.
+template <class Base>
+class OgrLayerBacked : public Base {
+ public:
+  OgrLayerBacked(std::shared_ptr<host::Workspace> workspace, std::string name, int32_t type, std::string fullPath,
+                 OgrSource source, OGRLayer* layer, OgrFlavour flavour, bool hasGeometry,
+                 const std::string& defaultOidName)
+      : Base(std::move(workspace), std::move(name), type, std::move(fullPath)),
+        store_(std::move(source), layer, flavour, hasGeometry) {
+    store_.BuildFields(*this->fields_, defaultOidName);
+  }
+  std::unique_ptr<RowStream> OpenStream(const QueryFilter* filter) override { return store_.OpenStream(*this, filter); }
+  std::shared_ptr<Row> ReadRow(int64_t oid) override { return store_.ReadRow(*this, oid); }
+  int64_t InsertRowValues(Row& row) override { return store_.Insert(*this, row); }
+  void UpdateRowValues(Row& row) override { store_.Update(*this, row); }
+  void DeleteRowById(int64_t oid) override { store_.Delete(*this, oid); }
+  int64_t CountRows(const QueryFilter* filter) override { return store_.Count(*this, filter); }
+  void CommitWrites() override { store_.Commit(); }
+  Variant CheckValue(int32_t index, const Variant& value) const override {
+    return store_.CheckValue(*this, index, value);
+  }
+  OgrLayerStore& Store() { return store_; }
+
+ protected:
+  void AddFieldImpl(const std::shared_ptr<Field>& field) override { store_.AddField(*this, field); }
+  void DeleteFieldImpl(int32_t index) override { store_.DeleteField(*this, index); }
+  OgrLayerStore store_;
+};
+
+class OgrTable : public OgrLayerBacked<Table> {
+ public:
+  OgrTable(std::shared_ptr<host::Workspace> workspace, std::string name, std::string fullPath, OgrSource source,
+           OGRLayer* layer, OgrFlavour flavour, const std::string& defaultOidName);
+  ~OgrTable() override;
+};
+
+class OgrFeatureClass : public OgrLayerBacked<FeatureClass> {
+ public:
+  OgrFeatureClass(std::shared_ptr<host::Workspace> workspace, std::string name, std::string fullPath, OgrSource source,
+                  OGRLayer* layer, OgrFlavour flavour, const std::string& defaultOidName,
+                  std::shared_ptr<host::FeatureDataset> featureDataset = nullptr);
+  ~OgrFeatureClass() override;
+  int32_t ShapeType() const override { return store_.ShapeType(); }
+  const std::string& ShapeFieldName() const override { return shapeFieldName_; }
+  host::Envelope Extent() const override { return store_.Extent(); }
+  std::shared_ptr<host::SpatialReference> SpatialReference() const override { return sr_; }
+  std::shared_ptr<host::FeatureDataset> FeatureDataset() const override { return featureDataset_; }
+
+ private:
+  std::string shapeFieldName_;
+  std::shared_ptr<host::SpatialReference> sr_;
+  std::shared_ptr<host::FeatureDataset> featureDataset_;
+};
+
+}  // namespace host

@@ -1,0 +1,99 @@
+#include "platform/host/data/Raster.h"
+
+#include "platform/host/data/GdalSupport.h"
+#include "platform/host/data/PixelBlock.h"
+#include "platform/host/data/PixelBlockCursor.h"
+#include "platform/host/data/RasterBand.h"
+#include "platform/host/data/RasterProperties.h"
+
+namespace host {
+
+Raster::Raster(std::shared_ptr<host::RasterDataset> dataset) : dataset_(std::move(dataset)) {
+  if (!dataset_) throw Error(err::ObjectNotSet, ClassName());
+  for (int32_t i = 0; i < dataset_->BandCount(); ++i) bands_.push_back(dataset_->Item(i));
+}
+
+void Raster::AppendBand(std::shared_ptr<RasterBand> band) {
+  if (!band) throw Error(err::ObjectNotSet, ClassName());
+  bands_.push_back(std::move(band));
+}
+
+void Raster::Add(std::shared_ptr<RasterBand> band, int32_t index) {
+  if (!band) throw Error(err::ObjectNotSet, ClassName());
+  if (index < 0 || index > BandCount()) throw Error(err::SubscriptOutOfRange, ClassName());
+  bands_.insert(bands_.begin() + index, std::move(band));
+}
+
+std::shared_ptr<RasterBand> Raster::Item(int32_t index) {
+  if (index < 0 || index >= BandCount()) throw Error(err::SubscriptOutOfRange, ClassName());
+  return bands_[index];
+}
+
+std::shared_ptr<RasterBand> Raster::BandByName(const std::string& name) {
+  for (const auto& b : bands_)
+    if (b->Name() == name) return b;
+  throw Error(err::NotFound, ClassName(), "Band '" + name + "' not found in 'Raster'");
+}
+
+std::shared_ptr<host::RasterDataset> Raster::RasterDataset() {
+  if (dataset_) return dataset_;
+  if (bands_.empty()) throw Error(err::ObjectNotSet, ClassName());
+  auto first = bands_[0]->RasterDataset();
+  for (const auto& b : bands_)
+    if (b->RasterDataset() != first) return first;  // an assembly: its first band's dataset holds the grid
+  return first;
+}
+
+const RasterGrid& Raster::Grid() const {
+  if (dataset_) return dataset_->Grid();
+  if (bands_.empty()) throw Error(err::ObjectNotSet, ClassName());
+  return bands_[0]->RasterDataset()->Grid();
+}
+
+host::Envelope Raster::Extent() const { return Grid().Extent(); }
+
+std::shared_ptr<host::SpatialReference> Raster::SpatialReference() const { return Grid().sr; }
+
+std::shared_ptr<PixelBlockCursor> Raster::CreateCursor(PixelPair size) {
+  return std::make_shared<PixelBlockCursor>(shared_from_this(), static_cast<int32_t>(size.X),
+                                            static_cast<int32_t>(size.Y));
+}
+
+std::shared_ptr<PixelBlock> Raster::CreatePixelBlock(PixelPair size) {
+  std::vector<int32_t> types;
+  for (const auto& b : bands_)
+    types.push_back(pixelType_ ? *pixelType_ : b->RasterDataset()->BandPixelType(b->Index()));
+  return std::make_shared<PixelBlock>(static_cast<int32_t>(size.X), static_cast<int32_t>(size.Y), types);
+}
+
+void Raster::Read(PixelPair topLeft, PixelBlock& block) {
+  int32_t x0 = static_cast<int32_t>(topLeft.X), y0 = static_cast<int32_t>(topLeft.Y);
+  for (int32_t k = 0; k < block.PlaneCount() && k < BandCount(); ++k) {
+    auto& band = bands_[k];
+    auto ds = band->RasterDataset();
+    ds->ReadBlock(band->Index(), x0, y0, block.Width(), block.Height(), block.Values(k).data(), block.Valid(k).data());
+    block.Normalise(k);
+  }
+}
+
+void Raster::Write(PixelPair topLeft, const PixelBlock& block) {
+  int32_t x0 = static_cast<int32_t>(topLeft.X), y0 = static_cast<int32_t>(topLeft.Y);
+  for (int32_t k = 0; k < block.PlaneCount() && k < BandCount(); ++k) {
+    auto& band = bands_[k];
+    auto ds = band->RasterDataset();
+    if (!ds->IsWritable()) throw Error(err::ReadOnly, ClassName(), "'" + ds->Name() + "' is read-only");
+    ds->WriteBlock(band->Index(), x0, y0, block.Width(), block.Height(), block.Values(k).data(),
+                   block.ValidMask(k).data());
+  }
+}
+
+std::shared_ptr<RasterProperties> Raster::Properties() {
+  auto p = properties_.lock();
+  if (!p) {
+    p = std::make_shared<RasterProperties>(shared_from_this());
+    properties_ = p;
+  }
+  return p;
+}
+
+}  // namespace host

@@ -1,0 +1,20 @@
+#pragma once
+// A band's GDAL raster attribute table seen as a host table: field 0 is the
+// synthetic "OID" (the row index), then the table's columns.
+
+#include <memory>
+
+#include "platform/host/data/Table.h"
+
+namespace host {
+
+class RasterBand;
+
+// The band's table (error 20001 when it has none).
+std::shared_ptr<Table> OpenRasterAttributeTable(const std::shared_ptr<RasterBand>& band);
+bool BandHasAttributeTable(RasterBand& band);
+// Builds the value attribute table ("Value", "Count") of an integer band that
+// has none, when it has at most 65536 distinct values.
+void BuildValueAttributeTable(RasterBand& band);
+
+}  // namespace host

@@ -1,0 +1,89 @@
+#pragma once
+// Raster datasets behind the public face: GDAL files and engine results.
+
+#include <list>
+#include <memory>
+#include <string>
+
+#include "platform/host/data/DatasetRegistry.h"
+#include "platform/host/data/RasterDataset.h"
+#include "platform/host/engine/Node.h"
+
+class GDALDataset;
+
+namespace host {
+
+class FileRasterDataset : public RasterDataset {
+ public:
+  FileRasterDataset(std::shared_ptr<host::Workspace> workspace, std::string name, std::string path,
+                    GDALDataset* dataset, bool writable, bool temporary = false);
+  ~FileRasterDataset() override;
+  std::string Format() const override { return format_; }
+  int32_t BandCount() const override;
+  const RasterGrid& Grid() const override { return grid_; }
+  int32_t BandPixelType(int32_t band) const override;
+  std::optional<double> BandNoData(int32_t band) const override;
+  void SetBandNoData(int32_t band, double value) override;
+  std::string BandDescription(int32_t band) const override;
+  void ReadBlock(int32_t band, int32_t x0, int32_t y0, int32_t w, int32_t h, double* values, uint8_t* valid) override;
+  bool IsWritable() const override { return writable_; }
+  void WriteBlock(int32_t band, int32_t x0, int32_t y0, int32_t w, int32_t h, const double* values,
+                  const uint8_t* valid) override;
+  std::shared_ptr<const engine::Node> EngineNode(int32_t band) override;
+  void* GdalHandle() override { return dataset_; }
+  void* GdalUpdateHandle() override;
+  void Flush() override;
+  bool IsTemporary() const override { return temporary_; }
+  void SetFormat(std::string key) { format_ = std::move(key); }
+  // The file the handle reads (a scratch file for formats written at commit).
+  void SetReadPath(std::string path) { readPath_ = std::move(path); }
+
+ private:
+  GDALDataset* dataset_;
+  bool writable_;
+  // The handle was reopened in update mode only to store statistics and
+  // tables (IMAGINE keeps them in the file): cells stay read-only.
+  bool metadataUpdate_ = false;
+  bool temporary_;
+  std::string format_;
+  std::string readPath_;
+  RasterGrid grid_;
+};
+
+// Reads the grid of an open GDAL dataset (error 20003 for rotated grids).
+RasterGrid GridOfGdal(GDALDataset& dataset, const std::string& path);
+
+class EngineRasterDataset : public RasterDataset {
+ public:
+  EngineRasterDataset(std::shared_ptr<const engine::Node> node, std::string name);
+  ~EngineRasterDataset() override;
+  std::string Format() const override { return "MEM"; }
+  int32_t BandCount() const override { return 1; }
+  const RasterGrid& Grid() const override { return grid_; }
+  int32_t BandPixelType(int32_t) const override { return node_->PixelType(); }
+  std::optional<double> BandNoData(int32_t) const override { return node_->NoData(); }
+  void ReadBlock(int32_t band, int32_t x0, int32_t y0, int32_t w, int32_t h, double* values, uint8_t* valid) override;
+  std::shared_ptr<const engine::Node> EngineNode(int32_t) override { return node_; }
+  void* GdalHandle() override;
+  bool IsTemporary() const override { return true; }
+  bool CanDelete() const override { return true; }
+  void Delete() override { name_.clear(); }
+  // Evaluates the node into a tiled GTiff in the session temp folder and
+  // reads from it from then on.
+  void Materialise();
+  bool IsMaterialised() const { return materialised_ != nullptr; }
+
+ private:
+  const engine::Tile& BandTile(int32_t index);
+  std::shared_ptr<const engine::Node> node_;
+  RasterGrid grid_;
+  int32_t bandRows_;
+  std::list<std::pair<int32_t, std::shared_ptr<engine::Tile>>> cache_;  // last 4 bands, most recent first
+  std::shared_ptr<FileRasterDataset> materialised_;
+};
+
+// The NoData value a new dataset of the type gets when the source has none
+// that fits.
+double DefaultNoDataFor(int32_t pixelType);
+
+}  // namespace host

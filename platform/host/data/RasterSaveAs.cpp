@@ -1,0 +1,342 @@
+// Saving rasters in the output formats: rows stream from the source (a file
+// or an engine result) into GDAL or the GRID writer, with statistics, the
+// value attribute table of integer rasters and the source's grid.
+
+#include "platform/host/data/RasterSaveAs.h"
+
+#include <gdal_priv.h>
+#include <gdal_rat.h>
+
+#include <atomic>
+#include <cfloat>
+#include <cmath>
+#include <map>
+
+#include "platform/host/data/GdalSupport.h"
+#include "platform/host/data/Raster.h"
+#include "platform/host/data/RasterAttributeTable.h"
+#include "platform/host/data/RasterBand.h"
+#include "platform/host/data/RasterFile.h"
+#include "platform/host/data/RasterFormat.h"
+#include "platform/host/data/RasterSaving.h"
+#include "platform/host/data/SpatialReference.h"
+#include "platform/host/data/Workspace.h"
+#include "platform/host/data/WorkspaceFactory.h"
+#include "platform/host/grid/GridWriter.h"
+#include "platform/os/Files.h"
+
+namespace host {
+
+namespace {
+
+struct Accumulator {
+  int64_t count = 0;
+  double minimum = 0, maximum = 0, shift = 0, s1 = 0, s2 = 0;
+  std::map<int64_t, int64_t> distinct;
+  bool tooMany = false;
+  void Add(double v, bool integer) {
+    if (count == 0) shift = minimum = maximum = v;
+    ++count;
+    minimum = std::min(minimum, v);
+    maximum = std::max(maximum, v);
+    s1 += v - shift;
+    s2 += (v - shift) * (v - shift);
+    if (integer && !tooMany) {
+      ++distinct[static_cast<int64_t>(v)];
+      if (distinct.size() > 65536) tooMany = true, distinct.clear();
+    }
+  }
+  double Mean() const { return minimum == maximum ? minimum : shift + s1 / count; }
+  double Std() const {
+    if (minimum == maximum) return 0;
+    double n = static_cast<double>(count);
+    return std::sqrt(std::max(0.0, (s2 - s1 * s1 / n) / n));
+  }
+};
+
+[[noreturn]] void CannotStore(const std::string& key, int32_t type) {
+  throw Error(err::FormatCannotStore, "RasterDataset",
+              RasterFormat::FormatNameOf(key) + " cannot store " + PixelTypeName(type) +
+                  " cells without damaging them; choose ESRI GRID, Imagine Image or TIFF File");
+}
+
+double StoredValue(int32_t type, double v) {
+  if (type == pixel_type::Float) return static_cast<double>(static_cast<float>(v));
+  if (type == pixel_type::Double) return v;
+  return std::round(v);
+}
+
+// Writes every band of the source into an open GDAL dataset, row band by row
+// band; returns per-band accumulators.
+std::vector<Accumulator> StreamInto(const std::vector<BandSource>& bands, int32_t type, GDALDataset* out,
+                                    const std::vector<double>& noData, const std::string& key) {
+  const auto& g = bands[0].dataset->Grid();
+  bool integer = IsIntegerPixelType(type);
+  std::vector<Accumulator> acc(bands.size());
+  const int32_t step = 256;
+  std::vector<double> values(static_cast<size_t>(g.cols) * step);
+  std::vector<uint8_t> valid(values.size());
+  for (size_t k = 0; k < bands.size(); ++k) {
+    for (int32_t r = 0; r < g.rows; r += step) {
+      int32_t h = std::min(step, g.rows - r);
+      bands[k].dataset->ReadBlock(bands[k].band, 0, r, g.cols, h, values.data(), valid.data());
+      size_t n = static_cast<size_t>(g.cols) * h;
+      for (size_t i = 0; i < n; ++i) {
+        if (valid[i]) {
+          double v = StoredValue(type, values[i]);
+          if (!FitsPixelType(type, v) || v == noData[k]) {
+            if (key == "JPG" || key == "JP2" || !FitsPixelType(type, v)) CannotStore(key, type);
+            valid[i] = 0;
+          }
+          values[i] = v;
+          if (valid[i]) acc[k].Add(v, integer);
+        }
+        if (!valid[i]) values[i] = noData[k];
+      }
+      CplCapture capture;
+      if (out->GetRasterBand(static_cast<int>(k) + 1)
+              ->RasterIO(GF_Write, 0, r, g.cols, h, values.data(), g.cols, h, GDT_Float64, 0, 0, nullptr) != CE_None)
+        ThrowError(err::WriteFailed, "RasterDataset", "Cannot write the raster", &capture);
+    }
+  }
+  return acc;
+}
+
+void StoreStatistics(GDALDataset* ds, const std::vector<Accumulator>& acc, bool integer) {
+  for (size_t k = 0; k < acc.size(); ++k) {
+    if (acc[k].count == 0) continue;
+    GDALRasterBand* b = ds->GetRasterBand(static_cast<int>(k) + 1);
+    b->SetStatistics(acc[k].minimum, acc[k].maximum, acc[k].Mean(), acc[k].Std());
+    if (integer && !acc[k].tooMany && !acc[k].distinct.empty()) {
+      double mn = acc[k].minimum, mx = acc[k].maximum;
+      if (mx - mn < 65536) {
+        std::vector<GUIntBig> counts(static_cast<size_t>(mx - mn) + 1, 0);
+        for (const auto& [v, c] : acc[k].distinct) counts[static_cast<size_t>(v - mn)] = c;
+        b->SetDefaultHistogram(mn - 0.5, mx + 0.5, static_cast<int>(counts.size()), counts.data());
+      }
+      GDALDefaultRasterAttributeTable rat;
+      rat.CreateColumn("Value", GFT_Integer, GFU_MinMax);
+      rat.CreateColumn("Count", GFT_Integer, GFU_PixelCount);
+      rat.SetRowCount(static_cast<int>(acc[k].distinct.size()));
+      int row = 0;
+      for (const auto& [v, c] : acc[k].distinct) {
+        rat.SetValue(row, 0, static_cast<int>(v));
+        rat.SetValue(row, 1, static_cast<int>(c));
+        ++row;
+      }
+      b->SetDefaultRAT(&rat);
+    }
+  }
+}
+
+GDALDataset* CreateGdal(const std::string& driverName, const std::string& path, const RasterGrid& g, int bands,
+                        int32_t type, const std::vector<double>& noData, const std::vector<std::string>& options) {
+  EnsureGdal();
+  CplCapture capture;
+  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driverName.c_str());
+  if (!driver) ThrowError(err::WriteFailed, "RasterDataset", "GDAL has no " + driverName + " driver", &capture);
+  std::vector<char*> opts;
+  for (const auto& o : options) opts.push_back(const_cast<char*>(o.c_str()));
+  opts.push_back(nullptr);
+  GDALDataset* ds =
+      driver->Create(path.c_str(), g.cols, g.rows, bands, static_cast<GDALDataType>(GdalTypeOf(type)), opts.data());
+  if (!ds) ThrowError(err::WriteFailed, "RasterDataset", "Cannot create '" + path + "'", &capture);
+  double gt[6] = {g.xMin, g.cellX, 0, g.yMax, 0, -g.cellY};
+  ds->SetGeoTransform(gt);
+  if (g.sr) ds->SetSpatialRef(&g.sr->Ogr());
+  for (int k = 0; k < bands; ++k) ds->GetRasterBand(k + 1)->SetNoDataValue(noData[k]);
+  return ds;
+}
+
+std::vector<std::string> TiffOptions(int32_t type, bool compressed) {
+  std::vector<std::string> o = {"TILED=YES", "BLOCKXSIZE=256", "BLOCKYSIZE=256", "BIGTIFF=IF_SAFER"};
+  if (compressed) {
+    o.push_back("COMPRESS=DEFLATE");
+    o.push_back(IsIntegerPixelType(type) ? "PREDICTOR=2" : "PREDICTOR=3");
+  }
+  return o;
+}
+
+std::string ScratchPath(const std::string& stem) {
+  static std::atomic<int> serial{0};
+  return JoinPath(SessionTempWorkspace()->PathName(), stem + "_" + std::to_string(++serial) + ".tif");
+}
+
+void RemoveDataset(const std::string& path) {
+  CplCapture quiet;
+  if (GDALDriver* d = GetGDALDriverManager()->GetDriverByName("GTiff")) d->Delete(path.c_str());
+  if (os::PathExists(path)) os::DeleteFile(path);
+}
+
+}  // namespace
+
+std::string SaveFolderOf(const std::shared_ptr<Workspace>& workspace) {
+  if (!workspace) throw Error(err::ObjectNotSet, "RasterDataset");
+  if (TryQuery<DatabaseRasterWorkspace>(workspace) || workspace->Kind() == WorkspaceKind::FileGeodatabase ||
+      workspace->Kind() == WorkspaceKind::InMemory)
+    throw Error(err::RasterInGeodatabase, "RasterDataset",
+                "Raster datasets cannot be stored in a geodatabase on this platform; choose a folder");
+  return workspace->PathName();
+}
+
+void CheckSaveTarget(const std::string& folder, const std::string& name, const std::string& key, int32_t type) {
+  if (key == "GDB")
+    throw Error(err::RasterInGeodatabase, "RasterDataset",
+                "Raster datasets cannot be stored in a geodatabase on this platform; choose a folder");
+  if (!RasterFormat::IsKnown(key))
+    throw Error(err::InvalidArgument, "RasterDataset", "Unknown raster format '" + key + "'");
+  if (!RasterFormat::CanStore(key, type)) CannotStore(key, type);
+  if (key == "GRID" && !grid::IsValidGridName(name))
+    throw Error(err::InvalidDatasetName, "RasterDataset", "'" + name + "' is not a valid ESRI GRID name");
+  if (name.empty() || name.find('/') != std::string::npos)
+    throw Error(err::InvalidDatasetName, "RasterDataset",
+                "'" + name + "' is not a valid " + RasterFormat::FormatNameOf(key) + " name");
+  if (!os::IsDirectory(folder))
+    throw Error(err::CannotOpen, "RasterDataset", "Cannot open '" + folder + "' as a raster folder");
+  bool taken = os::PathExists(JoinPath(folder, name));
+  if (!taken)
+    for (const auto& e : os::ListEntries(folder)) taken = taken || IEquals(e, name);
+  if (taken)
+    throw Error(err::AlreadyExists, "RasterDataset", "Dataset '" + name + "' already exists in '" + folder + "'");
+}
+
+std::shared_ptr<RasterDataset> SaveBands(const std::vector<BandSource>& bands, std::optional<int32_t> pixelType,
+                                         const std::string& name, const std::shared_ptr<Workspace>& workspace,
+                                         const std::string& key) {
+  if (bands.empty()) throw Error(err::ObjectNotSet, "RasterDataset");
+  std::string folder = SaveFolderOf(workspace);
+  int32_t type = NormalisePixelType(pixelType ? *pixelType : bands[0].dataset->BandPixelType(bands[0].band));
+  CheckSaveTarget(folder, name, key, type);
+  const auto& g = bands[0].dataset->Grid();
+  for (const auto& b : bands)
+    if (b.dataset->Grid().cols != g.cols || b.dataset->Grid().rows != g.rows)
+      throw Error(err::InvalidArgument, "Raster", "The bands do not share one grid");
+  std::string path = JoinPath(folder, name);
+  bool integer = IsIntegerPixelType(type);
+
+  std::vector<double> noData;
+  for (const auto& b : bands) {
+    auto nd = b.dataset->BandNoData(b.band);
+    noData.push_back(nd && FitsPixelType(type, *nd) ? StoredValue(type, *nd) : DefaultNoDataFor(type));
+  }
+
+  if (key == "GRID") {
+    if (bands.size() != 1) throw Error(err::InvalidArgument, "RasterDataset", "An ESRI GRID holds one band");
+    grid::GridSpec spec;
+    spec.folder = folder;
+    spec.name = name;
+    spec.cols = g.cols;
+    spec.rows = g.rows;
+    spec.xMin = g.xMin;
+    spec.yMin = g.yMax - g.rows * g.cellY;
+    spec.cellWidth = g.cellX;
+    spec.cellHeight = g.cellY;
+    spec.cellType = integer ? grid::CellType::Int32 : grid::CellType::Float32;
+    if (g.sr) spec.esriWkt = g.sr->ExportToEsriWkt();
+    if (type == pixel_type::U32) {
+      // Checked per cell below: values above the int32 range cannot be stored.
+    }
+    grid::GridWriter writer(spec);
+    std::vector<double> values(g.cols);
+    std::vector<uint8_t> valid(g.cols);
+    Accumulator acc;
+    for (int32_t r = 0; r < g.rows; ++r) {
+      bands[0].dataset->ReadBlock(bands[0].band, 0, r, g.cols, 1, values.data(), valid.data());
+      for (int32_t c = 0; c < g.cols; ++c) {
+        if (!valid[c]) continue;
+        double v = integer ? std::round(values[c]) : static_cast<double>(static_cast<float>(values[c]));
+        if (integer && (v > 2147483646.0 || v < -2147483646.0)) CannotStore(key, type);
+        values[c] = v;
+        acc.Add(v, integer);
+      }
+      writer.WriteRow(values, valid);
+    }
+    writer.Finish();
+    CplCapture capture;
+    GDALDataset* ds = GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY);
+    if (!ds) ThrowError(err::WriteFailed, "RasterDataset", "Cannot read back '" + path + "'", &capture);
+    StoreStatistics(ds, {acc}, integer);
+    GDALClose(ds);
+    return OpenRasterFile(workspace, name, path);
+  }
+
+  if (key == "TIFF" || key == "IMAGINE Image") {
+    GDALDataset* ds = key == "TIFF" ? CreateGdal("GTiff", path, g, static_cast<int>(bands.size()), type, noData,
+                                                 TiffOptions(type, true))
+                                    : CreateGdal("HFA", path, g, static_cast<int>(bands.size()), type, noData, {});
+    try {
+      auto acc = StreamInto(bands, type, ds, noData, key);
+      StoreStatistics(ds, acc, integer);
+    } catch (...) {
+      GDALClose(ds);
+      CplCapture quiet;
+      if (auto* d = GetGDALDriverManager()->GetDriverByName(key == "TIFF" ? "GTiff" : "HFA")) d->Delete(path.c_str());
+      throw;
+    }
+    CplCapture capture;
+    GDALClose(ds);
+    return OpenRasterFile(workspace, name, path);
+  }
+
+  // JPEG and JPEG 2000: a scratch GTiff copied by the format's driver.
+  std::string scratch = ScratchPath("save");
+  GDALDataset* tmp =
+      CreateGdal("GTiff", scratch, g, static_cast<int>(bands.size()), type, noData, TiffOptions(type, false));
+  std::vector<Accumulator> acc;
+  try {
+    acc = StreamInto(bands, type, tmp, noData, key);
+  } catch (...) {
+    GDALClose(tmp);
+    RemoveDataset(scratch);
+    throw;
+  }
+  tmp->FlushCache(false);
+  CplCapture capture;
+  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(key == "JPG" ? "JPEG" : "JP2OpenJPEG");
+  std::vector<std::string> options;
+  if (key == "JPG")
+    options = {"QUALITY=100", "INTERNAL_MASK=YES"};
+  else
+    options = {"REVERSIBLE=YES", "QUALITY=100"};
+  std::vector<char*> opts;
+  for (auto& o : options) opts.push_back(o.data());
+  opts.push_back(nullptr);
+  GDALDataset* out = driver ? driver->CreateCopy(path.c_str(), tmp, FALSE, opts.data(), nullptr, nullptr) : nullptr;
+  GDALClose(tmp);
+  RemoveDataset(scratch);
+  if (!out) {
+    if (os::PathExists(path)) os::DeleteFile(path);
+    ThrowError(err::WriteFailed, "RasterDataset", "Cannot write '" + path + "'", &capture);
+  }
+  GDALClose(out);
+  out = GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY);
+  if (out) {
+    if (key == "JP2")
+      for (size_t k = 0; k < noData.size(); ++k) out->GetRasterBand(static_cast<int>(k) + 1)->SetNoDataValue(noData[k]);
+    StoreStatistics(out, acc, integer);
+    GDALClose(out);
+  }
+  return OpenRasterFile(workspace, name, path);
+}
+
+std::shared_ptr<RasterDataset> RasterDataset::SaveAs(const std::string& name,
+                                                     const std::shared_ptr<host::Workspace>& workspace,
+                                                     const std::string& formatKey) {
+  Flush();
+  std::vector<BandSource> bands;
+  for (int32_t i = 0; i < BandCount(); ++i) bands.push_back({shared_from_this(), i});
+  return SaveBands(bands, std::nullopt, name, workspace, formatKey);
+}
+
+std::shared_ptr<host::RasterDataset> Raster::SaveAs(const std::string& name,
+                                                    const std::shared_ptr<Workspace>& workspace,
+                                                    const std::string& formatKey) {
+  std::vector<BandSource> sources;
+  for (const auto& b : bands_) {
+    b->RasterDataset()->Flush();
+    sources.push_back({b->RasterDataset(), b->Index()});
+  }
+  return SaveBands(sources, pixelType_, name, workspace, formatKey);
+}
+
+}  // namespace host

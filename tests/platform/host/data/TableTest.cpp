@@ -1,0 +1,201 @@
+// Tables: dBASE, CSV, file-geodatabase and in-memory tables written through
+// the host and read back with OGR.
+
+#include <gtest/gtest.h>
+#include <ogrsf_frmts.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/host/data/Cursor.h"
+#include "platform/host/data/Row.h"
+#include "platform/host/data/Table.h"
+#include "platform/host/data/WorkspaceFactory.h"
+#include "tests/fixtures/Fixtures.h"
+
+namespace {
+
+using namespace host;
+
+std::shared_ptr<Field> MakeField(const std::string& name, int32_t type, int32_t width = 0, int32_t decimals = 0) {
+  auto f = std::make_shared<Field>();
+  f->SetName(name);
+  f->SetType(type);
+  if (type == field_type::String)
+    f->SetLength(width);
+  else
+    f->SetPrecision(width), f->SetScale(decimals);
+  return f;
+}
+
+std::shared_ptr<Fields> StatsFields() {
+  auto fields = std::make_shared<Fields>();
+  fields->AddField(MakeField("Name", field_type::String, 40));
+  fields->AddField(MakeField("Count", field_type::Integer, 10));
+  fields->AddField(MakeField("Means", field_type::Double, 24, 8));
+  return fields;
+}
+
+struct Written {
+  std::string name;
+  Variant count;
+  Variant mean;
+};
+
+const std::vector<Written> kRows = {
+    {"Zürich Höhe", Variant(int32_t{12}), Variant(1.5e12)},
+    {"null count", Variant::Null(), Variant(-0.125)},
+    {"plain", Variant(int32_t{2147483647}), Variant::Null()},
+};
+
+void InsertRows(Table& table) {
+  auto cursor = table.Insert(true);
+  auto buffer = table.CreateRowBuffer();
+  for (const auto& r : kRows) {
+    buffer->SetValue(1, Variant(r.name));
+    buffer->SetValue(2, r.count);
+    buffer->SetValue(3, r.mean);
+    cursor->InsertRow(buffer);
+  }
+  cursor->Flush();
+}
+
+// Reads every row of an OGR data source's first layer as text ("" for null).
+std::vector<std::vector<std::string>> ReadWithOgr(const std::string& path, const char* const* options = nullptr) {
+  std::unique_ptr<GDALDataset> ds(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR, nullptr, options));
+  EXPECT_TRUE(ds) << path;
+  std::vector<std::vector<std::string>> out;
+  if (!ds) return out;
+  OGRLayer* layer = ds->GetLayer(0);
+  for (auto& f : *layer) {
+    std::vector<std::string> row;
+    for (int i = 0; i < f->GetFieldCount(); ++i)
+      row.push_back(f->IsFieldSetAndNotNull(i) ? f->GetFieldAsString(i) : "");
+    out.push_back(row);
+  }
+  return out;
+}
+
+TEST(Tables, DbaseAndCsvRoundTripNullsLargeValuesAndUtf8) {
+  fixtures::TempDir dir;
+  struct Case {
+    const char* what;
+    std::shared_ptr<WorkspaceFactory> factory;
+    std::string name;
+    std::string file;
+  } cases[] = {{"dBASE", std::make_shared<ShapefileWorkspaceFactory>(), "Stats", "Stats.dbf"},
+               {"CSV", std::make_shared<TextFileWorkspaceFactory>(), "Stats.csv", "Stats.csv"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto fw = Query<FeatureWorkspace>(c.factory->OpenFromFile(dir.path()));
+    {
+      auto table = fw->CreateTable(c.name, StatsFields(), nullptr, nullptr, "");
+      InsertRows(*table);
+      EXPECT_EQ(table->RowCount(nullptr), 3);
+    }
+    // Read back with OGR itself.
+    const char* csvOptions[] = {"AUTODETECT_TYPE=YES", nullptr};
+    auto rows = ReadWithOgr(dir / c.file, std::string(c.what) == "CSV" ? csvOptions : nullptr);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0][0], "Zürich Höhe");
+    EXPECT_EQ(std::stod(rows[0][2]), 1.5e12);
+    EXPECT_EQ(rows[1][1], "");
+    EXPECT_EQ(rows[2][1], "2147483647");
+    EXPECT_EQ(rows[2][2], "");
+
+    // And through the host: nulls stay Null, numbers keep their value.
+    auto table = fw->OpenTable(c.name);
+    auto cursor = table->Search(nullptr, true);
+    int n = 0;
+    while (auto row = cursor->NextRow()) {
+      const auto& w = kRows[n++];
+      EXPECT_EQ(row->Value(table->FindField("Name")).ToString(), w.name);
+      EXPECT_EQ(row->Value(table->FindField("Count")).IsNull(), w.count.IsNull());
+      if (!w.count.IsNull()) {
+        EXPECT_EQ(row->Value(table->FindField("Count")).ToInt32(), w.count.ToInt32());
+      }
+      EXPECT_EQ(row->Value(table->FindField("Means")).IsNull(), w.mean.IsNull());
+      if (!w.mean.IsNull()) {
+        EXPECT_DOUBLE_EQ(row->Value(table->FindField("Means")).ToDouble(), w.mean.ToDouble());
+      }
+    }
+    EXPECT_EQ(n, 3);
+  }
+}
+
+TEST(Tables, DbaseValuesThatDoNotFitTheirWidthAreRefused) {
+  fixtures::TempDir dir;
+  auto fw = Query<FeatureWorkspace>(ShapefileWorkspaceFactory().OpenFromFile(dir.path()));
+  auto fields = std::make_shared<Fields>();
+  fields->AddField(MakeField("Means", field_type::Double, 12, 8));
+  fields->AddField(MakeField("Code", field_type::String, 4));
+  auto table = fw->CreateTable("narrow", fields, nullptr, nullptr, "");
+  auto row = table->CreateRowBuffer();
+  row->SetValue(1, Variant(123.25));  // "123.25000000" is 12 characters: fits
+  struct Case {
+    int32_t field;
+    Variant value;
+  } refused[] = {{1, Variant(1.5e17)}, {1, Variant(1234.5)}, {2, Variant("ABCDE")}};
+  for (const auto& c : refused) {
+    try {
+      row->SetValue(c.field, c.value);
+      ADD_FAILURE() << "stored " << c.value.ToString();
+    } catch (const host::Error& e) {
+      EXPECT_EQ(e.number, err::WriteFailed);
+    }
+  }
+  try {
+    row->SetValue(1, Variant(1.5e17));
+  } catch (const host::Error& e) {
+    EXPECT_EQ(e.description, "Value 1.5E+17 does not fit field 'Means' N(12,8)");
+  }
+  row->Store();
+  EXPECT_DOUBLE_EQ(table->GetRow(row->OID())->Value(1).ToDouble(), 123.25);
+  // Names longer than ten bytes or used twice are refused at creation.
+  auto bad = std::make_shared<Fields>();
+  bad->AddField(MakeField("ElevationMean", field_type::Double));
+  EXPECT_THROW(fw->CreateTable("bad", bad, nullptr, nullptr, ""), host::Error);
+  EXPECT_FALSE(std::filesystem::exists(dir / "bad.dbf"));
+  EXPECT_THROW(fw->CreateTable("narrow", fields, nullptr, nullptr, ""), host::Error);
+}
+
+TEST(Tables, FileGeodatabaseAndInMemoryTables) {
+  fixtures::TempDir dir;
+  auto name = FileGeodatabaseWorkspaceFactory().Create(dir.path(), "results", nullptr);
+  EXPECT_EQ(name->PathName(), dir / "results.gdb");
+  struct Case {
+    const char* what;
+    std::shared_ptr<Workspace> ws;
+  } cases[] = {{"file geodatabase", name->Open()},
+               {"in memory", InMemoryWorkspaceFactory().Create("", "inmemory", nullptr)->Open()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto fw = Query<FeatureWorkspace>(c.ws);
+    auto fields = StatsFields();
+    auto oid = MakeField("Object_ID", field_type::OID);
+    auto withOid = std::make_shared<Fields>();
+    withOid->AddField(oid);
+    for (int i = 0; i < fields->FieldCount(); ++i) withOid->AddField(fields->Field(i));
+    auto table = fw->CreateTable("Stats", withOid, nullptr, nullptr, "");
+    InsertRows(*table);
+    EXPECT_EQ(table->Fields()->Field(0)->Type(), field_type::OID);
+    EXPECT_EQ(table->RowCount(nullptr), 3);
+    QueryFilter filter;
+    filter.SetWhereClause("[Count] = 12");
+    auto found = table->Search(&filter, false)->NextRow();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->Value(1).ToString(), "Zürich Höhe");
+    EXPECT_EQ(table->Select(&filter)->Count(), 1);
+    EXPECT_THROW(fw->CreateTable("stats", withOid, nullptr, nullptr, ""), host::Error);
+  }
+  // The geodatabase table is an ordinary OpenFileGDB layer with its OID column.
+  std::unique_ptr<GDALDataset> ds(GDALDataset::Open((dir / "results.gdb").c_str(), GDAL_OF_VECTOR));
+  ASSERT_TRUE(ds);
+  OGRLayer* layer = ds->GetLayerByName("Stats");
+  ASSERT_TRUE(layer);
+  EXPECT_STREQ(layer->GetFIDColumn(), "Object_ID");
+  EXPECT_EQ(layer->GetFeatureCount(), 3);
+}
+
+}  // namespace

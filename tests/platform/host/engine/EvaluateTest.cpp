@@ -1,0 +1,141 @@
+// Banded evaluation: row order, shared nodes computed once per window,
+// errors raised in workers, and file sources with their NoData rules.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+
+#include "platform/host/Error.h"
+#include "platform/host/engine/Cellwise.h"
+#include "platform/host/engine/Focal.h"
+#include "tests/fixtures/Fixtures.h"
+#include "tests/platform/host/engine/EngineTestSupport.h"
+
+namespace {
+
+using namespace enginetest;
+
+// Counts its evaluations; fails on request.
+class CountingNode final : public Node {
+ public:
+  CountingNode(GridSpec g, int32_t failAtRow = -1) : Node(g, pixel::Float32, kFloatNoData, 0, {}), failAt_(failAtRow) {}
+  const char* Kind() const override { return "Test"; }
+  void Compute(EvalContext&, int32_t r0, int32_t r1, Tile& out) const override {
+    ++computed;
+    if (failAt_ >= r0 && failAt_ < r1) throw host::Error(20004, "Test", "broken row");
+    out.Resize(r0, r1, Grid().cols);
+    for (int32_t r = r0; r < r1; ++r)
+      for (int32_t c = 0; c < Grid().cols; ++c)
+        out.values[out.Index(c, r)] = r * 1000 + c, out.valid[out.Index(c, r)] = 1;
+  }
+  mutable std::atomic<int> computed{0};
+
+ private:
+  int32_t failAt_;
+};
+
+TEST(Evaluate, BandsArriveInRowOrderAndSharedNodesAreComputedOncePerBand) {
+  auto leaf = std::make_shared<CountingNode>(MakeGrid(50, 1000));
+  // leaf used three times: (leaf + leaf) * leaf
+  const NodePtr n = MakeBinary(BinaryOp::Times, MakeBinary(BinaryOp::Plus, leaf, leaf), leaf);
+  for (int32_t workers : {1, 6}) {
+    leaf->computed = 0;
+    int32_t next = 0;
+    EvalOptions o;
+    o.workers = workers;
+    o.bandRows = 37;
+    Evaluate(
+        n, 0, 1000,
+        [&](const Tile& band) {
+          ASSERT_EQ(band.r0, next);
+          next = band.r1;
+          for (int32_t r = band.r0; r < band.r1; ++r) {
+            const double v = r * 1000.0 + 7;
+            ASSERT_EQ(band.values[band.Index(7, r)], static_cast<float>(2 * v * v));
+          }
+        },
+        o);
+    EXPECT_EQ(next, 1000);
+    EXPECT_EQ(leaf->computed, (1000 + 36) / 37) << workers << " workers";
+  }
+}
+
+TEST(Evaluate, ErrorsInWorkersAndSinksReachTheCaller) {
+  auto leaf = std::make_shared<CountingNode>(MakeGrid(10, 500), 333);
+  for (int32_t workers : {1, 4}) {
+    EvalOptions o;
+    o.workers = workers;
+    try {
+      Evaluate(
+          leaf, 0, 500, [](const Tile&) {}, o);
+      ADD_FAILURE();
+    } catch (const host::Error& e) {
+      EXPECT_EQ(e.description, "broken row");
+    }
+    int bands = 0;
+    EXPECT_THROW(Evaluate(
+                     MemoryFloat(MakeGrid(2, 400), std::vector<double>(800, 1.0)), 0, 400,
+                     [&](const Tile&) {
+                       if (++bands == 2) throw std::runtime_error("sink full");
+                     },
+                     o),
+                 std::runtime_error);
+  }
+}
+
+TEST(FileSource, ReadsGridAndNoDataThroughGdal) {
+  fixtures::TempDir dir;
+  fixtures::RasterSpec spec;
+  spec.width = 3;
+  spec.height = 2;
+  spec.geotransform = {500000, 30, 0, 4000000, 0, -20};
+  spec.nodata = -9999.0;
+  fixtures::WriteFloatTiff(dir / "f.tif", spec, {1.5f, -9999.0f, NAN, 4.0f, 5.0f, 6.0f});
+  const NodePtr f = MakeFileSource(dir / "f.tif", 0);
+  EXPECT_EQ(f->Grid().XMin, 500000);
+  EXPECT_EQ(f->Grid().YMax, 4000000);
+  EXPECT_EQ(f->Grid().cx, 30);
+  EXPECT_EQ(f->Grid().cy, 20);
+  EXPECT_EQ(f->Grid().cols, 3);
+  EXPECT_NE(f->Grid().SR.find("UTM zone 12N"), std::string::npos);
+  EXPECT_EQ(f->PixelType(), pixel::Float32);
+  EXPECT_EQ(SourcePath(f), dir / "f.tif");
+  const Tile t = EvalAll(f, 2, 1);
+  EXPECT_EQ(t.valid, (std::vector<uint8_t>{1, 0, 0, 1, 1, 1}));
+  EXPECT_EQ(t.values[0], 1.5);
+  EXPECT_EQ(t.values[2], -9999.0);
+
+  spec.nodata.reset();
+  fixtures::WriteIntTiff(dir / "i.tif", spec, {1, 2, 3, 4, 5, -9999});
+  const NodePtr i = MakeFileSource(dir / "i.tif", 0);
+  EXPECT_EQ(i->PixelType(), pixel::Int32);
+  EXPECT_EQ(i->NoData(), kIntNoData);
+  EXPECT_EQ(EvalAll(i).valid, std::vector<uint8_t>(6, 1));
+
+  const struct {
+    std::string path;
+    int32_t band;
+    int32_t number;
+  } bad[] = {{dir / "missing.tif", 0, 20003}, {dir / "i.tif", 1, 9}, {dir / "i.tif", -1, 9}};
+  for (const auto& b : bad) {
+    try {
+      MakeFileSource(b.path, b.band);
+      ADD_FAILURE() << b.path;
+    } catch (const host::Error& e) {
+      EXPECT_EQ(e.number, b.number) << b.path;
+    }
+  }
+}
+
+TEST(FileSource, FocalOnAFileIsTheSameSerialAndParallel) {
+  const std::string dem = std::string(QUARNEL_SOURCE_DIR) + "/data/sample_dem.tif";
+  const NodePtr src = MakeFileSource(dem, 0);
+  const NodePtr f = MakeFocal(src, FocalStatistic::Mean,
+                              Runs({ShapeKind::Annulus, 40.0, 160.0}, src->Grid().cx, src->Grid().cy), false);
+  const Tile a = EvalAll(f, 1), b = EvalAll(f, 8, 13);
+  EXPECT_EQ(a.values, b.values);
+  EXPECT_EQ(a.valid, b.valid);
+}
+
+}  // namespace

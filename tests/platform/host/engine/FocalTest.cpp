@@ -1,0 +1,165 @@
+// Focal mean and standard deviation against a brute-force reference over
+// every neighbourhood shape, with NoData, raster edges and non-square cells.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/host/Error.h"
+#include "platform/host/engine/Focal.h"
+#include "tests/platform/host/engine/EngineTestSupport.h"
+
+namespace {
+
+using namespace enginetest;
+
+struct Reference {
+  bool valid = false;
+  double value = 0.0;
+};
+
+// The statistic straight from the definition: two passes over the members.
+Reference BruteForce(const GridSpec& g, const std::vector<double>& cells, const Shape& shape, int32_t x, int32_t y,
+                     FocalStatistic stat, bool ignoreNoData) {
+  std::vector<double> members;
+  bool missing = false;
+  const int32_t reach = 40;
+  for (int32_t j = -reach; j <= reach; ++j)
+    for (int32_t i = -reach; i <= reach; ++i) {
+      const int32_t xx = x + i, yy = y + j;
+      if (xx < 0 || yy < 0 || xx >= g.cols || yy >= g.rows || !IsMember(shape, i, j, g.cx, g.cy)) continue;
+      const double v = cells[static_cast<size_t>(yy) * g.cols + xx];
+      if (std::isnan(v)) {
+        missing = true;
+      } else {
+        members.push_back(static_cast<float>(v));
+      }
+    }
+  Reference ref;
+  if (members.empty() || (!ignoreNoData && missing)) return ref;
+  ref.valid = true;
+  double mean = 0;
+  for (double v : members) mean += v;
+  mean /= members.size();
+  if (stat == FocalStatistic::Mean) {
+    ref.value = mean;
+    return ref;
+  }
+  double ss = 0;
+  for (double v : members) ss += (v - mean) * (v - mean);
+  ref.value = std::sqrt(ss / members.size());
+  bool flat = true;
+  for (double v : members) flat = flat && v == members.front();
+  if (flat) ref.value = 0.0;
+  return ref;
+}
+
+struct FocalCase {
+  const char* name;
+  Shape shape;
+  double cx, cy;
+};
+
+const FocalCase kCases[] = {
+    {"circle r1.5", {ShapeKind::Circle, 1.5}, 1, 1},
+    {"circle r3", {ShapeKind::Circle, 3.0}, 1, 1},
+    {"circle r0 (processing cell only)", {ShapeKind::Circle, 0.0}, 1, 1},
+    {"circle r exactly on a cell centre", {ShapeKind::Circle, 2.0}, 1, 1},
+    {"circle non-square cells", {ShapeKind::Circle, 90.0}, 30, 20},
+    {"rectangle 3x3", {ShapeKind::Rectangle, 3.0, 3.0}, 1, 1},
+    {"rectangle even 4x2", {ShapeKind::Rectangle, 4.0, 2.0}, 1, 1},
+    {"rectangle non-square cells", {ShapeKind::Rectangle, 100.0, 50.0}, 30, 20},
+    {"annulus 1..3", {ShapeKind::Annulus, 1.0, 3.0}, 1, 1},
+    {"annulus non-square cells", {ShapeKind::Annulus, 25.0, 80.0}, 30, 20},
+    {"wedge 10..80", {ShapeKind::Wedge, 4.0, 10.0, 80.0}, 1, 1},
+    {"wedge wrapping past 360", {ShapeKind::Wedge, 3.5, 300.0, 45.0}, 1, 1},
+    {"wedge full circle", {ShapeKind::Wedge, 3.0, 0.0, 360.0}, 1, 1},
+    {"wedge non-square cells", {ShapeKind::Wedge, 100.0, 90.0, 200.0}, 30, 20},
+};
+
+TEST(FocalStatistics, MatchesBruteForceForEveryShapeStatisticAndNoDataOption) {
+  for (const FocalCase& fc : kCases) {
+    const GridSpec g = MakeGrid(23, 17, fc.cx, fc.cy);
+    const std::vector<double> cells = TestSurface(g, 0.08, 7);
+    const NodePtr input = MemoryFloat(g, cells);
+    for (FocalStatistic stat : {FocalStatistic::Mean, FocalStatistic::StandardDeviation}) {
+      for (bool ignore : {true, false}) {
+        SCOPED_TRACE(std::string(fc.name) + (stat == FocalStatistic::Mean ? " mean" : " std") +
+                     (ignore ? " ignoring NoData" : " NoData spreads"));
+        const Tile t = EvalAll(MakeFocal(input, stat, Runs(fc.shape, fc.cx, fc.cy), ignore), 1, 5);
+        int validCells = 0;
+        for (int32_t y = 0; y < g.rows; ++y)
+          for (int32_t x = 0; x < g.cols; ++x) {
+            const Reference ref = BruteForce(g, cells, fc.shape, x, y, stat, ignore);
+            const size_t k = t.Index(x, y);
+            ASSERT_EQ(t.valid[k] != 0, ref.valid) << "cell " << x << "," << y;
+            if (!ref.valid) {
+              EXPECT_EQ(t.values[k], kFloatNoData);
+              continue;
+            }
+            ++validCells;
+            if (stat == FocalStatistic::StandardDeviation && ref.value == 0.0) {
+              ASSERT_EQ(t.values[k], 0.0) << "flat window at " << x << "," << y;
+            } else {
+              ASSERT_NEAR(t.values[k], ref.value, 2e-4 * std::max(1.0, std::fabs(ref.value)))
+                  << "cell " << x << "," << y;
+            }
+            ASSERT_EQ(t.values[k], static_cast<float>(t.values[k]));
+          }
+        EXPECT_GT(validCells, 0);
+      }
+    }
+  }
+}
+
+TEST(FocalStatistics, FlatWindowGivesItsValueAndZeroDeviationExactly) {
+  const GridSpec g = MakeGrid(9, 9);
+  std::vector<double> cells(81, 1234.5678);
+  cells[40] = NAN;  // a NoData centre still gets the statistic of its neighbours
+  const NodePtr in = MemoryFloat(g, cells);
+  const auto runs = Runs({ShapeKind::Circle, 2.5}, 1, 1);
+  const Tile mean = EvalAll(MakeFocal(in, FocalStatistic::Mean, runs, true));
+  const Tile sd = EvalAll(MakeFocal(in, FocalStatistic::StandardDeviation, runs, true));
+  for (size_t k = 0; k < 81; ++k) {
+    ASSERT_TRUE(mean.valid[k] && sd.valid[k]);
+    EXPECT_EQ(mean.values[k], static_cast<float>(1234.5678));
+    EXPECT_EQ(sd.values[k], 0.0);
+  }
+}
+
+TEST(FocalStatistics, ResultDoesNotDependOnWorkersOrBandHeight) {
+  const GridSpec g = MakeGrid(301, 257, 30, 30);
+  const NodePtr in = MemoryFloat(g, TestSurface(g, 0.02, 11));
+  const NodePtr sd = MakeFocal(in, FocalStatistic::StandardDeviation, Runs({ShapeKind::Circle, 150.0}, 30, 30), true);
+  const Tile serial = EvalAll(sd, 1);
+  for (auto [workers, band] : {std::pair{4, 0}, std::pair{8, 7}, std::pair{3, 64}}) {
+    const Tile parallel = EvalAll(sd, workers, band);
+    EXPECT_EQ(parallel.values, serial.values) << workers << " workers, band " << band;
+    EXPECT_EQ(parallel.valid, serial.valid);
+  }
+}
+
+TEST(FocalStatistics, RefusesAnEmptyNeighbourhoodAndUnknownStatistics) {
+  const GridSpec g = MakeGrid(5, 5, 30, 30);
+  const NodePtr in = MemoryFloat(g, std::vector<double>(25, 1.0));
+  const struct {
+    Shape shape;
+    FocalStatistic stat;
+    const char* message;
+  } bad[] = {
+      {{ShapeKind::Rectangle, 20.0, 90.0}, FocalStatistic::Mean, "The neighborhood holds no cell"},
+      {{ShapeKind::Annulus, 60.0, 60.0}, FocalStatistic::Mean, "The neighborhood holds no cell"},
+      {{ShapeKind::Circle, 60.0}, static_cast<FocalStatistic>(5), "Unsupported focal statistic 5"},
+  };
+  for (const auto& b : bad) {
+    try {
+      MakeFocal(in, b.stat, Runs(b.shape, 30, 30), true);
+      ADD_FAILURE() << b.message;
+    } catch (const host::Error& e) {
+      EXPECT_EQ(e.number, 20040);
+      EXPECT_EQ(e.description, b.message);
+    }
+  }
+}
+
+}  // namespace
