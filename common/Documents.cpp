@@ -2,12 +2,12 @@
 
 #include <unistd.h>
 
+#include "common/ErrorHandling.h"
 #include "common/Paths.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/host/app/Application.h"
 #include "platform/os/ShellOpen.h"
 #include "platform/os/TextFiles.h"
-#include "shell/ErrorHandling.h"
 
 namespace quarnel {
 

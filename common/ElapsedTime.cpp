@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "common/ErrorHandling.h"
 #include "platform/os/Locale.h"
-#include "shell/ErrorHandling.h"
 
 namespace quarnel {
 

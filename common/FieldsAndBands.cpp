@@ -1,5 +1,6 @@
 #include "common/FieldsAndBands.h"
 
+#include "common/ErrorHandling.h"
 #include "platform/host/Arrays.h"
 #include "platform/host/data/Dataset.h"
 #include "platform/host/data/Field.h"
@@ -9,7 +10,6 @@
 #include "platform/host/data/SpatialReference.h"
 #include "platform/host/data/Table.h"
 #include "platform/host/data/Workspace.h"
-#include "shell/ErrorHandling.h"
 
 namespace quarnel {
 

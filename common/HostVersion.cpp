@@ -1,10 +1,10 @@
 #include "common/HostVersion.h"
 
+#include "common/ErrorHandling.h"
 #include "platform/host/app/BrowseDialog.h"
 #include "platform/os/Error.h"
 #include "platform/os/Locale.h"
 #include "platform/os/Registry.h"
-#include "shell/ErrorHandling.h"
 
 namespace quarnel {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/ErrorHandling.h"
+#include "common/ErrorHandling.h"
 
 namespace quarnel {
 

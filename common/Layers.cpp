@@ -1,11 +1,11 @@
 #include "common/Layers.h"
 
+#include "common/ErrorHandling.h"
 #include "platform/host/Arrays.h"
 #include "platform/host/app/Layer.h"
 #include "platform/host/app/Map.h"
 #include "platform/host/app/StandaloneTable.h"
 #include "platform/host/data/FeatureClass.h"
-#include "shell/ErrorHandling.h"
 
 namespace quarnel {
 

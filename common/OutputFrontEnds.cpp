@@ -1,6 +1,7 @@
 // The two front ends that settle where a new table or feature class goes,
 // offer to replace an existing one and hand over to a creator.
 
+#include "common/ErrorHandling.h"
 #include "common/Paths.h"
 #include "common/Tables.h"
 #include "common/TextHelpers.h"
@@ -14,7 +15,6 @@
 #include "platform/host/data/Table.h"
 #include "platform/host/data/Workspace.h"
 #include "platform/host/data/WorkspaceFactory.h"
-#include "shell/ErrorHandling.h"
 
 namespace quarnel {
 

@@ -1,8 +1,8 @@
 #include "common/Paths.h"
 
+#include "common/ErrorHandling.h"
 #include "platform/os/Error.h"
 #include "platform/os/Files.h"
-#include "shell/ErrorHandling.h"
 
 namespace quarnel {
 

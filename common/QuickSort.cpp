@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "common/ErrorHandling.h"
 #include "platform/os/Error.h"
-#include "shell/ErrorHandling.h"
 
 namespace quarnel {
 

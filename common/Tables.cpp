@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/ErrorHandling.h"
 #include "common/Paths.h"
 #include "common/TextHelpers.h"
 #include "platform/forms/MessageBox.h"
@@ -15,7 +16,6 @@
 #include "platform/host/data/Table.h"
 #include "platform/host/data/Workspace.h"
 #include "platform/host/data/WorkspaceFactory.h"
-#include "shell/ErrorHandling.h"
 
 namespace quarnel {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "common/ErrorHandling.h"
 #include "common/Utf8.h"
 #include "platform/os/Error.h"
-#include "shell/ErrorHandling.h"
 
 namespace quarnel {
 

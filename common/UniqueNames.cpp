@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/ErrorHandling.h"
 #include "common/Paths.h"
 #include "common/Tables.h"
 #include "common/TextHelpers.h"
@@ -11,7 +12,6 @@
 #include "platform/host/data/Field.h"
 #include "platform/host/data/Workspace.h"
 #include "platform/host/data/WorkspaceFactory.h"
-#include "shell/ErrorHandling.h"
 
 namespace quarnel {
 

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "shell/ErrorHandling.h"
+#include "common/ErrorHandling.h"
 #include "shell/MenuDefinitions.h"
 #include "shell/clsExtension.h"
 

@@ -1,8 +1,8 @@
 #include "shell/CommandBase.h"
 
+#include "common/ErrorHandling.h"
 #include "platform/host/app/Application.h"
 #include "platform/host/render/Bitmap.h"
-#include "shell/ErrorHandling.h"
 #include "shell/clsExtension.h"
 
 namespace quarnel {

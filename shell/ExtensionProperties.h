@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "common/Records.h"
 #include "platform/host/Arrays.h"
-#include "shell/Records.h"
 
 #define QUARNEL_RECORD(T) std::shared_ptr<T>
 

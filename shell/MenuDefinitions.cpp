@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "shell/ErrorHandling.h"
+#include "common/ErrorHandling.h"
 
 namespace quarnel {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "shell/ErrorHandling.h"
+#include "common/ErrorHandling.h"
 
 namespace quarnel {
 

@@ -27,7 +27,7 @@ class StepProgressor;
 
 namespace quarnel {
 
-class clsExtension;
+class SamplingMeter;
 
 // Extent width / column count, extent height / row count; 0 after a
 // reported error.
@@ -47,15 +47,16 @@ std::shared_ptr<host::VariantArray> CellValues4CellInterp(const std::shared_ptr<
                                                           const std::shared_ptr<host::Raster>& raster,
                                                           int32_t bandIndex);
 
-// The samplers with progress and Stop for the statistics tools. With the
-// extension's two-bar meter running, the step counter is raised before every
+// The samplers with progress and Stop for the statistics tools. `meter` is
+// the running two-bar meter (the extension's ProgressMeterForm), or nullptr
+// when none runs. With a meter, the step counter is raised before every
 // point and the meter updated when the fraction (rounded to 3 decimals) has
 // grown or a second has passed; Stop sets `cancelled`, writes the cancel note
 // into `reportText` and returns no array. Without a meter they behave as the
 // plain samplers and leave the counters alone.
 using ProgressSampler = std::shared_ptr<host::VariantArray>(
     const std::shared_ptr<host::PointCollection>& points, const std::shared_ptr<host::Raster>& raster,
-    clsExtension& extension, int32_t& stepCounter, int32_t stepTotal, double& lastFraction, bool& cancelled,
+    SamplingMeter* meter, int32_t& stepCounter, int32_t stepTotal, double& lastFraction, bool& cancelled,
     std::string& reportText, const std::shared_ptr<host::StatusBar>& statusBar,
     const std::shared_ptr<host::StepProgressor>& progressBar, const os::DateTime& jobStart, int32_t stepNumber,
     int32_t bandIndex);

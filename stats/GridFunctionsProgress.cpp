@@ -1,12 +1,11 @@
-// The point samplers with the two-bar meter's progress and Stop button.
+// The point samplers with a meter's progress and Stop button.
 
 #include "common/ElapsedTime.h"
 #include "platform/host/app/StatusBar.h"
 #include "platform/os/Clock.h"
 #include "platform/os/Locale.h"
-#include "shell/clsExtension.h"
 #include "stats/GridSampling.h"
-#include "ui/frmKelProgressMeter.h"
+#include "stats/SamplingMeter.h"
 
 namespace quarnel {
 
@@ -14,13 +13,13 @@ using namespace sampling;
 
 namespace {
 
-// The two-bar meter's side of a sampling loop.
+// The meter's side of a sampling loop.
 class SamplingProgress {
  public:
   SamplingProgress() = default;  // no meter: no progress, no Stop
-  SamplingProgress(clsExtension& extension, int32_t& stepCounter, int32_t stepTotal, double& lastFraction,
+  SamplingProgress(SamplingMeter& meter, int32_t& stepCounter, int32_t stepTotal, double& lastFraction,
                    int32_t pointCount)
-      : meter_(extension.ProgressMeterForm()),
+      : meter_(&meter),
         counter_(&stepCounter),
         total_(stepTotal),
         lastFraction_(&lastFraction),
@@ -37,11 +36,8 @@ class SamplingProgress {
     if (os::SecondsBetween(lastUpdate_, now) >= 1 || fraction > *lastFraction_) {
       lastUpdate_ = now;
       *lastFraction_ = fraction;
-      meter_->Est_Time_Left_Short(*counter_, text_, total_);
-      meter_->Refresh();
-      meter_->icnProgressLineShort.Refresh();
-      meter_->icnProgressLine.Refresh();
-      if (!meter_->ShouldContinue()) return false;
+      meter_->ShowSamplingProgress(*counter_, text_, total_);
+      if (!meter_->SamplingShouldContinue()) return false;
     }
     return true;
   }
@@ -52,14 +48,14 @@ class SamplingProgress {
     const std::string rule = "-----------------------------------------\\par";
     reportText = rule + "\r\n" + "NOTE:  Exited Function Prematurely at Step " + std::to_string(stepNumber) + "\\par" +
                  "\r\n" + rule + "\r\n" + "\\pard\\qc " + ReturnTimeElapsedRTF(jobStart, os::Now(), 7) + "\r\n" + "}";
-    meter_->cmdStop.SetCaption("Close");
+    meter_->ShowSamplingStopped();
     if (progressBar) progressBar->SetPosition(0);
     if (statusBar) statusBar->HideProgressBar();
     cancelled = true;
   }
 
  private:
-  std::shared_ptr<frmKelProgressMeter> meter_;
+  SamplingMeter* meter_ = nullptr;
   int32_t* counter_ = nullptr;
   int32_t total_ = 0;
   double* lastFraction_ = nullptr;
@@ -74,15 +70,15 @@ namespace {
 template <class MakeReader>
 std::shared_ptr<host::VariantArray> SampleWithProgress(
     const char* procedure, MakeReader makeReader, const std::shared_ptr<host::PointCollection>& points,
-    const std::shared_ptr<host::Raster>& raster, clsExtension& extension, int32_t& stepCounter, int32_t stepTotal,
+    const std::shared_ptr<host::Raster>& raster, SamplingMeter* meter, int32_t& stepCounter, int32_t stepTotal,
     double& lastFraction, bool& cancelled, std::string& reportText, const std::shared_ptr<host::StatusBar>& statusBar,
     const std::shared_ptr<host::StepProgressor>& progressBar, const os::DateTime& jobStart, int32_t stepNumber,
     int32_t bandIndex) {
   try {
     const CellGeometry grid(raster);
-    SamplingProgress progress = extension.ProgressMeterForm() ? SamplingProgress(extension, stepCounter, stepTotal,
-                                                                                 lastFraction, points->PointCount())
-                                                              : SamplingProgress();
+    SamplingProgress progress =
+        meter ? SamplingProgress(*meter, stepCounter, stepTotal, lastFraction, points->PointCount())
+              : SamplingProgress();
     auto result = Sample(points, progress, makeReader(raster, grid, bandIndex));
     if (!result) progress.Cancel(cancelled, reportText, statusBar, progressBar, jobStart, stepNumber);
     return result;
@@ -95,39 +91,39 @@ std::shared_ptr<host::VariantArray> SampleWithProgress(
 }  // namespace
 
 std::shared_ptr<host::VariantArray> CellValues2_Mahal(const std::shared_ptr<host::PointCollection>& points,
-                                                      const std::shared_ptr<host::Raster>& raster,
-                                                      clsExtension& extension, int32_t& stepCounter, int32_t stepTotal,
-                                                      double& lastFraction, bool& cancelled, std::string& reportText,
+                                                      const std::shared_ptr<host::Raster>& raster, SamplingMeter* meter,
+                                                      int32_t& stepCounter, int32_t stepTotal, double& lastFraction,
+                                                      bool& cancelled, std::string& reportText,
                                                       const std::shared_ptr<host::StatusBar>& statusBar,
                                                       const std::shared_ptr<host::StepProgressor>& progressBar,
                                                       const os::DateTime& jobStart, int32_t stepNumber,
                                                       int32_t bandIndex) {
   return SampleWithProgress(
-      "CellValues2_Mahal", [](auto&&... a) { return ExactReader(a...); }, points, raster, extension, stepCounter,
-      stepTotal, lastFraction, cancelled, reportText, statusBar, progressBar, jobStart, stepNumber, bandIndex);
+      "CellValues2_Mahal", [](auto&&... a) { return ExactReader(a...); }, points, raster, meter, stepCounter, stepTotal,
+      lastFraction, cancelled, reportText, statusBar, progressBar, jobStart, stepNumber, bandIndex);
 }
 
 std::shared_ptr<host::VariantArray> CellValues_Mahal(const std::shared_ptr<host::PointCollection>& points,
-                                                     const std::shared_ptr<host::Raster>& raster,
-                                                     clsExtension& extension, int32_t& stepCounter, int32_t stepTotal,
-                                                     double& lastFraction, bool& cancelled, std::string& reportText,
+                                                     const std::shared_ptr<host::Raster>& raster, SamplingMeter* meter,
+                                                     int32_t& stepCounter, int32_t stepTotal, double& lastFraction,
+                                                     bool& cancelled, std::string& reportText,
                                                      const std::shared_ptr<host::StatusBar>& statusBar,
                                                      const std::shared_ptr<host::StepProgressor>& progressBar,
                                                      const os::DateTime& jobStart, int32_t stepNumber,
                                                      int32_t bandIndex) {
   return SampleWithProgress(
-      "CellValues_Mahal", [](auto&&... a) { return WholeRasterReader(a...); }, points, raster, extension, stepCounter,
+      "CellValues_Mahal", [](auto&&... a) { return WholeRasterReader(a...); }, points, raster, meter, stepCounter,
       stepTotal, lastFraction, cancelled, reportText, statusBar, progressBar, jobStart, stepNumber, bandIndex);
 }
 
 std::shared_ptr<host::VariantArray> CellValues4CellInterp_Mahal(
     const std::shared_ptr<host::PointCollection>& points, const std::shared_ptr<host::Raster>& raster,
-    clsExtension& extension, int32_t& stepCounter, int32_t stepTotal, double& lastFraction, bool& cancelled,
+    SamplingMeter* meter, int32_t& stepCounter, int32_t stepTotal, double& lastFraction, bool& cancelled,
     std::string& reportText, const std::shared_ptr<host::StatusBar>& statusBar,
     const std::shared_ptr<host::StepProgressor>& progressBar, const os::DateTime& jobStart, int32_t stepNumber,
     int32_t bandIndex) {
   return SampleWithProgress(
-      "CellValues4CellInterp_Mahal", [](auto&&... a) { return BilinearReader(a...); }, points, raster, extension,
+      "CellValues4CellInterp_Mahal", [](auto&&... a) { return BilinearReader(a...); }, points, raster, meter,
       stepCounter, stepTotal, lastFraction, cancelled, reportText, statusBar, progressBar, jobStart, stepNumber,
       bandIndex);
 }

@@ -6,12 +6,12 @@
 #include <memory>
 #include <optional>
 
+#include "common/ErrorHandling.h"
 #include "platform/host/Arrays.h"
 #include "platform/host/data/Geometry.h"
 #include "platform/host/data/PixelBlock.h"
 #include "platform/host/data/Raster.h"
 #include "platform/host/data/RasterProperties.h"
-#include "shell/ErrorHandling.h"
 #include "stats/GridFunctions.h"
 #include "stats/Matrix_kel.h"
 

@@ -2,11 +2,11 @@
 // numeric field. This is how saved mean-vector and covariance tables are
 // read back.
 
+#include "common/ErrorHandling.h"
 #include "platform/host/app/StandaloneTable.h"
 #include "platform/host/data/Cursor.h"
 #include "platform/host/data/Row.h"
 #include "platform/host/data/Table.h"
-#include "shell/ErrorHandling.h"
 #include "stats/Matrix_kel.h"
 
 namespace quarnel {

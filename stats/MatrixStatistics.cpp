@@ -5,8 +5,8 @@
 #include <cmath>
 #include <map>
 
+#include "common/ErrorHandling.h"
 #include "platform/os/Locale.h"
-#include "shell/ErrorHandling.h"
 #include "stats/Matrix_kel.h"
 
 namespace quarnel {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/ErrorHandling.h"
 #include "platform/os/Locale.h"
-#include "shell/ErrorHandling.h"
 #include "stats/Matrix_kel.h"
 
 namespace quarnel {

@@ -3,8 +3,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include "common/ErrorHandling.h"
 #include "platform/os/Locale.h"
-#include "shell/ErrorHandling.h"
 
 namespace quarnel {
 

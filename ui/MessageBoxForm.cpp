@@ -1,10 +1,10 @@
 #include "ui/MessageBoxForm.h"
 
+#include "common/ErrorHandling.h"
 #include "platform/forms/Buttons.h"
 #include "platform/forms/Containers.h"
 #include "platform/host/Error.h"
 #include "platform/host/app/Application.h"
-#include "shell/ErrorHandling.h"
 #include "shell/clsExtension.h"
 
 namespace quarnel {

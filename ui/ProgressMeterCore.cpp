@@ -1,11 +1,11 @@
 #include "ui/ProgressMeterCore.h"
 
+#include "common/ErrorHandling.h"
 #include "common/TextHelpers.h"
 #include "platform/forms/DoEvents.h"
 #include "platform/host/app/ModelessFrame.h"
 #include "platform/os/Clock.h"
 #include "platform/os/Locale.h"
-#include "shell/ErrorHandling.h"
 #include "ui/DialogSupport.h"
 #include "ui/ProgressRules.h"
 

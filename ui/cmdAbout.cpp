@@ -1,8 +1,8 @@
 #include "ui/cmdAbout.h"
 
+#include "common/ErrorHandling.h"
 #include "platform/forms/Form.h"
 #include "shell/ClassRegistration.h"
-#include "shell/ErrorHandling.h"
 #include "ui/frmAbout.h"
 
 namespace quarnel {

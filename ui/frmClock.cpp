@@ -3,10 +3,10 @@
 #include <functional>
 #include <string>
 
+#include "common/ErrorHandling.h"
 #include "platform/forms/DoEvents.h"
 #include "platform/host/app/ModelessFrame.h"
 #include "platform/os/Locale.h"
-#include "shell/ErrorHandling.h"
 #include "ui/ClockHands.h"
 #include "ui/DialogSupport.h"
 

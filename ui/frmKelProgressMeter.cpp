@@ -66,6 +66,13 @@ void frmKelProgressMeter::Est_Time_Left_Short(int32_t theRecordNumber, const std
   }
 }
 
+void frmKelProgressMeter::ShowSamplingProgress(int32_t done, const std::string& text, int32_t total) {
+  Est_Time_Left_Short(done, text, total);
+  Refresh();
+  icnProgressLineShort.Refresh();
+  icnProgressLine.Refresh();
+}
+
 void frmKelProgressMeter::Est_Time_Left(int32_t theRecordNumber, const std::string& theCurrentDescription,
                                         const std::string& strRecNumHeader, bool& booCalcEstTimeLeft,
                                         int32_t lngAdjustCount, int32_t lngAdjustCounter) {

@@ -2,16 +2,18 @@
 // The two-bar progress meter of the statistics and Mahalanobis jobs: the main
 // bar counts the job's steps, the inner bar a loop inside the current step.
 // A command creates one per run (forms::MakeForm) and hands it to its
-// computation through the extension's ProgressMeterForm.
+// computation through the extension's ProgressMeterForm; the samplers see it
+// as their SamplingMeter.
 
 #include <cstdint>
 #include <string>
 
+#include "stats/SamplingMeter.h"
 #include "ui/ProgressMeterCore.h"
 
 namespace quarnel {
 
-class frmKelProgressMeter : public ProgressMeterCore {
+class frmKelProgressMeter : public ProgressMeterCore, public SamplingMeter {
  public:
   frmKelProgressMeter();
 
@@ -30,6 +32,12 @@ class frmKelProgressMeter : public ProgressMeterCore {
   forms::PictureBox pct_barBorderShort;
   forms::PictureBox icnProgressLineShort;
   forms::Label lblPercentDoneShort;
+
+  // SamplingMeter: the inner bar and both fills repainted; the Stop button's
+  // answer; "Close" on the Stop button.
+  void ShowSamplingProgress(int32_t done, const std::string& text, int32_t total) override;
+  bool SamplingShouldContinue() override { return ShouldContinue(); }
+  void ShowSamplingStopped() override { cmdStop.SetCaption("Close"); }
 
   // The redraw marks (for tests and the jobs' own throttles).
   double LastPercent() const { return theLastPercent_; }

@@ -1,7 +1,7 @@
 #include "ui/frmMsgBox.h"
 
+#include "common/ErrorHandling.h"
 #include "platform/host/app/Application.h"
-#include "shell/ErrorHandling.h"
 #include "shell/clsExtension.h"
 #include "ui/CornerGrip.h"
 #include "ui/DialogSupport.h"

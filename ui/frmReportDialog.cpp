@@ -1,9 +1,9 @@
 #include "ui/frmReportDialog.h"
 
+#include "common/ErrorHandling.h"
 #include "platform/forms/RichText.h"
 #include "platform/host/Error.h"
 #include "platform/os/Clipboard.h"
-#include "shell/ErrorHandling.h"
 #include "ui/CornerGrip.h"
 #include "ui/DialogSupport.h"
 

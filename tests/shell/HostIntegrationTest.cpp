@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "common/ErrorHandling.h"
 #include "platform/forms/Driver.h"
 #include "platform/forms/TestDriver.h"
 #include "platform/host/app/Application.h"
 #include "platform/host/app/ClassRegistry.h"
 #include "platform/host/app/Protocol.h"
-#include "shell/ErrorHandling.h"
 #include "shell/clsExtension.h"
 #include "tests/fixtures/Fixtures.h"
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "common/ErrorHandling.h"
 #include "platform/forms/Driver.h"
 #include "platform/forms/TestDriver.h"
 #include "platform/host/app/VariantStream.h"
-#include "shell/ErrorHandling.h"
 #include "shell/clsExtension.h"
 
 namespace {

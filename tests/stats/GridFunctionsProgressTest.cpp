@@ -42,8 +42,8 @@ class SamplingWithMeter : public statstest::WithDriver {
   };
   Run Call(Sampler sampler, int32_t& counter, int32_t total, double& last) {
     Run run;
-    run.values = sampler(points_, raster_, extension_, counter, total, last, run.cancelled, run.report, nullptr,
-                         nullptr, os::Now(), 3, 0);
+    run.values = sampler(points_, raster_, extension_.ProgressMeterForm().get(), counter, total, last, run.cancelled,
+                         run.report, nullptr, nullptr, os::Now(), 3, 0);
     return run;
   }
 

@@ -1,6 +1,7 @@
 #include "tools/slope_position/SlopeClassRaster.h"
 
 #include "common/ElapsedTime.h"
+#include "common/ErrorHandling.h"
 #include "common/FieldsAndBands.h"
 #include "platform/host/analysis/ConditionalOperator.h"
 #include "platform/host/analysis/ConstantRasterMaker.h"
@@ -24,7 +25,6 @@
 #include "platform/host/render/RgbColor.h"
 #include "platform/os/Clock.h"
 #include "platform/os/Locale.h"
-#include "shell/ErrorHandling.h"
 #include "tools/slope_position/SlopeClassTree.h"
 #include "tools/tpi/TPI_Code.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/ToolContext.h"
+#include "common/ToolContext.h"
 #include "tools/slope_position/SlopeRequests.h"
 
 namespace host {

@@ -1,11 +1,11 @@
 #include "tools/slope_position/SlopeClassTree.h"
 
+#include "common/ErrorHandling.h"
 #include "platform/host/analysis/ConditionalOperator.h"
 #include "platform/host/analysis/ConstantRasterMaker.h"
 #include "platform/host/analysis/RasterMathOperator.h"
 #include "platform/host/data/Raster.h"
 #include "platform/host/data/RasterDataset.h"
-#include "shell/ErrorHandling.h"
 
 namespace quarnel {
 namespace {

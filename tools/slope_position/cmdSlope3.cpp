@@ -1,7 +1,7 @@
 #include "tools/slope_position/cmdSlope3.h"
 
+#include "common/ErrorHandling.h"
 #include "shell/ClassRegistration.h"
-#include "shell/ErrorHandling.h"
 #include "tools/slope_position/SlopeClassRaster.h"
 #include "tools/slope_position/frmSlope3.h"
 #include "tools/tpi/TerrainCommand.h"

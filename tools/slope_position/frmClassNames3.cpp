@@ -1,6 +1,6 @@
 #include "tools/slope_position/frmClassNames3.h"
 
-#include "shell/ErrorHandling.h"
+#include "common/ErrorHandling.h"
 #include "shell/clsExtension.h"
 #include "tools/tpi/TerrainParameterDialog.h"
 #include "ui/DialogSupport.h"

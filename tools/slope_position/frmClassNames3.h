@@ -3,11 +3,11 @@
 // boxes with the remembered names of classes 1 (low TPI) to 3 (high TPI).
 // OK stores them in the extension as typed; Cancel leaves them.
 
+#include "common/ToolContext.h"
 #include "platform/forms/Buttons.h"
 #include "platform/forms/Containers.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/TextControls.h"
-#include "shell/ToolContext.h"
 
 namespace quarnel {
 

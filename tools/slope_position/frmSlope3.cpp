@@ -1,10 +1,10 @@
 #include "tools/slope_position/frmSlope3.h"
 
+#include "common/ErrorHandling.h"
 #include "common/KeyFilters.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/RichText.h"
 #include "platform/os/Locale.h"
-#include "shell/ErrorHandling.h"
 #include "shell/clsExtension.h"
 #include "tools/slope_position/ClassificationScheme.h"
 #include "tools/slope_position/frmClassNames3.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/ToolContext.h"
+#include "common/ToolContext.h"
 #include "tools/tpi/NeighborhoodChoice.h"
 
 namespace forms {

@@ -1,6 +1,7 @@
 #include "tools/tpi/TPI_Code.h"
 
 #include "common/ElapsedTime.h"
+#include "common/ErrorHandling.h"
 #include "platform/host/analysis/ConditionalOperator.h"
 #include "platform/host/analysis/ConstantRasterMaker.h"
 #include "platform/host/analysis/Neighborhood.h"
@@ -21,7 +22,6 @@
 #include "platform/host/render/Renderer.h"
 #include "platform/host/render/RgbColor.h"
 #include "platform/os/Clock.h"
-#include "shell/ErrorHandling.h"
 
 namespace quarnel {
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/ToolContext.h"
+#include "common/ToolContext.h"
 #include "tools/tpi/TPIRequest.h"
 
 namespace host {

@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "common/ErrorHandling.h"
+#include "common/ToolContext.h"
 #include "platform/forms/Form.h"
 #include "platform/host/app/Application.h"
-#include "shell/ErrorHandling.h"
-#include "shell/ToolContext.h"
 #include "shell/clsExtension.h"
 #include "tools/tpi/ToolRun.h"
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/Documents.h"
+#include "common/ErrorHandling.h"
 #include "common/HostVersion.h"
 #include "common/KeyFilters.h"
 #include "common/Layers.h"
@@ -20,7 +21,6 @@
 #include "platform/host/data/Workspace.h"
 #include "platform/host/data/WorkspaceFactory.h"
 #include "platform/os/Locale.h"
-#include "shell/ErrorHandling.h"
 #include "shell/clsExtension.h"
 #include "tools/tpi/NeighborhoodChoice.h"
 #include "tools/tpi/OutputTarget.h"

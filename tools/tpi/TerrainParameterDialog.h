@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "common/ToolContext.h"
 #include "platform/forms/Buttons.h"
 #include "platform/forms/Containers.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/Lists.h"
 #include "platform/forms/TextControls.h"
-#include "shell/ToolContext.h"
 #include "tools/tpi/TPIRequest.h"
 #include "ui/AnchorObjectList.h"
 

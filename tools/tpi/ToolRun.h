@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/ToolContext.h"
+#include "common/ToolContext.h"
 
 namespace quarnel {
 

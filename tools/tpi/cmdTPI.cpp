@@ -1,7 +1,7 @@
 #include "tools/tpi/cmdTPI.h"
 
+#include "common/ErrorHandling.h"
 #include "shell/ClassRegistration.h"
-#include "shell/ErrorHandling.h"
 #include "tools/tpi/TPI_Code.h"
 #include "tools/tpi/TerrainCommand.h"
 #include "tools/tpi/frmBasicTPI.h"

@@ -1,6 +1,6 @@
 #include "tools/tpi/frmBasicTPI.h"
 
-#include "shell/ErrorHandling.h"
+#include "common/ErrorHandling.h"
 #include "shell/clsExtension.h"
 
 namespace quarnel {

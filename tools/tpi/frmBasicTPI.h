@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "shell/ToolContext.h"
+#include "common/ToolContext.h"
 #include "tools/tpi/TPIRequest.h"
 #include "tools/tpi/TerrainParameterDialog.h"
 

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "common/ErrorHandling.h"
+#include "common/ToolContext.h"
 #include "platform/forms/Driver.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/TestDriver.h"
 #include "platform/host/app/Application.h"
 #include "platform/host/app/ClassRegistry.h"
 #include "shell/ClassRegistration.h"
-#include "shell/ErrorHandling.h"
-#include "shell/ToolContext.h"
 #include "shell/clsExtension.h"
 #include "tests/fixtures/Fixtures.h"
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <utility>
 
+#include "common/ErrorHandling.h"
 #include "platform/forms/Driver.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/TestDriver.h"
@@ -18,7 +19,6 @@
 #include "platform/host/data/Workspace.h"
 #include "platform/host/data/WorkspaceFactory.h"
 #include "shell/ClassRegistration.h"
-#include "shell/ErrorHandling.h"
 #include "shell/clsExtension.h"
 #include "tests/fixtures/Fixtures.h"
 #include "tests/tools/support/TerrainDialogSession.h"

@@ -4,12 +4,12 @@
 #include <functional>
 #include <memory>
 
+#include "common/ErrorHandling.h"
 #include "platform/forms/Driver.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/host/app/ClassRegistry.h"
 #include "platform/host/app/ErrorDialog.h"
 #include "platform/os/Beep.h"
-#include "shell/ErrorHandling.h"
 
 namespace quarnel {
 

@@ -4,13 +4,13 @@
 #include <source_location>
 #include <string>
 
+#include "common/ErrorHandling.h"
 #include "platform/forms/Driver.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/TestDriver.h"
 #include "platform/host/app/ClassRegistry.h"
 #include "platform/host/app/ErrorDialog.h"
 #include "shell/ClassRegistration.h"
-#include "shell/ErrorHandling.h"
 
 namespace {
 

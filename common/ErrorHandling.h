@@ -50,11 +50,6 @@ class ClassRegistry;
 
 namespace quarnel {
 
-// The library's own version, shown in the report's version line.
-inline constexpr int32_t kVersionMajor = 1;
-inline constexpr int32_t kVersionMinor = 2;
-inline constexpr int32_t kVersionRevision = 884;
-
 // Display modes of ReportProcedureError.
 inline constexpr int32_t kDisplayMessageBox = 2;
 inline constexpr int32_t kDisplayMessageBoxEx = 3;

@@ -1,8 +1,10 @@
-#include "shell/ErrorHandling.h"
+#include "common/ErrorHandling.h"
 
 #include <exception>
 #include <new>
 #include <stdexcept>
+
+#include "common/Version.h"
 
 namespace quarnel {
 
