@@ -1,10 +1,13 @@
 #pragma once
-// The OnClick every terrain command runs: a new dialog filled from a fresh
-// tool context and shown modally, then the common frame (view refresh,
-// end-of-command calls) and, when the dialog's OK stored its request in the
-// extension, the computation and its report. Only the dialog, the request
-// property and the computation differ between the commands.
+// The frame every terrain command runs in. OnClick makes a new dialog, fills
+// it from a fresh tool context and shows it modally; once the dialog has
+// closed come the view refresh, one turn of the message loop and the
+// end-of-command call, then, when the dialog's OK stored its request in the
+// extension, the computation, the report viewer, the document update and the
+// second end-of-command call. Only the dialog, the request property and the
+// computation differ between the commands.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,10 +16,21 @@
 #include "platform/forms/Form.h"
 #include "platform/host/app/Application.h"
 #include "shell/clsExtension.h"
-#include "tools/tpi/ToolRun.h"
 
 namespace quarnel {
 
+// Runs after the dialog has closed. `compute` returns the report; it is
+// called only when the extension's ShouldContinue is True.
+// `clearRequest` runs after the viewer closes, before the document update.
+void FinishTerrainCommand(const ToolContext& context, const std::function<std::string()>& compute,
+                          const std::function<void()>& clearRequest);
+
+// Shows a report in a new report viewer, modally.
+void ShowReport(const std::string& report);
+
+// The whole OnClick: `commandSource` names the command in its errors
+// ("Quarnel." + commandSource); the dialog's OK stores its request through
+// `setStoredRequest`.
 template <class Dialog, class Request>
 void RunTerrainCommand(const std::shared_ptr<host::Application>& application,
                        const std::shared_ptr<clsExtension>& extension, const std::string& commandSource,

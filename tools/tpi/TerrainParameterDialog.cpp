@@ -1,15 +1,21 @@
 #include "tools/tpi/TerrainParameterDialog.h"
 
+#include <array>
+#include <optional>
 #include <utility>
+#include <variant>
 
 #include "common/Documents.h"
 #include "common/ErrorHandling.h"
 #include "common/HostVersion.h"
 #include "common/KeyFilters.h"
 #include "common/Layers.h"
+#include "common/OutputTarget.h"
 #include "common/Paths.h"
+#include "common/RasterFormats.h"
 #include "common/TextHelpers.h"
 #include "common/UniqueNames.h"
+#include "platform/forms/MessageBox.h"
 #include "platform/host/Arrays.h"
 #include "platform/host/app/Application.h"
 #include "platform/host/app/BrowseDialog.h"
@@ -23,14 +29,33 @@
 #include "platform/os/Locale.h"
 #include "shell/clsExtension.h"
 #include "tools/tpi/NeighborhoodChoice.h"
-#include "tools/tpi/OutputTarget.h"
-#include "tools/tpi/RasterFormats.h"
 #include "ui/AboutSettings.h"
 #include "ui/CornerGrip.h"
 #include "ui/DialogSupport.h"
 
 namespace quarnel {
 namespace {
+
+// The neighbourhood the boxes describe; a refusal shows its message box and
+// puts the focus on the box to correct.
+std::optional<NeighborhoodChoice> ReadNeighborhood(const std::shared_ptr<host::RasterBand>& band,
+                                                   forms::ComboBox& cbxShape, forms::ComboBox& cbxUnits,
+                                                   const std::array<forms::TextBox*, 3>& boxes) {
+  const auto cell = band->MeanCellSize();
+  NeighborhoodInput input;
+  input.shape = cbxShape.Text();
+  input.unitsIndex = cbxUnits.ListIndex();
+  for (size_t i = 0; i < 3; ++i) input.boxes[i] = boxes[i]->Text();
+  input.meanCellSize = (cell.X + cell.Y) / 2;
+  auto outcome = ChooseNeighborhood(input);
+  if (auto* refusal = std::get_if<NeighborhoodRefusal>(&outcome)) {
+    forms::MsgBox(refusal->text, forms::vbOKOnly, refusal->caption);
+    boxes[static_cast<size_t>(refusal->box)]->SetFocus();
+    return std::nullopt;
+  }
+  if (auto* choice = std::get_if<NeighborhoodChoice>(&outcome)) return *choice;
+  return std::nullopt;
+}
 
 void CenteredLabel(forms::Label& label, const char* caption) {
   label.Design().Caption = caption;

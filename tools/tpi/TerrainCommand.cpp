@@ -1,4 +1,4 @@
-#include "tools/tpi/ToolRun.h"
+#include "tools/tpi/TerrainCommand.h"
 
 #include "platform/forms/Form.h"
 #include "platform/host/app/ActiveView.h"

@@ -1,19 +1,15 @@
 #pragma once
-// The checks the OK buttons of the terrain dialogs share: where the output
-// raster goes (folder, name, format, workspace), the neighbourhood boxes,
-// and the offer to delete an output that already exists. Each refusal shows
-// its message box, puts the focus on the control to correct and returns
-// false (or nothing).
+// The checks the OK button of every dialog that writes a raster shares: where
+// the output raster goes (folder, name, format, workspace) and the offer to
+// delete an output that already exists. Each refusal shows its message box,
+// puts the focus on the control to correct and returns false.
 
-#include <array>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/ToolContext.h"
-#include "tools/tpi/NeighborhoodChoice.h"
 
 namespace forms {
 class ComboBox;
@@ -21,9 +17,8 @@ class TextBox;
 }  // namespace forms
 
 namespace host {
-class RasterBand;
 class Workspace;
-}  // namespace host
+}
 
 namespace quarnel {
 
@@ -42,10 +37,6 @@ struct OutputTarget {
 bool ResolveOutputTarget(forms::TextBox& txtOutput, forms::ComboBox& cbxFormat,
                          const std::vector<std::string>& formatCodes, const std::vector<std::string>& formatExtensions,
                          const ToolContext& context, OutputTarget& target);
-
-std::optional<NeighborhoodChoice> ReadNeighborhood(const std::shared_ptr<host::RasterBand>& band,
-                                                   forms::ComboBox& cbxShape, forms::ComboBox& cbxUnits,
-                                                   const std::array<forms::TextBox*, 3>& boxes);
 
 // True when the way is free. An existing output is offered for deletion;
 // whatever the answer, the dialog stays open (false) so that the user

@@ -1,4 +1,4 @@
-#include "tools/tpi/OutputTarget.h"
+#include "common/OutputTarget.h"
 
 #include <cctype>
 
@@ -9,7 +9,6 @@
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/TextControls.h"
 #include "platform/host/app/Application.h"
-#include "platform/host/data/RasterBand.h"
 #include "platform/host/data/RasterDataset.h"
 #include "platform/host/data/Workspace.h"
 #include "platform/host/data/WorkspaceFactory.h"
@@ -68,25 +67,6 @@ bool ResolveOutputTarget(forms::TextBox& txtOutput, forms::ComboBox& cbxFormat,
     return false;
   }
   return true;
-}
-
-std::optional<NeighborhoodChoice> ReadNeighborhood(const std::shared_ptr<host::RasterBand>& band,
-                                                   forms::ComboBox& cbxShape, forms::ComboBox& cbxUnits,
-                                                   const std::array<forms::TextBox*, 3>& boxes) {
-  const auto cell = band->MeanCellSize();
-  NeighborhoodInput input;
-  input.shape = cbxShape.Text();
-  input.unitsIndex = cbxUnits.ListIndex();
-  for (size_t i = 0; i < 3; ++i) input.boxes[i] = boxes[i]->Text();
-  input.meanCellSize = (cell.X + cell.Y) / 2;
-  auto outcome = ChooseNeighborhood(input);
-  if (auto* refusal = std::get_if<NeighborhoodRefusal>(&outcome)) {
-    forms::MsgBox(refusal->text, forms::vbOKOnly, refusal->caption);
-    boxes[static_cast<size_t>(refusal->box)]->SetFocus();
-    return std::nullopt;
-  }
-  if (auto* choice = std::get_if<NeighborhoodChoice>(&outcome)) return *choice;
-  return std::nullopt;
 }
 
 bool OfferToReplaceExisting(const OutputTarget& target, forms::TextBox& txtOutput) {
