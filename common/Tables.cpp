@@ -98,7 +98,7 @@ bool ApplyFeatureTypeRules(int32_t featureType, bool lineToPolyline, int32_t& ge
   switch (featureType) {
     case 1:
       id = "esriGeoDatabase.Feature";
-      if (lineToPolyline && geometryType == 13) geometryType = host::geometry_type::Polyline;
+      if (lineToPolyline && geometryType == host::geometry_type::Line) geometryType = host::geometry_type::Polyline;
       break;
     case 7:
       id = "esriGeoDatabase.SimpleJunctionFeature";

@@ -5,6 +5,7 @@
 #include "common/ErrorHandling.h"
 #include "platform/host/app/StandaloneTable.h"
 #include "platform/host/data/Cursor.h"
+#include "platform/host/data/Field.h"
 #include "platform/host/data/Row.h"
 #include "platform/host/data/Table.h"
 #include "stats/Matrix_kel.h"
@@ -13,8 +14,10 @@ namespace quarnel {
 
 namespace {
 
-bool IsNumericFieldType(int32_t type) { return type == 0 || type == 1 || type == 2 || type == 3 || type == 6; }
-constexpr int32_t kObjectIdType = 6;
+bool IsNumericFieldType(int32_t type) {
+  using namespace host::field_type;
+  return type == SmallInteger || type == Integer || type == Single || type == Double || type == OID;
+}
 
 }  // namespace
 
@@ -30,7 +33,7 @@ void Matrix_kel::ExtractMatrixFromTable(const std::shared_ptr<os::Object>& pTabl
     if (!pFieldIndices) {
       pFieldIndices = std::make_shared<host::LongArray>();
       for (int32_t i = 0; i < fields->FieldCount(); ++i) {
-        if (fields->Field(i)->Type() != kObjectIdType) pFieldIndices->Insert(pFieldIndices->Count(), i);
+        if (fields->Field(i)->Type() != host::field_type::OID) pFieldIndices->Insert(pFieldIndices->Count(), i);
       }
     }
     const int32_t c = pFieldIndices->Count();

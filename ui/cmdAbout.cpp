@@ -15,7 +15,7 @@ void cmdAbout::OnClick() {
   try {
     auto box = forms::MakeForm<frmAbout>();
     box->ArcApplication(application_);
-    box->Show(1);
+    box->Show(forms::vbModal);
   } catch (...) {
     HandleProcedureError(true, "ICommand_OnClick", SourceName());
   }

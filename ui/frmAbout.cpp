@@ -258,7 +258,7 @@ void frmAbout::cmdDocs_Click() {
 
     auto box = forms::MakeForm<frmDocsListBox>();
     box->theParameters(request);
-    box->Show(1);
+    box->Show(forms::vbModal);
 
     auto extension = FindQuarnelExtension(application_);
     const std::shared_ptr<CheckListResult> answer = extension->frmDocsListBoxResponse();

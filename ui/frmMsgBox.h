@@ -5,7 +5,7 @@
 //
 //   auto box = forms::MakeForm<frmMsgBox>();
 //   box->theParameters({application, kLayoutOKCancel, " Note:", message});
-//   box->Show(1);
+//   box->Show(forms::vbModal);
 //   if (extension->MessageBoxResponse() == kAnswerOK) ...
 
 #include <memory>

@@ -5,7 +5,7 @@
 //
 //   auto viewer = forms::MakeForm<frmReportDialog>();
 //   viewer->txtReport.SetTextRTF(report);  // plain text shows as plain text
-//   viewer->Show(1);
+//   viewer->Show(forms::vbModal);
 
 #include <cstdint>
 #include <memory>

@@ -37,6 +37,10 @@ struct FormState {
   int StartUpPosition = 0;
 };
 
+// How Show shows a form.
+inline constexpr int vbModeless = 0;
+inline constexpr int vbModal = 1;
+
 // Subscribers called in order when a form's size changes (before Form_Resize).
 class Signal {
  public:
@@ -101,9 +105,9 @@ class Form : public os::Object {
   void SetTopmost(bool v);
   forms::Control* ActiveControl();
 
-  // modal 1: returns when the form is hidden or unloaded; error 400 when it
-  // is already visible. modal 0: returns at once.
-  void Show(int modal = 0, Form* owner = nullptr);
+  // vbModal: returns when the form is hidden or unloaded; error 400 when it
+  // is already visible. vbModeless: returns at once.
+  void Show(int modal = vbModeless, Form* owner = nullptr);
   void Hide();
   void Load();
   void Refresh();

@@ -7,6 +7,7 @@
 #include "platform/host/analysis/ConstantRasterMaker.h"
 #include "platform/host/analysis/NeighborhoodOperator.h"
 #include "platform/host/analysis/RasterMathOperator.h"
+#include "platform/host/app/ActiveView.h"
 #include "platform/host/app/Application.h"
 #include "platform/host/app/Layer.h"
 #include "platform/host/app/Map.h"
@@ -134,7 +135,7 @@ std::string RunSlopeClassification(const ToolContext& context, const ClassRun& r
     const std::string report = SlopeClassReportText(
         run.classCount, request, run.scheme, request.OutputWorkspace->PathName(), ReturnTimeElapsed(began, completed));
     context.Document->UpdateContents();
-    context.Document->ActiveView()->PartialRefresh(2, nullptr, &demExtent);
+    context.Document->ActiveView()->PartialRefresh(host::refresh_phase::Geography, nullptr, &demExtent);
     animation->Stop();
     animation->Hide();
     return report;

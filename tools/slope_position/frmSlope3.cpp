@@ -239,7 +239,7 @@ void frmSlope3::cmdReset_Click() {
     {
       auto dialog = forms::MakeForm<frmClassNames3>();
       dialog->theParameters(fresh);
-      dialog->Show(1, this);
+      dialog->Show(forms::vbModal, this);
     }
     LoadClassNames(false);
     RefillClasses();

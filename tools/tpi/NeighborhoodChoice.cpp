@@ -98,16 +98,16 @@ std::shared_ptr<host::Neighborhood> MakeNeighborhood(const NeighborhoodChoice& c
   const auto& x = choice.arguments;
   switch (choice.shapeIndex) {
     case 0:
-      n->SetCircle(x[0], 1);
+      n->SetCircle(x[0], host::neighborhood_units::MapUnits);
       break;
     case 1:
-      n->SetRectangle(x[0], x[1], 1);
+      n->SetRectangle(x[0], x[1], host::neighborhood_units::MapUnits);
       break;
     case 2:
-      n->SetAnnulus(x[0], x[1], 1);
+      n->SetAnnulus(x[0], x[1], host::neighborhood_units::MapUnits);
       break;
     default:
-      n->SetWedge(x[0], x[1], x[2], 1);
+      n->SetWedge(x[0], x[1], x[2], host::neighborhood_units::MapUnits);
       break;
   }
   return n;

@@ -8,6 +8,7 @@
 #include "platform/host/analysis/NeighborhoodOperator.h"
 #include "platform/host/analysis/RasterMathOperator.h"
 #include "platform/host/analysis/SurfaceOperator.h"
+#include "platform/host/app/ActiveView.h"
 #include "platform/host/app/Application.h"
 #include "platform/host/app/Layer.h"
 #include "platform/host/app/MapDocument.h"
@@ -15,6 +16,7 @@
 #include "platform/host/data/Raster.h"
 #include "platform/host/data/RasterBand.h"
 #include "platform/host/data/RasterDataset.h"
+#include "platform/host/data/RasterFormat.h"
 #include "platform/host/data/RasterProperties.h"
 #include "platform/host/data/RasterStatistics.h"
 #include "platform/host/data/Workspace.h"
@@ -27,9 +29,6 @@ namespace quarnel {
 namespace {
 
 constexpr const char* kFile = "TPI_Code";
-constexpr int32_t kFocalMean = 3;
-constexpr int32_t kFocalStd = 8;
-constexpr int32_t kFloat32 = 9;
 
 // The dataset behind an operation's result, with band 0's statistics.
 std::shared_ptr<host::RasterDataset> Finish(const std::shared_ptr<host::Raster>& result) {
@@ -49,7 +48,7 @@ std::shared_ptr<host::RgbColor> Rgb(int r, int g, int b) { return std::make_shar
 std::shared_ptr<host::AlgorithmicColorRamp> TwoColorRamp(const std::shared_ptr<host::RgbColor>& from,
                                                          const std::shared_ptr<host::RgbColor>& to) {
   auto ramp = std::make_shared<host::AlgorithmicColorRamp>();
-  ramp->SetAlgorithm(2);
+  ramp->SetAlgorithm(host::ramp_algorithm::Rgb);
   ramp->SetSize(130);
   ramp->SetFromColor(from);
   ramp->SetToColor(to);
@@ -79,7 +78,7 @@ std::shared_ptr<host::RasterDataset> ReturnTPIDataset(const std::shared_ptr<host
                                                       bool excludeIfAnyNull, const std::string& prefix) {
   try {
     statusBar->SetMessage(0, "Calculating" + prefix + "TPI from " + layerText + "...");
-    auto mean = focal->FocalStatistics(dem, kFocalMean, *neighborhood, !excludeIfAnyNull);
+    auto mean = focal->FocalStatistics(dem, host::focal_statistic::Mean, *neighborhood, !excludeIfAnyNull);
     auto tpi = math->Minus(dem, mean->RasterDataset());
     return Finish(tpi);
   } catch (...) {
@@ -99,8 +98,8 @@ std::shared_ptr<host::RasterDataset> ReturnStandardizedElevationDataset(
     auto compare = std::make_shared<host::RasterMathOperator>();
     auto math = std::make_shared<host::RasterMathOperator>();
     auto conditional = std::make_shared<host::ConditionalOperator>();
-    auto s = focal->FocalStatistics(dem, kFocalStd, *neighborhood, !excludeIfAnyNull);
-    auto m = focal->FocalStatistics(dem, kFocalMean, *neighborhood, !excludeIfAnyNull);
+    auto s = focal->FocalStatistics(dem, host::focal_statistic::StandardDeviation, *neighborhood, !excludeIfAnyNull);
+    auto m = focal->FocalStatistics(dem, host::focal_statistic::Mean, *neighborhood, !excludeIfAnyNull);
     auto z = constants->MakeConstant(0.0, true);
     auto e = compare->EqualTo(s->RasterDataset(), z);
     auto d = math->Minus(dem, m->RasterDataset());
@@ -125,7 +124,7 @@ std::shared_ptr<host::RasterDataset> ReturnStandardizedTPIDataset(
   try {
     statusBar->SetMessage(0, "Calculating " + label + " from " + layerText + "...");
     auto math = std::make_shared<host::RasterMathOperator>();
-    auto m = focal->FocalStatistics(dem, kFocalMean, *neighborhood, !excludeIfAnyNull);
+    auto m = focal->FocalStatistics(dem, host::focal_statistic::Mean, *neighborhood, !excludeIfAnyNull);
     auto t = math->Minus(dem, m->RasterDataset());
     auto tpiBand = t->RasterDataset()->Item(0);
     tpiBand->ComputeStatsAndHist();
@@ -150,7 +149,7 @@ std::shared_ptr<host::RasterDataset> ReturnSlopeDataset(const std::shared_ptr<ho
   try {
     statusBar->SetMessage(0, "Calculating Slope from " + layerText + "...");
     auto surface = std::make_shared<host::SurfaceOperator>();
-    return Finish(surface->Slope(dem, 1));
+    return Finish(surface->Slope(dem, host::slope_measurement::Degrees));
   } catch (...) {
     HandleProcedureError(true, "ReturnSlopeDataset", kFile);
   }
@@ -211,7 +210,7 @@ void AddStretchedLayer(const std::shared_ptr<host::MapDocument>& document,
   layer->CreateFromDataset(dataset);
   layer->SetName(name);
   auto renderer = std::make_shared<host::StretchRenderer>();
-  renderer->SetStretchType(3);
+  renderer->SetStretchType(host::stretch_type::StandardDeviations);
   renderer->SetRaster(dataset->CreateDefaultRaster());
   renderer->Update();
   auto red = Rgb(190, 0, 0);
@@ -270,7 +269,7 @@ std::string Create_TPI(const ToolContext& context, const TPIRequest& request) {
     SetTerrainEnvironment(*constants, dem, demDataset->SpatialReference());
 
     auto surface = BuildTPISurface(request, dem, statusBar, focal, math, constants);
-    auto output = SaveRequestedRaster(request, surface, kFloat32);
+    auto output = SaveRequestedRaster(request, surface, host::pixel_type::Float);
     surface.reset();
     output->Item(0)->ComputeStatsAndHist();
     AddStretchedLayer(context.Document, output, request.OutputName);
@@ -278,7 +277,7 @@ std::string Create_TPI(const ToolContext& context, const TPIRequest& request) {
     const os::DateTime completed = os::Now();
     result = TPIReportText(request, request.OutputWorkspace->PathName(), ReturnTimeElapsed(began, completed));
     context.Document->UpdateContents();
-    context.Document->ActiveView()->PartialRefresh(2, nullptr, &demExtent);
+    context.Document->ActiveView()->PartialRefresh(host::refresh_phase::Geography, nullptr, &demExtent);
     animation->Stop();
     animation->Hide();
     return result;

@@ -13,14 +13,14 @@ namespace quarnel {
 void ShowReport(const std::string& report) {
   auto viewer = forms::MakeForm<frmReportDialog>();
   viewer->txtReport.SetTextRTF(report);
-  viewer->Show(1);
+  viewer->Show(forms::vbModal);
 }
 
 void FinishTerrainCommand(const ToolContext& context, const std::function<std::string()>& compute,
                           const std::function<void()>& clearRequest) {
   auto view = context.Document->FocusMap();
   const host::Envelope extent = view->Extent();
-  view->PartialRefresh(16, nullptr, &extent);
+  view->PartialRefresh(host::refresh_phase::Foreground, nullptr, &extent);
   context.Application->DoEvents();
   context.Application->EndCommand(true);
   if (!context.Extension->ShouldContinue()) return;

@@ -49,7 +49,7 @@ void RunTerrainCommand(const std::shared_ptr<host::Application>& application,
   {
     auto dialog = forms::MakeForm<Dialog>();
     dialog->ArcApplication(context);
-    dialog->Show(1);
+    dialog->Show(forms::vbModal);
   }
   FinishTerrainCommand(
       context,

@@ -225,7 +225,7 @@ void TerrainParameterDialog::FillCommon(const ToolContext& context) {
 
   cbxLayers.Clear();  // first control access: the form loads here
   BandList.clear();
-  auto layers = ReturnLayersByType(context_.Document->FocusMap(), 2);
+  auto layers = ReturnLayersByType(context_.Document->FocusMap(), kLayerRaster);
   if (layers && layers->Count() > 0) {
     int32_t preselected = 0;
     int32_t counter = -1;

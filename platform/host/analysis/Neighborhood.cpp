@@ -5,7 +5,8 @@
 namespace host {
 
 void Neighborhood::Set(engine::ShapeKind kind, std::vector<double> params, int32_t units, size_t lengths) {
-  if (units != 1) throw Error(err::InvalidArgument, ClassName(), "Neighborhood sizes must be in map units (1)");
+  if (units != neighborhood_units::MapUnits)
+    throw Error(err::InvalidArgument, ClassName(), "Neighborhood sizes must be in map units (1)");
   for (size_t k = 0; k < params.size(); ++k) {
     if (!std::isfinite(params[k]) || (k < lengths && params[k] < 0))
       throw Error(err::InvalidArgument, ClassName(), "Invalid neighborhood size");

@@ -9,11 +9,16 @@
 
 namespace host {
 
+// The units a neighbourhood's sizes are given in; only map units exist.
+namespace neighborhood_units {
+inline constexpr int32_t MapUnits = 1;
+}  // namespace neighborhood_units
+
 class Neighborhood : public Object {
  public:
   std::string ClassName() const override { return "Neighborhood"; }
 
-  // units must be 1 (map units); lengths must be finite and not negative
+  // units must be neighborhood_units::MapUnits; lengths must be finite and not negative
   // (error 5 otherwise). The last call wins.
   void SetCircle(double radius, int32_t units);
   void SetRectangle(double width, double height, int32_t units);
@@ -34,7 +39,7 @@ class Neighborhood : public Object {
   void Set(engine::ShapeKind kind, std::vector<double> params, int32_t units, size_t lengths);
   engine::Shape shape_;
   std::vector<double> params_;
-  int32_t units_ = 1;
+  int32_t units_ = neighborhood_units::MapUnits;
   bool set_ = false;
 };
 

@@ -7,7 +7,7 @@ namespace host {
 
 std::shared_ptr<Raster> NeighborhoodOperator::FocalStatistics(const std::shared_ptr<Object>& input, int32_t statistic,
                                                               const Neighborhood& neighborhood, bool ignoreNoData) {
-  if (statistic != 3 && statistic != 8)
+  if (statistic != focal_statistic::Mean && statistic != focal_statistic::StandardDeviation)
     throw Error(err::EngineInvalid, ClassName(), "Unsupported focal statistic " + std::to_string(statistic));
   const engine::NodePtr in = NodeOf(input);
   const engine::NodePtr aligned = Align(in, OutputGrid({in}));

@@ -6,10 +6,16 @@
 
 namespace host {
 
+// The focal statistics FocalStatistics computes.
+namespace focal_statistic {
+inline constexpr int32_t Mean = 3;
+inline constexpr int32_t StandardDeviation = 8;  // population (divisor n)
+}  // namespace focal_statistic
+
 class NeighborhoodOperator : public Object, public AnalysisEnvironment {
  public:
   std::string ClassName() const override { return "NeighborhoodOperator"; }
-  // statistic 3 mean, 8 standard deviation (population); others → error
+  // statistic: a focal_statistic code; others → error
   // 20040 "Unsupported focal statistic <n>". Float32 on the input's grid
   // (or the environment's, when set). An empty neighbourhood → error 20040.
   std::shared_ptr<Raster> FocalStatistics(const std::shared_ptr<Object>& input, int32_t statistic,

@@ -7,7 +7,7 @@ namespace host {
 
 std::shared_ptr<Raster> SurfaceOperator::Slope(const std::shared_ptr<Object>& input, int32_t measurement,
                                                double zFactor) {
-  if (measurement != 1 && measurement != 2)
+  if (measurement != slope_measurement::Degrees && measurement != slope_measurement::PercentRise)
     throw Error(err::InvalidArgument, ClassName(), "Unknown slope measurement " + std::to_string(measurement));
   const engine::NodePtr in = NodeOf(input);
   return Result(

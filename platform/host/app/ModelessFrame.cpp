@@ -28,7 +28,7 @@ bool ModelessFrame::Visible() const { return Hosted().Visible(); }
 void ModelessFrame::SetVisible(bool visible) {
   RecordCall(ClassName(), "Visible", visible ? "true" : "false");
   if (visible)
-    Hosted().Show(0);
+    Hosted().Show(forms::vbModeless);
   else
     Hosted().Hide();
 }

@@ -24,7 +24,7 @@ class ModelessFrame : public os::Object {
   std::string Caption() const;
   void SetCaption(const std::string& caption);
   bool Visible() const;
-  void SetVisible(bool visible);  // Show(0) / Hide()
+  void SetVisible(bool visible);  // Show(vbModeless) / Hide()
   int32_t Height() const;
   void SetHeight(int32_t pixels);  // fires the form's resize
   int32_t Width() const;

@@ -33,6 +33,7 @@ inline constexpr int32_t Multipoint = 2;
 inline constexpr int32_t Polyline = 3;
 inline constexpr int32_t Polygon = 4;
 inline constexpr int32_t Envelope = 5;
+inline constexpr int32_t Line = 13;  // a single segment
 inline constexpr int32_t Bag = 17;
 }  // namespace geometry_type
 

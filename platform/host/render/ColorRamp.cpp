@@ -19,7 +19,7 @@ void AlgorithmicColorRamp::CreateRamp(bool& ok) {
   ok = false;
   created_ = false;
   colors_.clear();
-  if (algorithm_ != 2 || size_ < 1 || !from_ || !to_) return;
+  if (algorithm_ != ramp_algorithm::Rgb || size_ < 1 || !from_ || !to_) return;
   auto channel = [&](int32_t a, int32_t b, int32_t i) {
     if (size_ == 1) return a;
     double v = a + (b - a) * static_cast<double>(i) / (size_ - 1);

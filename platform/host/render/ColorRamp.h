@@ -32,7 +32,11 @@ class ColorRamp : public os::Object {
   std::vector<std::shared_ptr<RgbColor>> colors_;
 };
 
-// Only algorithm 2 exists: R, G and B interpolated linearly.
+// The algorithms of an algorithmic ramp; only one exists.
+namespace ramp_algorithm {
+inline constexpr int32_t Rgb = 2;  // R, G and B interpolated linearly
+}  // namespace ramp_algorithm
+
 class AlgorithmicColorRamp : public ColorRamp {
  public:
   std::string ClassName() const override { return "AlgorithmicColorRamp"; }
@@ -46,7 +50,7 @@ class AlgorithmicColorRamp : public ColorRamp {
 
  private:
   std::shared_ptr<RgbColor> from_, to_;
-  int32_t algorithm_ = 2;
+  int32_t algorithm_ = ramp_algorithm::Rgb;
 };
 
 class MultipartColorRamp : public ColorRamp {

@@ -80,7 +80,7 @@ class SlopeClassRun : public testing::Test {
     r.LayerText = "dem.tif";
     r.TPIType = "TPI";
     r.Neighborhood = std::make_shared<host::Neighborhood>();
-    r.Neighborhood->SetRectangle(30.003, 30.003, 1);
+    r.Neighborhood->SetRectangle(30.003, 30.003, host::neighborhood_units::MapUnits);
     r.NeighborhoodDescription = "Neighborhood = Rectangle [Width = 3 cells, Height = 3 cells]";
     r.ExcludeIfAnyNull = false;
   }

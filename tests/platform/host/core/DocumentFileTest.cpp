@@ -51,7 +51,7 @@ class DocumentFile : public ::testing::Test {
     band->CreateFromSource(source);
     band->SetName("Second band");
     auto stretch = std::make_shared<host::StretchRenderer>();
-    stretch->SetStretchType(3);
+    stretch->SetStretchType(host::stretch_type::StandardDeviations);
     stretch->SetStandardDeviationsParam(2.0);
     auto ramp = std::make_shared<host::AlgorithmicColorRamp>();
     ramp->SetFromColor(std::make_shared<host::RgbColor>(0, 0, 0));
@@ -111,7 +111,7 @@ TEST_F(DocumentFile, RoundTripKeepsLayersRenderersSelectionAndStreams) {
   EXPECT_EQ(band->BandCount(), 1);
   EXPECT_EQ(band->Source()->band, 1);
   auto stretch = host::Query<host::StretchRenderer>(band->Renderer());
-  EXPECT_EQ(stretch->StretchType(), 3);
+  EXPECT_EQ(stretch->StretchType(), host::stretch_type::StandardDeviations);
   EXPECT_EQ(stretch->StandardDeviationsParam(), 2.0);
   ASSERT_EQ(stretch->ColorRamp()->ColorCount(), 3);
   EXPECT_EQ(stretch->ColorRamp()->Color(1)->Red(), 128);

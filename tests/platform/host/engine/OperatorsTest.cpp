@@ -141,18 +141,19 @@ TEST(NeighborhoodOperator, RefusesBadNeighbourhoodsAndStatistics) {
   auto a = r.Make("a.tif", 10, 8, 1000, 2000, 30, 30);
   Neighborhood n;
   EXPECT_EQ(ErrorOf([&] { n.SetCircle(10, 2); }), err::InvalidArgument);
-  EXPECT_EQ(ErrorOf([&] { n.SetAnnulus(-1, 10, 1); }), err::InvalidArgument);
-  EXPECT_EQ(ErrorOf([&] { n.SetWedge(NAN, 0, 90, 1); }), err::InvalidArgument);
+  EXPECT_EQ(ErrorOf([&] { n.SetAnnulus(-1, 10, neighborhood_units::MapUnits); }), err::InvalidArgument);
+  EXPECT_EQ(ErrorOf([&] { n.SetWedge(NAN, 0, 90, neighborhood_units::MapUnits); }), err::InvalidArgument);
   std::string message;
-  n.SetRectangle(20, 90, 1);
-  EXPECT_EQ(ErrorOf([&] { NeighborhoodOperator().FocalStatistics(a, 3, n, true); }, &message), err::EngineInvalid);
+  n.SetRectangle(20, 90, neighborhood_units::MapUnits);
+  EXPECT_EQ(ErrorOf([&] { NeighborhoodOperator().FocalStatistics(a, focal_statistic::Mean, n, true); }, &message),
+            err::EngineInvalid);
   EXPECT_EQ(message, "The neighborhood holds no cell");
-  n.SetCircle(45, 1);
+  n.SetCircle(45, neighborhood_units::MapUnits);
   EXPECT_EQ(n.Shape(), 1);
   EXPECT_EQ(n.Params(), std::vector<double>{45});
   EXPECT_EQ(ErrorOf([&] { NeighborhoodOperator().FocalStatistics(a, 7, n, true); }, &message), err::EngineInvalid);
   EXPECT_EQ(message, "Unsupported focal statistic 7");
-  const auto mean = NeighborhoodOperator().FocalStatistics(a, 3, n, false);
+  const auto mean = NeighborhoodOperator().FocalStatistics(a, focal_statistic::Mean, n, false);
   EXPECT_TRUE(GridOf(mean).SameCells(GridOf(a)));
   EXPECT_EQ(ErrorOf([&] { SurfaceOperator().Slope(a, 3); }), err::InvalidArgument);
 }
