@@ -4,6 +4,23 @@
 
 set_property(GLOBAL PROPERTY QUARNEL_SYSTEM_PARTS "")
 
+# quarnel_platform_headers(<target> <layer>...)
+# A platform target sees the headers of the named platform layers (os, forms,
+# host, ...) and of the targets it links, never the repository root: each
+# layer is offered through a folder of the build tree that holds only a link
+# to it (include/<layer>/platform/<layer>), so an include of a layer above,
+# or of the system, does not compile. tests/layering checks the same rules
+# in the sources.
+function(quarnel_platform_headers target)
+  foreach(layer ${ARGN})
+    set(stage ${CMAKE_BINARY_DIR}/include/${layer})
+    file(MAKE_DIRECTORY ${stage}/platform)
+    file(REMOVE ${stage}/platform/${layer})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/platform/${layer} ${stage}/platform/${layer} SYMBOLIC)
+    target_include_directories(${target} PUBLIC ${stage})
+  endforeach()
+endfunction()
+
 # quarnel_system_part(<name> [DEPENDS <object libs>...])
 # Compiles every .cpp below the calling folder into an object library that
 # becomes part of libquarnel.so.
@@ -14,7 +31,7 @@ function(quarnel_system_part name)
     return()
   endif()
   add_library(${name} OBJECT ${sources})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC quarnel_platform ${ARG_DEPENDS})
   set_property(GLOBAL APPEND PROPERTY QUARNEL_SYSTEM_PARTS ${name})
 endfunction()
@@ -26,7 +43,6 @@ function(quarnel_finish_system_library)
     target_sources(quarnel PRIVATE $<TARGET_OBJECTS:${part}>)
     target_link_libraries(quarnel PUBLIC $<TARGET_PROPERTY:${part},INTERFACE_LINK_LIBRARIES>)
   endforeach()
-  target_include_directories(quarnel PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(quarnel PUBLIC quarnel_platform)
 endfunction()
 

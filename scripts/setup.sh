@@ -4,7 +4,7 @@
 # list or nothing.
 set -euo pipefail
 packages=(
-  cmake g++ make pkg-config
+  cmake g++ make pkg-config python3
   libgdal-dev gdal-bin python3-gdal python3-numpy python3-scipy
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libcairo2-dev libpango1.0-dev poppler-utils xdg-utils

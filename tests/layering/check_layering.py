@@ -1,0 +1,190 @@
+#!/usr/bin/env python3
+"""Checks every #include edge of the tree against the house's layering rules.
+
+usage: check_layering.py SOURCE_ROOT   lists each wrong edge; exit status 1 if any
+       check_layering.py --self-test   runs the rules over a small made-up tree
+
+The rules:
+- platform code never includes the system (shell/ common/ ui/ stats/ tools/ app/);
+- the platform is layered bottom up, os, forms, host, screen: each layer
+  includes only itself and the layers below it (os includes nothing above it,
+  forms never the host, screen everything of the platform);
+- a tool family (any sub-folder of tools/, so new families are covered by
+  themselves) includes another family only along FAMILY_EDGES; what a third
+  family needs belongs in common/ or, for dialogs, ui/;
+- stats/ never includes ui/ or a tool family.
+"""
+
+import os
+import re
+import sys
+import tempfile
+
+SYSTEM_FOLDERS = ("shell", "common", "ui", "stats", "tools", "app")
+TOP_FOLDERS = SYSTEM_FOLDERS + ("platform", "tests", "bench")
+
+# Each platform layer with the layers it may include, bottom up.
+PLATFORM_LAYERS = {
+    "platform/os": ("platform/os",),
+    "platform/forms": ("platform/forms", "platform/os"),
+    "platform/host": ("platform/host", "platform/forms", "platform/os"),
+    "platform/screen": ("platform/screen", "platform/host", "platform/forms", "platform/os"),
+}
+
+# The only edges between tool families: a family built on another's parts.
+FAMILY_EDGES = {("slope_position", "tpi"), ("dova_zezars", "import_r")}
+
+SOURCE_SUFFIXES = (".h", ".hpp", ".hh", ".inl", ".ipp", ".cpp", ".cc", ".cxx")
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+
+def folder_of(path):
+    """The layer or family a repository path belongs to, e.g. "platform/host",
+    "tools/tpi", "stats"; None outside the checked folders."""
+    parts = path.split("/")
+    if parts[0] in ("platform", "tools"):
+        return "/".join(parts[:2]) if len(parts) > 2 else None
+    return parts[0] if parts[0] in TOP_FOLDERS and len(parts) > 1 else None
+
+
+def resolve(root, including, spelled, quoted):
+    """The repository path an include names, or None for a header outside the
+    repository. A quoted include is looked up beside the including file first."""
+    candidates = []
+    if quoted:
+        candidates.append(os.path.join(os.path.dirname(including), spelled))
+    candidates.append(spelled)
+    for candidate in candidates:
+        path = os.path.normpath(candidate).replace(os.sep, "/")
+        if path.startswith("../") or os.path.isabs(path):
+            continue
+        if os.path.exists(os.path.join(root, path)):
+            return path
+    # A header that does not exist yet still shows the edge it would make.
+    path = os.path.normpath(spelled).replace(os.sep, "/")
+    return path if path.split("/")[0] in TOP_FOLDERS else None
+
+
+def wrong_edge(source, target):
+    """Why the edge source -> target (two folders from folder_of) is not
+    allowed, or None when it is."""
+    if source == target or target is None:
+        return None
+    if source.startswith("platform/"):
+        if target.split("/")[0] in SYSTEM_FOLDERS:
+            return "platform code never includes the system"
+        allowed = PLATFORM_LAYERS.get(source)
+        if allowed is not None and target.startswith("platform/") and target not in allowed:
+            return "%s includes only %s" % (source, ", ".join(allowed))
+        return None
+    if source.startswith("tools/") and target.startswith("tools/"):
+        edge = (source.split("/")[1], target.split("/")[1])
+        if edge not in FAMILY_EDGES:
+            allowed = ", ".join("%s -> %s" % e for e in sorted(FAMILY_EDGES))
+            return "tool families include each other only along %s; shared code goes to common/ or ui/" % allowed
+        return None
+    if source == "stats" and (target == "ui" or target.startswith("tools/")):
+        return "stats/ never includes ui/ or a tool family"
+    return None
+
+
+def source_files(root):
+    for top in ("platform",) + SYSTEM_FOLDERS:
+        for folder, dirs, files in os.walk(os.path.join(root, top)):
+            dirs.sort()
+            for name in sorted(files):
+                if name.endswith(SOURCE_SUFFIXES):
+                    yield os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/")
+
+
+def check(root):
+    """Every wrong edge as (file, line number, included path, reason)."""
+    problems = []
+    for path in source_files(root):
+        source = folder_of(path)
+        if source is None:
+            continue
+        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+            for number, line in enumerate(f, 1):
+                match = INCLUDE.match(line)
+                if not match:
+                    continue
+                target_path = resolve(root, path, match.group(2), match.group(1) == '"')
+                if target_path is None:
+                    continue
+                reason = wrong_edge(source, folder_of(target_path))
+                if reason:
+                    problems.append((path, number, target_path, reason))
+    return problems
+
+
+def self_test():
+    """The rules over a made-up tree: every wrong edge is found, no right one."""
+    tree = {
+        "platform/os/Files.h": ['"platform/os/Clock.h"', '"platform/forms/Form.h"', "<platform/host/Error.h>"],
+        "platform/os/Clock.h": [],
+        "platform/forms/Form.h": ['"platform/os/Files.h"', '"platform/host/app/Application.h"'],
+        "platform/host/Error.h": ['"platform/forms/Form.h"', '"platform/screen/View.h"', '"shell/clsExtension.h"'],
+        "platform/host/app/Application.h": ['"../Error.h"', '"common/Paths.h"'],
+        "platform/screen/View.h": ['"platform/host/app/Application.h"', '"platform/forms/Form.h"', '"ui/frmAbout.h"'],
+        "shell/clsExtension.h": ['"platform/host/Error.h"', '"common/Paths.h"'],
+        "common/Paths.h": ["<string>", '"gdal.h"'],
+        "ui/frmAbout.h": ['"shell/clsExtension.h"'],
+        "stats/Sampling.cpp": ['"common/Paths.h"', '"ui/frmAbout.h"', '"tools/tpi/TPI_Code.h"'],
+        "tools/tpi/TPI_Code.h": ['"tools/slope_position/Slope.h"'],
+        "tools/slope_position/Slope.h": ['"tools/tpi/TPI_Code.h"', '"ui/frmAbout.h"'],
+        "tools/import_r/Step1.h": ['"tools/dova_zezars/Facets.h"'],
+        "tools/dova_zezars/Facets.h": ['"tools/import_r/Step1.h"', '"../tpi/TPI_Code.h"'],
+        "tools/new_family/Tool.cpp": ['"tools/raster_tools/Density.h"', '"common/Paths.h"'],
+    }
+    expected = {
+        ("platform/os/Files.h", "platform/forms/Form.h"),
+        ("platform/os/Files.h", "platform/host/Error.h"),
+        ("platform/forms/Form.h", "platform/host/app/Application.h"),
+        ("platform/host/Error.h", "platform/screen/View.h"),
+        ("platform/host/Error.h", "shell/clsExtension.h"),
+        ("platform/host/app/Application.h", "common/Paths.h"),
+        ("platform/screen/View.h", "ui/frmAbout.h"),
+        ("stats/Sampling.cpp", "ui/frmAbout.h"),
+        ("stats/Sampling.cpp", "tools/tpi/TPI_Code.h"),
+        ("tools/tpi/TPI_Code.h", "tools/slope_position/Slope.h"),
+        ("tools/import_r/Step1.h", "tools/dova_zezars/Facets.h"),
+        ("tools/dova_zezars/Facets.h", "tools/tpi/TPI_Code.h"),
+        ("tools/new_family/Tool.cpp", "tools/raster_tools/Density.h"),
+    }
+    with tempfile.TemporaryDirectory() as root:
+        for path, includes in tree.items():
+            os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+            with open(os.path.join(root, path), "w", encoding="utf-8") as f:
+                f.write("#pragma once\n// #include \"ui/frmAbout.h\" in a comment is no edge\n")
+                for spelled in includes:
+                    f.write("#include %s\n" % spelled)
+        found = {(p, t) for p, _, t, _ in check(root)}
+    for missed in sorted(expected - found):
+        print("self-test: missed %s -> %s" % missed)
+    for extra in sorted(found - expected):
+        print("self-test: wrongly refused %s -> %s" % extra)
+    if found != expected:
+        return 1
+    print("self-test: all %d wrong edges found, no right one refused" % len(expected))
+    return 0
+
+
+def main(argv):
+    if len(argv) == 2 and argv[1] == "--self-test":
+        return self_test()
+    if len(argv) != 2:
+        print(__doc__.strip().splitlines()[2], file=sys.stderr)
+        return 2
+    problems = check(argv[1])
+    for path, number, target, reason in problems:
+        print("%s:%d: includes %s: %s" % (path, number, target, reason))
+    if problems:
+        print("layering: %d wrong include edge(s)" % len(problems))
+        return 1
+    print("layering: every include edge follows the rules")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
