@@ -66,7 +66,9 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
     if (arg == "--help" || arg == "-h") {
       a.help = true;
     } else if (a.form == "new" && (arg == "--raster" || arg == "--features" || arg == "--table")) {
-      a.layers.push_back(LayerArgument{arg.substr(2), value(i), std::nullopt});
+      // The kinds as the document spells them: "raster", "feature", "table".
+      const std::string kind = arg == "--features" ? "feature" : arg.substr(2);
+      a.layers.push_back(LayerArgument{kind, value(i), std::nullopt});
     } else if (a.form == "new" && arg == "--name") {
       if (a.layers.empty()) throw UsageError("--name must follow a --raster, --features or --table path");
       if (a.layers.back().name) throw UsageError("--name is given twice for '" + a.layers.back().path + "'");

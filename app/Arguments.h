@@ -14,7 +14,8 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// One data file given to "new": kind is "raster", "features" or "table".
+// One data file given to "new": kind is "raster", "feature" (--features) or
+// "table", the document's own spelling.
 struct LayerArgument {
   std::string kind;
   std::string path;

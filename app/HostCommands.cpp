@@ -114,18 +114,10 @@ int RunNew(const Arguments& args) {
     }
     std::string name = item.name.value_or(Stem(item.path));
     try {
-      if (item.kind == "raster") {
-        auto layer = std::make_shared<host::RasterLayer>();
-        layer->CreateFromDataset(host::OpenRasterSource(host::RasterSourceForPath(item.path)));
-        layer->SetName(name);
-        map->AppendLayer(layer);
-      } else if (item.kind == "features") {
-        auto source = host::FeatureSourceForPath(item.path);
-        auto layer = std::make_shared<host::FeatureLayer>();
-        layer->SetFeatureClass(host::OpenFeatureClassSource(source));
-        layer->SetSource(source);
-        layer->SetName(name);
-        map->AppendLayer(layer);
+      if (item.kind == host::kRasterLayerKind) {
+        map->AppendLayer(host::MakeDocumentLayer(item.kind, name, host::RasterSourceForPath(item.path), true));
+      } else if (item.kind == host::kFeatureLayerKind) {
+        map->AppendLayer(host::MakeDocumentLayer(item.kind, name, host::FeatureSourceForPath(item.path), true));
       } else {
         auto source = host::TableSourceForPath(item.path);
         auto table = std::make_shared<host::StandaloneTable>();
@@ -135,8 +127,7 @@ int RunNew(const Arguments& args) {
         map->AddStandaloneTable(table);
       }
     } catch (const std::exception& e) {
-      PrintError("cannot add '" + item.path + "' as a " + (item.kind == "features" ? "feature" : item.kind) +
-                 " layer: " + e.what());
+      PrintError("cannot add '" + item.path + "' as a " + item.kind + " layer: " + e.what());
       return kExitUsage;
     }
   }

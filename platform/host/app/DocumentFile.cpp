@@ -201,16 +201,14 @@ struct Reader {
     bool visible = true;
     if (const json* v = Optional(value, "visible")) visible = BoolAt(*v, Sub(where, "visible"));
     std::shared_ptr<Layer> layer;
-    if (kind == "raster") {
+    if (kind == kRasterLayerKind) {
       auto source = Source(Member(value, "dataSource", where), Sub(where, "dataSource"));
       std::shared_ptr<RasterRenderer> renderer;
       if (const json* v = Optional(value, "renderer")) renderer = Renderer(*v, Sub(where, "renderer"));
-      auto raster = std::make_shared<RasterLayer>();
-      raster->SetName(name);
-      if (source) raster->CreateFromSource(*source);
+      auto raster = Query<RasterLayer>(MakeDocumentLayer(kind, name, source));
       raster->SetRenderer(renderer);
       layer = raster;
-    } else if (kind == "feature") {
+    } else if (kind == kFeatureLayerKind) {
       auto source = Source(Member(value, "dataSource", where), Sub(where, "dataSource"));
       std::vector<int32_t> selection;
       bool hasSelection = false;
@@ -222,9 +220,7 @@ struct Reader {
       }
       if (const json* v = Optional(value, "renderer"); v && !v->is_null())
         Fail(Sub(where, "renderer"), "a feature layer has no renderer here");
-      auto feature = std::make_shared<FeatureLayer>();
-      feature->SetName(name);
-      if (source) feature->CreateFromSource(*source);
+      auto feature = Query<FeatureLayer>(MakeDocumentLayer(kind, name, source));
       if (hasSelection) feature->Select(selection);
       layer = feature;
     } else if (kind == "group") {
@@ -437,11 +433,11 @@ json LayerJson(const std::shared_ptr<Layer>& layer) {
     for (const auto& member : group->Layers()) members.push_back(LayerJson(member));
     j["layers"] = members;
   } else if (auto raster = TryQuery<RasterLayer>(layer)) {
-    j["kind"] = "raster";
+    j["kind"] = kRasterLayerKind;
     j["dataSource"] = SourceJson(raster->Source());
     j["renderer"] = RendererJson(raster->Renderer());
   } else if (auto feature = TryQuery<FeatureLayer>(layer)) {
-    j["kind"] = "feature";
+    j["kind"] = kFeatureLayerKind;
     j["dataSource"] = SourceJson(feature->Source());
     j["selection"] = feature->SelectedIDs();
     j["renderer"] = nullptr;
@@ -502,6 +498,23 @@ json StreamValueJson(const Variant& v) {
 }
 
 }  // namespace
+
+std::shared_ptr<Layer> MakeDocumentLayer(const std::string& kind, const std::string& name,
+                                         const std::optional<DataSource>& source, bool raiseOpenErrors) {
+  if (kind == kRasterLayerKind) {
+    auto raster = std::make_shared<RasterLayer>();
+    raster->SetName(name);
+    if (source) raster->CreateFromSource(*source, raiseOpenErrors);
+    return raster;
+  }
+  if (kind == kFeatureLayerKind) {
+    auto feature = std::make_shared<FeatureLayer>();
+    feature->SetName(name);
+    if (source) feature->CreateFromSource(*source, raiseOpenErrors);
+    return feature;
+  }
+  throw Error(err::InvalidArgument, kClass, "'" + kind + "' is not a kind of layer on data");
+}
 
 std::shared_ptr<MapDocument> ParseMapDocument(const std::string& text, const std::string& path,
                                               std::vector<std::string>* warnings) {

@@ -3,9 +3,12 @@
 // and loads nothing half-way: a malformed or hostile file raises error 20003
 // naming the file and the problem. Writing is atomic.
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/host/app/DataSource.h"
 #include "platform/host/app/MapDocument.h"
 
 namespace host {
@@ -15,6 +18,20 @@ inline constexpr size_t kMaxDocumentBytes = 256u * 1024u * 1024u;
 inline constexpr size_t kMaxStreamValues = 1000000;
 inline constexpr size_t kMaxStringBytes = 4u * 1024u * 1024u;
 inline constexpr int kMaxGroupDepth = 32;
+
+// The layer kinds of a document's "kind" field that name data.
+inline constexpr const char* kRasterLayerKind = "raster";
+inline constexpr const char* kFeatureLayerKind = "feature";
+
+class Layer;
+
+// The document's layer factory: a raster or feature layer (by its kind as
+// above) named `name`, on `source` when there is one (temporary data have
+// none). Data that do not open make an invalid layer, as when a document
+// names missing data; with raiseOpenErrors their error is raised instead.
+// Another kind: error 5.
+std::shared_ptr<Layer> MakeDocumentLayer(const std::string& kind, const std::string& name,
+                                         const std::optional<DataSource>& source, bool raiseOpenErrors = false);
 
 // Problems that drop a part of the document without failing it (an
 // extension's stream with an unknown kind) are added to warnings.

@@ -66,7 +66,7 @@ void RasterLayer::CreateFromFilePath(const std::string& path) {
   CreateFromDataset(OpenRasterSource(source));
 }
 
-void RasterLayer::CreateFromSource(const DataSource& source) {
+void RasterLayer::CreateFromSource(const DataSource& source, bool raiseOpenErrors) {
   source_ = source;
   if (name_.empty()) name_ = source.dataset;
   try {
@@ -75,6 +75,7 @@ void RasterLayer::CreateFromSource(const DataSource& source) {
     dataset_.reset();
     raster_.reset();
     valid_ = false;
+    if (raiseOpenErrors) throw;
   }
 }
 
@@ -110,7 +111,7 @@ void FeatureLayer::SetFeatureClass(std::shared_ptr<host::FeatureClass> featureCl
   }
 }
 
-void FeatureLayer::CreateFromSource(const DataSource& source) {
+void FeatureLayer::CreateFromSource(const DataSource& source, bool raiseOpenErrors) {
   source_ = source;
   if (name_.empty()) name_ = source.dataset;
   try {
@@ -119,6 +120,7 @@ void FeatureLayer::CreateFromSource(const DataSource& source) {
   } catch (const std::exception&) {
     featureClass_.reset();
     valid_ = false;
+    if (raiseOpenErrors) throw;
   }
 }
 

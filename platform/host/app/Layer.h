@@ -51,8 +51,9 @@ class RasterLayer : public Layer {
   // Cheap: never evaluates a lazy raster nor computes statistics.
   void CreateFromRaster(std::shared_ptr<host::Raster> raster);
   void CreateFromFilePath(const std::string& path);
-  // From a document source; a source that does not open makes an invalid layer.
-  void CreateFromSource(const DataSource& source);
+  // From a document source; a source that does not open makes an invalid
+  // layer, and with raiseOpenErrors its error is raised after that.
+  void CreateFromSource(const DataSource& source, bool raiseOpenErrors = false);
 
   std::shared_ptr<host::Raster> Raster() const { return raster_; }
   std::shared_ptr<host::RasterDataset> RasterDataset() const { return dataset_; }
@@ -88,7 +89,8 @@ class FeatureLayer : public Layer {
   std::string ClassName() const override { return "FeatureLayer"; }
   std::shared_ptr<host::FeatureClass> FeatureClass() const { return featureClass_; }
   void SetFeatureClass(std::shared_ptr<host::FeatureClass> featureClass);
-  void CreateFromSource(const DataSource& source);
+  // As RasterLayer::CreateFromSource.
+  void CreateFromSource(const DataSource& source, bool raiseOpenErrors = false);
   int32_t ShapeType() const;
   std::shared_ptr<FeatureSelection> Selection() const { return selection_; }
   // The selected object IDs, ascending; empty when nothing is selected.

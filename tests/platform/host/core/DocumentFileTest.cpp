@@ -173,6 +173,37 @@ TEST_F(DocumentFile, RelativeSourcesResolveAgainstTheDocumentAndMissingDataMakeI
   EXPECT_FALSE(map->Layer(2)->Source().has_value());
 }
 
+TEST_F(DocumentFile, TheLayerFactoryMakesBothKindsAndRaisesOpenErrorsOnlyWhenAsked) {
+  const struct {
+    const char* kind;
+    host::DataSource source;
+    bool opens;
+  } cases[] = {
+      {host::kRasterLayerKind, host::RasterSourceForPath(dir / "stack.tif"), true},
+      {host::kRasterLayerKind, host::RasterSourceForPath(dir / "gone.tif"), false},
+      {host::kFeatureLayerKind, host::FeatureSourceForPath(dir / "sites.shp"), true},
+      {host::kFeatureLayerKind, host::FeatureSourceForPath(dir / "gone.shp"), false},
+  };
+  for (const auto& c : cases) {
+    const std::string what = std::string(c.kind) + " " + c.source.dataset;
+    auto layer = host::MakeDocumentLayer(c.kind, "Named", c.source);
+    EXPECT_EQ(layer->Valid(), c.opens) << what;
+    EXPECT_EQ(layer->Name(), "Named") << what;
+    EXPECT_EQ(layer->Source(), c.source) << what;
+    EXPECT_EQ(host::TryQuery<host::RasterLayer>(layer) != nullptr, c.kind == std::string(host::kRasterLayerKind));
+    if (c.opens)
+      EXPECT_TRUE(host::MakeDocumentLayer(c.kind, "Named", c.source, true)->Valid()) << what;
+    else
+      EXPECT_THROW(host::MakeDocumentLayer(c.kind, "Named", c.source, true), host::Error) << what;
+  }
+  try {
+    host::MakeDocumentLayer("group", "Named", std::nullopt);
+    ADD_FAILURE() << "a group is no layer on data";
+  } catch (const host::Error& e) {
+    EXPECT_EQ(e.number, host::err::InvalidArgument);
+  }
+}
+
 TEST_F(DocumentFile, HostileDocumentsFailWithTheFileAndTheProblem) {
   const std::string head = R"({"format": "quarnel-map-document", "version": 1, "maps": [{"name": "Layers", )";
   std::string huge(5u * 1024u * 1024u, 'x');
