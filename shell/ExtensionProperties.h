@@ -17,6 +17,24 @@
 
 #define QUARNEL_RECORD(T) std::shared_ptr<T>
 
+// The neighbourhood settings each terrain family remembers, named after the
+// family (`family` is empty for the TPI tool's own: TPIType, ...).
+#define QUARNEL_NEIGHBORHOOD_SETTINGS(X, family)     \
+  X(Long, int32_t, family##TPIType, Plain)           \
+  X(Long, int32_t, family##TPIShape, Plain)          \
+  X(Long, int32_t, family##TPISizeUnits, Plain)      \
+  X(Double, double, family##TPINbrhoodParam1, Plain) \
+  X(Double, double, family##TPINbrhoodParam2, Plain) \
+  X(Double, double, family##TPINbrhoodParam3, Plain)
+
+// A slope-position family's: the neighbourhood and the two thresholds every
+// classification has; the family's other thresholds, its intermediate flag
+// and its class names follow it in the table.
+#define QUARNEL_SLOPE_SETTINGS(X, family)  \
+  QUARNEL_NEIGHBORHOOD_SETTINGS(X, family) \
+  X(Double, double, family##SplitA, Plain) \
+  X(Double, double, family##SplitB, Plain)
+
 // clang-format off
 #define QUARNEL_EXTENSION_PROPERTIES(X)                                                   \
   X(String,  std::string,                                FeatDatasetName,        Plain)    \
@@ -34,46 +52,20 @@
   X(Double,  double,                                     frmInvertAdd,           Plain)    \
   X(Boolean, bool,                                       frmInvertShouldAdd,     Plain)    \
   X(Long,    int32_t,                                    DensNbrhoodSize,        Plain)    \
-  X(Long,    int32_t,                                    TPIType,                Plain)    \
-  X(Long,    int32_t,                                    TPIShape,               Plain)    \
-  X(Long,    int32_t,                                    TPISizeUnits,           Plain)    \
-  X(Double,  double,                                     TPINbrhoodParam1,       Plain)    \
-  X(Double,  double,                                     TPINbrhoodParam2,       Plain)    \
-  X(Double,  double,                                     TPINbrhoodParam3,       Plain)    \
-  X(Long,    int32_t,                                    Slope3TPIType,          Plain)    \
-  X(Long,    int32_t,                                    Slope3TPIShape,         Plain)    \
-  X(Long,    int32_t,                                    Slope3TPISizeUnits,     Plain)    \
-  X(Double,  double,                                     Slope3TPINbrhoodParam1, Plain)    \
-  X(Double,  double,                                     Slope3TPINbrhoodParam2, Plain)    \
-  X(Double,  double,                                     Slope3TPINbrhoodParam3, Plain)    \
-  X(Double,  double,                                     Slope3SplitA,           Plain)    \
-  X(Double,  double,                                     Slope3SplitB,           Plain)    \
+  QUARNEL_NEIGHBORHOOD_SETTINGS(X, )                                                       \
+  QUARNEL_SLOPE_SETTINGS(X, Slope3)                                                        \
   X(Boolean, bool,                                       Slope3AddIntermediate,  Plain)    \
   X(String,  std::string,                                Slope3Name1,            Plain)    \
   X(String,  std::string,                                Slope3Name2,            Plain)    \
   X(String,  std::string,                                Slope3Name3,            Plain)    \
-  X(Long,    int32_t,                                    Slope4TPIType,          Plain)    \
-  X(Long,    int32_t,                                    Slope4TPIShape,         Plain)    \
-  X(Long,    int32_t,                                    Slope4TPISizeUnits,     Plain)    \
-  X(Double,  double,                                     Slope4TPINbrhoodParam1, Plain)    \
-  X(Double,  double,                                     Slope4TPINbrhoodParam2, Plain)    \
-  X(Double,  double,                                     Slope4TPINbrhoodParam3, Plain)    \
-  X(Double,  double,                                     Slope4SplitA,           Plain)    \
-  X(Double,  double,                                     Slope4SplitB,           Plain)    \
+  QUARNEL_SLOPE_SETTINGS(X, Slope4)                                                        \
   X(Double,  double,                                     Slope4SplitS,           Plain)    \
   X(Boolean, bool,                                       Slope4AddIntermediate,  Plain)    \
   X(String,  std::string,                                Slope4Name1,            Plain)    \
   X(String,  std::string,                                Slope4Name2,            Plain)    \
   X(String,  std::string,                                Slope4Name3,            Plain)    \
   X(String,  std::string,                                Slope4Name4,            Plain)    \
-  X(Long,    int32_t,                                    Slope6TPIType,          Plain)    \
-  X(Long,    int32_t,                                    Slope6TPIShape,         Plain)    \
-  X(Long,    int32_t,                                    Slope6TPISizeUnits,     Plain)    \
-  X(Double,  double,                                     Slope6TPINbrhoodParam1, Plain)    \
-  X(Double,  double,                                     Slope6TPINbrhoodParam2, Plain)    \
-  X(Double,  double,                                     Slope6TPINbrhoodParam3, Plain)    \
-  X(Double,  double,                                     Slope6SplitA,           Plain)    \
-  X(Double,  double,                                     Slope6SplitB,           Plain)    \
+  QUARNEL_SLOPE_SETTINGS(X, Slope6)                                                        \
   X(Double,  double,                                     Slope6SplitC,           Plain)    \
   X(Double,  double,                                     Slope6SplitD,           Plain)    \
   X(Double,  double,                                     Slope6SplitS,           Plain)    \
@@ -84,14 +76,7 @@
   X(String,  std::string,                                Slope6Name4,            Plain)    \
   X(String,  std::string,                                Slope6Name5,            Plain)    \
   X(String,  std::string,                                Slope6Name6,            Plain)    \
-  X(Long,    int32_t,                                    Landform10TPIType,      Plain)    \
-  X(Long,    int32_t,                                    Landform10TPIShape,     Plain)    \
-  X(Long,    int32_t,                                    Landform10TPISizeUnits, Plain)    \
-  X(Double,  double,                                     Landform10TPINbrhoodParam1, Plain) \
-  X(Double,  double,                                     Landform10TPINbrhoodParam2, Plain) \
-  X(Double,  double,                                     Landform10TPINbrhoodParam3, Plain) \
-  X(Double,  double,                                     Landform10SplitA,       Plain)    \
-  X(Double,  double,                                     Landform10SplitB,       Plain)    \
+  QUARNEL_SLOPE_SETTINGS(X, Landform10)                                                    \
   X(Double,  double,                                     Landform10SplitC,       Plain)    \
   X(Double,  double,                                     Landform10SplitD,       Plain)    \
   X(Double,  double,                                     Landform10SplitS,       Plain)    \
