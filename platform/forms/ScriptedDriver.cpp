@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -52,6 +55,7 @@ std::string Describe(const ScriptAction& a) {
 std::string AsText(const json& v) {
   if (v.is_string()) return v.get<std::string>();
   if (v.is_boolean()) return v.get<bool>() ? "True" : "False";
+  if (v.is_number_unsigned()) return std::to_string(v.get<uint64_t>());
   if (v.is_number_integer()) return std::to_string(v.get<int64_t>());
   if (v.is_number()) return os::FormatGeneral(v.get<double>());
   return v.dump();
@@ -64,9 +68,41 @@ bool AsBool(const json& v, bool fallback) {
   return fallback;
 }
 
+// A script is a short list of flat actions; anything deeper is refused before
+// it is built, so no later walk over it (printing an action) can run out of
+// stack.
+constexpr int kMaxScriptDepth = 32;
+
+// Waits on the real clock sleep: a minute bounds a script that was meant for
+// the fake clock. The fake clock may move a year at a time.
+constexpr double kMaxRealWaitMs = 60000;
+constexpr double kMaxFakeWaitMs = 366.0 * 24 * 3600 * 1000;
+
+// A whole number within [low, high] (index, size, count); nullopt otherwise,
+// so that no out-of-range double is ever cast to an integer.
+std::optional<int64_t> WholeNumber(const json& v, int64_t low, int64_t high) {
+  if (v.is_number_unsigned()) {
+    const uint64_t u = v.get<uint64_t>();
+    if (high < 0 || u > static_cast<uint64_t>(high) || static_cast<int64_t>(u) < low) return std::nullopt;
+    return static_cast<int64_t>(u);
+  }
+  if (v.is_number_integer()) {
+    const int64_t n = v.get<int64_t>();
+    if (n < low || n > high) return std::nullopt;
+    return n;
+  }
+  if (!v.is_number_float()) return std::nullopt;
+  const double d = v.get<double>();
+  if (!(d >= static_cast<double>(low) && d <= static_cast<double>(high)) || std::floor(d) != d) return std::nullopt;
+  return static_cast<int64_t>(d);
+}
+
 int AsInt(const json& j, const char* key) {
-  if (!j.contains(key) || !j[key].is_number()) throw DriverError(std::string("needs a number \"") + key + "\"");
-  return j[key].get<int>();
+  const auto n = j.contains(key)
+                     ? WholeNumber(j[key], std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max())
+                     : std::nullopt;
+  if (!n) throw DriverError(std::string("needs a whole number \"") + key + "\" within the 32-bit range");
+  return static_cast<int>(*n);
 }
 
 bool Confirmed(const json& j) {
@@ -174,7 +210,16 @@ std::shared_ptr<ScriptDriver> ScriptDriver::FromFile(const std::string& path) {
 }
 
 std::shared_ptr<ScriptDriver> ScriptDriver::FromText(const std::string& jsonText) {
-  json root = json::parse(jsonText, nullptr, false);
+  bool tooDeep = false;
+  json root = json::parse(
+      jsonText,
+      [&tooDeep](int depth, json::parse_event_t, json&) {
+        if (depth > kMaxScriptDepth) tooDeep = true;
+        return !tooDeep;
+      },
+      false);
+  if (tooDeep)
+    throw DriverError("The script nests lists or objects deeper than " + std::to_string(kMaxScriptDepth) + " levels");
   if (root.is_discarded()) throw DriverError("The script is not valid JSON");
   if (!root.is_object() || !root.contains("actions") || !root["actions"].is_array())
     throw DriverError("The script needs an object with an \"actions\" list");
@@ -213,14 +258,19 @@ std::shared_ptr<ScriptDriver> ScriptDriver::FromText(const std::string& jsonText
       throw DriverError(at + "needs \"control\"", index);
     if (sa.verb == "assert" && (!a.contains("property") || !a.contains("equals")))
       throw DriverError(at + "needs \"property\" and \"equals\"", index);
-    if (sa.verb == "wait" && (!a.contains("ms") || !a["ms"].is_number() || a["ms"].get<double>() < 0))
-      throw DriverError(at + "needs a non-negative \"ms\"", index);
+    if (sa.verb == "wait") {
+      const double most = d->realClock_ ? kMaxRealWaitMs : kMaxFakeWaitMs;
+      if (!a.contains("ms") || !WholeNumber(a["ms"], 0, static_cast<int64_t>(most)))
+        throw DriverError(at + "needs a whole \"ms\" from 0 to " + os::FormatGeneral(most) +
+                              (d->realClock_ ? " (a minute on the real clock)" : ""),
+                          index);
+    }
     if (sa.verb == "msgbox" && MessageBoxAnswerCode(a.value("answer", std::string())) == 0)
       throw DriverError(at + "\"answer\" must be OK, Cancel, Yes or No", index);
     if (a.contains("afterPumps")) {
-      if (!a["afterPumps"].is_number_integer() || a["afterPumps"].get<int>() < 0)
-        throw DriverError(at + "\"afterPumps\" must be a whole number", index);
-      sa.afterPumps = a["afterPumps"].get<int>();
+      const auto pumps = WholeNumber(a["afterPumps"], 0, std::numeric_limits<int32_t>::max());
+      if (!pumps) throw DriverError(at + "\"afterPumps\" must be a whole number", index);
+      sa.afterPumps = static_cast<int>(*pumps);
     }
     d->actions_.push_back(std::move(sa));
     ++index;
@@ -310,7 +360,7 @@ void ScriptDriver::RunAction(size_t i) {
   const json j = json::parse(a.json);
   try {
     if (a.verb == "wait") {
-      const int64_t ms = j["ms"].get<int64_t>();
+      const int64_t ms = *WholeNumber(j["ms"], 0, static_cast<int64_t>(kMaxFakeWaitMs));
       if (realClock_) {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
       } else if (auto fake = std::dynamic_pointer_cast<os::FakeClock>(clock_)) {

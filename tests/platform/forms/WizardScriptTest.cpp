@@ -140,6 +140,13 @@ TEST_F(Scripted, MalformedScriptsAreRefusedUpFront) {
       {R"({"actions": [{"do": "wait", "ms": 1}, {"form": "f", "do": "jump"}]})", 1, "unknown action \"jump\""},
       {R"({"actions": [{"do": "msgbox", "answer": "Maybe"}]})", 0, "OK, Cancel, Yes or No"},
       {R"({"clock": "fake", "start": "May 1", "actions": []})", -1, "\"start\""},
+      // Numbers that would not fit the integers they become, and waits
+      // beyond the bounds of each clock.
+      {R"({"actions": [{"do": "wait", "ms": 1e300}]})", 0, "whole \"ms\""},
+      {R"({"actions": [{"do": "wait", "ms": 2.5}]})", 0, "whole \"ms\""},
+      {R"({"clock": "real", "actions": [{"do": "wait", "ms": 60001}]})", 0, "a minute on the real clock"},
+      {R"({"actions": [{"do": "wait", "ms": 1, "afterPumps": 1e10}]})", 0, "\"afterPumps\""},
+      {R"({"actions": [{"do": "wait", "ms": 1, "afterPumps": 18446744073709551615}]})", 0, "\"afterPumps\""},
   };
   for (const Case& c : cases) {
     try {
@@ -149,6 +156,40 @@ TEST_F(Scripted, MalformedScriptsAreRefusedUpFront) {
       EXPECT_EQ(e.actionIndex, c.index) << c.text;
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
+  }
+}
+
+TEST_F(Scripted, DeeplyNestedScriptsAreRefusedWithoutRecursion) {
+  // Two hundred thousand levels: refused at reading, never walked.
+  const std::string deep(200000, '[');
+  for (const std::string& text :
+       {R"({"actions": [{"do": "wait", "ms": 1, "x": )" + deep + "]}", R"({"actions": )" + deep + "]}"}) {
+    try {
+      forms::ScriptDriver::FromText(text);
+      ADD_FAILURE() << "accepted";
+    } catch (const forms::DriverError& e) {
+      EXPECT_NE(std::string(e.what()).find("deeper than 32 levels"), std::string::npos) << e.what();
+    }
+  }
+  // Ordinary nesting (a list of paths in an action) still reads.
+  EXPECT_NO_THROW(forms::ScriptDriver::FromText(
+      R"({"actions": [{"do": "browse", "answer": "ok", "paths": ["/a", "/b"], "extra": {"k": [[1]]}}]})"));
+}
+
+TEST_F(Scripted, IndexesOutsideTheIntegerRangeAreRefusedByTheAction) {
+  for (const char* index : {"1e300", "-1e300", "2147483648", "1.5"}) {
+    SCOPED_TRACE(index);
+    Load(std::string(R"({ "actions": [ { "form": "frmEvents", "do": "pick", "control": "lstLayers", "index": )") +
+         index + " } ] }");
+    formstest::frmEvents form;
+    try {
+      form.Show(forms::vbModal);
+      ADD_FAILURE() << "the pick ran";
+    } catch (const forms::DriverError& e) {
+      EXPECT_EQ(e.actionIndex, 0);
+      EXPECT_NE(std::string(e.what()).find("whole number \"index\""), std::string::npos) << e.what();
+    }
+    forms::ScriptDriver::CloseOpenForms();
   }
 }
 
