@@ -8,6 +8,7 @@ packages=(
   libgdal-dev gdal-bin python3-gdal python3-numpy python3-scipy
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libcairo2-dev libpango1.0-dev poppler-utils xdg-utils
+  r-base-core r-cran-e1071 r-cran-foreign
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,18 @@
+#include "tools/import_r/StatsFileRecord.h"
+
+#include "common/ErrorHandling.h"
+
+namespace quarnel {
+
+double NumericArray::At(int64_t index) const {
+  if (Dimensions != 1 || index < 0 || index >= Rows) RaiseError(9, "Subscript out of range", "Quarnel.NumericArray");
+  return Values[static_cast<size_t>(index)];
+}
+
+double NumericArray::At(int64_t row, int64_t column) const {
+  if (Dimensions != 2 || row < 0 || row >= Rows || column < 0 || column >= Columns)
+    RaiseError(9, "Subscript out of range", "Quarnel.NumericArray");
+  return Values[static_cast<size_t>(row * Columns + column)];
+}
+
+}  // namespace quarnel

@@ -1,0 +1,44 @@
+#pragma once
+// What the import wizard keeps of one R result file (Centroids, Bin Widths,
+// Params or Eval Points) once it has been read and has passed every test:
+// the variable names, the values, two rich-text accounts of the file, and
+// the numbers as one array for the classification. A stored record is never
+// changed: loading the file again makes a new one.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quarnel {
+
+// A 0-based array of doubles of one dimension (Rows values) or two (Rows by
+// Columns), kept row after row. An index outside it is host error 9.
+struct NumericArray {
+  int32_t Dimensions = 0;
+  int64_t Rows = 0;
+  int64_t Columns = 0;  // 1 for one dimension
+  std::vector<double> Values;
+
+  double At(int64_t index) const;                // one dimension
+  double At(int64_t row, int64_t column) const;  // two dimensions
+};
+
+struct StatsFileRecord {
+  // The variable names in header order (Params: without the header's first
+  // field).
+  std::vector<std::string> Names;
+  // Centroids and Eval Points: one row of n values per data line, in file
+  // order. Bin Widths: one row, the n widths. Params: one row per variable,
+  // in name order: the mean, then the standard deviation.
+  std::vector<std::vector<double>> Values;
+  // A rich-text fragment for the classification's report, naming the file by
+  // its full path.
+  std::string Summary;
+  // The whole rich-text document the wizard shows for the file.
+  std::string DisplayText;
+  // Centroids K x n, Bin Widths n, Params n x 2 (0 mean, 1 standard
+  // deviation), Eval Points P x n.
+  NumericArray Numbers;
+};
+
+}  // namespace quarnel
