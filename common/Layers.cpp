@@ -4,8 +4,10 @@
 #include "platform/host/Arrays.h"
 #include "platform/host/app/Layer.h"
 #include "platform/host/app/Map.h"
+#include "platform/host/app/MapDocument.h"
 #include "platform/host/app/StandaloneTable.h"
 #include "platform/host/data/FeatureClass.h"
+#include "platform/host/data/Raster.h"
 
 namespace quarnel {
 
@@ -50,6 +52,27 @@ std::shared_ptr<host::VariantArray> ReturnLayersByType(const std::shared_ptr<hos
     HandleProcedureError(true, "ReturnLayersByType", __FILE__);
   }
   return list;
+}
+
+std::vector<RasterBandEntry> ReturnRasterBandEntries(const std::shared_ptr<host::MapDocument>& document,
+                                                     int32_t& preselected) {
+  std::string selectedName;
+  if (auto layer = host::TryQuery<host::RasterLayer>(document->SelectedItem())) selectedName = layer->Name();
+  std::vector<RasterBandEntry> entries;
+  preselected = 0;
+  auto layers = ReturnLayersByType(document->FocusMap(), kLayerRaster);
+  for (int32_t i = 0; layers && i < layers->Count(); ++i) {
+    auto layer = host::TryQuery<host::RasterLayer>(layers->Element(i).Object());
+    if (!layer || !layer->Valid()) continue;
+    auto raster = layer->Raster();
+    const int32_t bands = raster->BandCount();
+    for (int32_t j = 0; j < bands; ++j) {
+      entries.push_back(
+          {bands == 1 ? layer->Name() : layer->Name() + " [Band " + std::to_string(j + 1) + "]", raster->Item(j)});
+      if (layer->Name() == selectedName) preselected = static_cast<int32_t>(entries.size()) - 1;
+    }
+  }
+  return entries;
 }
 
 }  // namespace quarnel

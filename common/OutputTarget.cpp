@@ -30,7 +30,7 @@ std::string ClipLastDot(const std::string& name) {
 
 bool ResolveOutputTarget(forms::TextBox& txtOutput, forms::ComboBox& cbxFormat,
                          const std::vector<std::string>& formatCodes, const std::vector<std::string>& formatExtensions,
-                         const ToolContext& context, OutputTarget& target) {
+                         const ToolContext& context, OutputTarget& target, std::string_view rasterWords) {
   const std::string path = txtOutput.Text();
   target.name = ClipLastDot(ReturnFilename(path));
   target.folder = WithoutTrailingSeparator(ReturnDir(path));
@@ -58,18 +58,24 @@ bool ResolveOutputTarget(forms::TextBox& txtOutput, forms::ComboBox& cbxFormat,
   target.formatKey = formatCodes.at(static_cast<size_t>(format));
   target.extension = formatExtensions.at(static_cast<size_t>(format));
   if (target.isGeodatabase) {
-    forms::MsgBox("Problem:" + kCrLf + "You have specified that the raster be saved as a '" + cbxFormat.Text() +
-                      "', but you have given a File Geodatabase workspace." + kCrLf +
-                      "File Geodatabases can only store File Geodatabase Rasters." + kCrLf +
-                      "Please change either the output format or the output workspace.",
-                  forms::vbOKOnly, "Incorrect Workspace Specified:");
+    const std::string text =
+        rasterWords.empty() ? "Problem:" + kCrLf + "You have specified that the raster be saved as a '" +
+                                  cbxFormat.Text() + "', but you have given a File Geodatabase workspace." + kCrLf +
+                                  "File Geodatabases can only store File Geodatabase Rasters." + kCrLf +
+                                  "Please change either the output format or the output workspace."
+                            : "Problem:" + kCrLf + kCrLf + "You have selected to save your " +
+                                  std::string(rasterWords) + " raster as a " + cbxFormat.Text() + ", " + kCrLf +
+                                  "but you have specified a File Geodatabase workspace to save the raster." + kCrLf +
+                                  kCrLf + "File geodatabases can only store File Geodatabase rasters.  Either change " +
+                                  kCrLf + "your format to 'File Geodatabase Raster', or select a different workspace.";
+    forms::MsgBox(text, forms::vbOKOnly, "Incorrect Workspace Specified:");
     txtOutput.SetFocus();
     return false;
   }
   return true;
 }
 
-bool OfferToReplaceExisting(const OutputTarget& target, forms::TextBox& txtOutput) {
+bool OfferToReplaceExisting(const OutputTarget& target, forms::TextBox& txtOutput, bool announceDeletion) {
   const std::string path = target.DatasetPath();
   if (!ExistFileDir(path)) return true;
   const int answer = forms::MsgBox("File '" + target.name + "' Already exists!" + kCrLf +
@@ -81,7 +87,7 @@ bool OfferToReplaceExisting(const OutputTarget& target, forms::TextBox& txtOutpu
     if (existing->CanDelete()) {
       existing->Delete();
       existing.reset();
-      if (!ExistFileDir(path)) forms::MsgBox("File Deleted...");
+      if (announceDeletion && !ExistFileDir(path)) forms::MsgBox("File Deleted...");
     } else {
       forms::MsgBox("Unable to delete '" + target.name + "'..." + kCrLf +
                     "Please delete this file manually before attempting to create a new raster with this name.");

@@ -34,15 +34,20 @@ struct OutputTarget {
   std::string DatasetPath() const { return folder + "/" + name + extension; }
 };
 
+// A folder that is a file geodatabase is refused; the density, diversity and
+// invert dialogs word that refusal with what they make (`rasterWords`:
+// "Density" in "You have selected to save your Density raster as a "), the
+// terrain dialogs (empty `rasterWords`) in their own words.
 bool ResolveOutputTarget(forms::TextBox& txtOutput, forms::ComboBox& cbxFormat,
                          const std::vector<std::string>& formatCodes, const std::vector<std::string>& formatExtensions,
-                         const ToolContext& context, OutputTarget& target);
+                         const ToolContext& context, OutputTarget& target, std::string_view rasterWords = {});
 
 // True when the way is free. An existing output is offered for deletion;
 // whatever the answer, the dialog stays open (false) so that the user
 // presses OK again. The test and the deletion concern exactly the dataset
-// the computation will write, with the format's extension.
-bool OfferToReplaceExisting(const OutputTarget& target, forms::TextBox& txtOutput);
+// the computation will write, with the format's extension. With
+// `announceDeletion` a deletion that freed the path says "File Deleted...".
+bool OfferToReplaceExisting(const OutputTarget& target, forms::TextBox& txtOutput, bool announceDeletion = true);
 
 std::string WithoutTrailingSeparator(std::string path);
 // "my.dem.tif" gives "my.dem"; a name without "." stays.

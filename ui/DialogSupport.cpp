@@ -1,5 +1,7 @@
 #include "ui/DialogSupport.h"
 
+#include "common/Documents.h"
+#include "common/OutputTarget.h"
 #include "platform/forms/Buttons.h"
 #include "platform/forms/Control.h"
 #include "platform/forms/Form.h"
@@ -8,6 +10,7 @@
 #include "platform/host/app/Application.h"
 #include "platform/os/Locale.h"
 #include "shell/clsExtension.h"
+#include "ui/AboutSettings.h"
 
 namespace quarnel {
 
@@ -31,6 +34,8 @@ void DesignButton(forms::CommandButton& button, int32_t left, int32_t top, int32
   d.Caption = caption;
   d.TabIndex = tabIndex;
 }
+
+void OpenUserManual() { OpenDoc("Brimwold_Tools.pdf", WithoutTrailingSeparator(LibraryFolder()) + "/docs"); }
 
 void PlaceOnScreen(forms::Form& form, double screenFraction, double windowFraction) {
   form.SetLeft(os::CLng(forms::Screen::Width() / 2.0 - form.Width() / 2.0));

@@ -36,6 +36,16 @@ void DesignButton(forms::CommandButton& button, int32_t left, int32_t top, int32
 // height at the given fraction of the screen's height (outer sizes, twips).
 void PlaceOnScreen(forms::Form& form, double screenFraction, double windowFraction);
 
+// Moves and sizes a control at design time and sets its tab order.
+template <class C>
+void Place(C& c, int32_t left, int32_t top, int32_t width, int32_t height, int32_t tab) {
+  auto& d = c.Design();
+  DesignBox(d, left, top, width, height);
+  d.TabIndex = tab;
+}
+// What every Manual button of the tool dialogs does: the user manual
+// "Brimwold_Tools.pdf" in the folder "docs" beside the library.
+void OpenUserManual();
 // The window's height becomes the button's bottom plus the non-client height.
 void FitHeightToButton(forms::Form& form, forms::Control& button);
 

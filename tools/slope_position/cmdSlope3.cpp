@@ -4,7 +4,7 @@
 #include "shell/ClassRegistration.h"
 #include "tools/slope_position/SlopeClassRaster.h"
 #include "tools/slope_position/frmSlope3.h"
-#include "tools/tpi/TerrainCommand.h"
+#include "ui/ToolCommand.h"
 
 namespace quarnel {
 namespace {
@@ -13,8 +13,8 @@ const ClassRegistrar registrar("cmdSlope3", [] { return std::make_shared<cmdSlop
 
 void cmdSlope3::OnClick() {
   try {
-    RunTerrainCommand<frmSlope3, Slope3Request>(application_, extension_, SourceName(), &clsExtension::frmSlope3Return,
-                                                &clsExtension::SetfrmSlope3Return, &Create_Sample_3_Class_SlopeClass);
+    RunToolCommand<frmSlope3, Slope3Request>(application_, extension_, SourceName(), &clsExtension::frmSlope3Return,
+                                             &clsExtension::SetfrmSlope3Return, &Create_Sample_3_Class_SlopeClass);
   } catch (...) {
     HandleProcedureError(true, "ICommand_OnClick", SourceName());
   }

@@ -5,31 +5,23 @@
 #include <utility>
 #include <variant>
 
-#include "common/Documents.h"
 #include "common/ErrorHandling.h"
-#include "common/HostVersion.h"
 #include "common/KeyFilters.h"
 #include "common/Layers.h"
 #include "common/OutputTarget.h"
 #include "common/Paths.h"
-#include "common/RasterFormats.h"
 #include "common/TextHelpers.h"
-#include "common/UniqueNames.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/host/Arrays.h"
 #include "platform/host/app/Application.h"
-#include "platform/host/app/BrowseDialog.h"
 #include "platform/host/app/Layer.h"
 #include "platform/host/app/Map.h"
 #include "platform/host/app/MapDocument.h"
 #include "platform/host/data/Raster.h"
 #include "platform/host/data/RasterBand.h"
-#include "platform/host/data/Workspace.h"
-#include "platform/host/data/WorkspaceFactory.h"
 #include "platform/os/Locale.h"
 #include "shell/clsExtension.h"
 #include "tools/tpi/NeighborhoodChoice.h"
-#include "ui/AboutSettings.h"
 #include "ui/CornerGrip.h"
 #include "ui/DialogSupport.h"
 
@@ -209,6 +201,7 @@ void TerrainParameterDialog::Form_Unload(int& cancel) {
   try {
     anchors_.reset();
     BandList.clear();
+    output_.Clear();
     returnArray_.reset();
     context_ = ToolContext{};
   } catch (...) {
@@ -219,61 +212,17 @@ void TerrainParameterDialog::Form_Unload(int& cancel) {
 void TerrainParameterDialog::FillCommon(const ToolContext& context) {
   context_ = context;
   auto& ext = Extension();
-  SelectedLayerName.clear();
-  if (auto layer = host::TryQuery<host::RasterLayer>(context_.Document->SelectedItem()))
-    SelectedLayerName = layer->Name();
-
   cbxLayers.Clear();  // first control access: the form loads here
   BandList.clear();
-  auto layers = ReturnLayersByType(context_.Document->FocusMap(), kLayerRaster);
-  if (layers && layers->Count() > 0) {
-    int32_t preselected = 0;
-    int32_t counter = -1;
-    for (int32_t i = 0; i < layers->Count(); ++i) {
-      auto layer = host::TryQuery<host::RasterLayer>(layers->Element(i).Object());
-      if (!layer || !layer->Valid()) continue;
-      auto raster = layer->Raster();
-      const int32_t bands = raster->BandCount();
-      for (int32_t j = 0; j < bands; ++j) {
-        cbxLayers.AddItem(bands == 1 ? layer->Name() : layer->Name() + " [Band " + std::to_string(j + 1) + "]");
-        BandList.push_back(raster->Item(j));
-        ++counter;
-        if (layer->Name() == SelectedLayerName) preselected = counter;
-      }
-    }
-    if (cbxLayers.ListCount() > 0) cbxLayers.SetListIndex(preselected);
+  int32_t preselected = 0;
+  for (auto& entry : ReturnRasterBandEntries(context_.Document, preselected)) {
+    cbxLayers.AddItem(entry.text);
+    BandList.push_back(std::move(entry.band));
   }
+  if (cbxLayers.ListCount() > 0) cbxLayers.SetListIndex(preselected);
 
   FillInstructions();
-
-  FormatCodes.clear();
-  FormatExtensions.clear();
-  cbxFormat.Clear();
-  for (const auto& row : kRasterFormats) {
-    cbxFormat.AddItem(std::string(row.name));
-    FormatCodes.emplace_back(row.key);
-    FormatExtensions.emplace_back(row.extension);
-  }
-
-  std::string folder = ext.DirectoryPath();
-  if (folder.empty() || !ExistFileDir(folder)) folder = ReturnDir(GetMxDocPath(context_.Application));
-  folder = WithoutTrailingSeparator(folder);
-  const bool gdbExact = folder.size() >= 4 && folder.compare(folder.size() - 4, 4, ".gdb") == 0;
-  const int32_t remembered = ext.OutputFormat();
-  cbxFormat.SetListIndex(gdbExact ? 0 : (remembered >= 0 && remembered < 5 ? remembered : 0));
-
-  std::shared_ptr<host::Workspace> workspace;
-  if (EndsWithIgnoringCase(folder, ".gdb"))
-    workspace = host::FileGeodatabaseWorkspaceFactory().OpenFromFile(folder, hWnd());
-  else
-    workspace = host::RasterFolderWorkspaceFactory().OpenFromFile(folder, hWnd());
-  const std::string base = traits_.defaultBaseName;
-  if (cbxFormat.Text() == "ESRI GRID")
-    txtOutput.SetText(folder + "/" + MakeUniqueRasterName2(workspace, base, true));
-  else
-    txtOutput.SetText(MakeUniqueShapeFilename(folder + "/" + base + FormatExtensions[cbxFormat.ListIndex()]));
-  txtOutput.SetSelStart(static_cast<int32_t>(txtOutput.Text().size()));
-  OutputFolder = workspace->PathName();
+  output_.Fill(context_, cbxFormat, txtOutput, traits_.defaultBaseName, hWnd());
 
   cbxTPIOption.Clear();
   for (const char* t : kTPITypeNames) cbxTPIOption.AddItem(t);
@@ -348,19 +297,7 @@ void TerrainParameterDialog::CheckEnable() {
 
 void TerrainParameterDialog::cmdGetWorkspace_Click() {
   try {
-    const bool version10 = IsVersion10();
-    auto browse = std::make_shared<host::BrowseDialog>();
-    browse->AllowMultiSelect = false;
-    browse->Title = traits_.browseTitle;
-    if (FileExists(OutputFolder)) browse->StartingLocation = OutputFolder;
-    if (!version10) browse->Filters()->AddFilter(std::make_shared<host::RasterDatasetBrowseFilter>(), true);
-    if (browse->DoModalSave(hWnd())) {
-      const std::string name = ClipLastDot(browse->Name());
-      OutputFolder = browse->FinalLocation()->FullName();
-      txtOutput.SetText(OutputFolder + "/" + name);
-      txtOutput.SetSelStart(static_cast<int32_t>(txtOutput.Text().size()));
-      if (EndsWithIgnoringCase(OutputFolder, ".gdb")) cbxFormat.SetListIndex(0);
-    }
+    output_.Browse(traits_.browseTitle, cbxFormat, txtOutput, hWnd());
     // Also after a cancel: an input whose own edit checks nothing (a typed
     // list text, a threshold box) is checked here.
     CheckEnable();
@@ -368,8 +305,6 @@ void TerrainParameterDialog::cmdGetWorkspace_Click() {
     HandleProcedureError(true, "cmdGetWorkspace_Click", traits_.source);
   }
 }
-
-void OpenUserManual() { OpenDoc("Brimwold_Tools.pdf", WithoutTrailingSeparator(LibraryFolder()) + "/docs"); }
 
 void TerrainParameterDialog::cmdManual_Click() {
   try {
@@ -400,7 +335,7 @@ void TerrainParameterDialog::cmdOK_Click() {
     record->DEMBand = BandList[layerIndex];
 
     OutputTarget target;
-    if (!ResolveOutputTarget(txtOutput, cbxFormat, FormatCodes, FormatExtensions, context_, target)) return;
+    if (!output_.Resolve(txtOutput, cbxFormat, context_, target)) return;
     record->FormatKey = target.formatKey;
     record->FormatName = cbxFormat.Text();
     record->OutputName = target.name;

@@ -19,6 +19,8 @@
 #include "platform/forms/TextControls.h"
 #include "tools/tpi/TPIRequest.h"
 #include "ui/AnchorObjectList.h"
+#include "ui/DialogSupport.h"
+#include "ui/RasterOutputSection.h"
 
 namespace host {
 class RasterBand;
@@ -27,21 +29,6 @@ class RasterBand;
 namespace quarnel {
 
 class clsExtension;
-
-// Moves and sizes a control at design time and sets its tab order.
-template <class C>
-void Place(C& c, int32_t left, int32_t top, int32_t width, int32_t height, int32_t tab) {
-  auto& d = c.Design();
-  d.Left = left;
-  d.Top = top;
-  d.Width = width;
-  d.Height = height;
-  d.TabIndex = tab;
-}
-
-// What every Manual button of these dialogs does: the user manual
-// "Brimwold_Tools.pdf" in the folder "docs" beside the library.
-void OpenUserManual();
 
 class TerrainParameterDialog : public forms::Form {
  public:
@@ -137,11 +124,8 @@ class TerrainParameterDialog : public forms::Form {
 
   Traits traits_;
   ToolContext context_;
-  std::string SelectedLayerName;
   std::vector<std::shared_ptr<host::RasterBand>> BandList;
-  std::vector<std::string> FormatCodes;
-  std::vector<std::string> FormatExtensions;
-  std::string OutputFolder;
+  RasterOutputSection output_;
   std::unique_ptr<AnchorObjectList> anchors_;
   std::shared_ptr<TPIRequest> returnArray_;
 };

@@ -3,8 +3,8 @@
 #include "common/ErrorHandling.h"
 #include "shell/ClassRegistration.h"
 #include "tools/tpi/TPI_Code.h"
-#include "tools/tpi/TerrainCommand.h"
 #include "tools/tpi/frmBasicTPI.h"
+#include "ui/ToolCommand.h"
 
 namespace quarnel {
 namespace {
@@ -13,8 +13,8 @@ const ClassRegistrar registrar("cmdTPI", [] { return std::make_shared<cmdTPI>();
 
 void cmdTPI::OnClick() {
   try {
-    RunTerrainCommand<frmBasicTPI, TPIRequest>(application_, extension_, SourceName(), &clsExtension::frmTPIReturn,
-                                               &clsExtension::SetfrmTPIReturn, &Create_TPI);
+    RunToolCommand<frmBasicTPI, TPIRequest>(application_, extension_, SourceName(), &clsExtension::frmTPIReturn,
+                                            &clsExtension::SetfrmTPIReturn, &Create_TPI);
   } catch (...) {
     HandleProcedureError(true, "ICommand_OnClick", SourceName());
   }

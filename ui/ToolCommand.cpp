@@ -1,4 +1,4 @@
-#include "tools/tpi/TerrainCommand.h"
+#include "ui/ToolCommand.h"
 
 #include "platform/forms/Form.h"
 #include "platform/host/app/ActiveView.h"
@@ -16,8 +16,8 @@ void ShowReport(const std::string& report) {
   viewer->Show(forms::vbModal);
 }
 
-void FinishTerrainCommand(const ToolContext& context, const std::function<std::string()>& compute,
-                          const std::function<void()>& clearRequest) {
+void FinishToolCommand(const ToolContext& context, const std::function<std::string()>& compute,
+                       const std::function<void()>& clearRequest, CommandEnding ending) {
   auto view = context.Document->FocusMap();
   const host::Envelope extent = view->Extent();
   view->PartialRefresh(host::refresh_phase::Foreground, nullptr, &extent);
@@ -26,6 +26,7 @@ void FinishTerrainCommand(const ToolContext& context, const std::function<std::s
   if (!context.Extension->ShouldContinue()) return;
   ShowReport(compute());
   clearRequest();
+  if (ending == CommandEnding::AfterClearing) return;
   context.Document->UpdateDocument();
   context.Application->EndCommand(true);
 }
