@@ -1,10 +1,14 @@
 #include "platform/host/data/Raster.h"
 
+#include <cmath>
+
 #include "platform/host/data/GdalSupport.h"
 #include "platform/host/data/PixelBlock.h"
 #include "platform/host/data/PixelBlockCursor.h"
 #include "platform/host/data/RasterBand.h"
 #include "platform/host/data/RasterProperties.h"
+#include "platform/host/data/SpatialReference.h"
+#include "platform/os/Locale.h"
 
 namespace host {
 
@@ -48,6 +52,67 @@ const RasterGrid& Raster::Grid() const {
   if (dataset_) return dataset_->Grid();
   if (bands_.empty()) throw Error(err::ObjectNotSet, ClassName());
   return bands_[0]->RasterDataset()->Grid();
+}
+
+namespace {
+
+bool Near(double a, double b, double cell) { return std::fabs(a - b) <= 1e-6 * cell; }
+
+bool SameGrid(const RasterGrid& a, const RasterGrid& b) {
+  return a.cols == b.cols && a.rows == b.rows && Near(a.cellX, b.cellX, a.cellX) && Near(a.cellY, b.cellY, a.cellY) &&
+         Near(a.xMin, b.xMin, a.cellX) && Near(a.yMax, b.yMax, a.cellY) && SameSpatialReference(a.sr, b.sr);
+}
+
+std::string SrName(const std::shared_ptr<host::SpatialReference>& sr) { return sr ? "'" + sr->Name() + "'" : "none"; }
+
+std::string ExtentText(const host::Envelope& e) {
+  return os::FormatGeneral(e.XMin()) + ", " + os::FormatGeneral(e.YMin()) + ", " + os::FormatGeneral(e.XMax()) + ", " +
+         os::FormatGeneral(e.YMax());
+}
+
+}  // namespace
+
+const RasterGrid& Raster::CommonGrid() const {
+  const RasterGrid& grid = Grid();
+  for (const auto& b : bands_)
+    if (!SameGrid(grid, b->RasterDataset()->Grid()))
+      throw Error(err::InvalidArgument, ClassName(),
+                  "The bands of the raster lie on different grids; band '" + b->Name() + "' is not on the grid of " +
+                      "band '" + bands_[0]->Name() + "'");
+  return grid;
+}
+
+void Raster::SetGridWidth(int32_t width) const {
+  const auto& g = CommonGrid();
+  if (width != g.cols)
+    throw Error(err::InvalidArgument, ClassName(),
+                "The raster's bands are " + std::to_string(g.cols) + " columns wide; it cannot be given " +
+                    std::to_string(width) + " columns");
+}
+
+void Raster::SetGridHeight(int32_t height) const {
+  const auto& g = CommonGrid();
+  if (height != g.rows)
+    throw Error(err::InvalidArgument, ClassName(),
+                "The raster's bands are " + std::to_string(g.rows) + " rows high; it cannot be given " +
+                    std::to_string(height) + " rows");
+}
+
+void Raster::SetGridExtent(const host::Envelope& extent) const {
+  const auto& g = CommonGrid();
+  const host::Envelope own = g.Extent();
+  if (extent.IsEmpty() || !Near(extent.XMin(), own.XMin(), g.cellX) || !Near(extent.XMax(), own.XMax(), g.cellX) ||
+      !Near(extent.YMin(), own.YMin(), g.cellY) || !Near(extent.YMax(), own.YMax(), g.cellY))
+    throw Error(err::InvalidArgument, ClassName(),
+                "The raster's bands cover the extent " + ExtentText(own) + "; it cannot be given " +
+                    (extent.IsEmpty() ? std::string("an empty extent") : ExtentText(extent)));
+}
+
+void Raster::SetGridSpatialReference(const std::shared_ptr<host::SpatialReference>& sr) const {
+  const auto& g = CommonGrid();
+  if (!SameSpatialReference(sr, g.sr))
+    throw Error(err::InvalidArgument, ClassName(),
+                "The raster's bands have the spatial reference " + SrName(g.sr) + "; it cannot be given " + SrName(sr));
 }
 
 host::Envelope Raster::Extent() const { return Grid().Extent(); }

@@ -53,6 +53,19 @@ class Raster : public Object,
   void SetResampleMethod(int32_t method) { resample_ = method; }
   const RasterGrid& Grid() const;
 
+  // The grid every band lies on; error 5 when the bands lie on different
+  // grids (an assembly of such bands has no grid of its own).
+  const RasterGrid& CommonGrid() const;
+  // A raster keeps its bands' grid: a width, height, extent or spatial
+  // reference that describes that grid is accepted and changes nothing;
+  // any other value is refused (error 5), so a raster is never relabelled
+  // onto cells its bands do not hold. Extents compare within a millionth of
+  // a cell.
+  void SetGridWidth(int32_t width) const;
+  void SetGridHeight(int32_t height) const;
+  void SetGridExtent(const host::Envelope& extent) const;
+  void SetGridSpatialReference(const std::shared_ptr<host::SpatialReference>& sr) const;
+
  private:
   std::vector<std::shared_ptr<RasterBand>> bands_;
   std::shared_ptr<host::RasterDataset> dataset_;

@@ -288,6 +288,7 @@ const engine::Tile& EngineRasterDataset::BandTile(int32_t index) {
   }
   int32_t r0 = index * bandRows_, r1 = std::min(grid_.rows, r0 + bandRows_);
   auto tile = std::make_shared<engine::Tile>(engine::EvaluateTile(node_, r0, r1));
+  evaluatedRows_ += r1 - r0;
   cache_.emplace_front(index, tile);
   if (cache_.size() > 4) cache_.pop_back();
   return *tile;

@@ -72,6 +72,9 @@ class EngineRasterDataset : public RasterDataset {
   // reads from it from then on.
   void Materialise();
   bool IsMaterialised() const { return materialised_ != nullptr; }
+  // Rows of the node evaluated for reads so far: a raster read row by row
+  // evaluates each row once (the last bands stay cached).
+  int64_t EvaluatedRows() const { return evaluatedRows_; }
 
  private:
   const engine::Tile& BandTile(int32_t index);
@@ -80,6 +83,7 @@ class EngineRasterDataset : public RasterDataset {
   int32_t bandRows_;
   std::list<std::pair<int32_t, std::shared_ptr<engine::Tile>>> cache_;  // last 4 bands, most recent first
   std::shared_ptr<FileRasterDataset> materialised_;
+  int64_t evaluatedRows_ = 0;
 };
 
 // The NoData value a new dataset of the type gets when the source has none

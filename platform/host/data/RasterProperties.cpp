@@ -21,6 +21,18 @@ std::shared_ptr<host::SpatialReference> RasterProperties::SpatialReference() con
   return FirstBand().SpatialReference();
 }
 
+host::Raster& RasterProperties::GridOwner(const char* property) const {
+  if (!raster_) throw Error(err::ReadOnly, ClassName(), std::string("'") + property + "' is read-only on a band");
+  return *raster_;
+}
+
+void RasterProperties::SetWidth(int32_t width) { GridOwner("Width").SetGridWidth(width); }
+void RasterProperties::SetHeight(int32_t height) { GridOwner("Height").SetGridHeight(height); }
+void RasterProperties::SetExtent(const host::Envelope& extent) { GridOwner("Extent").SetGridExtent(extent); }
+void RasterProperties::SetSpatialReference(const std::shared_ptr<host::SpatialReference>& sr) {
+  GridOwner("SpatialReference").SetGridSpatialReference(sr);
+}
+
 Variant RasterProperties::NoDataValue() const {
   auto& b = FirstBand();
   auto v = b.RasterDataset()->BandNoData(b.Index());

@@ -25,6 +25,12 @@ class RasterProperties : public Object {
   host::Envelope Extent() const;
   PixelPair MeanCellSize() const;
   std::shared_ptr<host::SpatialReference> SpatialReference() const;
+  // On a raster: accepted only when they describe its bands' grid (see
+  // Raster::SetGridWidth); on a band: error 20005.
+  void SetWidth(int32_t width);
+  void SetHeight(int32_t height);
+  void SetExtent(const host::Envelope& extent);
+  void SetSpatialReference(const std::shared_ptr<host::SpatialReference>& sr);
   // Empty when the band has none.
   Variant NoDataValue() const;
   // Writable datasets only; converted to the band's type.
@@ -37,6 +43,7 @@ class RasterProperties : public Object {
 
  private:
   RasterBand& FirstBand() const;
+  host::Raster& GridOwner(const char* property) const;
   std::shared_ptr<RasterBand> band_;
   std::shared_ptr<host::Raster> raster_;
 };
