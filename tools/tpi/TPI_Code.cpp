@@ -2,6 +2,7 @@
 
 #include "common/ElapsedTime.h"
 #include "common/ErrorHandling.h"
+#include "common/StretchedLayers.h"
 #include "platform/host/analysis/ConditionalOperator.h"
 #include "platform/host/analysis/ConstantRasterMaker.h"
 #include "platform/host/analysis/Neighborhood.h"
@@ -41,20 +42,6 @@ std::shared_ptr<host::RasterDataset> Finish(const std::shared_ptr<host::Raster>&
 void DeleteIfPossible(const std::shared_ptr<host::Raster>& raster) {
   auto dataset = raster->RasterDataset();
   if (dataset->CanDelete()) dataset->Delete();
-}
-
-std::shared_ptr<host::RgbColor> Rgb(int r, int g, int b) { return std::make_shared<host::RgbColor>(r, g, b); }
-
-std::shared_ptr<host::AlgorithmicColorRamp> TwoColorRamp(const std::shared_ptr<host::RgbColor>& from,
-                                                         const std::shared_ptr<host::RgbColor>& to) {
-  auto ramp = std::make_shared<host::AlgorithmicColorRamp>();
-  ramp->SetAlgorithm(host::ramp_algorithm::Rgb);
-  ramp->SetSize(130);
-  ramp->SetFromColor(from);
-  ramp->SetToColor(to);
-  bool ok = false;
-  ramp->CreateRamp(ok);
-  return ramp;
 }
 
 const std::string kRule(58, '-');
@@ -204,32 +191,6 @@ std::shared_ptr<host::RasterDataset> SaveRequestedRaster(const TPIRequest& reque
   return folder->OpenRasterDataset(fileName);
 }
 
-void AddStretchedLayer(const std::shared_ptr<host::MapDocument>& document,
-                       const std::shared_ptr<host::RasterDataset>& dataset, const std::string& name) {
-  auto layer = std::make_shared<host::RasterLayer>();
-  layer->CreateFromDataset(dataset);
-  layer->SetName(name);
-  auto renderer = std::make_shared<host::StretchRenderer>();
-  renderer->SetStretchType(host::stretch_type::StandardDeviations);
-  renderer->SetRaster(dataset->CreateDefaultRaster());
-  renderer->Update();
-  auto red = Rgb(190, 0, 0);
-  auto paleYellow = Rgb(255, 255, 200);
-  auto green = Rgb(0, 140, 0);
-  auto ramp = std::make_shared<host::MultipartColorRamp>();
-  ramp->SetRamp(0, TwoColorRamp(green, paleYellow));
-  ramp->SetRamp(1, TwoColorRamp(paleYellow, red));
-  ramp->SetSize(260);
-  bool ok = false;
-  ramp->CreateRamp(ok);
-  renderer->SetBandIndex(0);
-  renderer->SetColorRamp(ramp);
-  renderer->Update();
-  layer->SetRenderer(renderer);
-  document->AddLayer(layer);
-  document->UpdateContents();
-}
-
 std::string TPIParameterLines(const TPIRequest& request, const std::string& workspacePath) {
   std::string r;
   auto line = [&r](const std::string& text) { r += text + kCrLf; };
@@ -272,7 +233,8 @@ std::string Create_TPI(const ToolContext& context, const TPIRequest& request) {
     auto output = SaveRequestedRaster(request, surface, host::pixel_type::Float);
     surface.reset();
     output->Item(0)->ComputeStatsAndHist();
-    AddStretchedLayer(context.Document, output, request.OutputName);
+    AddStretchedLayer(context.Document, output, request.OutputName, host::stretch_type::StandardDeviations,
+                      GreenYellowRedRamp());
 
     const os::DateTime completed = os::Now();
     result = TPIReportText(request, request.OutputWorkspace->PathName(), ReturnTimeElapsed(began, completed));

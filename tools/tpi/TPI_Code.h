@@ -74,10 +74,6 @@ std::shared_ptr<host::RasterDataset> SaveRequestedRaster(const TPIRequest& reque
                                                          const std::shared_ptr<host::RasterDataset>& surface,
                                                          int32_t pixelType);
 
-// The TPI layer's green - pale yellow - red stretch of 260 colours.
-void AddStretchedLayer(const std::shared_ptr<host::MapDocument>& document,
-                       const std::shared_ptr<host::RasterDataset>& dataset, const std::string& name);
-
 // The report lines from the TPI type to the workspace, each ending in CR LF
 // (the slope-position reports print the same block).
 std::string TPIParameterLines(const TPIRequest& request, const std::string& workspacePath);

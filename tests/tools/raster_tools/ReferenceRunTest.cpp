@@ -1,0 +1,137 @@
+// The three tools end to end on real rasters: quarnel-host runs each command
+// with a script, and an independent SciPy/NumPy computation checks every
+// cell of what it wrote, in each output format that stores 32-bit floats.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/tools/raster_tools/RasterToolsTestSupport.h"
+
+namespace raster_tools_tests {
+namespace {
+
+class ReferenceRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteCategoricalRaster(dir_ / "classes.tif", 61, 47);
+    fixtures::RasterSpec spec;
+    spec.width = 9;
+    spec.height = 7;
+    spec.geotransform = {500000, 30, 0, 4000000, 0, -30};
+    std::vector<float> cells(63);
+    for (size_t k = 0; k < cells.size(); ++k) cells[k] = static_cast<float>(static_cast<int>(k % 7) - 3) * 0.5f;
+    cells[5] = -0.1f;
+    cells[6] = 0.0f;
+    cells[20] = -9999.0f;
+    cells[21] = 1e-30f;  // its reciprocal is beyond a float
+    fixtures::WriteFloatTiff(dir_ / "values.tif", spec, cells);
+    const HostRun made =
+        RunHost("new " + dir_ / "map.json" + " --raster " + dir_ / "classes.tif" + " --raster " + dir_ / "values.tif");
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+  }
+
+  // Runs the command with the actions, then the report's OK.
+  HostRun Run(const std::string& command, std::vector<std::string> actions) {
+    actions.push_back(Action("frmReportDialog", "press", "cmdOK"));
+    std::ofstream(dir_ / "script.json") << Script(actions);
+    return RunHost("run " + dir_ / "map.json" + " --command Quarnel." + command + " --script " + dir_ / "script.json");
+  }
+
+  // Each case is checked once the test's runs are done (SciPy starts once).
+  void ExpectReference(const std::string& arguments) { cases_ += (cases_.empty() ? "" : " -- ") + arguments; }
+  void TearDown() override {
+    if (cases_.empty() || HasFatalFailure()) return;
+    const auto check = fixtures::RunCommand("/usr/bin/python3 " + std::string(QUARNEL_RASTER_TOOLS_REFERENCE) + " " +
+                                            cases_ + " 2>&1");
+    EXPECT_EQ(check.status, 0) << check.output;
+  }
+
+  fixtures::TempDir dir_;
+  std::string cases_;
+};
+
+TEST_F(ReferenceRun, DensityOfATextCategoryMatchesSciPy) {
+  struct Case {
+    int radius;
+    bool strict;
+    const char* format;
+    const char* file;
+  };
+  const Case cases[] = {{1, false, "TIFF File", "d1.tif"}, {1, true, "TIFF File", "d1s.tif"},
+                        {3, false, "ESRI GRID", "d3"},     {3, true, "Imagine Image", "d3s.img"},
+                        {7, false, "TIFF File", "d7.tif"}, {7, true, "TIFF File", "d7s.tif"}};
+  for (const auto& c : cases) {
+    const std::string form = "frmDensityRaster";
+    const HostRun run = Run(
+        "cmdDensity",
+        {Action(form, "pick", "lbxLayers", "index", "0"), Action(form, "pick", "lbxFields", "text", Quoted("Cover")),
+         Action(form, "pick", "cbxValue", "text", Quoted("Forest")),
+         Action(form, "set", "txtCells", "value", Quoted(std::to_string(c.radius))),
+         Action(form, "check", "chkNull", "value", c.strict ? "true" : "false"),
+         Action(form, "pick", "cbxFormat", "text", Quoted(c.format)),
+         Action(form, "set", "txtOutput", "value", Quoted(dir_ / c.file)), Action(form, "press", "cmdOK")});
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    // "Forest", "forest" and "FOREST" are one category: raster values 0, 1 and 5.
+    ExpectReference("density " + dir_ / "classes.tif" + " " + dir_ / c.file + " " + std::to_string(c.radius) + " " +
+                    (c.strict ? "1" : "0") + " 0,1,5");
+  }
+}
+
+TEST_F(ReferenceRun, DensityOfANumericCategoryAndOfTheValueFieldItself) {
+  const std::string form = "frmDensityRaster";
+  for (const auto& [field, value, targets] :
+       {std::tuple<const char*, const char*, const char*>{"Weight", "1.5", "3"}, {"Value", "6", "6"}}) {
+    const std::string file = std::string("w") + targets + ".tif";
+    const HostRun run = Run(
+        "cmdDensity",
+        {Action(form, "pick", "lbxLayers", "index", "0"), Action(form, "pick", "lbxFields", "text", Quoted(field)),
+         Action(form, "pick", "cbxValue", "text", Quoted(value)), Action(form, "set", "txtCells", "value", Quoted("2")),
+         Action(form, "pick", "cbxFormat", "text", Quoted("TIFF File")),
+         Action(form, "set", "txtOutput", "value", Quoted(dir_ / file)), Action(form, "press", "cmdOK")});
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    ExpectReference("density " + dir_ / "classes.tif" + " " + dir_ / file + " 2 0 " + targets);
+  }
+}
+
+TEST_F(ReferenceRun, ShannonIndexMatchesSciPy) {
+  struct Case {
+    int radius;
+    bool strict;
+    const char* format;
+    const char* file;
+  };
+  const Case cases[] = {{1, false, "TIFF File", "s1.tif"},
+                        {3, true, "ESRI GRID", "s3s"},
+                        {7, false, "Imagine Image", "s7.img"},
+                        {7, true, "TIFF File", "s7s.tif"}};
+  for (const auto& c : cases) {
+    const std::string form = "frmLayerID";
+    const HostRun run = Run("cmdShannon", {Action(form, "pick", "lbxLayers", "text", Quoted("classes")),
+                                           Action(form, "set", "txtCells", "value", Quoted(std::to_string(c.radius))),
+                                           Action(form, "check", "chkNull", "value", c.strict ? "true" : "false"),
+                                           Action(form, "pick", "cbxFormat", "text", Quoted(c.format)),
+                                           Action(form, "set", "txtOutput", "value", Quoted(dir_ / c.file)),
+                                           Action(form, "press", "cmdOK")});
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    ExpectReference("shannon " + dir_ / "classes.tif" + " " + dir_ / c.file + " " + std::to_string(c.radius) + " " +
+                    (c.strict ? "1" : "0"));
+  }
+}
+
+TEST_F(ReferenceRun, InverseWithAndWithoutAConstantMatchesNumPy) {
+  for (const auto& [add, constant, file] :
+       {std::tuple<bool, const char*, const char*>{true, "0.1", "inv1.tif"}, {false, "0", "inv0.img"}}) {
+    const std::string form = "frmInvertRaster";
+    const HostRun run = Run(
+        "cmdInvert", {Action(form, "pick", "cbxLayers", "text", Quoted("values")),
+                      Action(form, "check", "chkAdd", "value", add ? "true" : "false"),
+                      Action(form, "pick", "cbxFormat", "text", Quoted(add ? "TIFF File" : "Imagine Image")),
+                      Action(form, "set", "txtOutput", "value", Quoted(dir_ / file)), Action(form, "press", "cmdOK")});
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    ExpectReference("invert " + dir_ / "values.tif" + " " + dir_ / file + " " + constant);
+  }
+}
+
+}  // namespace
+}  // namespace raster_tools_tests

@@ -1,0 +1,291 @@
+// The window scans of the density and diversity tools against the window
+// functions that define them, and the values those functions must give.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "tools/raster_tools/CircularWindowScan.h"
+#include "tools/raster_tools/DensityKernel.h"
+#include "tools/raster_tools/Quarn_Functions.h"
+#include "tools/raster_tools/ShannonKernel.h"
+#include "tools/raster_tools/WindowFunctions.h"
+
+namespace quarnel {
+namespace {
+
+// A small raster in memory: values row by row, NaN for NoData.
+struct Grid {
+  int32_t cols = 0, rows = 0;
+  std::vector<double> cells;
+  double At(int32_t c, int32_t r) const { return cells[static_cast<size_t>(r) * cols + c]; }
+};
+
+constexpr double kNoData = std::numeric_limits<double>::quiet_NaN();
+
+std::vector<float> Scan(const Grid& g, int32_t radius, bool strict, WindowKernel& kernel,
+                        const std::vector<host::engine::RowRun>& runs) {
+  std::vector<float> out;
+  int32_t next = 0;
+  RunCircularWindowScan(
+      {g.cols, g.rows, radius, strict}, runs, kernel,
+      [&](int32_t row, std::vector<double>& v, std::vector<uint8_t>& ok) {
+        EXPECT_EQ(row, next++);
+        v.resize(g.cols);
+        ok.resize(g.cols);
+        for (int32_t c = 0; c < g.cols; ++c) {
+          const double x = g.At(c, row);
+          ok[c] = !std::isnan(x);
+          v[c] = ok[c] ? x : -9999.0;  // what a block holds for a NoData cell
+        }
+      },
+      [&](int32_t, const std::vector<float>& row) { out.insert(out.end(), row.begin(), row.end()); }, nullptr);
+  return out;
+}
+
+std::vector<float> Density(const Grid& g, int32_t radius, bool strict, const std::vector<double>& targets) {
+  const int32_t r = EffectiveRadius(radius, g.cols, g.rows);
+  const auto runs = CircleRuns(r);
+  DensityKernel kernel(targets, strict, runs);
+  return Scan(g, r, strict, kernel, runs);
+}
+
+std::vector<float> Shannon(const Grid& g, int32_t radius, bool strict) {
+  const int32_t r = EffectiveRadius(radius, g.cols, g.rows);
+  const auto runs = CircleRuns(r);
+  ShannonKernel kernel(runs);
+  return Scan(g, r, strict, kernel, runs);
+}
+
+// The window of output cell (c, y) as the tools define it: cells outside the
+// raster invalid and Null; without the strict rule a density cell inside the
+// raster is valid, a NoData cell holding the null substitute.
+WindowTables WindowAt(const Grid& g, int32_t c, int32_t y, int32_t radius, bool densityRule, bool strict,
+                      double nullSubstitute) {
+  WindowTables w;
+  w.side = 2 * radius + 1;
+  w.kernel = CircleKernel(radius);
+  w.values.assign(static_cast<size_t>(w.side) * w.side, std::nullopt);
+  w.valid.assign(w.values.size(), 0);
+  for (int32_t i = 0; i < w.side; ++i)
+    for (int32_t j = 0; j < w.side; ++j) {
+      const int32_t cc = c - radius + i, rr = y - radius + j;
+      if (cc < 0 || rr < 0 || cc >= g.cols || rr >= g.rows) continue;
+      const size_t k = static_cast<size_t>(i) * w.side + j;
+      const double x = g.At(cc, rr);
+      if (densityRule && !strict) {
+        w.valid[k] = 1;
+        w.values[k] = std::isnan(x) ? nullSubstitute : x;
+      } else if (!std::isnan(x)) {
+        w.valid[k] = 1;
+        w.values[k] = x;
+      }
+    }
+  return w;
+}
+
+std::vector<float> DensityByWindows(const Grid& g, int32_t radius, bool strict, const std::vector<double>& targets) {
+  std::vector<float> out;
+  const double substitute = NullSubstitute(targets);
+  for (int32_t y = 0; y < g.rows; ++y)
+    for (int32_t c = 0; c < g.cols; ++c) {
+      bool noData = false;
+      const double d =
+          CalcDensityFromArray(WindowAt(g, c, y, radius, true, strict, substitute), noData, strict, targets);
+      out.push_back(strict && noData ? -9999.0f : static_cast<float>(std::nearbyint(d * 1e5) / 1e5));
+    }
+  return out;
+}
+
+std::vector<float> ShannonByWindows(const Grid& g, int32_t radius, bool strict) {
+  std::vector<float> out;
+  for (int32_t y = 0; y < g.rows; ++y)
+    for (int32_t c = 0; c < g.cols; ++c) {
+      bool noData = false;
+      const double h = CalcShannonFromArray2(WindowAt(g, c, y, radius, false, strict, 0), noData, strict);
+      out.push_back(strict && noData ? -9999.0f : static_cast<float>(h));
+    }
+  return out;
+}
+
+Grid RandomGrid(int32_t cols, int32_t rows, int classes, unsigned seed) {
+  std::mt19937 rng(seed);
+  Grid g{cols, rows, {}};
+  for (int32_t k = 0; k < cols * rows; ++k) g.cells.push_back(static_cast<double>(rng() % classes));
+  // A NoData patch and a lone NoData cell.
+  for (int32_t r = rows / 3; r < rows / 3 + 3 && r < rows; ++r)
+    for (int32_t c = cols / 2; c < cols / 2 + 2 && c < cols; ++c) g.cells[static_cast<size_t>(r) * cols + c] = kNoData;
+  if (cols * rows > 5) g.cells[static_cast<size_t>(cols * rows) - 2] = kNoData;
+  return g;
+}
+
+TEST(CircularWindow, TheCircleHoldsTheCellsWithinTheRadiusAndBigRadiiStopAtTheDiagonal) {
+  const int64_t expected[] = {5, 13, 29, 49, 81};
+  for (int32_t r = 1; r <= 5; ++r) {
+    int64_t cells = 0;
+    for (const auto& run : CircleRuns(r)) cells += run.i1 - run.i0 + 1;
+    EXPECT_EQ(cells, expected[r - 1]) << "r = " << r;
+    int64_t kernelCells = 0;
+    for (uint8_t in : CircleKernel(r)) kernelCells += in;
+    EXPECT_EQ(kernelCells, expected[r - 1]) << "r = " << r;
+  }
+  // The exact boundary: i² + j² = r² is in (3-4-5, 5-12-13).
+  for (int32_t r : {5, 13, 25, 65})
+    for (const auto& run : CircleRuns(r))
+      EXPECT_EQ(int64_t{run.i1} * run.i1 + int64_t{run.j} * run.j <= int64_t{r} * r &&
+                    int64_t{run.i1 + 1} * (run.i1 + 1) + int64_t{run.j} * run.j > int64_t{r} * r,
+                true)
+          << "r = " << r << ", row " << run.j;
+  EXPECT_EQ(EffectiveRadius(3, 100, 100), 3);
+  EXPECT_EQ(EffectiveRadius(50000, 5, 5), 6);  // ceil(sqrt(32))
+  EXPECT_EQ(EffectiveRadius(50000, 1, 1), 1);
+  EXPECT_EQ(EffectiveRadius(50000, 1, 7), 6);
+  EXPECT_ANY_THROW(CircleRuns(0));
+}
+
+TEST(CircularWindow, ScansGiveExactlyTheWindowFunctionsValues) {
+  struct Case {
+    int32_t cols, rows, radius;
+  };
+  const Case cases[] = {{17, 13, 1}, {17, 13, 2}, {17, 13, 3}, {9, 11, 4}, {1, 1, 1},
+                        {7, 1, 2},   {1, 6, 3},   {3, 2, 5},   {4, 4, 12}, {4, 4, 50000}};
+  unsigned seed = 7;
+  for (const auto& c : cases)
+    for (bool strict : {false, true}) {
+      const Grid g = RandomGrid(c.cols, c.rows, 4, seed++);
+      const std::string where = std::to_string(c.cols) + "x" + std::to_string(c.rows) +
+                                " r=" + std::to_string(c.radius) + (strict ? " strict" : "");
+      // The window functions take the radius as asked where their tables
+      // stay small: a radius past the diagonal must change nothing.
+      const int32_t r = c.radius <= 20 ? c.radius : EffectiveRadius(c.radius, c.cols, c.rows);
+      EXPECT_EQ(Density(g, c.radius, strict, {1, 3}), DensityByWindows(g, r, strict, {1, 3})) << where;
+      const auto fast = Shannon(g, c.radius, strict);
+      const auto slow = ShannonByWindows(g, r, strict);
+      ASSERT_EQ(fast.size(), slow.size());
+      for (size_t k = 0; k < fast.size(); ++k) EXPECT_NEAR(fast[k], slow[k], 1e-6) << where << " cell " << k;
+    }
+}
+
+TEST(CircularWindow, DensityOfTheCategoryAroundACell) {
+  // Radius 1 on a 3 x 3 raster: the centre's window is the cell and its
+  // four edge neighbours; corner (0, 0) sees itself, (1, 0) and (0, 1).
+  struct Case {
+    std::vector<double> cells;  // row by row
+    bool strict;
+    size_t cell;
+    float expected;
+  };
+  const double N = kNoData;
+  const Case cases[] = {
+      {{0, 1, 0, 1, 0, 0, 0, 0, 0}, false, 4, 0.4f},      // 2 of 5
+      {{1, 0, 0, 0, 0, 0, 0, 0, 0}, false, 0, 0.33333f},  // 1 of 3
+      {{1, 1, 0, 0, 0, 0, 0, 0, 0}, false, 0, 0.66667f},  // 2 of 3
+      {{0, 1, 0, N, 0, 0, 0, 0, 0}, false, 4, 0.2f},      // NoData counts, never matches
+      {{0, 0, 0, 0, 1, 0, 0, 0, 0}, true, 4, 0.2f},       // strict, the square inside the raster
+      {{0, 0, 0, 0, 1, 0, 0, 0, 0}, true, 1, -9999.0f},   // strict, the square past the edge
+  };
+  for (const auto& c : cases) {
+    const Grid g{3, 3, c.cells};
+    EXPECT_EQ(Density(g, 1, c.strict, {1})[c.cell], c.expected) << "cell " << c.cell;
+  }
+  // A NoData cell is no match even where its block value is a target.
+  EXPECT_EQ(Density(Grid{1, 1, {N}}, 1, false, {-9999.0})[0], 0.0f);
+  EXPECT_EQ(Density(Grid{1, 1, {2.5}}, 1, false, {2.5})[0], 1.0f);
+  EXPECT_EQ(Density(Grid{1, 1, {2.5}}, 1, false, {2.4999})[0], 0.0f);
+  EXPECT_EQ(Density(Grid{1, 1, {2}}, 1, true, {2})[0], -9999.0f);
+  // Rounding to 5 decimals, halves to even.
+  EXPECT_EQ(RoundedDensity(2, 3), 0.66667f);
+  EXPECT_EQ(RoundedDensity(1, 3), 0.33333f);
+  EXPECT_EQ(RoundedDensity(1, 13), 0.07692f);
+  EXPECT_EQ(RoundedDensity(1, 8), 0.125f);
+  EXPECT_EQ(RoundedDensity(0, 0), 0.0f);
+}
+
+TEST(CircularWindow, StrictBorderAndTheDiagonalNoDataCell) {
+  // 5 x 5, radius 1: only the inner 3 x 3 can hold values; a NoData cell at
+  // (1, 1) lies in the square of (2, 2) but outside its circle.
+  Grid g{5, 5, std::vector<double>(25, 1.0)};
+  g.cells[1 * 5 + 1] = kNoData;
+  const auto strict = Density(g, 1, true, {1});
+  const auto loose = Density(g, 1, false, {1});
+  const auto strictH = Shannon(g, 1, true);
+  for (int32_t y = 0; y < 5; ++y)
+    for (int32_t x = 0; x < 5; ++x) {
+      const size_t k = static_cast<size_t>(y) * 5 + x;
+      const bool inner = x >= 1 && x <= 3 && y >= 1 && y <= 3;
+      const bool touchesNoData = std::abs(x - 1) <= 1 && std::abs(y - 1) <= 1;
+      EXPECT_EQ(strict[k] == -9999.0f, !inner || touchesNoData) << x << "," << y;
+      EXPECT_EQ(strictH[k] == -9999.0f, !inner || touchesNoData) << x << "," << y;
+    }
+  EXPECT_EQ(strict[3 * 5 + 3], 1.0f);
+  EXPECT_EQ(loose[2 * 5 + 2], 1.0f);  // the diagonal NoData cell is outside its circle
+}
+
+TEST(CircularWindow, ShannonIndexOfTheValuesAroundACell) {
+  struct Case {
+    std::vector<double> window;  // the five cells of a radius-1 circle: centre, up, left, right, down
+    double expected;
+  };
+  const Case cases[] = {
+      {{4, 4, 4, 4, 4}, 0.0},
+      {{1, 1, 2, 2, kNoData}, std::log(2.0)},
+      {{1, 2, 3, 4, kNoData}, std::log(4.0)},
+      {{1, 1, 2, 3, kNoData}, 1.0397207708399179},
+      {{1, 1, 2, 2, 3}, 1.0549201679861442},
+      {{3, 3.0001, kNoData, kNoData, kNoData}, std::log(2.0)},
+      {{2.5, 2.4999, kNoData, kNoData, kNoData}, std::log(2.0)},
+      {{kNoData, kNoData, kNoData, kNoData, kNoData}, 0.0},
+  };
+  for (const auto& c : cases) {
+    Grid g{3, 3, std::vector<double>(9, kNoData)};
+    g.cells[4] = c.window[0];
+    g.cells[1] = c.window[1];
+    g.cells[3] = c.window[2];
+    g.cells[5] = c.window[3];
+    g.cells[7] = c.window[4];
+    EXPECT_NEAR(Shannon(g, 1, false)[4], c.expected, 2e-7) << c.expected;
+  }
+}
+
+TEST(CircularWindow, ShannonCounterTalliesInTheOrderValuesAreMet) {
+  std::vector<double> values;
+  std::vector<int32_t> counts;
+  for (double v : {2.0, 1.0, 2.0, 2.0000001, 1.0}) ShannonCounter(values, counts, v);
+  EXPECT_EQ(values, (std::vector<double>{2.0, 1.0, 2.0000001}));
+  EXPECT_EQ(counts, (std::vector<int32_t>{2, 2, 1}));
+}
+
+TEST(CircularWindow, NullSubstituteIsTheFirstWholeNumberNoTargetUses) {
+  const std::pair<std::vector<double>, double> cases[] = {
+      {{1, 2}, 0}, {{0, 1, 2}, 3}, {{2, 0, 1}, 3}, {{0.5, 3}, 0}, {{}, 0}};
+  for (const auto& [targets, expected] : cases) EXPECT_EQ(NullSubstitute(targets), expected);
+}
+
+TEST(InvertedCells, ReciprocalOfTheSumOrNoData) {
+  struct Case {
+    double x;
+    bool valid;
+    double add;
+    float expected;
+  };
+  const float tenth = 0.1f;
+  const Case cases[] = {
+      {2, true, 0, 0.5f},
+      {0, true, 0, -9999.0f},                       // a sum of exactly 0
+      {0, true, 0.1, 10.0f},                        //
+      {1, true, 0.1, static_cast<float>(1 / 1.1)},  //
+      {-2, true, 2, -9999.0f},                      //
+      {-3, true, 1, -0.5f},                         //
+      {-static_cast<double>(tenth), true, 0.1, static_cast<float>(1 / (0.1 - static_cast<double>(tenth)))},
+      {5, false, 0, -9999.0f},      // NoData stays NoData
+      {1e-39, true, 0, -9999.0f},   // beyond a float
+      {4e-324, true, 0, -9999.0f},  // beyond a double
+  };
+  for (const auto& c : cases) EXPECT_EQ(InvertedCell(c.x, c.valid, c.add), c.expected) << c.x << " + " << c.add;
+  EXPECT_NEAR(InvertedCell(-static_cast<double>(tenth), true, 0.1), -6.71e8, 0.01e8);
+}
+
+}  // namespace
+}  // namespace quarnel

@@ -1,0 +1,74 @@
+#include <cfloat>
+#include <cmath>
+#include <memory>
+
+#include "common/ErrorHandling.h"
+#include "common/StretchedLayers.h"
+#include "platform/host/data/Workspace.h"
+#include "platform/host/render/ColorRamp.h"
+#include "platform/os/Locale.h"
+#include "tools/raster_tools/CircularWindowScan.h"
+#include "tools/raster_tools/Quarn_Functions.h"
+#include "tools/raster_tools/RasterToolRun.h"
+
+namespace quarnel {
+namespace {
+constexpr const char* kFile = "Quarn_Functions";
+constexpr const char* kCrLf = "\r\n";
+
+std::string InvertParameterLines(const InvertRequest& request) {
+  std::string r;
+  auto line = [&r](const std::string& text) { r += text + kCrLf; };
+  line(" --> Input Raster Layer: " + request.LayerText);
+  line(" --> Output Format: " + request.FormatName);
+  line(" --> Filename: " + request.OutputName + request.FileExtension);
+  line(" --> Workspace = " + request.OutputWorkspace->PathName());
+  if (request.AddValue != 0)
+    line(" --> Value added to each cell before inversion = " + os::FormatGeneral(request.AddValue));
+  return r;
+}
+
+}  // namespace
+
+float InvertedCell(double value, bool valid, double add) {
+  if (!valid || std::isnan(value)) return kRasterToolNoData;
+  const double sum = add + value;
+  if (sum == 0) return kRasterToolNoData;
+  const double reciprocal = 1.0 / sum;
+  // A 32-bit float cannot hold it: NoData rather than an infinity or an
+  // undefined conversion.
+  if (!std::isfinite(reciprocal) || std::fabs(reciprocal) > FLT_MAX) return kRasterToolNoData;
+  return static_cast<float>(reciprocal);
+}
+
+std::string InvertRaster(const ToolContext& context, const InvertRequest& request) {
+  std::unique_ptr<RasterToolRun> run;
+  try {
+    run = std::make_unique<RasterToolRun>(context);
+    if (!request.OutputWorkspace) RaiseError(91, "No output workspace was given", "Quarnel.Quarn_Functions");
+    run->OpenInput(request.Band);
+    run->ShowProgress("Inverting '" + request.LayerText + "'...");
+    run->CreateOutput(request.OutputWorkspace, request.OutputName + request.FileExtension, request.FormatKey);
+    std::vector<double> values;
+    std::vector<uint8_t> valid;
+    std::vector<float> out(static_cast<size_t>(run->Cols()));
+    for (int32_t y = 0; y < run->Rows(); ++y) {
+      run->StepProgress();
+      run->ReadRow(values, valid);
+      for (int32_t x = 0; x < run->Cols(); ++x) out[x] = InvertedCell(values[x], valid[x] != 0, request.AddValue);
+      run->WriteRow(y, out);
+    }
+    auto dataset = run->FinishOutput();
+    run->AddLayer(dataset, request.OutputName, GreenYellowRedRamp());
+    run->HideProgress();
+    const std::string report = run->Report("Invert Raster Function Complete:", InvertParameterLines(request));
+    run->RefreshMap();
+    return report;
+  } catch (...) {
+    if (run) run->Abandon();
+    HandleProcedureError(true, "InvertRaster", kFile);
+  }
+  return "Function failed...";
+}
+
+}  // namespace quarnel

@@ -1,0 +1,153 @@
+#include "tools/raster_tools/RasterToolDialog.h"
+
+#include "common/ErrorHandling.h"
+#include "platform/host/app/Application.h"
+#include "shell/clsExtension.h"
+#include "ui/CornerGrip.h"
+
+namespace quarnel {
+
+void DesignLabel(forms::Label& label, const char* caption, int32_t left, int32_t top, int alignment) {
+  auto& d = label.Design();
+  d.Left = left;
+  d.Top = top;
+  d.Caption = caption;
+  d.AutoSize = true;
+  d.Alignment = alignment;
+}
+
+RasterToolDialog::RasterToolDialog(const Traits& traits)
+    : forms::Form(traits.formName),
+      txtMessage(this, "txtMessage"),
+      lblFormat(this, "lblFormat"),
+      cbxFormat(this, "cbxFormat"),
+      lblOutputName(this, "lblOutputName"),
+      txtOutput(this, "txtOutput"),
+      cmdGetWorkspace(this, "cmdGetWorkspace"),
+      cmdCancel(this, "cmdCancel"),
+      cmdManual(this, "cmdManual"),
+      cmdOK(this, "cmdOK"),
+      imgBackTop(this, "imgBackTop"),
+      imgParamsBack(this, "imgParamsBack"),
+      imgCornerBars(this, "imgCornerBars"),
+      traits_(traits) {
+  Design().Caption = traits.caption;
+  auto& message = txtMessage.Design();
+  message.Text = "Instructions\r\n";
+  message.MultiLine = true;
+  message.ScrollBars = 2;
+  message.Locked = true;
+  message.TabStop = false;
+  cbxFormat.Design().Style = 2;
+  txtOutput.Design().Text = "txtOutput";
+  lblOutputName.Design().BackStyle = 0;
+  cmdGetWorkspace.Design().Style = 1;
+  cmdGetWorkspace.Design().ToolTipText = "Browse for Output Feature Class...";
+  cmdOK.Design().Default = true;
+  for (auto* image : {&imgBackTop, &imgParamsBack}) image->Design().BorderStyle = 1;
+
+  cmdGetWorkspace.Click = [this] { cmdGetWorkspace_Click(); };
+  cmdManual.Click = [this] { cmdManual_Click(); };
+  cmdCancel.Click = [this] { cmdCancel_Click(); };
+  txtOutput.Change = [this] { CheckEnableHandler("txtOutput_Change"); };
+}
+
+void RasterToolDialog::DesignForm(int32_t clientWidth, int32_t clientHeight) {
+  auto& f = Design();
+  f.BorderStyle = 2;
+  f.Width = clientWidth + 120;
+  f.Height = clientHeight + 450;
+}
+
+void RasterToolDialog::DesignOutputSection(int32_t formatLabelLeft, int32_t formatLabelTop, int32_t formatLeft,
+                                           int32_t formatTop, int32_t formatWidth, int32_t nameLabelLeft,
+                                           int32_t nameLabelTop, int32_t outputLeft, int32_t outputTop,
+                                           int32_t browseLeft, int32_t browseTop, int32_t buttonsLeft,
+                                           int32_t buttonsTop, int32_t gripLeft, int32_t gripTop) {
+  DesignLabel(lblFormat, "Output Raster Format:", formatLabelLeft, formatLabelTop, 1);
+  Place(cbxFormat, formatLeft, formatTop, formatWidth, 315, 20);
+  DesignLabel(lblOutputName, "Output Raster Dataset Name:", nameLabelLeft, nameLabelTop);
+  Place(txtOutput, outputLeft, outputTop, 5595, 330, 21);
+  Place(cmdGetWorkspace, browseLeft, browseTop, 465, 360, 22);
+  DesignButton(cmdCancel, buttonsLeft, buttonsTop, 1065, 345, "Cancel", 23);
+  DesignButton(cmdManual, buttonsLeft + 1080, buttonsTop, 1065, 345, "Manual", 24);
+  DesignButton(cmdOK, buttonsLeft + 2145, buttonsTop, 1065, 345, "OK", 25);
+  DesignCornerGrip(imgCornerBars, gripLeft, gripTop);
+}
+
+clsExtension& RasterToolDialog::Extension() const {
+  if (!context_.Extension) RaiseError(91, "The dialog has no extension", std::string("Quarnel.") + traits_.source);
+  return *context_.Extension;
+}
+
+void RasterToolDialog::Form_Load() {
+  try {
+    SetTopmost(true);
+    PlaceOnScreen(*this, 1.0 / 3.0, 1.0 / 3.0);
+    FitHeightToButton(*this, cmdOK);
+    anchors_ = std::make_unique<AnchorObjectList>();
+    for (const auto& a : Anchors()) anchors_->Item(*a.control).SetAnchors(a.horizontal, a.vertical);
+    anchors_->SetForm(this);
+    CheckEnable();
+  } catch (...) {
+    HandleProcedureError(true, "Form_Load", traits_.source);
+  }
+}
+
+void RasterToolDialog::Form_Unload(int& cancel) {
+  (void)cancel;
+  try {
+    anchors_.reset();
+    output_.Clear();
+    ReleaseOwnState();
+    context_ = ToolContext{};
+  } catch (...) {
+    HandleProcedureError(true, "Form_Unload", traits_.source);
+  }
+}
+
+void RasterToolDialog::FillOutputSection() {
+  Extension();  // a context without the extension fails here, named
+  output_.Fill(context_, cbxFormat, txtOutput, traits_.baseName, hWnd());
+}
+
+bool RasterToolDialog::ResolveOutput(OutputTarget& target) {
+  return output_.Resolve(txtOutput, cbxFormat, context_, target, traits_.rasterWords);
+}
+
+void RasterToolDialog::CheckEnableHandler(const char* procedure) {
+  try {
+    CheckEnable();
+  } catch (...) {
+    HandleProcedureError(true, procedure, traits_.source);
+  }
+}
+
+void RasterToolDialog::cmdGetWorkspace_Click() {
+  try {
+    output_.Browse(traits_.browseTitle, cbxFormat, txtOutput, hWnd());
+    CheckEnable();
+  } catch (...) {
+    HandleProcedureError(true, "cmdGetWorkspace_Click", traits_.source);
+  }
+}
+
+void RasterToolDialog::cmdManual_Click() {
+  try {
+    OpenUserManual();
+  } catch (...) {
+    HandleProcedureError(true, "cmdManual_Click", traits_.source);
+  }
+}
+
+void RasterToolDialog::cmdCancel_Click() {
+  try {
+    Extension().SetShouldContinue(false);
+    ClearRequest();
+    forms::Unload(*this);
+  } catch (...) {
+    HandleProcedureError(true, "cmdCancel_Click", traits_.source);
+  }
+}
+
+}  // namespace quarnel

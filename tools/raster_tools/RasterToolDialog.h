@@ -1,0 +1,106 @@
+#pragma once
+// What the density, diversity and invert dialogs share: the instructions
+// box, the output section (format list, output path, browse button), the
+// Manual, Cancel and OK buttons and the frame images; placement, anchoring
+// and unloading; the tool context. Each dialog adds its inputs, its
+// enabling rule, its OK and its request.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/OutputTarget.h"
+#include "common/ToolContext.h"
+#include "platform/forms/Buttons.h"
+#include "platform/forms/Containers.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/Lists.h"
+#include "platform/forms/TextControls.h"
+#include "ui/AnchorObjectList.h"
+#include "ui/DialogSupport.h"
+#include "ui/RasterOutputSection.h"
+
+namespace quarnel {
+
+class clsExtension;
+
+class RasterToolDialog : public forms::Form {
+ public:
+  forms::TextBox txtMessage;
+  forms::Label lblFormat;
+  forms::ComboBox cbxFormat;
+  forms::Label lblOutputName;
+  forms::TextBox txtOutput;
+  forms::CommandButton cmdGetWorkspace;
+  forms::CommandButton cmdCancel;
+  forms::CommandButton cmdManual;
+  forms::CommandButton cmdOK;
+  forms::Image imgBackTop;
+  forms::Image imgParamsBack;
+  forms::Image imgCornerBars;
+
+ protected:
+  struct Traits {
+    const char* formName;
+    const char* caption;
+    const char* source;       // names the dialog in error reports
+    const char* baseName;     // of the proposed output raster
+    const char* browseTitle;  // of the browse dialog
+    const char* rasterWords;  // "You have selected to save your <words> raster as a ..."
+  };
+  struct Anchor {
+    forms::Control* control;
+    int32_t horizontal, vertical;
+  };
+
+  explicit RasterToolDialog(const Traits& traits);
+
+  // The anchor modes, registered by Form_Load in this order.
+  virtual std::vector<Anchor> Anchors() = 0;
+  // Enables OK (and what else the dialog's rule says); reports as an inner
+  // procedure, so the handler that called it shows the error.
+  virtual void CheckEnable() = 0;
+  // Cancel: the dialog's result property and its own record to nothing.
+  virtual void ClearRequest() = 0;
+  // Form_Unload: what the dialog holds besides the shared state.
+  virtual void ReleaseOwnState() {}
+
+  // Topmost, placed, fitted to OK, anchored, then CheckEnable.
+  void Form_Load() override;
+  void Form_Unload(int& cancel) override;
+
+  // The dialog's form and size as designed (client size in twips).
+  void DesignForm(int32_t clientWidth, int32_t clientHeight);
+  // The output section's controls and the buttons at their design places:
+  // format label and list, name label, path box, browse button; the buttons
+  // in one row at `buttonsTop`, starting at `buttonsLeft`; the grip.
+  void DesignOutputSection(int32_t formatLabelLeft, int32_t formatLabelTop, int32_t formatLeft, int32_t formatTop,
+                           int32_t formatWidth, int32_t nameLabelLeft, int32_t nameLabelTop, int32_t outputLeft,
+                           int32_t outputTop, int32_t browseLeft, int32_t browseTop, int32_t buttonsLeft,
+                           int32_t buttonsTop, int32_t gripLeft, int32_t gripTop);
+
+  void TakeContext(const ToolContext& context) { context_ = context; }
+  const ToolContext& Context() const { return context_; }
+  clsExtension& Extension() const;
+  // The output section's filling with the dialog's base name.
+  void FillOutputSection();
+  // OK's checks of the output path, in the dialog's wording.
+  bool ResolveOutput(OutputTarget& target);
+  void CheckEnableHandler(const char* procedure);
+  const char* Source() const { return traits_.source; }
+
+ private:
+  void cmdGetWorkspace_Click();
+  void cmdManual_Click();
+  void cmdCancel_Click();
+
+  Traits traits_;
+  ToolContext context_;
+  RasterOutputSection output_;
+  std::unique_ptr<AnchorObjectList> anchors_;
+};
+
+// A right-aligned (1) or centred (2) label that sizes itself to its caption.
+void DesignLabel(forms::Label& label, const char* caption, int32_t left, int32_t top, int alignment = 0);
+
+}  // namespace quarnel

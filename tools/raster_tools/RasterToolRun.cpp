@@ -1,0 +1,170 @@
+#include "tools/raster_tools/RasterToolRun.h"
+
+#include <algorithm>
+
+#include "common/ElapsedTime.h"
+#include "common/ErrorHandling.h"
+#include "common/StretchedLayers.h"
+#include "platform/host/app/ActiveView.h"
+#include "platform/host/app/Application.h"
+#include "platform/host/app/MapDocument.h"
+#include "platform/host/app/StatusBar.h"
+#include "platform/host/data/Geometry.h"
+#include "platform/host/data/PixelBlock.h"
+#include "platform/host/data/PixelBlockCursor.h"
+#include "platform/host/data/Raster.h"
+#include "platform/host/data/RasterBand.h"
+#include "platform/host/data/RasterDataset.h"
+#include "platform/host/data/RasterFormat.h"
+#include "platform/host/data/RasterProperties.h"
+#include "platform/host/data/Workspace.h"
+#include "platform/host/render/Renderer.h"
+#include "tools/raster_tools/CircularWindowScan.h"
+
+namespace quarnel {
+namespace {
+constexpr const char* kSource = "Quarnel.Quarn_Functions";
+constexpr const char* kCrLf = "\r\n";
+// Output rows written at once.
+constexpr int32_t kBandRows = 64;
+}  // namespace
+
+RasterToolRun::RasterToolRun(const ToolContext& context) : context_(context), began_(os::Now()) {
+  if (!context_.Application || !context_.Document) RaiseError(91, "The tool has no application or document", kSource);
+  statusBar_ = context_.Application->StatusBar();
+}
+
+RasterToolRun::~RasterToolRun() = default;
+
+void RasterToolRun::OpenInput(const std::shared_ptr<host::RasterBand>& band) {
+  if (!band) RaiseError(91, "No input band was given", kSource);
+  input_ = std::make_shared<host::Raster>();
+  input_->AppendBand(band);
+  auto properties = input_->Properties();
+  cols_ = properties->Width();
+  rows_ = properties->Height();
+  cursor_ = input_->CreateCursor(host::PixelPair(cols_, 1));
+}
+
+void RasterToolRun::ReadRow(std::vector<double>& values, std::vector<uint8_t>& valid) {
+  host::PixelPair topLeft, size;
+  auto block = cursor_->NextBlock(topLeft, size);
+  if (!block) RaiseError(9, "Read past the last row of the input", kSource);
+  const auto& v = block->Values(0);
+  const auto& ok = block->ValidMask(0);
+  values.assign(v.begin(), v.end());
+  valid.assign(ok.begin(), ok.end());
+}
+
+void RasterToolRun::ShowProgress(const std::string& message) {
+  auto bar = statusBar_->ProgressBar();
+  bar->SetPosition(0);
+  statusBar_->ShowProgressBar(message, 1, std::max(1, rows_), 1, true);
+  bar->SetMessage(message);
+}
+
+void RasterToolRun::StepProgress() {
+  statusBar_->StepProgressBar();
+  context_.Application->DoEvents();
+}
+
+void RasterToolRun::HideProgress() {
+  statusBar_->ProgressBar()->SetPosition(0);
+  statusBar_->HideProgressBar();
+}
+
+void RasterToolRun::CreateOutput(const std::shared_ptr<host::Workspace>& workspace, const std::string& fileName,
+                                 const std::string& formatKey) {
+  auto folder = host::Query<host::FolderRasterWorkspace>(workspace);
+  auto grid = input_->Properties();
+  const host::Envelope extent = grid->Extent();
+  const host::PixelPair cell = grid->MeanCellSize();
+  output_ = folder->CreateRasterDataset(fileName, formatKey, host::Point(extent.XMin(), extent.YMin()), cols_, rows_,
+                                        cell.X, cell.Y, 1, host::pixel_type::Float, grid->SpatialReference(), true);
+  workspace_ = workspace;
+  fileName_ = fileName;
+  created_ = true;
+  outputRaster_ = output_->CreateDefaultRaster();
+  outputRaster_->Item(0)->Properties()->SetNoDataValue(host::Variant(static_cast<int16_t>(-9999)));
+  band_ = outputRaster_->CreatePixelBlock(host::PixelPair(cols_, std::min(kBandRows, rows_)));
+  bandTop_ = 0;
+  bandFilled_ = 0;
+}
+
+void RasterToolRun::WriteRow(int32_t y, const std::vector<float>& values) {
+  if (y != bandTop_ + bandFilled_) RaiseError(5, "Output rows must come in order", kSource);
+  auto& cells = band_->Values(0);
+  auto& valid = band_->Valid(0);
+  const size_t at = static_cast<size_t>(bandFilled_) * cols_;
+  for (int32_t x = 0; x < cols_; ++x) {
+    cells[at + x] = values[x];
+    valid[at + x] = values[x] != kRasterToolNoData;
+  }
+  if (++bandFilled_ == band_->Height()) WriteBand();
+}
+
+void RasterToolRun::WriteBand() {
+  if (bandFilled_ == 0) return;
+  if (bandFilled_ < band_->Height()) {
+    // The last band of the raster is shorter.
+    auto last = outputRaster_->CreatePixelBlock(host::PixelPair(cols_, bandFilled_));
+    const size_t n = static_cast<size_t>(bandFilled_) * cols_;
+    std::copy_n(band_->Values(0).begin(), n, last->Values(0).begin());
+    std::copy_n(band_->Valid(0).begin(), n, last->Valid(0).begin());
+    outputRaster_->Write(host::PixelPair(0, bandTop_), *last);
+  } else {
+    outputRaster_->Write(host::PixelPair(0, bandTop_), *band_);
+  }
+  bandTop_ += bandFilled_;
+  bandFilled_ = 0;
+}
+
+std::shared_ptr<host::RasterDataset> RasterToolRun::FinishOutput() {
+  WriteBand();
+  output_->Flush();
+  band_.reset();
+  outputRaster_.reset();
+  output_.reset();
+  auto folder = host::Query<host::RasterWorkspace>(workspace_);
+  auto dataset = folder->OpenRasterDataset(fileName_);
+  dataset->Item(0)->ComputeStatsAndHist();
+  return dataset;
+}
+
+void RasterToolRun::AddLayer(const std::shared_ptr<host::RasterDataset>& dataset, const std::string& name,
+                             const std::shared_ptr<host::ColorRamp>& ramp) {
+  AddStretchedLayer(context_.Document, dataset, name, host::stretch_type::MinimumMaximum, ramp);
+}
+
+void RasterToolRun::RefreshMap() {
+  context_.Document->UpdateContents();
+  context_.Document->ActiveView()->PartialRefresh(host::refresh_phase::Geography, nullptr, nullptr);
+}
+
+std::string RasterToolRun::Report(const std::string& title, const std::string& parameterLines) const {
+  const std::string rule = std::string(58, '-') + kCrLf;
+  const os::DateTime completed = os::Now();
+  return title + kCrLf + rule + "Analysis Parameters:" + kCrLf + parameterLines + rule +
+         ReturnTimeElapsed(began_, completed);
+}
+
+void RasterToolRun::Abandon() noexcept {
+  try {
+    HideProgress();
+  } catch (...) {
+  }
+  try {
+    band_.reset();
+    outputRaster_.reset();
+    output_.reset();
+    if (created_) {
+      created_ = false;
+      auto folder = host::Query<host::RasterWorkspace>(workspace_);
+      auto dataset = folder->OpenRasterDataset(fileName_);
+      if (dataset->CanDelete()) dataset->Delete();
+    }
+  } catch (...) {
+  }
+}
+
+}  // namespace quarnel

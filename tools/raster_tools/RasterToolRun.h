@@ -1,0 +1,98 @@
+#pragma once
+// What the density, diversity and invert computations share around their
+// own cell rule: the progress bar, the input band read row by row, the
+// output raster on the input's grid (32-bit floats, NoData -9999) written in
+// row bands, its statistics, layer and refresh, the report's frame, and the
+// error path, which hides the progress bar and deletes the output the run
+// created, so a failed run leaves nothing half-written behind.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/ToolContext.h"
+#include "platform/os/Clock.h"
+
+namespace host {
+class ColorRamp;
+class PixelBlock;
+class PixelBlockCursor;
+class Raster;
+class RasterBand;
+class RasterDataset;
+class StatusBar;
+class Workspace;
+}  // namespace host
+
+namespace quarnel {
+
+class RasterToolRun {
+ public:
+  // Notes the start time and takes the status bar from the application.
+  explicit RasterToolRun(const ToolContext& context);
+  ~RasterToolRun();
+  RasterToolRun(const RasterToolRun&) = delete;
+  RasterToolRun& operator=(const RasterToolRun&) = delete;
+
+  // The input band as a one-band raster; its size.
+  void OpenInput(const std::shared_ptr<host::RasterBand>& band);
+  int32_t Cols() const { return cols_; }
+  int32_t Rows() const { return rows_; }
+  // The next input row, top to bottom, in the band's own cell type.
+  void ReadRow(std::vector<double>& values, std::vector<uint8_t>& valid);
+
+  // Progress bar from 1 to the row count, step 1.
+  void ShowProgress(const std::string& message);
+  // One step and one turn of the message loop.
+  void StepProgress();
+  void HideProgress();
+
+  // The output dataset `fileName` in the folder workspace, on the input's
+  // grid. A format that cannot store 32-bit floats is refused here, before
+  // anything is written.
+  void CreateOutput(const std::shared_ptr<host::Workspace>& workspace, const std::string& fileName,
+                    const std::string& formatKey);
+  // Row y of the output; -9999 is NoData.
+  void WriteRow(int32_t y, const std::vector<float>& values);
+  // Writes the last rows, closes the output and opens it again by name with
+  // its statistics and histogram stored.
+  std::shared_ptr<host::RasterDataset> FinishOutput();
+
+  // The layer `name` drawn by a min-max stretch over the ramp.
+  void AddLayer(const std::shared_ptr<host::RasterDataset>& dataset, const std::string& name,
+                const std::shared_ptr<host::ColorRamp>& ramp);
+
+  // The table of contents updated and the whole view redrawn.
+  void RefreshMap();
+
+  // Title, rule, "Analysis Parameters:", the lines (each ends in CR LF),
+  // rule and the elapsed-time lines, the end time taken now.
+  std::string Report(const std::string& title, const std::string& parameterLines) const;
+
+  // The error path: progress bar hidden, a created output deleted. Never throws.
+  void Abandon() noexcept;
+
+  const std::shared_ptr<host::StatusBar>& Status() const { return statusBar_; }
+
+ private:
+  void WriteBand();
+
+  ToolContext context_;
+  os::DateTime began_;
+  std::shared_ptr<host::StatusBar> statusBar_;
+  std::shared_ptr<host::Raster> input_;
+  std::shared_ptr<host::PixelBlockCursor> cursor_;
+  int32_t cols_ = 0;
+  int32_t rows_ = 0;
+  std::shared_ptr<host::Workspace> workspace_;
+  std::string fileName_;
+  std::shared_ptr<host::RasterDataset> output_;
+  std::shared_ptr<host::Raster> outputRaster_;
+  std::shared_ptr<host::PixelBlock> band_;
+  int32_t bandTop_ = 0;
+  int32_t bandFilled_ = 0;
+  bool created_ = false;
+};
+
+}  // namespace quarnel

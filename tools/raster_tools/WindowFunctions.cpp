@@ -1,0 +1,120 @@
+#include "tools/raster_tools/WindowFunctions.h"
+
+#include <cmath>
+
+#include "common/ErrorHandling.h"
+
+namespace quarnel {
+namespace {
+constexpr const char* kFile = "Quarn_Functions";
+}
+
+std::vector<uint8_t> CircleKernel(int32_t radius) {
+  const int32_t side = 2 * radius + 1;
+  std::vector<uint8_t> kernel(static_cast<size_t>(side) * side, 0);
+  const int64_t r2 = int64_t{radius} * radius;
+  for (int32_t i = 0; i < side; ++i)
+    for (int32_t j = 0; j < side; ++j) {
+      const int64_t di = radius - i, dj = radius - j;
+      kernel[static_cast<size_t>(i) * side + j] = di * di + dj * dj <= r2 ? 1 : 0;
+    }
+  return kernel;
+}
+
+double NullSubstitute(const std::vector<double>& targets) {
+  double candidate = 0;
+  for (bool met = true; met;) {
+    met = false;
+    for (double t : targets)
+      if (t == candidate) {
+        candidate += 1;
+        met = true;
+      }
+  }
+  return candidate;
+}
+
+double CalcDensityFromArray(const WindowTables& window, bool& noData, bool strict, const std::vector<double>& targets) {
+  try {
+    noData = true;
+    int64_t counted = 0, matching = 0;
+    const int32_t side = window.side;
+    for (int32_t i = 0; i < side; ++i)
+      for (int32_t j = 0; j < side; ++j) {
+        const size_t k = static_cast<size_t>(i) * side + j;
+        if (!window.valid.at(k)) {
+          if (strict) {
+            noData = true;
+            return 0;
+          }
+          continue;
+        }
+        if (!window.kernel.at(k) || !window.values.at(k)) continue;
+        ++counted;
+        noData = false;
+        for (double t : targets)
+          if (*window.values[k] == t) {
+            ++matching;
+            break;
+          }
+      }
+    return counted > 0 ? static_cast<double>(matching) / static_cast<double>(counted) : 0.0;
+  } catch (...) {
+    HandleProcedureError(false, "CalcDensityFromArray", kFile);
+  }
+  return 0;
+}
+
+void ShannonCounter(std::vector<double>& values, std::vector<int32_t>& counts, double value) {
+  try {
+    for (size_t k = 0; k < values.size(); ++k)
+      if (values[k] == value) {
+        ++counts.at(k);
+        return;
+      }
+    values.push_back(value);
+    counts.push_back(1);
+  } catch (...) {
+    HandleProcedureError(true, "ShannonCounter", kFile);
+  }
+}
+
+double CalcShannonFromArray2(const WindowTables& window, bool& noData, bool strict) {
+  try {
+    noData = true;
+    int64_t counted = 0;
+    std::vector<double> values;
+    std::vector<int32_t> counts;
+    const int32_t side = window.side;
+    for (int32_t i = 0; i < side; ++i)
+      for (int32_t j = 0; j < side; ++j) {
+        const size_t k = static_cast<size_t>(i) * side + j;
+        if (!window.valid.at(k)) {
+          if (strict) {
+            noData = true;
+            return 0;
+          }
+          continue;
+        }
+        if (!window.kernel.at(k) || !window.values.at(k)) continue;
+        ++counted;
+        noData = false;
+        ShannonCounter(values, counts, *window.values[k]);
+      }
+    if (counted == 0) {
+      if (!strict) noData = false;
+      return 0;
+    }
+    double sum = 0;
+    for (int32_t n : counts) {
+      const double p = static_cast<double>(n) / static_cast<double>(counted);
+      sum += std::log(p) * p;
+    }
+    return -sum;
+  } catch (...) {
+    HandleProcedureError(false, "CalcShannonFromArray2", kFile);
+  }
+  return 0;
+}
+
+}  // namespace quarnel

@@ -1,0 +1,171 @@
+#include "tools/raster_tools/frmInvertRaster.h"
+
+#include <cmath>
+
+#include "common/ErrorHandling.h"
+#include "common/KeyFilters.h"
+#include "common/Layers.h"
+#include "platform/forms/MessageBox.h"
+#include "platform/forms/Units.h"
+#include "platform/os/Locale.h"
+#include "shell/clsExtension.h"
+
+namespace quarnel {
+namespace {
+constexpr const char* kSource = "...Form = frmInvertRaster";
+const std::string kCrLf = "\r\n";
+}  // namespace
+
+frmInvertRaster::frmInvertRaster()
+    : RasterToolDialog({"frmInvertRaster", " Invert Raster Parameters:", kSource, "Invert",
+                        "Specify Output Inverted Raster Dataset", "inverted"}),
+      lblLayer(this, "lblLayer"),
+      cbxLayers(this, "cbxLayers"),
+      chkAdd(this, "chkAdd"),
+      txtAdd(this, "txtAdd"),
+      lblAdd(this, "lblAdd") {
+  DesignForm(6375, 3600);
+  Place(txtMessage, 90, 75, 6195, 960, 0);
+  Place(lblLayer, 930, 1155, 1710, 195, 30);
+  lblLayer.Design().Caption = "-- Select Raster Layer --";
+  lblLayer.Design().Alignment = 2;
+  Place(cbxLayers, 352, 1395, 2895, 315, 1);
+  cbxLayers.Design().Style = 2;
+  Place(chkAdd, 345, 1935, 675, 315, 3);
+  chkAdd.Design().Caption = "Add";
+  Place(txtAdd, 1050, 1935, 885, 315, 4);
+  txtAdd.Design().Alignment = 2;
+  txtAdd.Design().Text = "txtAdd";
+  Place(lblAdd, 2010, 1995, 3855, 195, 31);
+  lblAdd.Design().Caption = "to all cells to avoid 'NoData' when input cell values = 0";
+  Place(imgBackTop, 15, 15, 6345, 2355, 32);
+  Place(imgParamsBack, 15, 2385, 6345, 795, 33);
+  DesignOutputSection(4005, 1155, 3562, 1395, 2460, 150, 2520, 165, 2730, 5820, 2715, 1582, 3240, 6135, 3360);
+  lblFormat.Design().AutoSize = false;
+  lblFormat.Design().Width = 1560;
+  lblFormat.Design().Height = 195;
+  cbxFormat.Design().TabIndex = 2;
+
+  cbxLayers.Click = [this] { CheckEnableHandler("cbxLayers_Click"); };
+  chkAdd.Click = [this] { CheckEnableHandler("chkAdd_Click"); };
+  txtAdd.Change = [this] { CheckEnableHandler("txtAdd_Change"); };
+  txtAdd.KeyPress = [this](int& key) { CheckNumericRealPositive(key, txtAdd); };
+  cmdOK.Click = [this] { cmdOK_Click(); };
+}
+
+std::vector<RasterToolDialog::Anchor> frmInvertRaster::Anchors() {
+  return {{&cbxFormat, 5, 5},     {&cbxLayers, 3, 5}, {&cmdCancel, 5, 5},     {&cmdGetWorkspace, 5, 5},
+          {&cmdManual, 5, 5},     {&cmdOK, 5, 5},     {&imgBackTop, 3, 3},    {&imgCornerBars, 5, 5},
+          {&imgParamsBack, 3, 5}, {&lblFormat, 5, 5}, {&lblLayer, 2, 5},      {&chkAdd, 2, 5},
+          {&txtAdd, 3, 5},        {&lblAdd, 5, 5},    {&lblOutputName, 2, 5}, {&txtMessage, 3, 3},
+          {&txtOutput, 3, 5}};
+}
+
+void frmInvertRaster::ArcApplication(const ToolContext& context) {
+  try {
+    TakeContext(context);
+    auto& ext = Extension();
+    cbxLayers.Clear();  // first control access: the form loads here
+    BandList.clear();
+    int32_t preselected = 0;
+    for (auto& entry : ReturnRasterBandEntries(context.Document, preselected)) {
+      cbxLayers.AddItem(entry.text);
+      BandList.push_back(std::move(entry.band));
+    }
+    if (cbxLayers.ListCount() > 0) cbxLayers.SetListIndex(preselected);
+    txtMessage.SetText(
+        "This tool will mathematically invert the raster by inverting each cell value (i.e. Inverse X = 1/X).  Any "
+        "cells with 0-value will automatically be converted to 'NoData' because you cannot divide a value by 0.  "
+        "Optionally you may add some constant value to all cells before inverting it to prevent this from "
+        "happening." +
+        kCrLf);
+    FillOutputSection();
+    const double constant = ext.frmInvertAdd() == 0 ? 0.1 : ext.frmInvertAdd();
+    chkAdd.SetValue(1);
+    txtAdd.SetText(os::FormatGeneral(constant));
+    CheckEnable();
+    ext.SetfrmInvertReturn(nullptr);
+    ext.SetShouldContinue(false);
+  } catch (...) {
+    HandleProcedureError(true, "ArcApplication", kSource);
+  }
+}
+
+void frmInvertRaster::CheckEnable() {
+  try {
+    bool addValuePresent = true;
+    if (chkAdd.Value() == 1) {
+      addValuePresent = !txtAdd.Text().empty();
+      txtAdd.SetEnabled(true);
+      txtAdd.SetBackColor(forms::vbWindowBackground);
+    } else {
+      txtAdd.SetEnabled(false);
+      txtAdd.SetBackColor(forms::vbButtonFace);
+    }
+    cmdOK.SetEnabled(addValuePresent && !txtOutput.Text().empty() && !cbxLayers.Text().empty());
+  } catch (...) {
+    HandleProcedureError(false, "CheckEnable", kSource);
+  }
+}
+
+void frmInvertRaster::cmdOK_Click() {
+  try {
+    auto& ext = Extension();
+    auto record = std::make_shared<InvertRequest>();
+    returnArray_ = record;
+    const int32_t row = cbxLayers.ListIndex();
+    if (row < 0 || row >= static_cast<int32_t>(BandList.size()))
+      RaiseError(9, "No raster layer is selected", std::string("Quarnel.") + kSource);
+    record->Band = BandList[row];
+
+    OutputTarget target;
+    if (!ResolveOutput(target)) return;
+    record->FormatKey = target.formatKey;
+    record->FormatName = cbxFormat.Text();
+    record->OutputName = target.name;
+    record->IsGeodatabase = target.isGeodatabase;
+    record->OutputWorkspace = target.workspace;
+    record->FileExtension = target.extension;
+    record->LayerText = cbxLayers.List(row);
+
+    double constant = 0;
+    const bool add = chkAdd.Value() == 1;
+    if (add) {
+      // Numbers take "." as their decimal point: "0,1" is no number here,
+      // and neither is a value beyond what a double holds.
+      const auto typed = txtAdd.Text().empty() ? std::nullopt : os::ParseNumber(txtAdd.Text());
+      if (!typed || !std::isfinite(*typed)) {
+        forms::MsgBox("Problem:" + kCrLf + kCrLf + "Please enter a valid value to add to input raster, to avoid" +
+                          kCrLf + "'NoData' values when input cells are equal to Zero...",
+                      forms::vbOKOnly, "Invalid Value:");
+        txtAdd.SetFocus();
+        return;
+      }
+      constant = *typed;
+      ext.SetfrmInvertAdd(constant);
+    }
+    record->AddValue = constant;
+    ext.SetfrmInvertShouldAdd(add);
+
+    if (!OfferToReplaceExisting(target, txtOutput)) return;
+    ext.SetOutputFormat(cbxFormat.ListIndex());
+    ext.SetDirectoryPath(target.folder);
+    ext.SetShouldContinue(true);
+    ext.SetfrmInvertReturn(std::make_shared<InvertRequest>(*record));
+    forms::Unload(*this);
+  } catch (...) {
+    HandleProcedureError(true, "cmdOK_Click", kSource);
+  }
+}
+
+void frmInvertRaster::ClearRequest() {
+  Extension().SetfrmInvertReturn(nullptr);
+  returnArray_.reset();
+}
+
+void frmInvertRaster::ReleaseOwnState() {
+  BandList.clear();
+  returnArray_.reset();
+}
+
+}  // namespace quarnel

@@ -1,0 +1,44 @@
+#pragma once
+// The invert dialog " Invert Raster Parameters:": a raster band of the map,
+// an optional constant added to every cell before it is inverted, and the
+// output raster. Its OK leaves an InvertRequest in frmInvertReturn.
+
+#include <memory>
+#include <vector>
+
+#include "tools/raster_tools/RasterToolDialog.h"
+#include "tools/raster_tools/RasterToolRequests.h"
+
+namespace host {
+class RasterBand;
+}
+
+namespace quarnel {
+
+class frmInvertRaster : public RasterToolDialog {
+ public:
+  frmInvertRaster();
+
+  void ArcApplication(const ToolContext& context);
+  std::shared_ptr<InvertRequest> ReturnArray() const { return returnArray_; }
+
+  forms::Label lblLayer;
+  forms::ComboBox cbxLayers;
+  forms::CheckBox chkAdd;
+  forms::TextBox txtAdd;
+  forms::Label lblAdd;
+
+ protected:
+  std::vector<Anchor> Anchors() override;
+  void CheckEnable() override;
+  void ClearRequest() override;
+  void ReleaseOwnState() override;
+
+ private:
+  void cmdOK_Click();
+
+  std::vector<std::shared_ptr<host::RasterBand>> BandList;
+  std::shared_ptr<InvertRequest> returnArray_;
+};
+
+}  // namespace quarnel

@@ -1,0 +1,154 @@
+#include "tools/raster_tools/frmLayerID.h"
+
+#include "common/ErrorHandling.h"
+#include "common/KeyFilters.h"
+#include "common/Layers.h"
+#include "platform/forms/MessageBox.h"
+#include "platform/host/Variant.h"
+#include "shell/clsExtension.h"
+
+namespace quarnel {
+namespace {
+constexpr const char* kSource = "frmLayerID";
+const std::string kCrLf = "\r\n";
+}  // namespace
+
+frmLayerID::frmLayerID()
+    : RasterToolDialog({"frmLayerID", " Shannon's Index Parameters:", kSource, "Shannon",
+                        "Specify Output Shannon's Index Raster Dataset", "Shannon's Index"}),
+      lblLayer(this, "lblLayer"),
+      lbxLayers(this, "lbxLayers"),
+      lblNbrHoodSize(this, "lblNbrHoodSize"),
+      txtCells(this, "txtCells"),
+      lblCells(this, "lblCells"),
+      chkNull(this, "chkNull") {
+  DesignForm(6345, 4425);
+  Place(txtMessage, 75, 75, 6210, 960, 0);
+  Place(lblLayer, 705, 1095, 1710, 195, 30);
+  lblLayer.Design().Caption = "-- Select Raster Layer --";
+  lblLayer.Design().Alignment = 2;
+  Place(lbxLayers, 75, 1305, 3315, 1815, 1);
+  DesignOutputSection(3735, 1260, 3735, 1485, 2340, 135, 3375, 150, 3585, 5805, 3570, 1567, 4080, 6135, 4200);
+  lblFormat.Design().AutoSize = false;
+  lblFormat.Design().Width = 1560;
+  lblFormat.Design().Height = 195;
+  Place(lblNbrHoodSize, 3735, 1965, 2160, 195, 31);
+  lblNbrHoodSize.Design().Caption = "Circular Neighborhood Radius:";
+  Place(txtCells, 4140, 2190, 1245, 315, 2);
+  txtCells.Design().Alignment = 2;
+  txtCells.Design().Text = "txtCells";
+  Place(lblCells, 5460, 2250, 330, 195, 32);
+  lblCells.Design().Caption = "Cells";
+  Place(chkNull, 3630, 2670, 2535, 405, 3);
+  chkNull.Design().Caption = "Set to NoData if any NoData cells in neighborhood";
+  Place(imgBackTop, 15, 15, 6330, 3195, 33);
+  Place(imgParamsBack, 0, 3240, 6345, 795, 34);
+
+  lbxLayers.Click = [this] { CheckEnableHandler("lbxLayers_Click"); };
+  cbxFormat.Click = [this] { CheckEnableHandler("cbxFormat_Click"); };
+  chkNull.Click = [this] { CheckEnableHandler("chkNull_Click"); };
+  txtCells.Change = [this] { CheckEnableHandler("txtCells_Change"); };
+  txtCells.KeyPress = [this](int& key) { CheckNumericIntegerPositive(key, txtCells); };
+  cmdOK.Click = [this] { cmdOK_Click(); };
+}
+
+std::vector<RasterToolDialog::Anchor> frmLayerID::Anchors() {
+  return {{&cbxFormat, 5, 2},      {&chkNull, 5, 2},       {&cmdCancel, 5, 5},  {&cmdGetWorkspace, 5, 5},
+          {&cmdManual, 5, 5},      {&cmdOK, 5, 5},         {&imgBackTop, 3, 3}, {&imgCornerBars, 5, 5},
+          {&imgParamsBack, 3, 5},  {&lblCells, 5, 2},      {&lblFormat, 5, 2},  {&lblLayer, 4, 2},
+          {&lblNbrHoodSize, 5, 2}, {&lblOutputName, 2, 5}, {&lbxLayers, 3, 3},  {&txtCells, 5, 2},
+          {&txtMessage, 3, 2},     {&txtOutput, 3, 5}};
+}
+
+void frmLayerID::ArcApplication(const ToolContext& context) {
+  try {
+    TakeContext(context);
+    auto& ext = Extension();
+    ext.SetfrmLayerIDReturn(nullptr);
+    ext.SetShouldContinue(false);
+    lbxLayers.Clear();  // first control access: the form loads here
+    BandList.clear();
+    int32_t preselected = 0;
+    for (auto& entry : ReturnRasterBandEntries(context.Document, preselected)) {
+      lbxLayers.AddItem(entry.text);
+      BandList.push_back(std::move(entry.band));
+    }
+    if (lbxLayers.ListCount() > 0) lbxLayers.SetListIndex(preselected);
+    txtMessage.SetText(
+        "This tool will calculate Shannon's Index for all cells within a specified circular neighborhood.  In "
+        "general, higher values reflect more diversity and better balance among unique values.  There are "
+        "multiple definitions of this statistic so please refer to the manual for the exact formula used.  If you "
+        "plan to use the Shannon's Index Raster as a cost layer for the Brimwold analysis, please remember to "
+        "invert it so that the 'best' diversity values will have the lowest cost.");
+    FillOutputSection();
+    const int32_t radius = ext.NeighborhoodSize() < 1 ? 3 : ext.NeighborhoodSize();
+    txtCells.SetText(std::to_string(radius));
+    chkNull.SetValue(ext.ExcludeIfAnyNull() ? 1 : 0);
+    CheckEnable();
+  } catch (...) {
+    HandleProcedureError(true, "ArcApplication", kSource);
+  }
+}
+
+void frmLayerID::CheckEnable() {
+  try {
+    cmdOK.SetEnabled(!txtOutput.Text().empty() && !txtCells.Text().empty() && lbxLayers.ListIndex() >= 0);
+  } catch (...) {
+    HandleProcedureError(false, "CheckEnable", kSource);
+  }
+}
+
+void frmLayerID::cmdOK_Click() {
+  try {
+    auto& ext = Extension();
+    auto record = std::make_shared<DiversityRequest>();
+    returnArray_ = record;
+    const int32_t row = lbxLayers.ListIndex();
+    if (row < 0 || row >= static_cast<int32_t>(BandList.size()))
+      RaiseError(9, "No raster layer is selected", std::string("Quarnel.") + kSource);
+    record->Band = BandList[row];
+    // A pasted text that is no whole number is an error of OK.
+    const int32_t radius = txtCells.Text().empty() ? 0 : host::Variant(txtCells.Text()).ToInt32();
+    if (radius < 1) {
+      forms::MsgBox("Invalid Neighborhood Radius Value:" + kCrLf + "Neighborhood radius must be >= 1 raster cell...",
+                    forms::vbOKOnly, "Invalid Neighborhood Size:");
+      txtCells.SetFocus();
+      return;
+    }
+    record->Radius = radius;
+
+    OutputTarget target;
+    if (!ResolveOutput(target)) return;
+    record->FormatKey = target.formatKey;
+    record->FormatName = cbxFormat.Text();
+    record->OutputName = target.name;
+    record->IsGeodatabase = target.isGeodatabase;
+    record->OutputWorkspace = target.workspace;
+    record->FileExtension = target.extension;
+    record->LayerText = lbxLayers.List(row);
+    record->ExcludeIfAnyNull = chkNull.Value() == 1;
+    if (!OfferToReplaceExisting(target, txtOutput, false)) return;
+
+    ext.SetOutputFormat(cbxFormat.ListIndex());
+    ext.SetDirectoryPath(target.folder);
+    ext.SetShouldContinue(true);
+    ext.SetNeighborhoodSize(record->Radius);
+    ext.SetExcludeIfAnyNull(record->ExcludeIfAnyNull);
+    ext.SetfrmLayerIDReturn(std::make_shared<DiversityRequest>(*record));
+    forms::Unload(*this);
+  } catch (...) {
+    HandleProcedureError(true, "cmdOK_Click", kSource);
+  }
+}
+
+void frmLayerID::ClearRequest() {
+  Extension().SetfrmLayerIDReturn(nullptr);
+  returnArray_.reset();
+}
+
+void frmLayerID::ReleaseOwnState() {
+  BandList.clear();
+  returnArray_.reset();
+}
+
+}  // namespace quarnel

@@ -1,0 +1,45 @@
+#pragma once
+// The diversity dialog " Shannon's Index Parameters:": a raster band of the
+// map, the circle's radius in cells, the strict NoData option and the output
+// raster. Its OK leaves a DiversityRequest in frmLayerIDReturn.
+
+#include <memory>
+#include <vector>
+
+#include "tools/raster_tools/RasterToolDialog.h"
+#include "tools/raster_tools/RasterToolRequests.h"
+
+namespace host {
+class RasterBand;
+}
+
+namespace quarnel {
+
+class frmLayerID : public RasterToolDialog {
+ public:
+  frmLayerID();
+
+  void ArcApplication(const ToolContext& context);
+  std::shared_ptr<DiversityRequest> ReturnArray() const { return returnArray_; }
+
+  forms::Label lblLayer;
+  forms::ListBox lbxLayers;
+  forms::Label lblNbrHoodSize;
+  forms::TextBox txtCells;
+  forms::Label lblCells;
+  forms::CheckBox chkNull;
+
+ protected:
+  std::vector<Anchor> Anchors() override;
+  void CheckEnable() override;
+  void ClearRequest() override;
+  void ReleaseOwnState() override;
+
+ private:
+  void cmdOK_Click();
+
+  std::vector<std::shared_ptr<host::RasterBand>> BandList;
+  std::shared_ptr<DiversityRequest> returnArray_;
+};
+
+}  // namespace quarnel
