@@ -1,6 +1,9 @@
 // The two front ends that settle where a new table or feature class goes,
 // offer to replace an existing one and hand over to a creator.
 
+#include <exception>
+#include <functional>
+
 #include "common/ErrorHandling.h"
 #include "common/Paths.h"
 #include "common/Tables.h"
@@ -156,7 +159,10 @@ bool SettlePlace(std::string& folder, std::string& name, int32_t kind, const Out
 
 std::shared_ptr<host::Table> CreateGeneralTableMahal(std::string& folder, std::string& name, int32_t kind,
                                                      const std::shared_ptr<host::VariantArray>& fields,
-                                                     const std::string& title, bool addUniqueId) {
+                                                     const std::string& title, bool addUniqueId,
+                                                     const std::function<void(host::Table&)>& fill) {
+  // A failure of the caller's fill goes back to the caller, not to the report.
+  std::exception_ptr fillFailure;
   try {
     const OutputKind output{"dbf",
                             std::string("PROBLEM:  This function can only create dBASE Tables, File GeoDatabase "
@@ -197,22 +203,45 @@ std::shared_ptr<host::Table> CreateGeneralTableMahal(std::string& folder, std::s
       }
 
       auto create = [&](std::string target) -> std::shared_ptr<host::Table> {
+        std::shared_ptr<host::Table> table;
         if (IsFolderCategory(choice.category)) {
           std::string path = choice.path;
-          return CreatedBASETableInFolderMahal(path, target, fields, addUniqueId);
+          table = CreatedBASETableInFolderMahal(path, target, fields, addUniqueId);
+        } else {
+          table = CreateGDBTableMahal(workspace, target, fields);
         }
-        return CreateGDBTableMahal(workspace, target, fields);
+        if (table && fill) {
+          try {
+            fill(*table);
+          } catch (...) {
+            fillFailure = std::current_exception();
+            try {
+              table->Delete();
+            } catch (...) {
+              // The fill's error is the one to report; a part-written table
+              // that cannot go is at least not put in place of an old one.
+            }
+            return nullptr;
+          }
+        }
+        return table;
       };
-      if (!old) return create(name);
-
-      return ReplaceAfterCreating(
-          std::move(old), name, [&](const std::string& n) { return CheckIfTableExists(workspace, n); },
-          [&](const std::string& n) { return workspace->OpenTable(n); }, create);
+      std::shared_ptr<host::Table> made;
+      if (!old) {
+        made = create(name);
+      } else {
+        made = ReplaceAfterCreating(
+            std::move(old), name, [&](const std::string& n) { return CheckIfTableExists(workspace, n); },
+            [&](const std::string& n) { return workspace->OpenTable(n); }, create);
+      }
+      if (!fillFailure) return made;
+      break;
     }
   } catch (...) {
     HandleProcedureError(true, "CreateGeneralTableMahal", __FILE__);
     return nullptr;
   }
+  std::rethrow_exception(fillFailure);
 }
 
 std::shared_ptr<host::FeatureClass> CreateGeneralFeatureClass(

@@ -6,6 +6,7 @@
 // the top level.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,11 +32,14 @@ inline constexpr int32_t kKindFolder = 1;  // a dBASE table or a shapefile in a 
 // path) and name given, the kind decides (1 dBASE table, 2 file geodatabase;
 // personal geodatabases cannot be made here: notice, null); either empty,
 // the save dialog asks. An existing table is replaced only after the user's
-// Yes, and only once the new one has been made (No asks for another name).
-// folder and name receive what was used.
+// Yes, and only once the new one has been made and filled (No asks for
+// another name). `fill`, when given, writes the new table's rows; when it
+// fails, the new table is removed, an old one stays as it was and the error
+// goes on to the caller. folder and name receive what was used.
 std::shared_ptr<host::Table> CreateGeneralTableMahal(std::string& folder, std::string& name, int32_t kind,
                                                      const std::shared_ptr<host::VariantArray>& fields,
-                                                     const std::string& title, bool addUniqueId);
+                                                     const std::string& title, bool addUniqueId,
+                                                     const std::function<void(host::Table&)>& fill = nullptr);
 
 // The same for feature classes: kind 1 a shapefile, 2 a file geodatabase
 // feature class (inside featureDatasetName when inFeatureDataset); extent
