@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <system_error>
 
 #include "platform/os/Error.h"
+#include "platform/os/Processes.h"
 #include "platform/os/Random.h"
 
 namespace os {
@@ -81,6 +83,11 @@ bool IsDirectory(const std::string& path) {
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 std::vector<std::string> ListFiles(const std::string& folder) { return List(folder, false); }
 std::vector<std::string> ListEntries(const std::string& folder) { return List(folder, true); }
 
@@ -123,16 +130,50 @@ void Rename(const std::string& from, const std::string& to) {
   if (std::rename(from.c_str(), to.c_str()) != 0) Fail("Cannot rename", from, errno);
 }
 
+namespace {
+
+// The file a path finally names: symbolic links followed, also a link whose
+// target does not exist yet (the write creates the target, the link stays).
+std::string FollowLinks(const std::string& path) {
+  std::filesystem::path p(path);
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(p, ec)) return p.string();
+    const std::filesystem::path target = std::filesystem::read_symlink(p, ec);
+    if (ec) return p.string();
+    p = target.is_absolute() ? target : p.parent_path() / target;
+  }
+  return p.string();
+}
+
+}  // namespace
+
 void WriteFileAtomic(const std::string& path, const std::string& bytes) {
   static std::atomic<unsigned> counter{0};
-  const std::string folder = PathFolder(path);
-  const std::string temp = (folder.empty() ? std::string() : folder + "/") + "." + PathName(path) + ".tmp-" +
+  // Written beside the file a link points to, and renamed over that file: the
+  // link stays a link and the document it names is the one that changes.
+  const std::string target = FollowLinks(path);
+  const std::string folder = PathFolder(target);
+  const std::string temp = (folder.empty() ? std::string() : folder + "/") + "." + PathName(target) + ".tmp-" +
                            std::to_string(getpid()) + "-" + std::to_string(counter++);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  struct stat old {};
+  const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  // A new file gets the user's usual rights (0666 less the umask); a
+  // replaced one keeps its own, and its owner and group where we may set them.
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0666);
   if (fd < 0) Fail("Cannot write", path, errno);
-  size_t done = 0;
   int code = 0;
-  while (done < bytes.size()) {
+  if (replacing) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+      // Not the owner: the group alone may still be ours to keep.
+      if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        // Keeping our own group is the best that can be done.
+      }
+    }
+    if (::fchmod(fd, old.st_mode & 07777) != 0) code = errno;
+  }
+  size_t done = 0;
+  while (code == 0 && done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -143,7 +184,7 @@ void WriteFileAtomic(const std::string& path, const std::string& bytes) {
   }
   if (code == 0 && ::fsync(fd) != 0) code = errno;
   if (::close(fd) != 0 && code == 0) code = errno;
-  if (code == 0 && std::rename(temp.c_str(), path.c_str()) != 0) code = errno;
+  if (code == 0 && std::rename(temp.c_str(), target.c_str()) != 0) code = errno;
   if (code != 0) {
     ::unlink(temp.c_str());
     Fail("Cannot write", path, code);
@@ -174,6 +215,29 @@ void RemoveSessionTempFolder() {
   std::string& folder = SessionFolder();
   if (!folder.empty() && IsDirectory(folder)) DeleteTree(folder);
   folder.clear();
+}
+
+int RemoveStaleSessionFolders() {
+  const std::string temp = TempFolder();
+  int removed = 0;
+  for (const std::string& name : ListEntries(temp)) {
+    // quarnel-<pid>-<8 hex>, exactly as SessionTempFolder() names them.
+    unsigned long long pid = 0;
+    char hex[9] = {};
+    int used = 0;
+    if (std::sscanf(name.c_str(), "quarnel-%llu-%8[0-9a-f]%n", &pid, hex, &used) != 2 ||
+        used != static_cast<int>(name.size()) || std::strlen(hex) != 8)
+      continue;
+    const std::string path = temp + name;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) continue;
+    if (pid > static_cast<unsigned long long>(INT64_MAX) || ProcessIsRunning(static_cast<int64_t>(pid))) continue;
+    if (path + "/" == SessionFolder()) continue;
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+    if (!ec) ++removed;
+  }
+  return removed;
 }
 
 std::string CurrentFolder() {

@@ -9,6 +9,9 @@ namespace os {
 bool FileExists(const std::string& path);  // a regular, non-hidden file; no wildcards
 bool PathExists(const std::string& path);  // any file or directory; never throws
 bool IsDirectory(const std::string& path);
+// A regular file (following links), hidden or not: what may be handed to a
+// reader without blocking it (a FIFO, a socket or a device never is).
+bool IsRegularFile(const std::string& path);
 
 std::vector<std::string> ListFiles(const std::string& folder);    // regular non-hidden files, names, sorted
 std::vector<std::string> ListEntries(const std::string& folder);  // files and directories, names, sorted
@@ -23,12 +26,18 @@ void CopyFile(const std::string& from, const std::string& to, bool overwrite);
 void Rename(const std::string& from, const std::string& to);
 
 // Temporary file next to the target, fsync, rename over it; on failure the
-// temporary is removed and an existing target is untouched.
+// temporary is removed and an existing target is untouched. A symbolic link
+// is followed (the file it names is replaced, the link stays); a replaced
+// file keeps its mode, and its owner and group where the process may set them.
 void WriteFileAtomic(const std::string& path, const std::string& bytes);
 
 std::string TempFolder();         // $TMPDIR or /tmp, with a trailing "/"
 std::string SessionTempFolder();  // <TempFolder>quarnel-<pid>-<8 hex>/, created on first use
 void RemoveSessionTempFolder();   // deletes it (shut-down)
+// Deletes the session folders in TempFolder() that processes of this user
+// left when they died without shutting down (killed, crashed). Folders of
+// running processes and of other users stay. Returns how many went.
+int RemoveStaleSessionFolders();
 std::string CurrentFolder();
 std::string LongPathName(const std::string& path);
 // The folder of the shared object holding the address (no trailing "/");

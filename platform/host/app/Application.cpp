@@ -90,6 +90,10 @@ void Application::Start(std::shared_ptr<ClassRegistry> registry, const std::stri
                                                            const std::string& args) {
     if (auto l = log.lock()) l->Record(object, call, args);
   });
+  // What killed sessions left in the temporary folder goes before this one
+  // adds its own.
+  if (const int stale = os::RemoveStaleSessionFolders(); stale > 0)
+    log_->Record(ClassName(), "StaleSessionFoldersRemoved", std::to_string(stale));
   EnsureGdal();
   RegisterPlatformClasses();
   if (!documentPath.empty()) {

@@ -14,6 +14,7 @@
 #include "platform/host/data/GdalSupport.h"
 #include "platform/host/data/Row.h"
 #include "platform/host/data/SpatialReference.h"
+#include "platform/os/Files.h"
 #include "platform/os/Locale.h"
 
 namespace host {
@@ -30,6 +31,8 @@ OgrSource OpenOgrSource(const std::string& path, bool update, const char* const*
                         const char* const* drivers) {
   EnsureGdal();
   DatasetRegistry::Instance().CommitPath(path);
+  // As for rasters: a FIFO or a device would block or never end the open.
+  if (!os::IsRegularFile(path) && !os::IsDirectory(path)) return nullptr;
   CplCapture quiet;
   unsigned flags = GDAL_OF_VECTOR | (update ? GDAL_OF_UPDATE : GDAL_OF_READONLY);
   return AdoptOgrSource(GDALDataset::Open(path.c_str(), flags, drivers, openOptions, nullptr));

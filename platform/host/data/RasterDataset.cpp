@@ -158,11 +158,16 @@ void FileRasterDataset::ReadBlock(int32_t band, int32_t x0, int32_t y0, int32_t 
   std::vector<uint8_t> mask(buffer.size(), 1);
   GDALRasterBand* b = dataset_->GetRasterBand(band + 1);
   CplCapture capture;
-  if (b->RasterIO(GF_Read, cx0, cy0, cw, ch, buffer.data(), cw, ch, GDT_Float64, 0, 0, nullptr) != CE_None)
+  // A damaged file can make GDAL report a failure and still return cells
+  // (zeros or garbage): any failure it reports fails the read.
+  if (b->RasterIO(GF_Read, cx0, cy0, cw, ch, buffer.data(), cw, ch, GDT_Float64, 0, 0, nullptr) != CE_None ||
+      capture.HadFailure())
     ThrowError(err::CannotOpen, ClassName(), "Cannot read '" + Name() + "'", &capture);
   int flags = b->GetMaskFlags();
   if (!(flags & GMF_ALL_VALID) && !(flags & GMF_NODATA)) {
-    if (b->GetMaskBand()->RasterIO(GF_Read, cx0, cy0, cw, ch, mask.data(), cw, ch, GDT_Byte, 0, 0, nullptr) != CE_None)
+    if (b->GetMaskBand()->RasterIO(GF_Read, cx0, cy0, cw, ch, mask.data(), cw, ch, GDT_Byte, 0, 0, nullptr) !=
+            CE_None ||
+        capture.HadFailure())
       ThrowError(err::CannotOpen, ClassName(), "Cannot read the mask of '" + Name() + "'", &capture);
   }
   bool isFloat32 = b->GetRasterDataType() == GDT_Float32;
@@ -250,6 +255,11 @@ std::shared_ptr<RasterDataset> OpenRasterFile(const std::shared_ptr<host::Worksp
                                               const std::string& name, const std::string& path, bool update) {
   EnsureGdal();
   DatasetRegistry::Instance().CommitPath(path);
+  // GDAL would block on a FIFO and read a device without end: only files and
+  // (grid) directories go to it.
+  if (!os::IsRegularFile(path) && !os::IsDirectory(path))
+    throw Error(err::CannotOpen, "RasterDataset",
+                "Cannot open '" + path + "' as a raster dataset: it is not a regular file or a folder");
   CplCapture capture;
   GDALDataset* ds = GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | (update ? GDAL_OF_UPDATE : GDAL_OF_READONLY));
   if (!ds) ThrowError(err::CannotOpen, "RasterDataset", "Cannot open '" + path + "' as a raster dataset", &capture);

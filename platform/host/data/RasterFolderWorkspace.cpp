@@ -28,13 +28,15 @@ const char* kNeverRasters[] = {"xml", "ovr", "tfw", "prj", "clr", "cpg", "aux", 
                                "sbx", "qix", "csv", "txt", "jgw", "j2w", "wld", "rrd", "lock", "dat", "adf"};
 
 bool IsRasterFile(const std::string& folder, const std::string& name) {
+  // Hidden entries are never datasets: outputs being written, grids set
+  // aside, editors' copies.
+  if (name.empty() || name[0] == '.') return false;
   std::string ext = ToLower(ExtensionOf(name));
   if (IEndsWith(name, ".aux.xml")) return false;
   for (const char* e : kRasterExtensions)
     if (ext == e) return true;
   for (const char* e : kNeverRasters)
     if (ext == e) return false;
-  if (name.empty() || name[0] == '.') return false;
   CplCapture quiet;
   return GDALIdentifyDriver(JoinPath(folder, name).c_str(), nullptr) != nullptr;
 }

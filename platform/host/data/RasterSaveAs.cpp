@@ -13,6 +13,7 @@
 #include <map>
 
 #include "platform/host/data/GdalSupport.h"
+#include "platform/host/data/PartialOutputs.h"
 #include "platform/host/data/Raster.h"
 #include "platform/host/data/RasterAttributeTable.h"
 #include "platform/host/data/RasterBand.h"
@@ -168,6 +169,60 @@ void RemoveDataset(const std::string& path) {
   if (os::PathExists(path)) os::DeleteFile(path);
 }
 
+// The smallest integer type the JPEG 2000 codec reads back that holds every
+// band's values and still has one value free for NoData; error 20012 when
+// there is none.
+int32_t NarrowJp2Type(const std::vector<Accumulator>& acc, int32_t type, double& noData) {
+  double low = 0, high = 0;
+  bool any = false;
+  for (const auto& a : acc) {
+    if (a.count == 0) continue;
+    low = any ? std::min(low, a.minimum) : a.minimum;
+    high = any ? std::max(high, a.maximum) : a.maximum;
+    any = true;
+  }
+  struct Candidate {
+    int32_t type;
+    double first, last;
+  };
+  for (const Candidate c : {Candidate{pixel_type::U8, 0, 255}, Candidate{pixel_type::U16, 0, 65535},
+                            Candidate{pixel_type::S16, -32768, 32767}}) {
+    if (low < c.first || high > c.last) continue;
+    if (high < c.last) {
+      noData = c.last;
+      return c.type;
+    }
+    if (low > c.first) {
+      noData = c.first;
+      return c.type;
+    }
+  }
+  CannotStore("JP2", type);
+}
+
+// The scratch raster's cells in the narrowed type, in a second scratch GTiff
+// (open, for the format's driver to copy).
+GDALDataset* NarrowedCopy(const std::string& scratch, const RasterGrid& g, std::vector<Accumulator>& acc, int32_t type,
+                          std::vector<double>& noData) {
+  double narrowNoData = 0;
+  const int32_t narrow = NarrowJp2Type(acc, type, narrowNoData);
+  auto source = OpenRasterFile(nullptr, FileNameOf(scratch), scratch);
+  std::vector<BandSource> bands;
+  for (int32_t i = 0; i < source->BandCount(); ++i) bands.push_back({source, i});
+  noData.assign(bands.size(), narrowNoData);
+  const std::string path = ScratchPath("narrow");
+  GDALDataset* out =
+      CreateGdal("GTiff", path, g, static_cast<int>(bands.size()), narrow, noData, TiffOptions(narrow, false));
+  try {
+    acc = StreamInto(bands, narrow, out, noData, "JP2");
+  } catch (...) {
+    GDALClose(out);
+    RemoveDataset(path);
+    throw;
+  }
+  out->FlushCache(false);
+  return out;
+}
 }  // namespace
 
 std::string SaveFolderOf(const std::shared_ptr<Workspace>& workspace) {
@@ -212,6 +267,7 @@ std::shared_ptr<RasterDataset> SaveBands(const std::vector<BandSource>& bands, s
     if (b.dataset->Grid().cols != g.cols || b.dataset->Grid().rows != g.rows)
       throw Error(err::InvalidArgument, "Raster", "The bands do not share one grid");
   std::string path = JoinPath(folder, name);
+  RemoveStalePartials(folder);
   bool integer = IsIntegerPixelType(type);
 
   std::vector<double> noData;
@@ -261,20 +317,23 @@ std::shared_ptr<RasterDataset> SaveBands(const std::vector<BandSource>& bands, s
   }
 
   if (key == "TIFF" || key == "IMAGINE Image") {
-    GDALDataset* ds = key == "TIFF" ? CreateGdal("GTiff", path, g, static_cast<int>(bands.size()), type, noData,
-                                                 TiffOptions(type, true))
-                                    : CreateGdal("HFA", path, g, static_cast<int>(bands.size()), type, noData, {});
+    const std::string driverName = key == "TIFF" ? "GTiff" : "HFA";
+    const std::string partial = PartialPathFor(folder, name);
+    GDALDataset* ds = CreateGdal(driverName, partial, g, static_cast<int>(bands.size()), type, noData,
+                                 key == "TIFF" ? TiffOptions(type, true) : std::vector<std::string>{});
     try {
       auto acc = StreamInto(bands, type, ds, noData, key);
       StoreStatistics(ds, acc, integer);
     } catch (...) {
       GDALClose(ds);
-      CplCapture quiet;
-      if (auto* d = GetGDALDriverManager()->GetDriverByName(key == "TIFF" ? "GTiff" : "HFA")) d->Delete(path.c_str());
+      DiscardPartial(driverName, partial);
       throw;
     }
-    CplCapture capture;
-    GDALClose(ds);
+    {
+      CplCapture capture;
+      GDALClose(ds);
+    }
+    MovePartialInto(driverName, partial, path);
     return OpenRasterFile(workspace, name, path);
   }
 
@@ -291,8 +350,23 @@ std::shared_ptr<RasterDataset> SaveBands(const std::vector<BandSource>& bands, s
     throw;
   }
   tmp->FlushCache(false);
+  if (key == "JP2" && (type == pixel_type::U32 || type == pixel_type::S32)) {
+    // GDAL's JPEG 2000 codec writes 32-bit cells it cannot read back; the
+    // cells go into the smallest type that holds them, still losslessly.
+    GDALClose(tmp);
+    try {
+      tmp = NarrowedCopy(scratch, g, acc, type, noData);
+    } catch (...) {
+      RemoveDataset(scratch);
+      throw;
+    }
+    RemoveDataset(scratch);
+    scratch = tmp->GetDescription();
+  }
+  const std::string driverName = key == "JPG" ? "JPEG" : "JP2OpenJPEG";
+  const std::string partial = PartialPathFor(folder, name);
   CplCapture capture;
-  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(key == "JPG" ? "JPEG" : "JP2OpenJPEG");
+  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driverName.c_str());
   std::vector<std::string> options;
   if (key == "JPG")
     options = {"QUALITY=100", "INTERNAL_MASK=YES"};
@@ -301,21 +375,24 @@ std::shared_ptr<RasterDataset> SaveBands(const std::vector<BandSource>& bands, s
   std::vector<char*> opts;
   for (auto& o : options) opts.push_back(o.data());
   opts.push_back(nullptr);
-  GDALDataset* out = driver ? driver->CreateCopy(path.c_str(), tmp, FALSE, opts.data(), nullptr, nullptr) : nullptr;
+  GDALDataset* out = driver ? driver->CreateCopy(partial.c_str(), tmp, FALSE, opts.data(), nullptr, nullptr) : nullptr;
   GDALClose(tmp);
   RemoveDataset(scratch);
   if (!out) {
-    if (os::PathExists(path)) os::DeleteFile(path);
+    DiscardPartial(driverName, partial);
     ThrowError(err::WriteFailed, "RasterDataset", "Cannot write '" + path + "'", &capture);
   }
   GDALClose(out);
-  out = GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY);
-  if (out) {
-    if (key == "JP2")
-      for (size_t k = 0; k < noData.size(); ++k) out->GetRasterBand(static_cast<int>(k) + 1)->SetNoDataValue(noData[k]);
-    StoreStatistics(out, acc, integer);
-    GDALClose(out);
+  out = GDALDataset::Open(partial.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY);
+  if (!out) {
+    DiscardPartial(driverName, partial);
+    ThrowError(err::WriteFailed, "RasterDataset", "Cannot read back '" + path + "'", &capture);
   }
+  if (key == "JP2")
+    for (size_t k = 0; k < noData.size(); ++k) out->GetRasterBand(static_cast<int>(k) + 1)->SetNoDataValue(noData[k]);
+  StoreStatistics(out, acc, integer);
+  GDALClose(out);
+  MovePartialInto(driverName, partial, path);
   return OpenRasterFile(workspace, name, path);
 }
 

@@ -1,9 +1,11 @@
 #include "platform/host/engine/Source.h"
 
+#include <cpl_error.h>
 #include <gdal.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/host/Error.h"
 #include "platform/host/engine/Evaluate.h"
@@ -32,6 +34,26 @@ int32_t PixelTypeOf(GDALDataType t) {
   }
 }
 
+// The failures GDAL reports on this thread while it lives (each engine worker
+// has its own handler stack).
+class ReadFailures {
+ public:
+  ReadFailures() { CPLPushErrorHandlerEx(&ReadFailures::Handler, this); }
+  ~ReadFailures() { CPLPopErrorHandler(); }
+  ReadFailures(const ReadFailures&) = delete;
+  ReadFailures& operator=(const ReadFailures&) = delete;
+  bool Any() const { return !first_.empty(); }
+  std::string Describe(const std::string& what) const { return first_.empty() ? what : what + ": " + first_; }
+
+ private:
+  static void CPL_STDCALL Handler(CPLErr level, CPLErrorNum, const char* message) {
+    auto* self = static_cast<ReadFailures*>(CPLGetErrorHandlerUserData());
+    if (self && level >= CE_Failure && self->first_.empty())
+      self->first_ = message && *message ? message : "GDAL error";
+  }
+  std::string first_;
+};
+
 class FileSource final : public Node {
  public:
   FileSource(GridSpec grid, int32_t type, double noData, bool hasNoData, std::string path, int32_t band)
@@ -46,17 +68,23 @@ class FileSource final : public Node {
     out.Resize(r0, r1, cols);
     auto* ds = static_cast<GDALDatasetH>(ctx.Handle(path_));
     GDALRasterBandH band = GDALGetRasterBand(ds, band_ + 1);
+    // A damaged file can make GDAL report a failure and still return cells
+    // (zeros or garbage): any failure it reports fails the read.
+    ReadFailures failures;
     if (GDALRasterIO(band, GF_Read, 0, r0, cols, r1 - r0, out.values.data(), cols, r1 - r0, GDT_Float64, 0, 0) !=
-        CE_None) {
-      throw Error(err::CannotOpen, "RasterEngine", "Cannot read raster \"" + path_ + "\"");
+            CE_None ||
+        failures.Any()) {
+      throw Error(err::CannotOpen, "RasterEngine", failures.Describe("Cannot read raster \"" + path_ + "\""));
     }
     const int flags = GDALGetMaskFlags(band);
     const size_t n = out.values.size();
     if (flags & GMF_ALL_VALID || flags & GMF_NODATA) {
       std::fill(out.valid.begin(), out.valid.end(), uint8_t{1});
     } else if (GDALRasterIO(GDALGetMaskBand(band), GF_Read, 0, r0, cols, r1 - r0, out.valid.data(), cols, r1 - r0,
-                            GDT_Byte, 0, 0) != CE_None) {
-      throw Error(err::CannotOpen, "RasterEngine", "Cannot read the mask of raster \"" + path_ + "\"");
+                            GDT_Byte, 0, 0) != CE_None ||
+               failures.Any()) {
+      throw Error(err::CannotOpen, "RasterEngine",
+                  failures.Describe("Cannot read the mask of raster \"" + path_ + "\""));
     }
     const double nd = NoData();
     double* v = out.values.data();

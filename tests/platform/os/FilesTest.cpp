@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -55,6 +57,66 @@ TEST(Files, AtomicWriteReplacesOrLeavesTheTargetAlone) {
   EXPECT_TRUE(os::IsDirectory(blocked));
   EXPECT_EQ(os::ListEntries(dir.path()), (std::vector<std::string>{"blocked", "report.txt"}));
   EXPECT_THROW(os::WriteFileAtomic(dir.path() + "/no/such/folder.txt", "x"), os::Error);
+}
+
+TEST(Files, AtomicWriteThroughALinkKeepsTheLinkAndTheTargetsRights) {
+  fixtures::TempDir dir;
+  const std::string real = dir.path() + "/real/doc.json";
+  os::CreateFolder(dir.path() + "/real");
+  Touch(real, "old");
+  chmod(real.c_str(), 0640);
+  const std::string link = dir.path() + "/doc.json";
+  ASSERT_EQ(symlink("real/doc.json", link.c_str()), 0);
+  os::WriteFileAtomic(link, "new");
+  struct stat st {};
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(os::ReadFile(real), "new");
+  ASSERT_EQ(stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(os::ListEntries(dir.path() + "/real"), (std::vector<std::string>{"doc.json"}));
+  // A link to a file not yet written creates that file; a new file takes the
+  // usual rights under the umask.
+  const std::string dangling = dir.path() + "/later.json";
+  ASSERT_EQ(symlink("real/later.json", dangling.c_str()), 0);
+  const mode_t mask = umask(022);
+  os::WriteFileAtomic(dangling, "made");
+  umask(mask);
+  EXPECT_EQ(os::ReadFile(dir.path() + "/real/later.json"), "made");
+  ASSERT_EQ(stat((dir.path() + "/real/later.json").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST(Files, RegularFilesAndStaleSessionFolders) {
+  fixtures::TempDir dir;
+  const std::string fifo = dir.path() + "/pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Touch(dir.path() + "/.plain");
+  EXPECT_TRUE(os::IsRegularFile(dir.path() + "/.plain"));
+  EXPECT_FALSE(os::IsRegularFile(fifo));
+  EXPECT_FALSE(os::IsRegularFile("/dev/zero"));
+  EXPECT_FALSE(os::IsRegularFile(dir.path()));
+
+  // Session folders of a process that died, of this process and look-alikes.
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old ? old : "";
+  setenv("TMPDIR", dir.path().c_str(), 1);
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  const std::string dead = dir.path() + "/quarnel-" + std::to_string(child) + "-0badcafe";
+  const std::string mine = dir.path() + "/quarnel-" + std::to_string(getpid()) + "-12345678";
+  const std::string other = dir.path() + "/quarnel-" + std::to_string(child) + "-notahex0";
+  for (const auto& d : {dead, mine, other}) os::CreateFolder(d + "/tiles");
+  EXPECT_EQ(os::RemoveStaleSessionFolders(), 1);
+  EXPECT_FALSE(os::PathExists(dead));
+  EXPECT_TRUE(os::IsDirectory(mine));
+  EXPECT_TRUE(os::IsDirectory(other));
+  if (old)
+    setenv("TMPDIR", saved.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
 }
 
 TEST(Files, PathParts) {

@@ -1,6 +1,7 @@
 // The map document file: a round trip on disk through real datasets, and
 // hostile documents that must fail with a clear message and load nothing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -171,6 +172,24 @@ TEST_F(DocumentFile, RelativeSourcesResolveAgainstTheDocumentAndMissingDataMakeI
   EXPECT_FALSE(map->Layer(1)->Valid());
   EXPECT_FALSE(map->Layer(2)->Valid());
   EXPECT_FALSE(map->Layer(2)->Source().has_value());
+}
+
+TEST_F(DocumentFile, PipesAndDevicesMakeInvalidLayersWithoutBlocking) {
+  // GDAL would wait on a FIFO for a writer that never comes.
+  ASSERT_EQ(mkfifo((dir / "pipe.tif").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((dir / "pipe.shp").c_str(), 0600), 0);
+  const struct {
+    const char* kind;
+    host::DataSource source;
+  } cases[] = {
+      {host::kRasterLayerKind, host::RasterSourceForPath(dir / "pipe.tif")},
+      {host::kFeatureLayerKind, host::FeatureSourceForPath(dir / "pipe.shp")},
+      {host::kRasterLayerKind, host::RasterSourceForPath("/dev/zero")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(host::MakeDocumentLayer(c.kind, "pipe", c.source)->Valid()) << c.source.dataset;
+    EXPECT_THROW(host::MakeDocumentLayer(c.kind, "pipe", c.source, true), host::Error) << c.source.dataset;
+  }
 }
 
 TEST_F(DocumentFile, TheLayerFactoryMakesBothKindsAndRaisesOpenErrorsOnlyWhenAsked) {

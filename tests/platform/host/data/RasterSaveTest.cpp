@@ -4,9 +4,17 @@
 #include <gdal_priv.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
+#include "platform/host/analysis/Neighborhood.h"
+#include "platform/host/analysis/NeighborhoodOperator.h"
+#include "platform/host/data/GdalSupport.h"
 #include "platform/host/data/PixelBlock.h"
 #include "platform/host/data/Raster.h"
 #include "platform/host/data/RasterBand.h"
@@ -152,6 +160,118 @@ TEST(RasterSaveAs, JpegFormatsRefuseCellsTheyWouldDamage) {
     ADD_FAILURE();
   } catch (const host::Error& e) {
     EXPECT_EQ(e.number, err::RasterInGeodatabase);
+  }
+}
+
+// The id of a process that has ended: a child that exits at once, reaped.
+int64_t DeadProcessId() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return child;
+}
+
+std::vector<std::string> EntriesOf(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(RasterSaveAs, JpegTwoThousandKeepsIntegerCellsInTheSmallestTypeGdalReadsBack) {
+  fixtures::TempDir dir;
+  struct Case {
+    std::vector<int32_t> cells;  // the last cell is NoData
+    GDALDataType stored;
+  } cases[] = {
+      {{1, 2, 3, 1, 2, 3, 1, -9999}, GDT_Byte},        // slope classes
+      {{0, 255, 7, 8, 9, 10, 11, -9999}, GDT_UInt16},  // no byte value left for NoData
+      {{1, 300, 2, 65534, 5, 6, 7, -9999}, GDT_UInt16},
+      {{-5, 5, 0, 1, 2, 3, 4, -9999}, GDT_Int16},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(n);
+    const std::string source = dir / ("s" + std::to_string(n) + ".tif");
+    const std::string name = "c" + std::to_string(n++) + ".jp2";
+    fixtures::WriteIntTiff(source, fixtures::RasterSpec{4, 2}, c.cells);
+    auto ws = RasterFolderWorkspaceFactory().OpenFromFile(dir.path());
+    Open(dir.path(), FileNameOf(source))->SaveAs(name, ws, "JP2");
+    std::unique_ptr<GDALDataset> ds(GDALDataset::Open((dir / name).c_str(), GDAL_OF_RASTER));
+    ASSERT_TRUE(ds);
+    EXPECT_EQ(ds->GetRasterBand(1)->GetRasterDataType(), c.stored);
+    const auto values = fixtures::ReadBand(dir / name);
+    for (size_t i = 0; i + 1 < c.cells.size(); ++i) EXPECT_EQ(values[i], c.cells[i]) << i;
+    auto block = Open(dir.path(), name)->CreateDefaultRaster()->CreatePixelBlock(PixelPair(4, 2));
+    Open(dir.path(), name)->CreateDefaultRaster()->Read(PixelPair(0, 0), *block);
+    EXPECT_EQ(block->ValidMask(0)[7], 0);
+    EXPECT_EQ(block->ValidMask(0)[0], 1);
+  }
+  // Values no 16-bit type holds cannot be written losslessly.
+  fixtures::WriteIntTiff(dir / "wide.tif", fixtures::RasterSpec{2, 1}, {0, 70000});
+  try {
+    Open(dir.path(), "wide.tif")->SaveAs("wide.jp2", RasterFolderWorkspaceFactory().OpenFromFile(dir.path()), "JP2");
+    ADD_FAILURE() << "saved";
+  } catch (const host::Error& e) {
+    EXPECT_EQ(e.number, err::FormatCannotStore);
+  }
+  EXPECT_FALSE(fs::exists(dir / "wide.jp2"));
+}
+
+TEST(RasterSaveAs, SavesLeaveOnlyTheirDatasetAndClearWhatDeadProcessesLeft) {
+  fixtures::TempDir dir;
+  fixtures::WriteIntTiff(dir / "src.tif", fixtures::RasterSpec{3, 2}, {1, 2, 3, 4, 5, 6});
+  fs::create_directory(dir / "out");
+  const std::string dead = std::to_string(DeadProcessId());
+  const std::string live = std::to_string(getpid());
+  // Leftovers of a killed run (a partial file, a grid's staging folder, a
+  // grid set aside for deletion) and the partial output of a running one.
+  std::ofstream(dir / ("out/.a.quarnel-partial-" + dead + "-0.tif")) << "x";
+  fs::create_directories(dir / ("out/.g.quarnel-partial-" + dead + "-3/sub"));
+  fs::create_directories(dir / ("out/.h.quarnel-deleted-" + dead));
+  std::ofstream(dir / ("out/.b.quarnel-partial-" + live + "-9.tif")) << "x";
+  auto ws = RasterFolderWorkspaceFactory().OpenFromFile(dir / "out");
+  auto raster = Open(dir.path(), "src.tif")->CreateDefaultRaster();
+  raster->Properties()->SetPixelType(pixel_type::U8);
+  for (const auto& [name, key] : {std::pair{"a.tif", "TIFF"}, std::pair{"a.img", "IMAGINE Image"},
+                                  std::pair{"a.jp2", "JP2"}, std::pair{"a.jpg", "JPG"}, std::pair{"agrid", "GRID"}})
+    raster->SaveAs(name, ws, key);
+  EXPECT_EQ(EntriesOf(dir / "out"),
+            (std::vector<std::string>{".b.quarnel-partial-" + live + "-9.tif", "a.img", "a.img.aux.xml", "a.jp2",
+                                      "a.jp2.aux.xml", "a.jpg", "a.jpg.aux.xml", "a.tif", "a.tif.aux.xml", "agrid",
+                                      "agrid.aux.xml"}));
+  // A running process's partial output is no dataset of the folder.
+  std::vector<std::string> listed;
+  for (const auto& entry : ws->ListDatasets()) listed.push_back(entry.first);
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"a.img", "a.jp2", "a.jpg", "a.tif", "agrid"}));
+}
+
+TEST(RasterSaveAs, AnInputGdalCannotReadFailsTheSaveAndLeavesNoOutput) {
+  fixtures::TempDir dir;
+  std::vector<float> cells(40 * 30);
+  for (size_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<float>(i);
+  fixtures::WriteFloatTiff(dir / "damaged.tif", fixtures::RasterSpec{40, 30}, cells);
+  fixtures::DamageTiffStripOffsets(dir / "damaged.tif");
+  fs::create_directory(dir / "out");
+  auto ws = RasterFolderWorkspaceFactory().OpenFromFile(dir / "out");
+  auto damaged = Open(dir.path(), "damaged.tif");
+  // Read directly, and through an engine result that reads it tile by tile.
+  auto focal = std::make_shared<NeighborhoodOperator>();
+  Neighborhood circle;
+  circle.SetCircle(45, neighborhood_units::MapUnits);
+  std::shared_ptr<Raster> sources[] = {damaged->CreateDefaultRaster(),
+                                       focal->FocalStatistics(damaged, focal_statistic::Mean, circle, true)};
+  for (const auto& source : sources) {
+    try {
+      source->SaveAs("out.tif", ws, "TIFF");
+      ADD_FAILURE() << "saved";
+    } catch (const host::Error& e) {
+      EXPECT_EQ(e.number, err::CannotOpen);
+      EXPECT_NE(e.description.find("damaged.tif"), std::string::npos) << e.description;
+    }
+    EXPECT_TRUE(EntriesOf(dir / "out").empty());
   }
 }
 
