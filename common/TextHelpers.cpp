@@ -224,6 +224,17 @@ bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
   return true;
 }
 
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && EndsWithIgnoringCase(a, b);
+}
+
+bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
+  if (part.size() > text.size()) return false;
+  for (size_t at = 0; at + part.size() <= text.size(); ++at)
+    if (EndsWithIgnoringCase(text.substr(0, at + part.size()), part)) return true;
+  return false;
+}
+
 double AsRadians(double degrees) { return degrees / 180.0 * 3.14159265358979; }
 
 }  // namespace quarnel

@@ -50,6 +50,10 @@ std::string Subst(std::string_view text, std::string_view search, std::string_vi
 
 // Whether text ends with suffix, ASCII letters compared without regard to case.
 bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix);
+// Whether the texts are equal / text holds part, ASCII letters compared
+// without regard to case (an empty part is in every text).
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+bool ContainsIgnoringCase(std::string_view text, std::string_view part);
 
 // degrees / 180 * 3.14159265358979
 double AsRadians(double degrees);

@@ -132,6 +132,18 @@ TEST(EndsWithIgnoringCase, FoldsOnlyAsciiLetters) {
   for (const Case& c : cases) EXPECT_EQ(EndsWithIgnoringCase(c.text, c.suffix), c.expected) << c.text;
 }
 
+TEST(EqualsAndContainsIgnoringCase, FoldOnlyAsciiLetters) {
+  EXPECT_TRUE(EqualsIgnoringCase("Elev", "eLEV"));
+  EXPECT_FALSE(EqualsIgnoringCase("elev", "elev2"));
+  EXPECT_FALSE(EqualsIgnoringCase("HÖHE", "höhe"));
+  EXPECT_TRUE(ContainsIgnoringCase("Slope_pct", "slope"));
+  EXPECT_TRUE(ContainsIgnoringCase("dem_B1", "DEM"));
+  EXPECT_TRUE(ContainsIgnoringCase("x_elev [aka dem]", "ELEV [AKA DEM]"));
+  EXPECT_FALSE(ContainsIgnoringCase("elev", "elev [aka dem]"));
+  EXPECT_TRUE(ContainsIgnoringCase("any", ""));
+  EXPECT_FALSE(ContainsIgnoringCase("", "a"));
+}
+
 TEST(AsRadians, UsesTheFifteenDigitConstant) {
   EXPECT_EQ(AsRadians(180), 3.14159265358979);
   EXPECT_EQ(AsRadians(90), 3.14159265358979 / 2);

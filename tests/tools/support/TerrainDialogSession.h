@@ -32,9 +32,13 @@ class TerrainDialogSession : public ::testing::Test {
     for (const auto& raster : rasters) made += " --raster " + dir_ / raster;
     made += " > /dev/null";
     ASSERT_EQ(std::system(made.c_str()), 0);
+    StartHost(dir_ / "map.json");
+  }
+  // Starts the host on a map document already written.
+  void StartHost(const std::string& document) {
     forms::SetDriver(driver_);
     RegisterLibraryClasses(*registry_);
-    application_->Start(registry_, dir_ / "map.json");
+    application_->Start(registry_, document);
     extension_ = host::Query<clsExtension>(application_->FindExtension("Quarnel.clsExtension"));
     context_ = ToolContext{application_, application_->Document(), extension_};
   }
