@@ -1,0 +1,78 @@
+#include "tools/export_r/CellPass.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "common/ErrorHandling.h"
+#include "platform/host/data/PixelBlock.h"
+#include "platform/host/data/PixelBlockCursor.h"
+#include "platform/host/data/Raster.h"
+#include "platform/host/data/RasterBand.h"
+#include "platform/host/data/RasterProperties.h"
+#include "platform/os/Locale.h"
+#include "tools/export_r/CategoryTables.h"
+#include "tools/export_r/ExportCategories.h"
+#include "tools/export_r/ExportProgress.h"
+
+namespace quarnel {
+
+void ExtractCellValues(host::Raster& stack, ExportCategories& categories, CategoryTables& tables,
+                       ExportProgress& progress, const std::string& templateLabel) {
+  auto props = stack.Properties();
+  const int32_t width = props->Width();
+  const int32_t height = props->Height();
+  progress.StartRows(height);
+  const int32_t bands = stack.BandCount();
+  // NaN stands for "no NoData value": it equals no cell.
+  std::vector<double> noData(bands, std::numeric_limits<double>::quiet_NaN());
+  for (int32_t k = 0; k < bands; ++k) {
+    const host::Variant v = stack.Item(k)->Properties()->NoDataValue();
+    if (!v.IsEmpty()) noData[k] = v.ToDouble();
+  }
+  // The planes keep their bands' own types: integers stay exact.
+  auto cursor = stack.CreateCursor(host::PixelPair(width, 1));
+  cursor->Reset();
+  std::vector<double> record(bands > 1 ? bands - 1 : 0);
+  std::vector<const uint8_t*> valid(bands);
+  std::vector<const double*> values(bands);
+  double lastValue = std::numeric_limits<double>::quiet_NaN();
+  int32_t lastCategory = -1;
+  host::PixelPair topLeft, size;
+  for (int32_t row = 0; row < height; ++row) {
+    auto block = cursor->NextBlock(topLeft, size);
+    if (!block) RaiseError(5, "The band stack ended before row " + std::to_string(row));
+    for (int32_t k = 0; k < bands; ++k) {
+      valid[k] = block->ValidMask(k).data();
+      values[k] = block->Values(k).data();
+    }
+    progress.RowStep();
+    for (int32_t col = 0; col < width; ++col) {
+      bool hasData = true;
+      for (int32_t k = 0; k < bands && hasData; ++k) hasData = valid[k][col] != 0;
+      if (hasData) {
+        const double t = values[0][col];
+        if (!(t == lastValue)) {
+          lastCategory = categories.Find(t);
+          lastValue = t;
+          if (lastCategory < 0)
+            RaiseError(5, "The template raster '" + templateLabel + "' holds the value " + os::FormatGeneral(t) +
+                              " (row " + std::to_string(row) + ", column " + std::to_string(col) +
+                              "), which its attribute table does not list");
+        }
+        if (!categories.Records[lastCategory].Opened) tables.Open(lastCategory);
+        bool write = true;
+        for (int32_t k = 1; k < bands && write; ++k) {
+          const double v = values[k][col];
+          write = v != noData[k];
+          record[k - 1] = v;
+        }
+        if (write) tables.AddRecord(lastCategory, record.data());
+      }
+      progress.CellDone(row);
+    }
+    tables.EndRow();
+  }
+}
+
+}  // namespace quarnel

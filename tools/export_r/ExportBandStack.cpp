@@ -1,0 +1,160 @@
+#include "tools/export_r/ExportBandStack.h"
+
+#include "common/ErrorHandling.h"
+#include "common/Paths.h"
+#include "common/UniqueNames.h"
+#include "platform/host/analysis/ConstantRasterMaker.h"
+#include "platform/host/analysis/RasterConversionOperator.h"
+#include "platform/host/analysis/RasterMathOperator.h"
+#include "platform/host/app/Layer.h"
+#include "platform/host/data/FeatureClass.h"
+#include "platform/host/data/Field.h"
+#include "platform/host/data/Geometry.h"
+#include "platform/host/data/Raster.h"
+#include "platform/host/data/RasterBand.h"
+#include "platform/host/data/RasterDataset.h"
+#include "platform/host/data/RasterFormat.h"
+#include "platform/host/data/RasterProperties.h"
+#include "platform/host/data/SpatialReference.h"
+#include "platform/host/data/WorkspaceFactory.h"
+#include "platform/os/Files.h"
+#include "tools/export_r/ExportProgress.h"
+#include "tools/export_r/ExportRequest.h"
+
+namespace quarnel {
+namespace {
+
+bool IsFloatBand(const std::shared_ptr<host::RasterBand>& band) {
+  return !host::IsIntegerPixelType(band->Properties()->PixelType());
+}
+
+// The analysis settings every operator of pass 1 gets, in this order. The
+// template raster itself gives the cell size, so that cells that are not
+// square keep their width and height.
+struct AnalysisSettings {
+  std::shared_ptr<host::SpatialReference> sr;
+  std::shared_ptr<host::Raster> templateRaster;
+  std::shared_ptr<host::Envelope> shrunkExtent;
+  std::shared_ptr<host::FeatureClass> mask;
+
+  void ApplyTo(host::AnalysisEnvironment& op) const {
+    op.SetOutSpatialReference(sr);
+    op.SetCellSize(3, host::Variant(templateRaster));
+    op.SetExtent(3, host::Variant(shrunkExtent), host::Variant(templateRaster));
+    if (mask) op.SetMask(mask);
+  }
+};
+
+// The input's values on the analysis grid. An integer input meets an
+// integer 1, so that its values stay exact (single precision would round
+// integers beyond 2^24); anything else meets the constant 1.0.
+std::shared_ptr<host::Raster> Align(host::RasterMathOperator& math, const std::shared_ptr<os::Object>& input,
+                                    bool floatInput, const std::shared_ptr<host::Raster>& one,
+                                    const std::shared_ptr<host::Raster>& integerOne) {
+  auto result = math.Times(input, floatInput ? one : integerOne);
+  if (!result) RaiseError(91, "The alignment returned no raster");
+  return result;
+}
+
+}  // namespace
+
+void ExportTemporaries::NoteInfoFolder() {
+  if (infoNoted_) return;
+  infoNoted_ = true;
+  infoExisted_ = ExistFileDir(folder_ + "/info");
+}
+
+std::string ExportTemporaries::NewGridName() const {
+  return ReturnFilename(MakeUniqueShapeFilename(folder_ + "/CS_Temp"));
+}
+
+void ExportTemporaries::DeleteGrid() {
+  if (!grid_) return;
+  auto grid = std::move(grid_);
+  if (grid->CanDelete()) grid->Delete();
+}
+
+void ExportTemporaries::RemoveAll() {
+  DeleteGrid();
+  const std::string info = folder_ + "/info";
+  if (infoNoted_ && !infoExisted_ && ExistFileDir(info)) {
+    os::DeleteFilesIn(info);
+    os::RemoveEmptyFolder(info);
+  }
+}
+
+bool IsFloatTemplate(const ExportRequest& request) { return IsFloatBand(request.TemplateBand); }
+
+std::shared_ptr<host::Raster> BuildBandStack(const ExportRequest& request, const std::string& folder,
+                                             ExportTemporaries& temporaries, ExportProgress& progress) {
+  // Phase 4: the analysis environment and the constants.
+  const auto& templateBand = request.TemplateBand;
+  auto templateProps = templateBand->Properties();
+  const host::PixelPair cell = templateProps->MeanCellSize();
+  AnalysisSettings settings;
+  settings.sr = templateProps->SpatialReference();
+  settings.templateRaster = templateBand->RasterDataset()->CreateDefaultRaster();
+  settings.shrunkExtent = std::make_shared<host::Envelope>(templateProps->Extent());
+  settings.shrunkExtent->Expand(-cell.X / 10, -cell.Y / 10, false);
+  settings.shrunkExtent->AssignSpatialReference(settings.sr);
+  if (request.Clip) {
+    if (!request.ClipLayer) RaiseError(91, "The clip layer is missing");
+    settings.mask = request.ClipLayer->FeatureClass();
+    if (!settings.mask) RaiseError(91, "The clip layer '" + request.ClipLayer->Name() + "' has no feature class");
+  }
+  auto constants = std::make_shared<host::ConstantRasterMaker>();
+  settings.ApplyTo(*constants);
+  auto one = constants->MakeConstant(1.0, false);
+  auto integerOne = constants->MakeConstant(1.0, true);
+
+  // Phase 5: the stack and its first band, the template.
+  auto math = std::make_shared<host::RasterMathOperator>();
+  settings.ApplyTo(*math);
+  auto stack = std::make_shared<host::Raster>();
+  stack->AppendBand(Align(*math, templateBand, IsFloatBand(templateBand), one, integerOne)->RasterDataset()->Item(0));
+  auto stackProps = stack->Properties();
+  stackProps->SetResampleMethod(0);
+  stackProps->SetSpatialReference(settings.sr);
+  stackProps->SetExtent(templateProps->Extent());
+  stackProps->SetWidth(templateProps->Width());
+  stackProps->SetHeight(templateProps->Height());
+
+  // Phase 6: the rasters.
+  for (const auto& raster : request.Rasters) {
+    progress.NextStep(raster.Label);
+    if (!raster.Band) RaiseError(91, "The raster '" + raster.Label + "' has no band");
+    stack->AppendBand(Align(*math, raster.Band, IsFloatBand(raster.Band), one, integerOne)->RasterDataset()->Item(0));
+  }
+
+  // Phase 7: the feature rows, each rasterised into a temporary grid in the
+  // output folder, read through the one-input operation that keeps its
+  // type and aligned like the rasters.
+  if (request.FeatureRows.empty()) return stack;
+  auto conversion = std::make_shared<host::RasterConversionOperator>();
+  settings.ApplyTo(*conversion);
+  auto workspace = host::RasterFolderWorkspaceFactory().OpenFromFile(folder, 0);
+  temporaries.NoteInfoFolder();
+  for (const auto& row : request.FeatureRows) {
+    if (!row.Layer || !row.Field) RaiseError(91, "A feature row has no layer or no field");
+    const std::string name = row.Layer->Name();
+    progress.NextStep(name);
+    auto features = row.Layer->FeatureClass();
+    if (!features) RaiseError(91, "The feature layer '" + name + "' has no feature class");
+    host::FeatureDescriptor descriptor;
+    descriptor.Create(features, nullptr, row.Field->Name());
+    auto grid = conversion->ToRasterDataset(descriptor, "GRID", workspace, temporaries.NewGridName());
+    temporaries.Hold(grid);
+    progress.NextStep(name);
+    const bool floatField = IsFloatBand(grid->Item(0));
+    auto read = floatField ? math->Float(grid) : math->Int(grid);
+    progress.NextStep(name);
+    auto band = Align(*math, read->RasterDataset(), floatField, one, integerOne)->RasterDataset()->Item(0);
+    // Computing the statistics also takes the cells off the temporary grid.
+    band->ComputeStatsAndHist();
+    stack->AppendBand(band);
+    temporaries.DeleteGrid();
+  }
+  return stack;
+}
+
+}  // namespace quarnel

@@ -1,0 +1,113 @@
+#include "tools/export_r/ZudaVivadFunctions.h"
+
+#include <limits>
+
+#include "common/ErrorHandling.h"
+#include "platform/host/app/Application.h"
+#include "platform/host/app/Layer.h"
+#include "platform/host/app/MapDocument.h"
+#include "platform/host/data/Raster.h"
+#include "platform/host/data/Workspace.h"
+#include "platform/os/Clock.h"
+#include "tools/export_r/CategoryTables.h"
+#include "tools/export_r/CellPass.h"
+#include "tools/export_r/ExportBandStack.h"
+#include "tools/export_r/ExportCategories.h"
+#include "tools/export_r/ExportProgress.h"
+#include "tools/export_r/ExportReport.h"
+#include "tools/export_r/ExportRequest.h"
+#include "ui/OpenMeters.h"
+#include "ui/frmKelProgressMeterBasic.h"
+
+namespace quarnel {
+namespace {
+
+constexpr const char* kFile = "ZudaVivadFunctions";
+const char* const kFailed = "Export Data to R Function failed...";
+
+std::string OutputFolder(const ExportRequest& request) {
+  if (!request.Workspace) RaiseError(91, "The export has no output folder");
+  std::string folder = request.Workspace->PathName();
+  if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+  return folder;
+}
+
+int32_t StepCount(const ExportRequest& request) {
+  const int64_t steps =
+      static_cast<int64_t>(request.Rasters.size()) + 3 * static_cast<int64_t>(request.FeatureRows.size()) + 1;
+  if (steps > std::numeric_limits<int32_t>::max()) RaiseError(6, "Overflow");
+  return static_cast<int32_t>(steps);
+}
+
+void AddCombinedLayer(const ToolContext& context, const std::shared_ptr<host::Raster>& stack) {
+  auto layer = std::make_shared<host::RasterLayer>();
+  layer->CreateFromRaster(stack);
+  layer->SetName("Combined");
+  context.Document->AddLayer(layer);
+}
+
+}  // namespace
+
+std::string ExportRastersToTable(const ToolContext& context, const ExportRequest& request) {
+  // Every error ends with the failure text, also one before the first step.
+  std::string result = kFailed;
+  std::unique_ptr<ExportProgress> progress;
+  std::unique_ptr<ExportTemporaries> temporaries;
+  std::unique_ptr<ExportCategories> categories;
+  std::unique_ptr<CategoryTables> tables;
+  try {
+    if (!context.Application || !context.Document || !context.Extension)
+      RaiseError(91, "The export has no application, document or extension");
+    if (!request.TemplateBand) RaiseError(91, "The export has no template raster");
+    const std::string folder = OutputFolder(request);
+    const bool dbase = request.Format == kDBaseFormat;
+    const int32_t steps = StepCount(request);
+
+    categories = std::make_unique<ExportCategories>(
+        ReadExportCategories(request.TemplateBand, request.TemplateLabel, folder, dbase, IsFloatTemplate(request)));
+
+    progress = std::make_unique<ExportProgress>(context, steps);
+    progress->Start(request.TemplateLabel);
+    temporaries = std::make_unique<ExportTemporaries>(folder);
+    auto stack = BuildBandStack(request, folder, *temporaries, *progress);
+
+    ExportReport report(request, categories->FieldNames);
+    const std::vector<std::string> columns = ExportColumnNames(request);
+    report.SetColumns(columns);
+    tables = std::make_unique<CategoryTables>(*categories, columns, dbase);
+
+    ExtractCellValues(*stack, *categories, *tables, *progress, request.TemplateLabel);
+
+    for (size_t i = 0; i < categories->Records.size(); ++i) {
+      if (!categories->Records[i].Opened) continue;
+      report.AddTable(categories->Records[i]);
+      tables->Finish(static_cast<int32_t>(i), context);
+    }
+    if (request.AddCombined) AddCombinedLayer(context, stack);
+
+    progress->Complete();
+    result = report.Text(progress->JobStart(), os::Now());
+  } catch (const ExportStopped&) {
+    result = progress->Stopped();
+  } catch (...) {
+    HandleProcedureError(true, "ExportRastersToTable", kFile);
+    result = kFailed;
+    if (progress) progress->Failed();
+  }
+  // Whichever way the run ended: the tables it opened are closed and kept,
+  // its temporary grid and a new "info" folder go.
+  try {
+    if (tables) tables->CloseAll();
+  } catch (...) {
+    HandleProcedureError(true, "ExportRastersToTable", kFile);
+  }
+  try {
+    if (temporaries) temporaries->RemoveAll();
+  } catch (...) {
+    HandleProcedureError(true, "ExportRastersToTable", kFile);
+  }
+  if (progress) KeepMeterOpen(progress->Meter());
+  return result;
+}
+
+}  // namespace quarnel
