@@ -38,6 +38,8 @@ NeighborhoodOutcome ChooseNeighborhood(const NeighborhoodInput& in) {
   const std::string& a = in.boxes[0];
   const std::string& b = in.boxes[1];
   const std::string& c = in.boxes[2];
+  // What follows the first of two map-unit sizes.
+  const std::string unitsAfterFirst = in.blankBeforeFirstUnits ? " DEM Horizontal units" : "DEM Horizontal units";
   std::array<double, 3> v{};
   NeighborhoodChoice out;
 
@@ -57,7 +59,7 @@ NeighborhoodOutcome ChooseNeighborhood(const NeighborhoodInput& in) {
     out.shapeIndex = 1;
     out.arguments = {size(v[0]), size(v[1])};
     out.description = cells ? "Neighborhood = Rectangle [Width = " + a + " cells, Height = " + b + " cells]"
-                            : "Neighborhood = Rectangle [Width = " + a + "DEM Horizontal units, Height = " + b +
+                            : "Neighborhood = Rectangle [Width = " + a + unitsAfterFirst + ", Height = " + b +
                                   " DEM Horizontal units]";
     out.remembered = {v[0], v[1], std::nullopt};
   } else if (in.shape == "Annulus") {
@@ -71,8 +73,8 @@ NeighborhoodOutcome ChooseNeighborhood(const NeighborhoodInput& in) {
     out.shapeIndex = 2;
     out.arguments = {cells ? std::fabs(v[0]) * m * kShrink : std::fabs(v[0]), size(v[1])};
     out.description = cells ? "Neighborhood = Annulus [Inner Radius = " + a + " cells, Outer Radius = " + b + " cells]"
-                            : "Neighborhood = Annulus [Inner Radius = " + a +
-                                  "DEM Horizontal units, Outer Radius = " + b + " DEM Horizontal units]";
+                            : "Neighborhood = Annulus [Inner Radius = " + a + unitsAfterFirst +
+                                  ", Outer Radius = " + b + " DEM Horizontal units]";
     out.remembered = {v[0], v[1], std::nullopt};
   } else if (in.shape == "Wedge") {
     if (auto r = FirstFailing(in,

@@ -23,6 +23,9 @@ struct NeighborhoodInput {
   int32_t unitsIndex = 0;            // 0 cells, anything else map units
   std::array<std::string, 3> boxes;  // the three parameter texts as typed
   double meanCellSize = 0;           // (cell width + cell height) / 2
+  // The TPI dialog writes a map-unit rectangle or annulus as "Width = 30DEM
+  // Horizontal units, ..."; the 4- and 6-class dialogs put a blank there.
+  bool blankBeforeFirstUnits = false;
 };
 
 // A check that failed: the message box to show and the box (0..2) to focus.

@@ -32,13 +32,15 @@ namespace {
 // puts the focus on the box to correct.
 std::optional<NeighborhoodChoice> ReadNeighborhood(const std::shared_ptr<host::RasterBand>& band,
                                                    forms::ComboBox& cbxShape, forms::ComboBox& cbxUnits,
-                                                   const std::array<forms::TextBox*, 3>& boxes) {
+                                                   const std::array<forms::TextBox*, 3>& boxes,
+                                                   bool blankBeforeFirstUnits) {
   const auto cell = band->MeanCellSize();
   NeighborhoodInput input;
   input.shape = cbxShape.Text();
   input.unitsIndex = cbxUnits.ListIndex();
   for (size_t i = 0; i < 3; ++i) input.boxes[i] = boxes[i]->Text();
   input.meanCellSize = (cell.X + cell.Y) / 2;
+  input.blankBeforeFirstUnits = blankBeforeFirstUnits;
   auto outcome = ChooseNeighborhood(input);
   if (auto* refusal = std::get_if<NeighborhoodRefusal>(&outcome)) {
     forms::MsgBox(refusal->text, forms::vbOKOnly, refusal->caption);
@@ -335,7 +337,8 @@ void TerrainParameterDialog::cmdOK_Click() {
     record->DEMBand = BandList[layerIndex];
 
     OutputTarget target;
-    if (!output_.Resolve(txtOutput, cbxFormat, context_, target)) return;
+    const char* words = traits_.rasterWords;
+    if (!output_.Resolve(txtOutput, cbxFormat, context_, target, words ? words : "")) return;
     record->FormatKey = target.formatKey;
     record->FormatName = cbxFormat.Text();
     record->OutputName = target.name;
@@ -346,7 +349,8 @@ void TerrainParameterDialog::cmdOK_Click() {
     record->TPIType = cbxTPIOption.Text();
     ext.SetTPIType(cbxTPIOption.ListIndex());
 
-    auto neighborhood = ReadNeighborhood(record->DEMBand, cbxNbrHoodType, cbxSizeUnits, {&txtNbr1, &txtNbr2, &txtNbr3});
+    auto neighborhood = ReadNeighborhood(record->DEMBand, cbxNbrHoodType, cbxSizeUnits, {&txtNbr1, &txtNbr2, &txtNbr3},
+                                         traits_.blankBeforeFirstMapUnits);
     if (!neighborhood) return;
     if (neighborhood->remembered[0]) ext.SetTPINbrhoodParam1(*neighborhood->remembered[0]);
     if (neighborhood->remembered[1]) ext.SetTPINbrhoodParam2(*neighborhood->remembered[1]);

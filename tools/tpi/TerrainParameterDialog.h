@@ -66,14 +66,21 @@ class TerrainParameterDialog : public forms::Form {
 
  protected:
   struct Traits {
-    const char* formName;
-    const char* caption;
-    const char* source;           // names the dialog in error reports
-    const char* defaultBaseName;  // of the proposed output raster
-    const char* browseTitle;
+    const char* formName = "";
+    const char* caption = "";
+    const char* source = "";           // names the dialog in error reports
+    const char* defaultBaseName = "";  // of the proposed output raster
+    const char* browseTitle = "";
     // The TPI dialog shows lblParam1 and repaints in CheckEnable; the
     // slope dialogs leave both out.
-    bool checkEnableShowsAndRepaints;
+    bool checkEnableShowsAndRepaints = false;
+    // What the refusal of a geodatabase folder calls the raster ("inverted"
+    // in "You have selected to save your inverted raster as a "); null for
+    // the terrain dialogs' general wording.
+    const char* rasterWords = nullptr;
+    // A blank between the first map-unit size of a rectangle or annulus
+    // and its units in the neighbourhood's description.
+    bool blankBeforeFirstMapUnits = false;
   };
   struct Anchor {
     forms::Control* control;
@@ -114,6 +121,7 @@ class TerrainParameterDialog : public forms::Form {
   void CheckEnableHandler(const char* procedure);
   clsExtension& Extension() const;
   const ToolContext& Context() const { return context_; }
+  const char* Source() const { return traits_.source; }
   const std::shared_ptr<TPIRequest>& Record() const { return returnArray_; }
 
  private:

@@ -12,8 +12,12 @@ const char* const kCrLf = "\r\n";
 }  // namespace
 
 frmBasicTPI::frmBasicTPI()
-    : TerrainParameterDialog({"frmBasicTPI", " Topographic Position Index Parameters:", kSource, "TPI",
-                              "Specify Output TPI Raster Dataset", true}) {}
+    : TerrainParameterDialog({.formName = "frmBasicTPI",
+                              .caption = " Topographic Position Index Parameters:",
+                              .source = kSource,
+                              .defaultBaseName = "TPI",
+                              .browseTitle = "Specify Output TPI Raster Dataset",
+                              .checkEnableShowsAndRepaints = true}) {}
 
 std::vector<TerrainParameterDialog::Anchor> frmBasicTPI::Anchors() {
   return {
