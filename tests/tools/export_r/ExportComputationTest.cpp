@@ -1,0 +1,264 @@
+// ExportRastersToTable in process on tiny rasters: the report under the fake
+// clock, the meter at the end of a run, the grid of a template with cells
+// that are not square, clipping, and bad input (each a clear error report,
+// the failure text, the tables written so far closed and valid, no temporary
+// grid left).
+
+#include <gdal_priv.h>
+#include <gdal_rat.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/host/app/Layer.h"
+#include "platform/host/app/Map.h"
+#include "platform/host/app/MapDocument.h"
+#include "platform/host/app/ModelessFrame.h"
+#include "platform/host/app/StatusBar.h"
+#include "platform/host/data/FeatureClass.h"
+#include "platform/host/data/Field.h"
+#include "platform/host/data/Raster.h"
+#include "platform/host/data/WorkspaceFactory.h"
+#include "platform/os/Files.h"
+#include "platform/os/TextFiles.h"
+#include "tests/tools/export_r/ExportSession.h"
+#include "tools/export_r/ExportRequest.h"
+#include "tools/export_r/ZudaVivadFunctions.h"
+#include "ui/frmKelProgressMeterBasic.h"
+
+namespace quarnel {
+namespace {
+
+constexpr int kCols = 4;
+constexpr int kRows = 3;
+
+// An Int32 raster with an attribute table of Value and Name in its .aux.xml.
+void WriteCategories(const std::string& path, const fixtures::RasterSpec& spec, const std::vector<int32_t>& cells,
+                     const std::vector<std::pair<int, std::string>>& rows) {
+  fixtures::WriteIntTiff(path, spec, cells);
+  GDALAllRegister();
+  std::unique_ptr<GDALDataset> ds(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_UPDATE));
+  GDALDefaultRasterAttributeTable rat;
+  rat.CreateColumn("Value", GFT_Integer, GFU_MinMax);
+  rat.CreateColumn("Name", GFT_String, GFU_Name);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    rat.SetValue(static_cast<int>(i), 0, rows[i].first);
+    rat.SetValue(static_cast<int>(i), 1, rows[i].second.c_str());
+  }
+  ds->GetRasterBand(1)->SetDefaultRAT(&rat);
+}
+
+class ExportComputation : public ExportSession {
+ protected:
+  void SetUp() override {
+    os::CreateFolder(Out());
+    driver_->Clock()->Set(os::DateTime{2024, 5, 1, 9, 0, 0});
+  }
+  std::string Out() const { return dir_ / "out"; }
+
+  std::shared_ptr<host::RasterLayer> RasterLayerNamed(const std::string& name) {
+    for (const auto& layer : context_.Document->FocusMap()->Layers(true))
+      if (layer->Name() == name) return host::Query<host::RasterLayer>(layer);
+    return nullptr;
+  }
+  std::shared_ptr<host::FeatureLayer> FeatureLayerNamed(const std::string& name) {
+    for (const auto& layer : context_.Document->FocusMap()->Layers(true))
+      if (layer->Name() == name) return host::Query<host::FeatureLayer>(layer);
+    return nullptr;
+  }
+  ExportRequest Request(const std::string& templateName, const std::vector<std::string>& rasters, bool dbase) {
+    ExportRequest r;
+    r.TemplateBand = RasterLayerNamed(templateName)->Raster()->Item(0);
+    r.TemplateLabel = templateName;
+    for (const auto& name : rasters) r.Rasters.push_back({RasterLayerNamed(name)->Raster()->Item(0), name});
+    r.Format = dbase ? kDBaseFormat : kCommaDelimitedFormat;
+    r.Workspace = dbase ? host::ShapefileWorkspaceFactory().OpenFromFile(Out())
+                        : host::TextFileWorkspaceFactory().OpenFromFile(Out());
+    return r;
+  }
+  void AddFeatureRow(ExportRequest& r, const std::string& layer, const std::string& field) {
+    auto fl = FeatureLayerNamed(layer);
+    auto fields = fl->FeatureClass()->Fields();
+    r.FeatureRows.push_back({fl, fields->Field(fields->FindField(field))});
+  }
+  std::string Table(const std::string& name) const { return os::ReadFile(Out() + "/" + name); }
+
+  const fixtures::RasterSpec spec_{kCols, kRows};
+};
+
+TEST_F(ExportComputation, ReportUnderTheFakeClockAndTheMeterAtTheEnd) {
+  WriteCategories(dir_ / "cats.tif", spec_, {1, 1, 2, 2, 1, 3, 3, 2, -9999, 1, 2, 3},
+                  {{1, "Low"}, {2, "Mid\\dle"}, {3, "High"}, {7, "None"}});
+  fixtures::WriteFloatTiff(dir_ / "dem.tif", spec_, {12.5, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 1500.25});
+  OpenMap({"cats.tif", "dem.tif"});
+  const std::string result = ExportRastersToTable(context_, Request("cats", {"dem"}, false));
+
+  EXPECT_EQ(Table("FuzzyData_Class1.csv"), "dem\r\n12.50000000\r\n1.00000000\r\n4.00000000\r\n9.00000000\r\n");
+  EXPECT_EQ(Table("FuzzyData_Class3.csv"), "dem\r\n5.00000000\r\n6.00000000\r\n1500.25000000\r\n");
+  const std::string out = Out();
+  const std::string expected =
+      "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\fnil\\fcharset0 "
+      "MS Sans Serif;}}\r\n"
+      "\\viewkind4\\uc1\\pard\\qc\\b\\f0\\fs16 -- Function Complete --\\b0 \r\n"
+      "\\par \\pard \r\n"
+      "\\par \\b Initial Categorical Raster Layer:\\b0 \r\n"
+      "\\par   --> Layer = cats\r\n"
+      "\\par   --> Spatial Reference = NAD83 / UTM zone 12N\r\n"
+      "\\par   --> Cell Size:  X = 30, Y = 30\r\n"
+      "\\par   --> Raster Size:  4 Columns, 3 Rows\r\n"
+      "\\par \r\n"
+      "\\par \\b Rasters Layers Included:\\b0 \r\n"
+      "\\par   1] dem\r\n"
+      "\\par \r\n"
+      "\\par \\b Feature Layers Included:\\b0 \r\n"
+      "\\par   --> None...\r\n"
+      "\\par \r\n"
+      "\\par \\b Option to Clip Data to Polygon Layer: FALSE\\b0 \r\n"
+      "\\par \r\n"
+      "\\par \\b Output Tables:\\b0    [Comma-delimited text format, *.csv]\r\n"
+      "\\par   Slope Class Value = \\b 1\\b0\r\n"
+      "\\par        aka [OID] = 0\r\n"
+      "\\par        aka [Value] = 1\r\n"
+      "\\par        aka [Name] = Low\r\n"
+      "\\par       Saved To " +
+      out +
+      "/FuzzyData_Class1.csv\r\n"
+      "\\par \r\n"
+      "\\par   Slope Class Value = \\b 2\\b0\r\n"
+      "\\par        aka [OID] = 1\r\n"
+      "\\par        aka [Value] = 2\r\n"
+      "\\par        aka [Name] = Mid\\\\dle\r\n"
+      "\\par       Saved To " +
+      out +
+      "/FuzzyData_Class2.csv\r\n"
+      "\\par \r\n"
+      "\\par   Slope Class Value = \\b 3\\b0\r\n"
+      "\\par        aka [OID] = 2\r\n"
+      "\\par        aka [Value] = 3\r\n"
+      "\\par        aka [Name] = High\r\n"
+      "\\par       Saved To " +
+      out +
+      "/FuzzyData_Class3.csv\r\n"
+      "\\par \r\n"
+      "\\par \\b All tables contain the following attribute fields:\\b0 \r\n"
+      "\\par \\pard   --> [dem], From Data Source 'dem'\r\n"
+      "\\par \r\n"
+      "\\par --------------------------- \\par \r\n"
+      "\\b\\fs14 Analysis Began:\\b0\\i    Wednesday, May 1, 2024 at 9:00:00 AM\\par\r\n"
+      "\\b\\i0 Analysis Complete:\\b0\\i    Wednesday, May 1, 2024 at 9:00:00 AM\\par\r\n"
+      "\\b\\i0 Time Elapsed:\\b0\\i    0 seconds...\\par\r\n"
+      "\\par }\r\n"
+      " \r\n";
+  EXPECT_EQ(result, expected);
+
+  // The meter stays with Close and its closing entry; the status bar's bar
+  // is gone; the box states went to the extension.
+  ASSERT_EQ(KeptMeterCount(), 1u);
+  EXPECT_FALSE(application_->StatusBar()->ProgressBar()->Visible());
+  auto meter = dynamic_cast<frmKelProgressMeterBasic*>(forms::LoadedForms().back());
+  ASSERT_NE(meter, nullptr);
+  EXPECT_EQ(meter->cmdStop.Caption(), "Close");
+  const std::string details = meter->txtDetails.Text();
+  EXPECT_NE(details.find(" --> Working on Step 2 of 2..."), std::string::npos) << details;
+  EXPECT_EQ(details.find("Step 3 of"), std::string::npos) << details;
+  EXPECT_NE(details.find(" --> Calculations Complete..."), std::string::npos) << details;
+  EXPECT_TRUE(extension_->ProgressDialogSetExpanded());
+  driver_->Act().Press(meter->cmdStop);
+  ReleaseClosedMeters();
+  EXPECT_EQ(KeptMeterCount(), 0u);
+
+  // With "Close When Finished..." the meter goes at the end.
+  extension_->SetProgressDialogAutoClose(true);
+  os::DeleteFilesIn(Out());
+  ExportRastersToTable(context_, Request("cats", {"dem"}, false));
+  EXPECT_EQ(KeptMeterCount(), 0u);
+  EXPECT_TRUE(extension_->ProgressDialogAutoClose());
+}
+
+TEST_F(ExportComputation, CellsThatAreNotSquareKeepTheTemplateGridAndClippingGoesByCellCentres) {
+  fixtures::RasterSpec tall = spec_;
+  tall.geotransform = {1000, 30, 0, 2000, 0, -20};
+  WriteCategories(dir_ / "cats.tif", tall, std::vector<int32_t>(kCols * kRows, 1), {{1, "All"}});
+  std::vector<float> values(kCols * kRows);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<float>(i);
+  fixtures::WriteFloatTiff(dir_ / "v.tif", tall, values);
+  // The clip polygon holds the centres of columns 1 and 2 of rows 0 and 1.
+  fixtures::WritePolygonShapefile(dir_ / "clip.shp",
+                                  {{{{1031, 2001}, {1089, 2001}, {1089, 1961}, {1031, 1961}, {1031, 2001}}}},
+                                  {{"id", fixtures::FieldSpec::Integer}}, {{1}});
+  OpenMap({"cats.tif", "v.tif"}, {"clip.shp"});
+  auto request = Request("cats", {"v"}, false);
+  ExportRastersToTable(context_, request);
+  std::string all = "v\r\n";
+  for (size_t i = 0; i < values.size(); ++i) all += std::to_string(i) + ".00000000\r\n";
+  EXPECT_EQ(Table("FuzzyData_Class1.csv"), all);
+
+  os::DeleteFilesIn(Out());
+  request.Clip = true;
+  request.ClipLayer = FeatureLayerNamed("clip");
+  ExportRastersToTable(context_, request);
+  EXPECT_EQ(Table("FuzzyData_Class1.csv"), "v\r\n1.00000000\r\n2.00000000\r\n5.00000000\r\n6.00000000\r\n");
+  EXPECT_TRUE(ErrorReports().empty());
+}
+
+TEST_F(ExportComputation, BadInputIsAClearErrorTheFailureTextAndNothingHalfDone) {
+  WriteCategories(dir_ / "cats.tif", spec_, {1, 1, 2, 2, 1, 3, 3, 2, 1, 1, 2, 3}, {{1, "A"}, {2, "B"}, {3, "C"}});
+  WriteCategories(dir_ / "twice.tif", spec_, std::vector<int32_t>(kCols * kRows, 1), {{1, "A"}, {1, "again"}});
+  WriteCategories(dir_ / "short.tif", spec_, {1, 1, 1, 1, 1, 5, 1, 1, 1, 1, 1, 1}, {{1, "A"}});
+  fixtures::WriteIntTiff(dir_ / "plain.tif", spec_, std::vector<int32_t>(kCols * kRows, 1));
+  fixtures::WriteFloatTiff(dir_ / "huge.tif", spec_, std::vector<float>(kCols * kRows, 1.5e12f));
+  fixtures::WritePolygonShapefile(dir_ / "zone.shp", {{{{-5, 5}, {125, 5}, {125, -95}, {-5, -95}, {-5, 5}}}},
+                                  {{"depth", fixtures::FieldSpec::Real}}, {{2.5}});
+  OpenMap({"cats.tif", "twice.tif", "short.tif", "plain.tif", "huge.tif"}, {"zone.shp"});
+
+  struct Case {
+    const char* what;
+    const char* templateName;
+    const char* raster;
+    bool dbase;
+    bool featureRow;
+    bool removeFolder;
+    const char* reported;            // in the error report
+    std::vector<std::string> files;  // what the output folder holds afterwards
+  } cases[] = {
+      {"no attribute table", "plain", "huge", false, false, false, "has no attribute table", {}},
+      {"a value twice", "twice", "huge", false, false, false, "occurs twice", {}},
+      {"a cell value the table lacks", "short", "", false, true, false, "holds the value 5", {"FuzzyData_Class1.csv"}},
+      {"an unwritable folder", "cats", "", false, false, true, "FuzzyData_Class1.csv", {}},
+      {"a value too wide for dBASE",
+       "cats",
+       "huge",
+       true,
+       false,
+       false,
+       "FuzzyData_Class1.dbf",
+       {"FuzzyData_Class1.cpg", "FuzzyData_Class1.dbf"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    os::DeleteTree(Out());
+    os::CreateFolder(Out());
+    auto request =
+        Request(c.templateName, c.raster[0] ? std::vector<std::string>{c.raster} : std::vector<std::string>{}, c.dbase);
+    if (c.featureRow) AddFeatureRow(request, "zone", "depth");
+    if (c.removeFolder) os::DeleteTree(Out());
+    const size_t reports = ErrorReports().size();
+    EXPECT_EQ(ExportRastersToTable(context_, request), "Export Data to R Function failed...");
+    ASSERT_GT(ErrorReports().size(), reports);
+    EXPECT_NE(ErrorReports()[reports].find(c.reported), std::string::npos) << ErrorReports()[reports];
+    EXPECT_NE(ErrorReports()[reports].find("ExportRastersToTable ZudaVivadFunctions"), std::string::npos);
+    if (!c.removeFolder) EXPECT_EQ(os::ListEntries(Out()), c.files);
+    EXPECT_FALSE(application_->StatusBar()->ProgressBar()->Visible());
+    for (auto* form : forms::LoadedForms())
+      if (auto* meter = dynamic_cast<frmKelProgressMeterBasic*>(form)) EXPECT_EQ(meter->cmdStop.Caption(), "Close");
+    if (c.featureRow) {  // the table written before the bad cell is whole
+      std::string whole = "zone\r\n";
+      for (int i = 0; i < 5; ++i) whole += "2.50000000\r\n";
+      EXPECT_EQ(Table("FuzzyData_Class1.csv"), whole);
+    }
+    ReleaseAllMeters();
+  }
+}
+
+}  // namespace
+}  // namespace quarnel
