@@ -20,9 +20,14 @@
 #include "platform/host/app/Protocol.h"
 #include "tests/fixtures/Commands.h"
 #include "tests/fixtures/Fixtures.h"
+#include "tests/tools/slope_position/HostScript.h"
 #include "tests/tools/slope_position/Slope3DialogFixture.h"
 
 namespace {
+
+using quarnel::Action;
+using quarnel::HostRun;
+using quarnel::RunHost;
 
 constexpr int kCols = 14;
 constexpr int kRows = 11;
@@ -38,16 +43,6 @@ std::vector<float> MakeDem() {
       z[r * kCols + c] = static_cast<float>(500 + 2 * c + 14 * std::sin(c * 1.3) * std::cos(r * 0.9));
   z[4 * kCols + 9] = kNoData;
   return z;
-}
-
-struct HostRun {
-  int exitCode = -1;
-  std::string out;
-};
-
-HostRun RunHost(const std::string& args) {
-  const auto run = fixtures::RunCommand(std::string(QUARNEL_BINARY_DIR) + "/bin/quarnel-host " + args + " 2>&1");
-  return {WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1, run.output};
 }
 
 // TPI over the 3 x 3 window (a rectangle of 3 by 3 cells), NoData cells and
@@ -69,13 +64,6 @@ std::vector<std::optional<double>> BruteForceTPI(const std::vector<float>& z) {
       tpi[r * kCols + c] = z[r * kCols + c] - sum / n;
     }
   return tpi;
-}
-
-std::string Action(const std::string& form, const std::string& verb, const std::string& control,
-                   const std::string& value = "") {
-  std::string a = "{\"form\":\"" + form + "\",\"do\":\"" + verb + "\",\"control\":\"" + control + "\"";
-  if (!value.empty()) a += ",\"" + std::string(verb == "pick" ? "text" : "value") + "\":\"" + value + "\"";
-  return a + "}";
 }
 
 std::string ReadFile(const std::string& path) {
@@ -112,11 +100,7 @@ TEST(Slope3Command, ClassifiesTheTPIWithTheUsersNamesAndRemembersTheSettings) {
       Action("frmSlope3", "press", "cmdOK"),
       Action("frmReportDialog", "press", "cmdOK"),
   };
-  std::string script = "{\"clock\":\"fake\",\"actions\":[";
-  for (const auto& a : actions) script += a + ",";
-  script.back() = ']';
-  script += "}";
-  std::ofstream(dir / "script.json") << script;
+  std::ofstream(dir / "script.json") << quarnel::Script(actions);
 
   const HostRun run =
       RunHost("run " + dir / "map.json" + " --command Quarnel.cmdSlope3 --script " + dir / "script.json");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/forms/MessageBox.h"
 #include "platform/forms/TestDriver.h"
 #include "platform/host/app/Layer.h"
 #include "platform/host/app/Map.h"
@@ -54,6 +55,26 @@ class SlopeDialogSession : public TerrainDialogSession {
   void SelectLayer(const std::string& name) {
     for (const auto& layer : context_.Document->FocusMap()->Layers(true))
       if (layer->Name() == name) context_.Document->SetSelectedItem(layer);
+  }
+
+  // Presses OK and expects a refusal: the last message box's caption and
+  // whole text, and the box that gets the focus; the dialog stays open and
+  // hands nothing on.
+  void ExpectRefusal(SlopeParameterDialog& d, forms::Actions& a, const std::string& caption, const std::string& text,
+                     const std::string& focus, int answer = forms::vbOK) {
+    SCOPED_TRACE(caption);
+    const size_t before = driver_->MessageBoxes().size();
+    driver_->ExpectMessageBox(answer, caption);
+    a.Press(d.cmdOK);
+    ASSERT_GT(driver_->MessageBoxes().size(), before);
+    EXPECT_EQ(driver_->MessageBoxes().back().title, caption);
+    EXPECT_EQ(driver_->MessageBoxes().back().prompt, text);
+    ASSERT_NE(d.ActiveControl(), nullptr);
+    EXPECT_EQ(d.ActiveControl()->Name(), focus);
+    EXPECT_TRUE(d.Visible());
+    EXPECT_FALSE(extension_->ShouldContinue());
+    EXPECT_FALSE(extension_->frmSlope4Return());
+    EXPECT_FALSE(extension_->frmSlope6Return());
   }
 
   // Shows a fresh dialog of the kind; `act` plays the user.

@@ -33,24 +33,6 @@ class frmSlope6Test : public SlopeDialogSession {
     os::Registry::Instance().Reseed();
     SlopeDialogSession::TearDown();
   }
-
-  // Presses OK and expects one refusal: its caption, its whole text and the
-  // box that gets the focus.
-  void ExpectRefusal(frmSlope6& d, forms::Actions& a, const std::string& caption, const std::string& text,
-                     const std::string& focus, int answer = forms::vbOK) {
-    SCOPED_TRACE(caption);
-    const size_t before = driver_->MessageBoxes().size();
-    driver_->ExpectMessageBox(answer, caption);
-    a.Press(d.cmdOK);
-    ASSERT_GT(driver_->MessageBoxes().size(), before);
-    EXPECT_EQ(driver_->MessageBoxes().back().title, caption);
-    EXPECT_EQ(driver_->MessageBoxes().back().prompt, text);
-    ASSERT_NE(d.ActiveControl(), nullptr);
-    EXPECT_EQ(d.ActiveControl()->Name(), focus);
-    EXPECT_TRUE(d.Visible());
-    EXPECT_FALSE(extension_->ShouldContinue());
-    EXPECT_FALSE(extension_->frmSlope6Return());
-  }
 };
 
 std::string Threshold(const char* heading, char letter) {
