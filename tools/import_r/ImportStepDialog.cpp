@@ -12,9 +12,9 @@ clsExtension& ImportStepDialog::Extension() const {
 }
 
 void ImportStepDialog::OpenStep(const ToolContext& context) {
+  context_ = context;
   // A step shown again after an unload loads anew, as on its first showing.
   if (!IsLoaded()) Load();
-  context_ = context;
   Extension().SetInputStep(kImportWizardExit);
   Extension().SetShouldContinue(false);
 }
