@@ -19,7 +19,7 @@ void ImportStepDialog::OpenStep(const ToolContext& context) {
   Extension().SetShouldContinue(false);
 }
 
-void ImportStepDialog::RegisterAnchors(std::initializer_list<Anchor> anchors) {
+void ImportStepDialog::RegisterAnchors(const std::vector<Anchor>& anchors) {
   anchors_ = std::make_unique<AnchorObjectList>();
   for (const auto& a : anchors) anchors_->Item(*a.control).SetAnchors(a.horizontal, a.vertical);
   anchors_->SetForm(this);

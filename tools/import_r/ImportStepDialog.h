@@ -5,9 +5,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/ToolContext.h"
 #include "platform/forms/Form.h"
@@ -41,7 +41,7 @@ class ImportStepDialog : public forms::Form {
   // False, so that closing the window ends the wizard.
   void OpenStep(const ToolContext& context);
   // Registers the anchors in order and then follows the form's resizes.
-  void RegisterAnchors(std::initializer_list<Anchor> anchors);
+  void RegisterAnchors(const std::vector<Anchor>& anchors);
   // Drops the anchors and the context (Form_Unload).
   void ReleaseStep();
 
