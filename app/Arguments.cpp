@@ -4,18 +4,23 @@ namespace app {
 
 namespace {
 
-bool IsForm(const std::string& word) { return word == "new" || word == "layers" || word == "menu" || word == "run"; }
+bool IsForm(const std::string& word) {
+  return word == "new" || word == "layers" || word == "menu" || word == "run" || word == "controls";
+}
+
+bool TakesCommand(const std::string& form) { return form == "run" || form == "controls"; }
 
 }  // namespace
 
 std::string GeneralHelp() {
-  return "usage: quarnel-host new|layers|menu|run DOC ...\n"
+  return "usage: quarnel-host new|layers|menu|run|controls DOC ...\n"
          "  new DOC [--raster PATH [--name NAME]]... [--features PATH [--name NAME]]... [--table PATH [--name "
          "NAME]]...\n"
          "  layers DOC\n"
          "  menu DOC [--library PATH]\n"
          "  run DOC --command PROGID --script SCRIPT.json [--library PATH] [--verbose] [--log]\n"
-         "Run 'quarnel-host FORM --help' for the details of a form.\n";
+         "  controls DOC --command PROGID [--library PATH]\n"
+         "Run 'quarnel-host FORM --help' for the details of a form; docs/scripts.md describes scripts.\n";
 }
 
 std::string FormHelp(const std::string& form) {
@@ -26,7 +31,8 @@ std::string FormHelp(const std::string& form) {
            "given is the top layer). --raster adds a raster file or GRID directory as one layer (all its\n"
            "bands), --features a shapefile or a feature class inside a .gdb folder, --table a dBASE,\n"
            "CSV or text table or a table inside a .gdb folder. --name after a path names that layer; the\n"
-           "name defaults to the file's base name. An existing DOC is replaced.\n";
+           "name defaults to the file's base name. A relative PATH is taken from the working directory;\n"
+           "the document stores absolute paths. An existing DOC is replaced. Prints what it wrote.\n";
   if (form == "layers")
     return "usage: quarnel-host layers DOC\n"
            "Lists the layers of DOC in table-of-contents order (members of a group layer indented under it),\n"
@@ -35,16 +41,27 @@ std::string FormHelp(const std::string& form) {
   if (form == "menu")
     return "usage: quarnel-host menu DOC [--library PATH]\n"
            "Loads the library (default <program dir>/../lib/libquarnel.so), starts it on DOC and prints each\n"
-           "toolbar with its menus and submenus as an indented tree of captions; \"----\" separates groups.\n";
+           "toolbar with its menus and submenus as an indented tree of captions; \"----\" separates groups.\n"
+           "Each command shows its identifier in brackets, the PROGID that run and controls take. A submenu\n"
+           "with no working command is left out.\n";
   if (form == "run")
     return "usage: quarnel-host run DOC --command PROGID --script SCRIPT.json [--library PATH] [--verbose] [--log]\n"
            "Opens DOC, loads the library, creates the command PROGID and clicks it, answering its dialogs\n"
-           "with the actions of SCRIPT.json. Reports the command shows are printed to standard output,\n"
-           "error reports to standard error. DOC is saved afterwards (new layers, settings).\n"
-           "  --verbose  echo status-bar messages to standard error\n"
+           "with the actions of SCRIPT.json (docs/scripts.md lists the actions and every command's dialogs).\n"
+           "Reports the command shows are printed to standard output, error reports to standard error.\n"
+           "DOC is saved afterwards (new layers, settings). Relative paths in the script are taken from\n"
+           "the working directory.\n"
+           "  --verbose  echo status-bar messages and each progress meter's step and percentage to standard\n"
+           "             error (on the real clock at most four meter lines a second)\n"
            "  --log      print the host's call log to standard error at the end\n"
            "Exit status: 0 the command ran without an error report; 1 an error report was raised; 2 a usage\n"
            "error, an unreadable document or library, or a script that does not match the dialogs shown.\n";
+  if (form == "controls")
+    return "usage: quarnel-host controls DOC --command PROGID [--library PATH]\n"
+           "Opens DOC, creates the command PROGID and clicks it; when its first dialog shows, prints each\n"
+           "control a script can reach (name, kind, the actions that take it, its current value, list\n"
+           "items, hidden or disabled and why), then cancels the dialog. Nothing is computed and DOC is\n"
+           "not saved. Exit status as for run.\n";
   return GeneralHelp();
 }
 
@@ -73,11 +90,11 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
       if (a.layers.empty()) throw UsageError("--name must follow a --raster, --features or --table path");
       if (a.layers.back().name) throw UsageError("--name is given twice for '" + a.layers.back().path + "'");
       a.layers.back().name = value(i);
-    } else if (a.form == "run" && arg == "--command") {
+    } else if (TakesCommand(a.form) && arg == "--command") {
       a.command = value(i);
     } else if (a.form == "run" && arg == "--script") {
       a.script = value(i);
-    } else if ((a.form == "run" || a.form == "menu") && arg == "--library") {
+    } else if ((TakesCommand(a.form) || a.form == "menu") && arg == "--library") {
       a.library = value(i);
     } else if (a.form == "run" && arg == "--verbose") {
       a.verbose = true;
@@ -93,8 +110,8 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
   }
   if (a.help) return a;
   if (a.document.empty()) throw UsageError("no map document given");
+  if (TakesCommand(a.form) && a.command.empty()) throw UsageError("--command PROGID is required");
   if (a.form == "run") {
-    if (a.command.empty()) throw UsageError("--command PROGID is required");
     if (a.script.empty()) throw UsageError("--script SCRIPT.json is required");
   }
   return a;

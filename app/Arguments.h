@@ -23,11 +23,11 @@ struct LayerArgument {
 };
 
 struct Arguments {
-  std::string form;  // "new", "layers", "menu", "run"
+  std::string form;  // "new", "layers", "menu", "run", "controls"
   bool help = false;
   std::string document;
   std::vector<LayerArgument> layers;  // new
-  std::string command;                // run
+  std::string command;                // run, controls
   std::string script;                 // run
   std::string library;                // menu, run: --library
   bool verbose = false;

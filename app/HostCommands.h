@@ -1,10 +1,17 @@
 #pragma once
-// The four forms of quarnel-host. Each returns the process exit status:
+// The forms of quarnel-host. Each returns the process exit status:
 // 0 success, 1 an error report was raised, 2 usage or input errors.
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/Arguments.h"
+
+namespace host {
+class MapDocument;
+struct MenuNode;
+}  // namespace host
 
 namespace app {
 
@@ -16,8 +23,20 @@ int RunNew(const Arguments& args);
 int RunLayers(const Arguments& args);
 int RunMenu(const Arguments& args);
 int RunCommandForm(const Arguments& args);
+int RunControls(const Arguments& args);
 
 // <program dir>/../lib/libquarnel.so
 std::string DefaultLibraryPath();
+
+// A document holding the given layers and tables in order; throws naming
+// the file that cannot be added.
+std::shared_ptr<host::MapDocument> MakeDocument(const std::vector<LayerArgument>& layers);
+
+// Every command the menus offer, in menu order, once each.
+struct MenuCommand {
+  std::string progID;
+  std::string caption;  // without access keys
+};
+std::vector<MenuCommand> MenuCommands(const std::vector<host::MenuNode>& toolbars);
 
 }  // namespace app

@@ -1,5 +1,6 @@
 // quarnel-host: the host program. It makes and lists map documents, shows the
-// library's menus and runs one of its commands with a scripted user.
+// library's menus, runs one of its commands with a scripted user and lists
+// the controls of a command's first dialog.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
       status = app::RunLayers(args);
     else if (args.form == "menu")
       status = app::RunMenu(args);
+    else if (args.form == "controls")
+      status = app::RunControls(args);
     else
       status = app::RunCommandForm(args);
   } catch (const std::exception& e) {

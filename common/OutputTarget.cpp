@@ -12,6 +12,7 @@
 #include "platform/host/data/RasterDataset.h"
 #include "platform/host/data/Workspace.h"
 #include "platform/host/data/WorkspaceFactory.h"
+#include "platform/os/Files.h"
 
 namespace quarnel {
 namespace {
@@ -31,7 +32,9 @@ std::string ClipLastDot(const std::string& name) {
 bool ResolveOutputTarget(forms::TextBox& txtOutput, forms::ComboBox& cbxFormat,
                          const std::vector<std::string>& formatCodes, const std::vector<std::string>& formatExtensions,
                          const ToolContext& context, OutputTarget& target, std::string_view rasterWords) {
-  const std::string path = txtOutput.Text();
+  // A relative path (a bare name too) is taken from the working directory,
+  // so the folder checked, reported and remembered is the one meant.
+  const std::string path = os::AbsolutePath(txtOutput.Text());
   target.name = ClipLastDot(ReturnFilename(path));
   target.folder = WithoutTrailingSeparator(ReturnDir(path));
   if (!ExistFileDir(target.folder)) {

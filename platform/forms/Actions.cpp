@@ -5,6 +5,7 @@
 #include "platform/forms/Form.h"
 #include "platform/forms/FormsInternal.h"
 #include "platform/forms/Lists.h"
+#include "platform/forms/NearestNames.h"
 #include "platform/forms/RichTextBox.h"
 #include "platform/forms/TabStrip.h"
 #include "platform/forms/TextControls.h"
@@ -15,6 +16,22 @@ namespace {
 std::string Id(Control& c) { return c.Parent().Name() + "." + c.Name(); }
 
 [[noreturn]] void Refuse(const std::string& message) { throw DriverError(message); }
+
+// What a list holds, for a pick that missed: "; its items are 'a' and 'b'".
+std::string ItemsText(int count, const std::function<std::string(int)>& item) {
+  constexpr int kShown = 12;
+  if (count == 0) return "; it has no items";
+  std::vector<std::string> items;
+  for (int i = 0; i < count && i < kShown; ++i) items.push_back(item(i));
+  std::string text = "; its items are " + QuotedList(items);
+  if (count > kShown) text += " and " + std::to_string(count - kShown) + " more";
+  return text;
+}
+
+std::string IndexText(int count) {
+  if (count == 0) return "; it has no items";
+  return "; its items count from 0 to " + std::to_string(count - 1);
+}
 
 // Decodes a UTF-8 text into code points (each typed as one key).
 std::vector<int> Keys(const std::string& s) {
@@ -59,8 +76,12 @@ std::string ApplyKey(const std::string& text, int32_t& selStart, int32_t& selLen
 
 Control& Actions::Find(Form& form, const std::string& name) {
   Control* c = form.Control(name);
-  if (!c) Refuse("Form '" + form.Name() + "' has no control '" + name + "'");
-  return *c;
+  if (c) return *c;
+  std::vector<std::string> names;
+  for (Control* each : form.Controls()) names.push_back(each->Name());
+  const auto nearest = NearestNames(name, names);
+  Refuse("Form '" + form.Name() + "' has no control '" + name + "'" +
+         (nearest.empty() ? "" : "; the nearest names are " + QuotedList(nearest)));
 }
 
 bool Actions::TakesActions(Form& form) {
@@ -77,7 +98,20 @@ void Actions::CheckForm(Form& form) {
 void Actions::CheckControl(Control& c) {
   CheckForm(c.Parent());
   if (!c.EffectivelyVisible()) Refuse("Control '" + Id(c) + "' is not visible");
-  if (!c.EffectivelyEnabled()) Refuse("Control '" + Id(c) + "' is disabled");
+  if (!c.EffectivelyEnabled()) {
+    std::string why;
+    if (!c.Common().Enabled) {
+      const std::string reason = c.Parent().DisabledReason(c);
+      if (!reason.empty()) why = ": " + reason;
+    } else {
+      for (Control* box = c.Container(); box; box = box->Container())
+        if (!box->Common().Enabled) {
+          why = " (its container '" + box->Name() + "' is disabled)";
+          break;
+        }
+    }
+    Refuse("Control '" + Id(c) + "' is disabled" + why);
+  }
 }
 
 void Actions::SetText(Control& c, const std::string& text) {
@@ -133,11 +167,13 @@ void Actions::Type(Control& c, const std::string& chars) {
 void Actions::Pick(Control& c, int index) {
   CheckControl(c);
   if (auto* l = dynamic_cast<ListBox*>(&c)) {
-    if (index < 0 || index >= l->ListCount()) Refuse("List '" + Id(c) + "' has no item " + std::to_string(index));
+    if (index < 0 || index >= l->ListCount())
+      Refuse("List '" + Id(c) + "' has no item " + std::to_string(index) + IndexText(l->ListCount()));
     l->SetListIndex(index);
   } else if (auto* cb = dynamic_cast<ComboBox*>(&c)) {
     if (cb->Locked()) Refuse("Combo box '" + Id(c) + "' is locked");
-    if (index < 0 || index >= cb->ListCount()) Refuse("List '" + Id(c) + "' has no item " + std::to_string(index));
+    if (index < 0 || index >= cb->ListCount())
+      Refuse("List '" + Id(c) + "' has no item " + std::to_string(index) + IndexText(cb->ListCount()));
     cb->SetListIndex(index);
   } else {
     Refuse("Control '" + Id(c) + "' is not a list");
@@ -159,7 +195,7 @@ void Actions::Pick(Control& c, const std::string& text) {
   }
   for (int i = 0; i < count; ++i)
     if (item(i) == text) return Pick(c, i);
-  Refuse("List '" + Id(c) + "' has no item '" + text + "'");
+  Refuse("List '" + Id(c) + "' has no item '" + text + "'" + ItemsText(count, item));
 }
 
 void Actions::Check(Control& c, bool value) {
@@ -173,7 +209,8 @@ void Actions::Check(Control& c, int index, bool value) {
   CheckControl(c);
   auto* l = dynamic_cast<ListBox*>(&c);
   if (!l || l->Style() != 1) Refuse("Control '" + Id(c) + "' is not a check-box list");
-  if (index < 0 || index >= l->ListCount()) Refuse("List '" + Id(c) + "' has no item " + std::to_string(index));
+  if (index < 0 || index >= l->ListCount())
+    Refuse("List '" + Id(c) + "' has no item " + std::to_string(index) + IndexText(l->ListCount()));
   if (l->Selected(index) == value) return;
   l->state_.items[index].selected = value;
   l->state_.ListIndex = index;
@@ -186,7 +223,8 @@ void Actions::Select(Control& c, int index, bool value) {
   CheckControl(c);
   auto* l = dynamic_cast<ListBox*>(&c);
   if (!l || l->MultiSelect() == 0) Refuse("Control '" + Id(c) + "' is not a multi-select list");
-  if (index < 0 || index >= l->ListCount()) Refuse("List '" + Id(c) + "' has no item " + std::to_string(index));
+  if (index < 0 || index >= l->ListCount())
+    Refuse("List '" + Id(c) + "' has no item " + std::to_string(index) + IndexText(l->ListCount()));
   l->state_.ListIndex = index;
   l->SetSelected(index, value);
 }

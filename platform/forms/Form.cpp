@@ -319,4 +319,16 @@ void Terminate(Form& form) {
   }
 }
 
+void Form::SetDisabledReason(const forms::Control& c, const std::string& why) {
+  if (why.empty())
+    disabledReasons_.erase(c.Name());
+  else
+    disabledReasons_[c.Name()] = why;
+}
+
+std::string Form::DisabledReason(const forms::Control& c) const {
+  auto it = disabledReasons_.find(c.Name());
+  return it == disabledReasons_.end() ? "" : it->second;
+}
+
 }  // namespace forms

@@ -116,6 +116,12 @@ class Form : public os::Object {
   void ZOrder(int position = 0);
   Form* Owner() const { return owner_; }
 
+  // Why a control is disabled, when the dialog's enabling rule can tell
+  // ("txtOutput is empty"); a driver refusing the control names it. An empty
+  // text forgets the reason. Never loads the form.
+  void SetDisabledReason(const forms::Control& c, const std::string& why);
+  std::string DisabledReason(const forms::Control& c) const;
+
   Signal OnResize;
 
   // Used by controls and drivers.
@@ -167,6 +173,7 @@ class Form : public os::Object {
   forms::Control* active_ = nullptr;
   int64_t hwnd_;
   int refreshCount_ = 0;
+  std::map<std::string, std::string> disabledReasons_;
 };
 
 // Unload from code (mode 1).

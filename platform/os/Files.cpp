@@ -245,6 +245,15 @@ std::string CurrentFolder() {
   return std::filesystem::current_path(ec).string();
 }
 
+std::string AbsolutePath(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  std::filesystem::path resolved = (std::filesystem::path(CurrentFolder()) / path).lexically_normal();
+  std::string text = resolved.string();
+  // "out/" names the folder out: keep a trailing separator only when given.
+  if (text.size() > 1 && text.back() == '/' && path.back() != '/' && path.back() != '\\') text.pop_back();
+  return text;
+}
+
 std::string LongPathName(const std::string& path) { return path; }
 
 std::string ModuleFolder(const void* addressInModule) {

@@ -39,6 +39,9 @@ void RemoveSessionTempFolder();   // deletes it (shut-down)
 // running processes and of other users stay. Returns how many went.
 int RemoveStaleSessionFolders();
 std::string CurrentFolder();
+// A relative path resolved against the current folder, as command-line tools
+// do; "." and ".." are folded. Absolute and empty paths come back unchanged.
+std::string AbsolutePath(const std::string& path);
 std::string LongPathName(const std::string& path);
 // The folder of the shared object holding the address (no trailing "/");
 // QUARNEL_LIBRARY_DIR overrides.

@@ -78,6 +78,7 @@ TEST_F(HostProgram, NewMakesLayersInOrderAndLayersListsThem) {
   Result made = Run({"new", doc, "--raster", dir / "dem.tif", "--raster", dir / "pair.tif", "--features",
                      dir / "zones.shp", "--name", "Study zones", "--table", dir / "Means.dbf"});
   ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.out.rfind("wrote " + doc + " with 3 layers and 1 table\nraster: dem [", 0), 0u) << made.out;
 
   Result listed = Run({"layers", doc});
   ASSERT_EQ(listed.status, 0) << listed.err;
@@ -110,6 +111,7 @@ TEST_F(HostProgram, UsageAndInputErrorsExitWithTwo) {
       {{"new", dir / "a.qmd", "--name", "x"}, "--name must follow"},
       {{"layers", dir / "missing.qmd"}, "missing.qmd"},
       {{"run", dir / "a.qmd", "--script", "s.json"}, "--command"},
+      {{"controls", dir / "a.qmd"}, "--command"},
       {{"menu", dir / "a.qmd", "--library", dir / "nolib.so"}, "nolib.so"},
   };
   for (const auto& c : cases) {
@@ -120,7 +122,7 @@ TEST_F(HostProgram, UsageAndInputErrorsExitWithTwo) {
 }
 
 TEST_F(HostProgram, EveryFormHasHelp) {
-  for (std::string form : {"new", "layers", "menu", "run"}) {
+  for (std::string form : {"new", "layers", "menu", "run", "controls"}) {
     Result r = Run({form, "--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("usage: quarnel-host " + form), std::string::npos) << r.out;
@@ -133,13 +135,13 @@ TEST_F(HostProgram, MenuPrintsTheTreeWithGroupsAndSkipsBadItems) {
   EXPECT_EQ(r.out,
             "Test Analysis\n"
             "  Test Tools\n"
-            "    Report & Count\n"
-            "    Ask\n"
+            "    Report & Count  [TestExt.cmdReport]\n"
+            "    Ask  [TestExt.cmdAsk]\n"
             "    ----\n"
-            "    Fail\n"
+            "    Fail  [TestExt.cmdFail]\n"
             "    ----\n"
             "    More Tools\n"
-            "      Add Group\n");
+            "      Add Group  [TestExt.cmdAddLayer]\n");
 }
 
 TEST_F(HostProgram, RunPrintsReportsAndPersistsTheExtensionStream) {
@@ -181,7 +183,7 @@ TEST_F(HostProgram, ScriptsThatDoNotMatchTheDialogsExitWithTwo) {
                        {"form": "frmAsk", "do": "press", "control": "cmdOK"},
                        {"form": "frmReportDialog", "do": "press", "control": "cmdOK"},
                        {"form": "frmAsk", "do": "press", "control": "cmdOK"}]})",
-       "action 3"},
+       "action 4 was never run"},
       {"{ not json", "script"},
   };
   for (const auto& c : cases) {
@@ -206,6 +208,86 @@ TEST_F(HostProgram, RunRefusesUnreadableDocumentsAndUnknownCommands) {
   Result unknown = RunCommand(EmptyDocument(), "TestExt.cmdNope", kPressExit);
   EXPECT_EQ(unknown.status, 2);
   EXPECT_NE(unknown.err.find("TestExt.cmdNope"), std::string::npos) << unknown.err;
+}
+
+TEST_F(HostProgram, ControlsListsTheFirstDialogAndCancelsIt) {
+  std::string doc = EmptyDocument();
+  const std::string before = ReadAll(doc);
+  Result r = Run({"controls", doc, "--command", "TestExt.cmdAsk", "--library", QUARNEL_TEST_EXTENSION});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "frmAsk  \"\"\n"
+            "  txtValue  text box  set, type  \"\"\n"
+            "  cmdOK     button    press      \"\"\n");
+  // Cancelled: no report was shown, and the document is as it was.
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ReadAll(doc), before);
+
+  Result none = Run({"controls", doc, "--command", "TestExt.cmdAddLayer", "--library", QUARNEL_TEST_EXTENSION});
+  EXPECT_EQ(none.status, 0);
+  EXPECT_NE(none.err.find("showed no dialog"), std::string::npos) << none.err;
+  EXPECT_EQ(ReadAll(doc), before);
+}
+
+// On the fake clock every change of a meter is echoed, each once; the
+// status-bar messages too.
+TEST_F(HostProgram, VerboseEchoesStatusMessagesAndProgressMeters) {
+  WriteAll(dir / "script.json", kPressExit);
+  Result r = Run({"run", EmptyDocument(), "--command", "TestExt.cmdProgress", "--script", dir / "script.json",
+                  "--library", QUARNEL_TEST_EXTENSION, "--verbose"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Counted\n");
+  EXPECT_EQ(r.err,
+            "Counting cells...\n"
+            "Counting\n"
+            "Progress 0 of 4 (0%): Counting\n"
+            "Progress 1 of 4 (25%): Counting\n"
+            "frmTestMeter: Step 1 of 4... (25.0%)\n"
+            "Progress 2 of 4 (50%): Counting\n"
+            "frmTestMeter: Step 2 of 4... (50.0%)\n"
+            "Progress 3 of 4 (75%): Counting\n"
+            "frmTestMeter: Step 3 of 4... (75.0%)\n"
+            "Progress 4 of 4 (100%): Counting\n"
+            "frmTestMeter: Step 4 of 4... (100.0%)\n");
+
+  Result quiet = Run({"run", EmptyDocument(), "--command", "TestExt.cmdProgress", "--script", dir / "script.json",
+                      "--library", QUARNEL_TEST_EXTENSION});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+}
+
+// The reference generator looks at every menu command; a control renamed
+// in a form (here: in the committed text) makes its check fail.
+TEST_F(HostProgram, ScriptReferenceDescribesTheFormsAndItsCheckCatchesAStaleText) {
+  fixtures::RasterSpec spec;
+  spec.width = 2;
+  spec.height = 2;
+  fixtures::WriteFloatTiff(dir / "dem.tif", spec, {1, 2, 3, 4});
+  auto generate = [&](const std::vector<std::string>& extra) {
+    std::string command =
+        Quote(QUARNEL_REFERENCE_EXE) + " " + Quote(dir / "dem.tif") + " --library " + Quote(QUARNEL_TEST_EXTENSION);
+    for (const auto& a : extra) command += " " + Quote(a);
+    command += " >" + Quote(dir / "ref.out") + " 2>" + Quote(dir / "ref.err");
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  };
+  ASSERT_EQ(generate({"--output", dir / "scripts.md"}), 0) << ReadAll(dir / "ref.err");
+  const std::string text = ReadAll(dir / "scripts.md");
+  for (const char* part :
+       {"### `msgbox`", "| `optional` | no |", "### Ask (`TestExt.cmdAsk`)", "#### `frmAsk`",
+        "| `txtValue` | text box | set, type |", "| `cmdOK` | button | press | \"\" | opens frmReportDialog |",
+        "### Add Group (`TestExt.cmdAddLayer`)\n\nShows no dialog"})
+    EXPECT_NE(text.find(part), std::string::npos) << part;
+  EXPECT_EQ(text.find("Later Tools"), std::string::npos);
+
+  EXPECT_EQ(generate({"--check", dir / "scripts.md"}), 0) << ReadAll(dir / "ref.err");
+  std::string stale = text;
+  stale.replace(stale.find("`txtValue`"), 10, "`txtAnswer`");
+  WriteAll(dir / "scripts.md", stale);
+  EXPECT_EQ(generate({"--check", dir / "scripts.md"}), 1);
+  const std::string err = ReadAll(dir / "ref.err");
+  EXPECT_NE(err.find("is out of date"), std::string::npos) << err;
+  EXPECT_NE(err.find("cmake --build build --target script-reference"), std::string::npos) << err;
 }
 
 }  // namespace

@@ -128,9 +128,11 @@ void ClassNamesDialog::CheckEnableHandler(const std::string& procedure) {
 void ClassNamesDialog::CheckEnable() {
   try {
     // A name of blanks counts as given.
-    bool filled = true;
-    for (auto& box : boxes_) filled = filled && !box.Text().empty();
-    cmdYes.SetEnabled(filled);
+    std::string why;
+    for (auto& box : boxes_)
+      if (why.empty() && box.Text().empty()) why = box.Name() + " is empty";
+    cmdYes.SetEnabled(why.empty());
+    SetDisabledReason(cmdYes, why);
   } catch (...) {
     HandleProcedureError(true, "CheckEnable", source_);
   }

@@ -290,11 +290,33 @@ void TerrainParameterDialog::CheckEnable() {
       paramsFilled = !txtNbr1.Text().empty() && !txtNbr2.Text().empty() && !txtNbr3.Text().empty();
     }
     if (traits_.checkEnableShowsAndRepaints) Refresh();
-    cmdOK.SetEnabled(paramsFilled && !cbxLayers.Text().empty() && !txtOutput.Text().empty() &&
-                     !cbxTPIOption.Text().empty() && ExtraInputsFilled());
+    const bool filled = paramsFilled && !cbxLayers.Text().empty() && !txtOutput.Text().empty() &&
+                        !cbxTPIOption.Text().empty() && ExtraInputsFilled();
+    cmdOK.SetEnabled(filled);
+    SetDisabledReason(cmdOK, filled ? "" : FirstEmptyInput());
   } catch (...) {
     HandleProcedureError(false, "CheckEnable", traits_.source);
   }
+}
+
+std::string TerrainParameterDialog::FirstEmptyInput() {
+  auto empty = [](forms::Control* c) {
+    if (auto* box = dynamic_cast<forms::TextBox*>(c)) return box->Text().empty();
+    if (auto* list = dynamic_cast<forms::ComboBox*>(c)) return list->Text().empty();
+    return false;
+  };
+  std::vector<forms::Control*> order = {&cbxLayers, &cbxTPIOption, &cbxNbrHoodType, &txtNbr1};
+  if (txtNbr2.Visible()) order.push_back(&txtNbr2);
+  if (txtNbr3.Visible()) order.push_back(&txtNbr3);
+  order.push_back(&txtOutput);
+  for (forms::Control* c : order)
+    if (empty(c)) return c->Name() + " is empty";
+  // What a dialog adds (the slope thresholds) comes after the common inputs.
+  for (forms::Control* c : Controls()) {
+    auto* box = dynamic_cast<forms::TextBox*>(c);
+    if (box && box->Visible() && !box->Locked() && box->Text().empty()) return c->Name() + " is empty";
+  }
+  return "";
 }
 
 void TerrainParameterDialog::cmdGetWorkspace_Click() {

@@ -119,6 +119,9 @@ class TerrainParameterDialog : public forms::Form {
   virtual void ClearRequest() = 0;
 
   void CheckEnableHandler(const char* procedure);
+  // "txtNbr2 is empty": the first input OK waits for, which a driver names
+  // when a script presses the disabled OK.
+  std::string FirstEmptyInput();
   clsExtension& Extension() const;
   const ToolContext& Context() const { return context_; }
   const char* Source() const { return traits_.source; }

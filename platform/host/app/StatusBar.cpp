@@ -53,22 +53,27 @@ void StepProgressor::SetStepValue(int32_t value) {
 void StepProgressor::SetPosition(int32_t value) {
   position_ = Clamp(value);
   Log(log_, "StepProgressor", "Position", std::to_string(value));
+  Notify();
 }
 void StepProgressor::SetMessage(const std::string& text) {
   message_ = text;
   Log(log_, "StepProgressor", "Message", text);
+  Notify();
 }
 void StepProgressor::Show() {
   visible_ = true;
   Log(log_, "StepProgressor", "Show");
+  Notify();
 }
 void StepProgressor::Hide() {
   visible_ = false;
   Log(log_, "StepProgressor", "Hide");
+  Notify();
 }
 void StepProgressor::Step() {
   position_ = Clamp(static_cast<int64_t>(position_) + step_);
   Log(log_, "StepProgressor", "Step", std::to_string(position_));
+  Notify();
 }
 
 StatusBar::StatusBar(std::shared_ptr<CallLog> log)

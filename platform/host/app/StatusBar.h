@@ -50,8 +50,16 @@ class StepProgressor : public os::Object {
   void Hide();
   void Step();  // Position += StepValue, clamped
 
+  // Called after each change of the position or the message and at Show and
+  // Hide (the host program's --verbose).
+  void SetObserver(std::function<void(const StepProgressor&)> observer) { observer_ = std::move(observer); }
+
  private:
   int32_t Clamp(int64_t value) const;
+  void Notify() const {
+    if (observer_) observer_(*this);
+  }
+  std::function<void(const StepProgressor&)> observer_;
   std::shared_ptr<CallLog> log_;
   int32_t min_ = 0, max_ = 100, step_ = 1, position_ = 0;
   std::string message_;

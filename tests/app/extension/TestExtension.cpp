@@ -1,6 +1,7 @@
 // A small extension library for the host program's tests: one persisting
 // extension, a toolbar with a menu and a submenu (plus items the host must
-// skip), and commands that report, fail, add a layer and ask for a value.
+// skip, and a submenu with no working command), and commands that report,
+// fail, add a layer, ask for a value and show progress.
 #include <memory>
 #include <string>
 
@@ -123,6 +124,37 @@ class cmdAsk : public CommandBase {
   }
 };
 
+// A modeless meter of the kind the host echoes with --verbose.
+class frmTestMeter : public forms::Form {
+ public:
+  forms::Label lblRecordNumber{this, "lblRecordNumber"};
+  forms::Label lblPercentDone{this, "lblPercentDone"};
+  frmTestMeter() : Form("frmTestMeter") {}
+};
+
+class cmdProgress : public CommandBase {
+ public:
+  std::string Name() override { return "TestExt_Progress"; }
+  std::string Caption() override { return "&Progress"; }
+  void OnClick() override {
+    auto status = application->StatusBar();
+    status->SetMessage(0, "Counting cells...");
+    status->ShowProgressBar("Counting", 0, 4, 1, true);
+    frmTestMeter meter;
+    meter.Show(forms::vbModeless);
+    for (int step = 1; step <= 4; ++step) {
+      status->StepProgressBar();
+      meter.lblRecordNumber.SetCaption("Step " + std::to_string(step) + " of 4...");
+      meter.lblPercentDone.SetCaption("(" + std::to_string(step * 25) + ".0%)");
+      meter.Refresh();
+      meter.Refresh();  // an unchanged meter is not echoed again
+    }
+    status->HideProgressBar();
+    meter.Hide();
+    ShowReport("Counted");
+  }
+};
+
 class clsToolbar : public os::Object, public host::IToolBarDef {
  public:
   int32_t ItemCount() override { return 1; }
@@ -135,11 +167,12 @@ class clsToolbar : public os::Object, public host::IToolBarDef {
 
 class clsMenu : public os::Object, public host::IMenuDef, public host::IRootLevelMenu {
  public:
-  int32_t ItemCount() override { return 6; }
+  int32_t ItemCount() override { return 7; }
   void GetItemInfo(int32_t pos, host::ItemDef& item) override {
-    static const char* ids[] = {"TestExt.cmdReport", "TestExt.cmdAsk", "TestExt.cmdFail", "TestExt.notRegistered", "",
-                                "TestExt.clsSubMenu"};
-    static const bool groups[] = {false, false, true, true, false, true};
+    static const char* ids[] = {
+        "TestExt.cmdReport",  "TestExt.cmdAsk",      "TestExt.cmdFail", "TestExt.notRegistered", "",
+        "TestExt.clsSubMenu", "TestExt.clsLaterMenu"};
+    static const bool groups[] = {false, false, true, true, false, true, false};
     item.SetID(ids[pos]);
     item.SetGroup(groups[pos]);
   }
@@ -155,6 +188,15 @@ class clsSubMenu : public os::Object, public host::IMenuDef {
   }
   std::string Name() override { return "TestExt_Sub"; }
   std::string Caption() override { return "&More Tools"; }
+};
+
+// A submenu whose only command is not built yet: the host leaves it out.
+class clsLaterMenu : public os::Object, public host::IMenuDef {
+ public:
+  int32_t ItemCount() override { return 1; }
+  void GetItemInfo(int32_t, host::ItemDef& item) override { item.SetID("TestExt.cmdNotYet"); }
+  std::string Name() override { return "TestExt_Later"; }
+  std::string Caption() override { return "&Later Tools"; }
 };
 
 template <class T>
@@ -175,4 +217,6 @@ extern "C" __attribute__((visibility("default"))) void QuarnelRegisterClasses(ho
   registry.Register({"TestExt.cmdFail", "", ClassKind::Command, Make<cmdFail>});
   registry.Register({"TestExt.cmdAddLayer", "", ClassKind::Command, Make<cmdAddLayer>});
   registry.Register({"TestExt.cmdAsk", "", ClassKind::Command, Make<cmdAsk>});
+  registry.Register({"TestExt.cmdProgress", "", ClassKind::Command, Make<cmdProgress>});
+  registry.Register({"TestExt.clsLaterMenu", "", ClassKind::MenuDef, Make<clsLaterMenu>});
 }

@@ -133,7 +133,11 @@ class frmStep2 : public forms::Form {
 
   frmStep2() : Form("frmStep2") {
     cmdFinish.Design().Enabled = false;
-    chkOpen.Click = [this] { cmdFinish.SetEnabled(chkOpen.Value() == 1); };
+    SetDisabledReason(cmdFinish, "chkOpen is not checked");
+    chkOpen.Click = [this] {
+      cmdFinish.SetEnabled(chkOpen.Value() == 1);
+      SetDisabledReason(cmdFinish, chkOpen.Value() == 1 ? "" : "chkOpen is not checked");
+    };
     cmdBack.Click = [this] {
       next = 1;
       Hide();

@@ -6,6 +6,7 @@
 #include "platform/forms/ScriptedDriver.h"
 #include "platform/forms/TestDriver.h"
 #include "platform/os/Clock.h"
+#include "platform/os/Files.h"
 #include "platform/os/Locale.h"
 #include "platform/os/ShellOpen.h"
 #include "tests/platform/forms/TestForms.h"
@@ -69,50 +70,54 @@ TEST_F(Scripted, NestedMessageBoxAndFakeClock) {
   forms::ScriptDriver::CloseOpenForms();
 }
 
-// Every fault ends the run with a driver error naming the action; the open
-// forms are then closed through their close box.
-TEST_F(Scripted, DriverErrorsNameTheActionIndex) {
+// Every fault ends the run with a driver error naming the action (counted
+// from 1 and quoted) and the way out; the open forms are then closed
+// through their close box.
+TEST_F(Scripted, DriverErrorsNameTheActionAndTheWayOut) {
   struct Case {
     const char* what;
     const char* actions;
     int index;
+    const char* place;
     const char* message;
   } cases[] = {
-      {"unknown control", R"([{ "form": "frmStep1", "do": "press", "control": "cmdNope" }])", 0,
-       "has no control 'cmdNope'"},
-      {"disabled button",
+      {"unknown control, with the nearest names", R"([{ "form": "frmStep1", "do": "press", "control": "cmdNxt" }])", 0,
+       R"(Script action 1 {"form":"frmStep1","do":"press","control":"cmdNxt"}: )",
+       "has no control 'cmdNxt'; the nearest names are 'cmdNext', 'cmdCancel' and 'txtName'"},
+      {"disabled button, with the rule that keeps it disabled",
        R"([{ "form": "frmStep1", "do": "press", "control": "cmdNext" },
            { "form": "frmStep2", "do": "press", "control": "cmdFinish" }])",
-       1, "is disabled"},
+       1, "Script action 2 {", "Control 'frmStep2.cmdFinish' is disabled: chkOpen is not checked"},
       {"invisible control",
        R"([{ "form": "frmStep1", "do": "set", "control": "txtName", "value": "x" },
            { "form": "frmStep1", "do": "press", "control": "cmdHiddenByTest" }])",
-       1, "has no control"},
+       1, "Script action 2 {", "has no control"},
       {"script ends with a modal form open",
        R"([{ "form": "frmStep1", "do": "set", "control": "txtName", "value": "a" }])", 1,
-       "ended while the modal form 'frmStep1' is open"},
+       "After the last script action (1): ", "ended while the modal form 'frmStep1' is open"},
       {"action for a form that is not open", R"([{ "form": "frmStep2", "do": "press", "control": "cmdBack" }])", 0,
-       "not ready"},
-      {"message box answer while no dialog is open", R"([{ "do": "msgbox", "answer": "OK" }])", 0, "none is open"},
+       "Script action 1 {", "its form 'frmStep2' is not ready; the modal form 'frmStep1' waits for input"},
+      {"message box answer while no dialog is open", R"([{ "do": "msgbox", "answer": "OK" }])", 0,
+       R"(Script action 1 {"do":"msgbox","answer":"OK"}: )", "none is open"},
       {"a message box where a press was scripted",
        R"([{ "form": "frmStep1", "do": "press", "control": "cmdNext" },
            { "form": "frmStep2", "do": "check", "control": "chkOpen", "value": true },
            { "form": "frmStep2", "do": "press", "control": "cmdFinish" },
            { "form": "frmStep2", "do": "press", "control": "cmdCancel" }])",
-       3, "a message box \"Create the output?\" appeared"},
+       3, "Script action 4 {", "a message box \"Create the output?\" appeared but the action is \"press\""},
       {"answer the box does not offer",
        R"([{ "form": "frmStep1", "do": "press", "control": "cmdNext" },
            { "form": "frmStep2", "do": "check", "control": "chkOpen", "value": true },
            { "form": "frmStep2", "do": "press", "control": "cmdFinish" },
            { "do": "msgbox", "answer": "Cancel" }])",
-       3, "offers no Cancel"},
+       3, "Script action 4 {", "offers no Cancel"},
       {"failed assert",
        R"([{ "form": "frmStep1", "do": "assert", "control": "txtName", "property": "Text", "equals": "x" }])", 0,
-       "assert failed: Text is \"\""},
+       "Script action 1 {", "assert failed: Text is \"\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Load(std::string(R"({ "actions": )") + c.actions + "}");
+    auto d = Load(std::string(R"({ "actions": )") + c.actions + "}");
     frmStep1 s1;
     frmStep2 s2;
     try {
@@ -120,11 +125,36 @@ TEST_F(Scripted, DriverErrorsNameTheActionIndex) {
       ADD_FAILURE() << "no driver error";
     } catch (const forms::DriverError& e) {
       EXPECT_EQ(e.actionIndex, c.index) << e.what();
-      EXPECT_NE(std::string(e.what()).find("Script action " + std::to_string(c.index)), std::string::npos);
+      EXPECT_EQ(std::string(e.what()).rfind(c.place, 0), 0u) << e.what();
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+      EXPECT_EQ(d->Failure(), e.what());
     }
     forms::ScriptDriver::CloseOpenForms();
     EXPECT_TRUE(forms::LoadedForms().empty());
+  }
+}
+
+// A pick that misses says what the list holds.
+TEST_F(Scripted, MissedPicksListTheItems) {
+  struct Case {
+    const char* action;
+    const char* message;
+  } cases[] = {
+      {R"({ "form": "frmEvents", "do": "pick", "control": "cbxList", "text": "dtm" })",
+       "List 'frmEvents.cbxList' has no item 'dtm'; its items are 'dem', 'slope' and 'tpi'"},
+      {R"({ "form": "frmEvents", "do": "pick", "control": "lstLayers", "index": 7 })",
+       "List 'frmEvents.lstLayers' has no item 7; its items count from 0 to 2"},
+  };
+  for (const Case& c : cases) {
+    Load(std::string(R"({ "actions": [)") + c.action + "] }");
+    formstest::frmEvents form;
+    try {
+      form.Show(1);
+      ADD_FAILURE() << c.action;
+    } catch (const forms::DriverError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+    forms::ScriptDriver::CloseOpenForms();
   }
 }
 
@@ -134,11 +164,23 @@ TEST_F(Scripted, MalformedScriptsAreRefusedUpFront) {
     int index;
     const char* message;
   } cases[] = {
-      {"not json", -1, "not valid JSON"},
+      {"not json", -1, "not valid JSON: line 1, column 2:"},
+      {"{\n  \"actions\": [\n    { \"do\": \"wait\" \"ms\": 1 }\n  ]\n}", -1,
+       "not valid JSON: line 3, column 23: syntax error"},
       {R"({"steps": []})", -1, "\"actions\""},
-      {R"({"actions": [{"do": "press", "control": "cmdOK"}]})", 0, "needs \"form\""},
-      {R"({"actions": [{"do": "wait", "ms": 1}, {"form": "f", "do": "jump"}]})", 1, "unknown action \"jump\""},
+      {R"({"clcok": "real", "actions": []})", -1, "unknown key \"clcok\" (did you mean \"clock\"?)"},
+      {R"({"actions": [{"do": "press", "control": "cmdOK"}]})", 0,
+       R"(Script action 1 {"do":"press","control":"cmdOK"}: needs "form")"},
+      {R"({"actions": [{"do": "wait", "ms": 1}, {"form": "f", "do": "prss"}]})", 1,
+       "Script action 2 {\"form\":\"f\",\"do\":\"prss\"}: unknown action \"prss\" (did you mean \"press\"?)"},
+      {R"({"actions": [{"form": "f", "do": "set", "control": "c", "vaule": "1"}]})", 0,
+       "unknown key \"vaule\" (did you mean \"value\"?); \"set\" takes form, control, value, afterPumps"},
+      {R"({"actions": [{"form": "f", "do": "press", "control": "c", "optional": true}]})", 0,
+       "unknown key \"optional\""},
+      {R"({"actions": [{"do": "msgbox", "answer": "Yes", "optional": "yes"}]})", 0,
+       "\"optional\" must be true or false"},
       {R"({"actions": [{"do": "msgbox", "answer": "Maybe"}]})", 0, "OK, Cancel, Yes or No"},
+      {R"({"actions": [{"form": "f", "do": "key", "key": "Tab"}]})", 0, "Enter or Escape"},
       {R"({"clock": "fake", "start": "May 1", "actions": []})", -1, "\"start\""},
       // Numbers that would not fit the integers they become, and waits
       // beyond the bounds of each clock.
@@ -159,6 +201,59 @@ TEST_F(Scripted, MalformedScriptsAreRefusedUpFront) {
   }
 }
 
+// One script for both runs: an optional answer is used when its box
+// appears and skipped when the script moves on without it; "expect" picks
+// between optional answers.
+TEST_F(Scripted, OptionalAnswersServeTheDialogWhenItAppearsAndOtherwiseAreSkipped) {
+  const std::string finish = R"(
+    { "form": "frmStep1", "do": "press", "control": "cmdNext" },
+    { "form": "frmStep2", "do": "check", "control": "chkOpen", "value": true },
+    { "form": "frmStep2", "do": ")";
+  struct Case {
+    const char* what;
+    std::string actions;
+    int result;
+  } cases[] = {
+      {"the box appears", finish + R"(press", "control": "cmdFinish" },
+         { "do": "msgbox", "answer": "Yes", "optional": true })",
+       3},
+      {"the box does not appear", finish + R"(press", "control": "cmdBack" },
+         { "do": "msgbox", "answer": "Yes", "optional": true },
+         { "form": "frmStep1", "do": "press", "control": "cmdCancel" },
+         { "do": "file", "answer": "cancel", "optional": true })",
+       0},
+      {"an optional answer expecting another box is passed over", finish + R"(press", "control": "cmdFinish" },
+         { "do": "msgbox", "answer": "Yes", "expect": "Replace", "optional": true },
+         { "do": "msgbox", "answer": "No", "expect": "Create" },
+         { "form": "frmStep2", "do": "press", "control": "cmdCancel" })",
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto d = Load(R"({ "actions": [)" + c.actions + "] }");
+    frmStep1 s1;
+    frmStep2 s2;
+    EXPECT_EQ(formstest::RunWizard(s1, s2), c.result);
+    EXPECT_TRUE(d->Finished());
+    EXPECT_TRUE(d->Failure().empty()) << d->Failure();
+    forms::ScriptDriver::CloseOpenForms();
+  }
+}
+
+// Paths in answers resolve against the working directory, as on a command line.
+TEST_F(Scripted, RelativePathsInAnswersResolveAgainstTheWorkingDirectory) {
+  auto d = Load(R"({ "actions": [
+    { "do": "file", "path": "rel/Centroids.csv" },
+    { "do": "browse", "location": "out", "name": "tpi" },
+    { "do": "printer", "output": "/abs/report.pdf" } ] })");
+  const std::string here = os::CurrentFolder();
+  EXPECT_EQ(d->AnswerFileDialog({}).path, here + "/rel/Centroids.csv");
+  forms::BrowseRequest save;
+  save.kind = forms::BrowseKind::Save;
+  EXPECT_EQ(d->AnswerBrowse(save).location, here + "/out");
+  EXPECT_EQ(d->AnswerPrinter({}).outputPath, "/abs/report.pdf");
+}
+
 TEST_F(Scripted, DeeplyNestedScriptsAreRefusedWithoutRecursion) {
   // Two hundred thousand levels: refused at reading, never walked.
   const std::string deep(200000, '[');
@@ -172,8 +267,8 @@ TEST_F(Scripted, DeeplyNestedScriptsAreRefusedWithoutRecursion) {
     }
   }
   // Ordinary nesting (a list of paths in an action) still reads.
-  EXPECT_NO_THROW(forms::ScriptDriver::FromText(
-      R"({"actions": [{"do": "browse", "answer": "ok", "paths": ["/a", "/b"], "extra": {"k": [[1]]}}]})"));
+  EXPECT_NO_THROW(
+      forms::ScriptDriver::FromText(R"({"actions": [{"do": "browse", "answer": "ok", "paths": ["/a", "/b"]}]})"));
 }
 
 TEST_F(Scripted, IndexesOutsideTheIntegerRangeAreRefusedByTheAction) {

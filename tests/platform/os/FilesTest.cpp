@@ -141,6 +141,25 @@ TEST(Files, PathParts) {
   EXPECT_EQ(os::TempFolder().back(), '/');
 }
 
+// Relative paths as a command line takes them: from the working directory.
+TEST(Files, AbsolutePathResolvesAgainstTheWorkingDirectory) {
+  const std::string here = os::CurrentFolder();
+  const std::string parent = os::PathFolder(here);
+  struct Case {
+    std::string path, absolute;
+  } cases[] = {
+      {"out/tpi", here + "/out/tpi"},
+      {"tpi", here + "/tpi"},
+      {"./out/../tpi.tif", here + "/tpi.tif"},
+      {"../x", parent + (parent == "/" ? "" : "/") + "x"},
+      {"out/", here + "/out/"},
+      {".", here},
+      {"/data/out", "/data/out"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(os::AbsolutePath(c.path), c.absolute) << c.path;
+}
+
 TEST(TextFiles, LineEndsAndEncodings) {
   fixtures::TempDir dir;
   struct Case {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -39,8 +40,10 @@ struct HostRun {
   std::string out;
 };
 
-HostRun RunHost(const std::string& args) {
-  const std::string command = std::string(QUARNEL_BINARY_DIR) + "/bin/quarnel-host " + args + " 2>&1";
+// In `workingDir` when given (test paths hold no quotes).
+HostRun RunHost(const std::string& args, const std::string& workingDir = "") {
+  const std::string command = (workingDir.empty() ? "" : "cd '" + workingDir + "' && ") +
+                              std::string(QUARNEL_BINARY_DIR) + "/bin/quarnel-host " + args + " 2>&1";
   HostRun run;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
@@ -182,12 +185,14 @@ class TPIRun : public ::testing::Test {
     ASSERT_EQ(made.exitCode, 0) << made.out;
   }
 
-  HostRun RunTool(const Case& c) {
+  // The output as typed is the case's name in the test folder unless given.
+  HostRun RunTool(const Case& c, const std::string& typedOutput = "", const std::string& workingDir = "") {
     std::ostringstream s;
     auto act = [&s](const std::string& form, const std::string& verb, const std::string& control,
                     const std::string& key, const std::string& value) {
-      s << "{\"form\":\"" << form << "\",\"do\":\"" << verb << "\",\"control\":\"" << control << "\",\"" << key
-        << "\":" << value << "},";
+      s << "{\"form\":\"" << form << "\",\"do\":\"" << verb << "\",\"control\":\"" << control << "\"";
+      if (!key.empty()) s << ",\"" << key << "\":" << value;
+      s << "},";
     };
     auto str = [](const std::string& v) { return "\"" + v + "\""; };
     s << "{\"clock\":\"fake\",\"actions\":[";
@@ -199,14 +204,15 @@ class TPIRun : public ::testing::Test {
     for (size_t i = 0; i < c.boxes.size(); ++i) act("frmBasicTPI", "set", boxes[i], "value", str(c.boxes[i]));
     act("frmBasicTPI", "check", "chkNull", "value", c.strict ? "true" : "false");
     act("frmBasicTPI", "pick", "cbxFormat", "text", str(c.format));
-    act("frmBasicTPI", "set", "txtOutput", "value", str(dir_ / c.name));
-    act("frmBasicTPI", "press", "cmdOK", "x", "0");
-    act("frmReportDialog", "press", "cmdOK", "x", "0");
+    act("frmBasicTPI", "set", "txtOutput", "value", str(typedOutput.empty() ? dir_ / c.name : typedOutput));
+    act("frmBasicTPI", "press", "cmdOK", "", "");
+    act("frmReportDialog", "press", "cmdOK", "", "");
     std::string script = s.str();
     script.back() = ']';
     script += "}";
     std::ofstream(dir_ / "script.json") << script;
-    return RunHost("run " + dir_ / "map.json" + " --command Quarnel.cmdTPI --script " + dir_ / "script.json");
+    return RunHost("run " + dir_ / "map.json" + " --command Quarnel.cmdTPI --script " + dir_ / "script.json",
+                   workingDir);
   }
 
   fixtures::TempDir dir_;
@@ -327,6 +333,28 @@ TEST_F(TPIRun, RemembersTheSettingsInTheDocument) {
   // made unique against the first one's file.
   const HostRun again = RunHost("layers " + dir_ / "map.json");
   EXPECT_NE(again.out.find("keep"), std::string::npos) << again.out;
+}
+
+// Output paths typed relative, as on any command line, are taken from the
+// working directory, and the document remembers the absolute folder.
+TEST_F(TPIRun, RelativeOutputPathsResolveAgainstTheWorkingDirectory) {
+  const std::string elsewhere = dir_ / "elsewhere";
+  std::filesystem::create_directories(elsewhere + "/out");
+  struct Typed {
+    const char* output;
+    const char* written;
+  } cases[] = {{"out/rel_tpi", "/out/rel_tpi.tif"}, {"bare_tpi", "/bare_tpi.tif"}};
+  for (const Typed& t : cases) {
+    SCOPED_TRACE(t.output);
+    const HostRun run =
+        RunTool({"TPI", "Circle", "Cells", {"1"}, false, "TIFF File", "", "", 0, 0, 0, 0}, t.output, elsewhere);
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_TRUE(std::filesystem::exists(elsewhere + t.written)) << run.out;
+  }
+  std::ifstream in(dir_ / "map.json");
+  const std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(doc.find("\"workspace\": \"" + elsewhere + "/out\""), std::string::npos) << doc;
+  EXPECT_EQ(doc.find("\"out\""), std::string::npos) << doc;
 }
 
 }  // namespace

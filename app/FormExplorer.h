@@ -1,0 +1,71 @@
+#pragma once
+// A driver that looks instead of answering: it describes every form a
+// command shows, presses the buttons it is told to (one per modal level),
+// notes what each press opened, and then backs out of every dialog through
+// its cancel button or close box. Message boxes are declined and file,
+// browse and printer dialogs cancelled, so a look at a command computes
+// nothing and writes nothing.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ControlListing.h"
+#include "platform/forms/Actions.h"
+#include "platform/forms/Driver.h"
+#include "platform/os/Clock.h"
+
+namespace app {
+
+struct SeenForm {
+  FormDescription form;
+  std::string openedBy;  // "frmSlope3.cmdReset"; empty for the first dialog
+  bool modal = true;
+  std::vector<std::string> buttons;  // visible, enabled buttons other than OK (default) and Cancel
+};
+
+class FormExplorer : public forms::Driver {
+ public:
+  // pressPath[k]: the button to press on the modal form of level k.
+  explicit FormExplorer(std::vector<std::string> pressPath = {});
+  ~FormExplorer() override;
+
+  // Each form once, in the order shown.
+  const std::vector<SeenForm>& Forms() const { return forms_; }
+  // What pressing the path's last button did ("opens frmClassNames3",
+  // "shows a browse dialog ...").
+  const std::vector<std::string>& Effects() const { return effects_; }
+  // The modal form first shown at each level (0: the command's first dialog).
+  const std::vector<std::string>& Levels() const { return levels_; }
+  // Error reports met on the way (a look that went wrong).
+  const std::vector<std::string>& ErrorReports() const { return errors_; }
+
+  void RunModal(forms::Form&) override;
+  void ModelessShown(forms::Form&) override;
+  int Pump() override;
+  int AnswerMessageBox(const forms::MessageBoxRequest&) override;
+  forms::FileDialogAnswer AnswerFileDialog(const forms::FileDialogRequest&) override;
+  forms::PrinterAnswer AnswerPrinter(const forms::PrinterRequest&) override;
+  forms::BrowseAnswer AnswerBrowse(const forms::BrowseRequest&) override;
+  void ShowErrorReport(const std::string& text, bool modal) override;
+
+ private:
+  void Record(forms::Form& form, bool modal);
+  void Effect(const std::string& what);
+  void BackOut(forms::Form& form);
+
+  std::vector<std::string> path_;
+  std::vector<SeenForm> forms_;
+  std::vector<std::string> effects_;
+  std::vector<std::string> errors_;
+  std::vector<std::string> levels_;
+  std::string opener_;       // the button being pressed, while it runs
+  std::string lastPressed_;  // the path's last button, once pressed
+  bool recording_ = false;   // effects of the path's last press are being noted
+  bool backingOut_ = false;  // the path is pressed: only ways out are taken now
+  size_t depth_ = 0;
+  forms::Actions act_;
+  std::shared_ptr<os::Clock> previousClock_;
+};
+
+}  // namespace app

@@ -1,0 +1,56 @@
+#include "app/HostSupport.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "app/HostCommands.h"
+#include "platform/forms/Driver.h"
+#include "platform/host/app/Application.h"
+#include "platform/host/app/ClassRegistry.h"
+#include "platform/host/app/LibraryLoader.h"
+#include "platform/host/render/Bitmap.h"
+
+namespace app {
+
+void PrintError(const std::string& text) { std::fprintf(stderr, "quarnel-host: %s\n", text.c_str()); }
+
+std::string DefaultLibraryPath() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  std::filesystem::path dir = ec ? std::filesystem::current_path() : exe.parent_path();
+  return (dir / ".." / "lib" / "libquarnel.so").lexically_normal().string();
+}
+
+LoadedExtension LoadExtension(const std::string& libraryPath) {
+  const std::string path = libraryPath.empty() ? DefaultLibraryPath() : libraryPath;
+  LoadedExtension loaded;
+  loaded.library = host::LoadedLibrary::Open(path);
+  loaded.registry = std::make_shared<host::ClassRegistry>();
+  loaded.library->RegisterClasses(*loaded.registry);
+  // Bitmaps and documents sit next to the library.
+  host::SetResourceFolder((std::filesystem::path(path).parent_path() / "resources").string());
+  return loaded;
+}
+
+std::shared_ptr<host::Application> NewApplication() {
+  auto application = std::make_shared<host::Application>();
+  application->ErrorDialog()->SetPresenter(
+      [](const std::string& text, bool modal) { forms::CurrentDriver().ShowErrorReport(text, modal); });
+  return application;
+}
+
+std::string WithLf(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      out += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace app

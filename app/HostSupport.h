@@ -1,0 +1,49 @@
+#pragma once
+// What the forms of quarnel-host share: error printing, loading the library,
+// starting an application whose error reports go to the current driver.
+
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "app/Arguments.h"
+
+namespace host {
+class Application;
+class ClassRegistry;
+class LoadedLibrary;
+}  // namespace host
+
+namespace app {
+
+void PrintError(const std::string& text);  // "quarnel-host: <text>" on standard error
+
+// Runs one step of a form; false, after printing the prefix and the error,
+// when the step throws.
+template <class Step>
+bool Succeeds(const Step& step, const std::string& prefix = "") {
+  try {
+    step();
+    return true;
+  } catch (const std::exception& e) {
+    PrintError(prefix + e.what());
+    return false;
+  }
+}
+
+// The loaded library and its registered classes (the library stays loaded
+// while this lives).
+struct LoadedExtension {
+  std::shared_ptr<host::LoadedLibrary> library;
+  std::shared_ptr<host::ClassRegistry> registry;
+};
+// --library or the default path; the resource folder beside it. Throws.
+LoadedExtension LoadExtension(const std::string& libraryPath);
+
+// A new application whose error-report dialog shows through the current driver.
+std::shared_ptr<host::Application> NewApplication();
+
+// CR LF and lone CR as LF, for printing report texts.
+std::string WithLf(const std::string& text);
+
+}  // namespace app
