@@ -1,0 +1,203 @@
+// "Land Facet Clusters from 'R'..." through the test driver: the wizard's
+// steps in turn, Next, Back, Cancel and the close box from every step, the
+// records cleared whatever the outcome, and an error inside the click.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/forms/Form.h"
+#include "platform/host/app/Application.h"
+#include "shell/clsExtension.h"
+#include "tests/tools/import_r/ImportWizardSession.h"
+#include "tools/import_r/ImportStep1Result.h"
+#include "tools/import_r/ImportStep2Result.h"
+#include "tools/import_r/ImportStep3Result.h"
+#include "tools/import_r/frmRImport_1.h"
+#include "tools/import_r/frmRImport_2.h"
+#include "tools/import_r/frmRImport_3.h"
+#include "tools/import_r/frmRImport_4.h"
+
+namespace quarnel {
+namespace {
+
+// One showing of a step and how the user ends it.
+struct Showing {
+  int step;
+  const char* end;  // "next", "back", "cancel", "close", "ok"
+};
+
+class ImportCommandTest : public ImportWizardSession {
+ protected:
+  void SetUp() override {
+    WriteCategoryRaster("landform.tif", 2, 2, {{1, 2, 2, 1}}, {1},
+                        {{"Value", std::vector<int>{1, 2}}, {"Class", std::vector<std::string>{"ridge", "valley"}}});
+    fixtures::RasterSpec spec;
+    spec.width = 2;
+    spec.height = 2;
+    for (const char* name : {"elev.tif", "slope.tif"}) fixtures::WriteFloatTiff(dir_ / name, spec, {1, 2, 3, 4});
+    WriteRFiles("", {"elev", "slope"});
+    OpenLayers({RasterLayer("landform", dir_.path(), "landform.tif"), RasterLayer("elev", dir_.path(), "elev.tif"),
+                RasterLayer("slope", dir_.path(), "slope.tif")});
+  }
+
+  std::shared_ptr<host::ICommand> Command() {
+    auto command = host::Query<host::ICommand>(registry_->Create("Quarnel.cmdImportFromR"));
+    command->OnCreate(application_);
+    return command;
+  }
+
+  // Queues the user's part for each showing. A step seen before must come
+  // back as it was left: Next is enabled without a new choice.
+  void Play(const std::vector<Showing>& showings) {
+    bool seen[5] = {};
+    for (const Showing& s : showings) {
+      const bool again = seen[s.step];
+      seen[s.step] = true;
+      const std::string end = s.end;
+      shown_.clear();
+      driver_->OnModal(
+          "frmRImport_" + std::to_string(s.step), [this, s, again, end](forms::Form& f, forms::Actions& a) {
+            shown_.push_back(s.step);
+            forms::CommandButton* next = nullptr;
+            if (s.step == 1) {
+              auto& d = static_cast<frmRImport_1&>(f);
+              next = &d.cmdOK;
+              EXPECT_EQ(d.cmdOK.Enabled(), again) << "step 1";
+              if (!again) {
+                a.Pick(d.lbxLayers, 0);
+                a.Pick(d.lbxFields, "Class");
+                a.Pick(d.cbxValue, "valley");
+              }
+            } else if (s.step == 2) {
+              auto& d = static_cast<frmRImport_2&>(f);
+              next = &d.cmdOK;
+              EXPECT_EQ(d.cmdOK.Enabled(), again) << "step 2";
+              if (!again) {
+                for (auto [button, file] : {std::pair{&d.cmdCentroids, "Centroids.csv"},
+                                            {&d.cmdBinWidth, "BinWidths.csv"},
+                                            {&d.cmdParams, "Params.csv"},
+                                            {&d.cmdEvalPoints, "EvalPoints.csv"}}) {
+                  driver_->ExpectFileDialog(File(file));
+                  a.Press(*button);
+                }
+              }
+            } else if (s.step == 3) {
+              auto& d = static_cast<frmRImport_3&>(f);
+              next = &d.cmdOK;
+              // The two variables are preselected by their layers' names.
+              EXPECT_TRUE(d.cmdOK.Enabled()) << "step 3";
+            } else {
+              next = &static_cast<frmRImport_4&>(f).cmdOK;
+              // The first three records wait in the extension for the classification.
+              EXPECT_TRUE(extension_->frmImportStep1Return() && extension_->frmImportStep2Return() &&
+                          extension_->frmImportStep3Return());
+            }
+            auto button = [&](const char* name) { return static_cast<forms::CommandButton*>(f.Control(name)); };
+            if (end == "next" || end == "ok")
+              a.Press(*next);
+            else if (end == "back")
+              a.Press(*button("cmdBack"));
+            else if (end == "cancel")
+              a.Press(*button("cmdCancel"));
+            else
+              a.Close(f);
+          });
+    }
+  }
+
+  void ExpectClickEndedClean() {
+    EXPECT_EQ(driver_->PendingCount(), 0u);
+    EXPECT_FALSE(extension_->frmImportStep1Return());
+    EXPECT_FALSE(extension_->frmImportStep2Return());
+    EXPECT_FALSE(extension_->frmImportStep3Return());
+    EXPECT_TRUE(forms::LoadedForms().empty());
+    // No classification yet: no document update, no end-of-command call.
+    EXPECT_EQ(application_->Log().Count("UpdateDocument"), 0u) << application_->Log().Text();
+    EXPECT_EQ(application_->Log().Count("EndCommand"), 0u);
+    EXPECT_EQ(application_->Log().Count("PartialRefresh"), 0u);
+  }
+
+  std::vector<int> shown_;
+};
+
+TEST_F(ImportCommandTest, MembersOfTheMenuCommand) {
+  auto command = Command();
+  EXPECT_EQ(command->Name(), "Import_From_R");
+  EXPECT_EQ(command->Caption(), "Land Facet &Clusters from 'R'...");
+  EXPECT_EQ(command->Message(), "Classify the landscape according to fuzzy cluster rules developed in R...");
+  EXPECT_EQ(command->Tooltip(), "");
+  EXPECT_EQ(command->Category(), "Brimwold Tools");
+  EXPECT_TRUE(command->Enabled());
+  EXPECT_FALSE(command->Checked());
+  EXPECT_NE(command->Bitmap(), 0);
+}
+
+TEST_F(ImportCommandTest, CancelOrTheCloseBoxAtAnyStepEndsTheWizardThere) {
+  for (const char* end : {"cancel", "close"}) {
+    for (int last = 1; last <= 4; ++last) {
+      SCOPED_TRACE(std::string(end) + " at step " + std::to_string(last));
+      std::vector<Showing> showings;
+      for (int s = 1; s < last; ++s) showings.push_back({s, "next"});
+      showings.push_back({last, end});
+      // Records left from an earlier click never reach this one.
+      extension_->SetfrmImportStep1Return(std::make_shared<ImportStep1Result>());
+      Play(showings);
+      application_->Log().Clear();
+      Command()->OnClick();
+      EXPECT_EQ(static_cast<int>(shown_.size()), last);
+      EXPECT_FALSE(extension_->ShouldContinue());
+      EXPECT_EQ(extension_->InputStep(), 5);
+      ExpectClickEndedClean();
+    }
+  }
+  EXPECT_TRUE(ErrorReports().empty()) << ErrorReports().front();
+}
+
+TEST_F(ImportCommandTest, BackFromEveryStepShowsTheEarlierStepAsLeftAndOkEndsWithTheRecordsCleared) {
+  extension_->SetfrmImportStep4FuzzinessParam(3);
+  Play({{1, "next"},
+        {2, "back"},
+        {1, "next"},
+        {2, "next"},
+        {3, "back"},
+        {2, "next"},
+        {3, "next"},
+        {4, "back"},
+        {3, "next"},
+        {4, "ok"}});
+  application_->Log().Clear();
+  Command()->OnClick();
+  EXPECT_EQ(shown_, (std::vector<int>{1, 2, 1, 2, 3, 2, 3, 4, 3, 4}));
+  EXPECT_TRUE(ErrorReports().empty()) << ErrorReports().front();
+  EXPECT_TRUE(extension_->ShouldContinue());
+  // The fuzziness settings stay for the next run.
+  EXPECT_EQ(extension_->frmImportStep4FuzzinessParam(), 3);
+  ExpectClickEndedClean();
+}
+
+TEST_F(ImportCommandTest, AnErrorInsideTheClickIsReportedAndClearsTheRecords) {
+  // Step 1 is left with a step the wizard does not have.
+  driver_->OnModal("frmRImport_1", [&](forms::Form& f, forms::Actions& a) {
+    auto& d = static_cast<frmRImport_1&>(f);
+    a.Pick(d.lbxLayers, 0);
+    a.Pick(d.lbxFields, "Value");
+    a.Pick(d.cbxValue, "2");
+    a.Press(d.cmdOK);
+    extension_->SetInputStep(7);
+  });
+  Command()->OnClick();
+  ASSERT_EQ(ErrorReports().size(), 1u);
+  EXPECT_NE(ErrorReports().front().find("ICommand_OnClick"), std::string::npos) << ErrorReports().front();
+  EXPECT_NE(ErrorReports().front().find("cmdImportFromR"), std::string::npos) << ErrorReports().front();
+  ExpectClickEndedClean();
+
+  // A command the host never created has nothing to work in: reported, no dialog.
+  auto uncreated = host::Query<host::ICommand>(registry_->Create("Quarnel.cmdImportFromR"));
+  uncreated->OnClick();
+  EXPECT_EQ(ErrorReports().size(), 2u);
+  EXPECT_EQ(driver_->PendingCount(), 0u);
+}
+
+}  // namespace
+}  // namespace quarnel
