@@ -2,7 +2,6 @@
 
 #include "shell/clsExtension.h"
 #include "tools/slope_position/ClassificationScheme.h"
-#include "tools/slope_position/frmClassNames3.h"
 #include "ui/CornerGrip.h"
 
 namespace quarnel {
@@ -40,12 +39,12 @@ SlopeDialogTraits Slope3Traits() {
 }  // namespace
 
 frmSlope3::frmSlope3()
-    : SlopeParameterDialog({.formName = "frmSlope3",
-                            .caption = " 3-Category Slope Position Parameters:",
-                            .source = "frmSlope3",
-                            .defaultBaseName = "Slope_3",
-                            .browseTitle = "Specify Output Slope Position Raster Dataset"},
-                           Slope3Traits()) {
+    : SlopeDialogOf({.formName = "frmSlope3",
+                     .caption = " 3-Category Slope Position Parameters:",
+                     .source = "frmSlope3",
+                     .defaultBaseName = "Slope_3",
+                     .browseTitle = "Specify Output Slope Position Raster Dataset"},
+                    Slope3Traits(), &clsExtension::SetfrmSlope3Return) {
   // The legend on the left, the layer, type and neighbourhood column on the
   // right, the thresholds and the rename button under the legend.
   auto& f = Design();
@@ -94,8 +93,6 @@ frmSlope3::frmSlope3()
   DesignCornerGrip(imgCornerBars, 9210, 7230);
 }
 
-std::shared_ptr<TPIRequest> frmSlope3::NewRecord() { return std::make_shared<Slope3Request>(); }
-
 void frmSlope3::FillSlopeRecord(TPIRequest& record, const std::vector<std::string>& names,
                                 const std::vector<double>& thresholds) {
   auto& request = static_cast<Slope3Request&>(record);
@@ -104,13 +101,5 @@ void frmSlope3::FillSlopeRecord(TPIRequest& record, const std::vector<std::strin
   request.SplitB = thresholds.at(1);
   request.ClassificationScheme = BuildSlope3Scheme(request.ClassNames, request.SplitA, request.SplitB);
 }
-
-std::shared_ptr<ClassNamesDialog> frmSlope3::NewClassNamesDialog() { return forms::MakeForm<frmClassNames3>(); }
-
-void frmSlope3::StoreRequest(const TPIRequest& record) {
-  Extension().SetfrmSlope3Return(std::make_shared<Slope3Request>(static_cast<const Slope3Request&>(record)));
-}
-
-void frmSlope3::ClearRequest() { Extension().SetfrmSlope3Return(nullptr); }
 
 }  // namespace quarnel

@@ -9,25 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "tools/slope_position/SlopeParameterDialog.h"
+#include "tools/slope_position/SlopeDialogOf.h"
 #include "tools/slope_position/SlopeRequests.h"
+#include "tools/slope_position/frmClassNames3.h"
 
 namespace quarnel {
 
-class frmSlope3 : public SlopeParameterDialog {
+class frmSlope3 : public SlopeDialogOf<Slope3Request, frmClassNames3> {
  public:
   frmSlope3();
 
-  // The record the last accepted OK built; null before and after Cancel.
-  std::shared_ptr<Slope3Request> ReturnArray() const { return std::static_pointer_cast<Slope3Request>(Record()); }
-
  protected:
-  std::shared_ptr<TPIRequest> NewRecord() override;
   void FillSlopeRecord(TPIRequest& record, const std::vector<std::string>& names,
                        const std::vector<double>& thresholds) override;
-  std::shared_ptr<ClassNamesDialog> NewClassNamesDialog() override;
-  void StoreRequest(const TPIRequest& record) override;
-  void ClearRequest() override;
 };
 
 }  // namespace quarnel

@@ -4,7 +4,6 @@
 
 #include "shell/clsExtension.h"
 #include "tools/slope_position/ClassificationScheme.h"
-#include "tools/slope_position/frmClassNames4.h"
 
 namespace quarnel {
 namespace {
@@ -46,14 +45,14 @@ SlopeDialogTraits Slope4Traits() {
 }  // namespace
 
 frmSlope4::frmSlope4()
-    : SlopeParameterDialog({.formName = "frmSlope4",
-                            .caption = " 4-Category Slope Position Parameters:",
-                            .source = "frmSlope4",
-                            .defaultBaseName = "Slope_4",
-                            .browseTitle = "Specify Output Slope Position Raster Dataset",
-                            .rasterWords = "inverted",
-                            .blankBeforeFirstMapUnits = true},
-                           Slope4Traits()),
+    : SlopeDialogOf({.formName = "frmSlope4",
+                     .caption = " 4-Category Slope Position Parameters:",
+                     .source = "frmSlope4",
+                     .defaultBaseName = "Slope_4",
+                     .browseTitle = "Specify Output Slope Position Raster Dataset",
+                     .rasterWords = "inverted",
+                     .blankBeforeFirstMapUnits = true},
+                    Slope4Traits(), &clsExtension::SetfrmSlope4Return),
       Label3(this, "Label3"),
       txtThreshS(this, "txtThreshS") {
   AddThreshold(txtThreshS, Label3, 'S', forms::RGB(0, 192, 0));
@@ -71,8 +70,6 @@ frmSlope4::frmSlope4()
   Place(txtThreshS, 795, 5145, 810, 315, 10);
 }
 
-std::shared_ptr<TPIRequest> frmSlope4::NewRecord() { return std::make_shared<Slope4Request>(); }
-
 void frmSlope4::FillSlopeRecord(TPIRequest& record, const std::vector<std::string>& names,
                                 const std::vector<double>& thresholds) {
   auto& request = static_cast<Slope4Request&>(record);
@@ -82,14 +79,6 @@ void frmSlope4::FillSlopeRecord(TPIRequest& record, const std::vector<std::strin
   request.SplitS = thresholds.at(2);
   request.ClassificationScheme = BuildSlope4Scheme(request.ClassNames, request.SplitA, request.SplitB, request.SplitS);
 }
-
-std::shared_ptr<ClassNamesDialog> frmSlope4::NewClassNamesDialog() { return forms::MakeForm<frmClassNames4>(); }
-
-void frmSlope4::StoreRequest(const TPIRequest& record) {
-  Extension().SetfrmSlope4Return(std::make_shared<Slope4Request>(static_cast<const Slope4Request&>(record)));
-}
-
-void frmSlope4::ClearRequest() { Extension().SetfrmSlope4Return(nullptr); }
 
 void frmSlope4::ClearOnOpening() { Extension().SetfrmTPIReturn(nullptr); }
 

@@ -9,28 +9,22 @@
 #include <string>
 #include <vector>
 
-#include "tools/slope_position/SlopeParameterDialog.h"
+#include "tools/slope_position/SlopeDialogOf.h"
 #include "tools/slope_position/SlopeRequests.h"
+#include "tools/slope_position/frmClassNames4.h"
 
 namespace quarnel {
 
-class frmSlope4 : public SlopeParameterDialog {
+class frmSlope4 : public SlopeDialogOf<Slope4Request, frmClassNames4> {
  public:
   frmSlope4();
-
-  // The record the last accepted OK built; null before and after Cancel.
-  std::shared_ptr<Slope4Request> ReturnArray() const { return std::static_pointer_cast<Slope4Request>(Record()); }
 
   forms::Label Label3;
   forms::TextBox txtThreshS;
 
  protected:
-  std::shared_ptr<TPIRequest> NewRecord() override;
   void FillSlopeRecord(TPIRequest& record, const std::vector<std::string>& names,
                        const std::vector<double>& thresholds) override;
-  std::shared_ptr<ClassNamesDialog> NewClassNamesDialog() override;
-  void StoreRequest(const TPIRequest& record) override;
-  void ClearRequest() override;
   // The opening clears the TPI tool's request, not its own.
   void ClearOnOpening() override;
 };

@@ -4,7 +4,6 @@
 
 #include "shell/clsExtension.h"
 #include "tools/slope_position/ClassificationScheme.h"
-#include "tools/slope_position/frmClassNames6.h"
 
 namespace quarnel {
 namespace {
@@ -54,14 +53,14 @@ SlopeDialogTraits Slope6Traits() {
 }  // namespace
 
 frmSlope6::frmSlope6()
-    : SlopeParameterDialog({.formName = "frmSlope6",
-                            .caption = " 6-Category Slope Position Parameters:",
-                            .source = "frmSlope6",
-                            .defaultBaseName = "Slope_6",
-                            .browseTitle = "Specify Output Slope Position Dataset",
-                            .rasterWords = "inverted",
-                            .blankBeforeFirstMapUnits = true},
-                           Slope6Traits()),
+    : SlopeDialogOf({.formName = "frmSlope6",
+                     .caption = " 6-Category Slope Position Parameters:",
+                     .source = "frmSlope6",
+                     .defaultBaseName = "Slope_6",
+                     .browseTitle = "Specify Output Slope Position Dataset",
+                     .rasterWords = "inverted",
+                     .blankBeforeFirstMapUnits = true},
+                    Slope6Traits(), &clsExtension::SetfrmSlope6Return),
       Label4(this, "Label4"),
       txtThreshC(this, "txtThreshC"),
       Label5(this, "Label5"),
@@ -90,8 +89,6 @@ frmSlope6::frmSlope6()
   Place(txtThreshS, 795, 5145, 810, 315, 12);
 }
 
-std::shared_ptr<TPIRequest> frmSlope6::NewRecord() { return std::make_shared<Slope6Request>(); }
-
 void frmSlope6::FillSlopeRecord(TPIRequest& record, const std::vector<std::string>& names,
                                 const std::vector<double>& thresholds) {
   auto& request = static_cast<Slope6Request&>(record);
@@ -104,13 +101,5 @@ void frmSlope6::FillSlopeRecord(TPIRequest& record, const std::vector<std::strin
   request.ClassificationScheme = BuildSlope6Scheme(request.ClassNames, request.SplitA, request.SplitB, request.SplitC,
                                                    request.SplitD, request.SplitS);
 }
-
-std::shared_ptr<ClassNamesDialog> frmSlope6::NewClassNamesDialog() { return forms::MakeForm<frmClassNames6>(); }
-
-void frmSlope6::StoreRequest(const TPIRequest& record) {
-  Extension().SetfrmSlope6Return(std::make_shared<Slope6Request>(static_cast<const Slope6Request&>(record)));
-}
-
-void frmSlope6::ClearRequest() { Extension().SetfrmSlope6Return(nullptr); }
 
 }  // namespace quarnel

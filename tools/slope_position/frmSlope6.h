@@ -9,17 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "tools/slope_position/SlopeParameterDialog.h"
+#include "tools/slope_position/SlopeDialogOf.h"
 #include "tools/slope_position/SlopeRequests.h"
+#include "tools/slope_position/frmClassNames6.h"
 
 namespace quarnel {
 
-class frmSlope6 : public SlopeParameterDialog {
+class frmSlope6 : public SlopeDialogOf<Slope6Request, frmClassNames6> {
  public:
   frmSlope6();
-
-  // The record the last accepted OK built; null before and after Cancel.
-  std::shared_ptr<Slope6Request> ReturnArray() const { return std::static_pointer_cast<Slope6Request>(Record()); }
 
   forms::Label Label4;
   forms::TextBox txtThreshC;
@@ -29,12 +27,8 @@ class frmSlope6 : public SlopeParameterDialog {
   forms::TextBox txtThreshS;
 
  protected:
-  std::shared_ptr<TPIRequest> NewRecord() override;
   void FillSlopeRecord(TPIRequest& record, const std::vector<std::string>& names,
                        const std::vector<double>& thresholds) override;
-  std::shared_ptr<ClassNamesDialog> NewClassNamesDialog() override;
-  void StoreRequest(const TPIRequest& record) override;
-  void ClearRequest() override;
 };
 
 }  // namespace quarnel
