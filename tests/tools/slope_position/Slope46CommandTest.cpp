@@ -299,6 +299,33 @@ TEST_F(SlopeCommands, ACancelledAndAConfirmedRun) {
   EXPECT_TRUE(ErrorReports().empty());
 }
 
+// A stored TPI type the list lacks stops the opening half-way, before the
+// dialog clears its answer: an earlier confirmed answer left in the
+// extension must still not run when the dialog is then closed.
+TEST_F(SlopeCommands, AnOpeningThatFailsHalfWayRunsNoEarlierAnswer) {
+  extension_->SetTPIType(7);
+  for (const char* form : {"frmSlope4", "frmSlope6"}) {
+    SCOPED_TRACE(form);
+    const bool four = std::string(form) == "frmSlope4";
+    auto command = host::Query<host::ICommand>(registry_->Create(four ? "Quarnel.cmdSlope4" : "Quarnel.cmdSlope6"));
+    command->OnCreate(application_);
+    extension_->SetShouldContinue(true);
+    extension_->SetfrmSlope4Return(std::make_shared<Slope4Request>());
+    extension_->SetfrmSlope6Return(std::make_shared<Slope6Request>());
+    const size_t reports = ErrorReports().size();
+    auto& log = application_->Log();
+    log.Clear();
+    driver_->OnModal(form, [](forms::Form& f, forms::Actions& a) { a.Close(f); });
+    command->OnClick();
+    EXPECT_EQ(ErrorReports().size(), reports + 1) << "the opening reports its failure";
+    EXPECT_EQ(driver_->PendingCount(), 0u) << "no report viewer";
+    EXPECT_EQ(log.Count("UpdateDocument"), 0u) << log.Text();
+    EXPECT_FALSE(extension_->ShouldContinue());
+    EXPECT_EQ(extension_->frmSlope4Return() == nullptr, four) << "each command clears its own answer only";
+    EXPECT_EQ(extension_->frmSlope6Return() == nullptr, !four);
+  }
+}
+
 TEST_F(SlopeCommands, TheLandformPlaceholderChangesNothing) {
   auto command = host::Query<host::ICommand>(registry_->Create("Quarnel.cmdLandform10"));
   command->OnCreate(application_);
