@@ -200,7 +200,8 @@ void FileRasterDataset::WriteBlock(int32_t band, int32_t x0, int32_t y0, int32_t
   int32_t cx1 = std::min(grid_.cols, x0 + w), cy1 = std::min(grid_.rows, y0 + h);
   if (cx0 >= cx1 || cy0 >= cy1) return;
   int32_t cw = cx1 - cx0, ch = cy1 - cy0;
-  std::vector<double> buffer(static_cast<size_t>(cw) * ch);
+  // Every cell is set below: no zeroing first.
+  auto buffer = std::make_unique_for_overwrite<double[]>(static_cast<size_t>(cw) * ch);
   for (int32_t r = 0; r < ch; ++r)
     for (int32_t c = 0; c < cw; ++c) {
       size_t i = static_cast<size_t>(cy0 - y0 + r) * w + (cx0 - x0 + c);
@@ -212,7 +213,7 @@ void FileRasterDataset::WriteBlock(int32_t band, int32_t x0, int32_t y0, int32_t
       }
     }
   CplCapture capture;
-  if (dataset_->GetRasterBand(band + 1)->RasterIO(GF_Write, cx0, cy0, cw, ch, buffer.data(), cw, ch, GDT_Float64, 0, 0,
+  if (dataset_->GetRasterBand(band + 1)->RasterIO(GF_Write, cx0, cy0, cw, ch, buffer.get(), cw, ch, GDT_Float64, 0, 0,
                                                   nullptr) != CE_None)
     ThrowError(err::WriteFailed, ClassName(), "Cannot write '" + Name() + "'", &capture);
 }

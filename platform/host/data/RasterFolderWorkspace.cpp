@@ -198,9 +198,12 @@ std::shared_ptr<RasterDataset> RasterFolderWorkspace::CreateRasterDataset(
     double gt[6] = {g.xMin, cellX, 0, g.yMax, 0, -cellY};
     ds->SetGeoTransform(gt);
     if (sr) ds->SetSpatialRef(&sr->Ogr());
+    // GeoTIFF reads a block never written as NoData and writes it so at
+    // closing; filling it first would compress every block twice.
+    const bool fill = std::string(driverName) != "GTiff";
     for (int k = 1; k <= bandCount; ++k) {
       ds->GetRasterBand(k)->SetNoDataValue(nd);
-      ds->GetRasterBand(k)->Fill(nd);
+      if (fill) ds->GetRasterBand(k)->Fill(nd);
     }
     return ds;
   };

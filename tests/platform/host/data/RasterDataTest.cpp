@@ -139,3 +139,32 @@ TEST(RasterCreation, NewDatasetsStartAsNoDataAndTakeWrittenBlocks) {
 }
 
 }  // namespace
+
+// A new GeoTIFF is not filled cell by cell before the tool writes it: tiles
+// nothing writes must still read back as NoData, by GDAL as by the host.
+TEST(RasterCreation, TilesOfANewTiffThatNothingWritesAreNoData) {
+  fixtures::TempDir dir;
+  auto ws = Query<FolderRasterWorkspace>(Folder(dir.path()));
+  {
+    auto ds = ws->CreateRasterDataset("tiles.tif", "TIFF", Point(0, 0), 600, 300, 10, 10, 1, pixel_type::Float,
+                                      SpatialReferenceFromEpsg(26912), true);
+    auto raster = ds->CreateDefaultRaster();
+    auto block = raster->CreatePixelBlock(PixelPair(3, 1));
+    for (int x = 0; x < 3; ++x) block->SetVal(0, x, 0, Variant(x + 1.0));
+    raster->Write(PixelPair(0, 0), *block);
+  }
+  const std::vector<double> values = fixtures::ReadBand(dir / "tiles.tif");
+  GDALDatasetUniquePtr gdal(GDALDataset::Open((dir / "tiles.tif").c_str(), GDAL_OF_RASTER));
+  ASSERT_TRUE(gdal);
+  int hasNoData = 0;
+  const double nodata = gdal->GetRasterBand(1)->GetNoDataValue(&hasNoData);
+  ASSERT_TRUE(hasNoData);
+  ASSERT_EQ(values.size(), 600u * 300u);
+  EXPECT_EQ(values[2], 3.0);
+  for (size_t k : {size_t{3}, size_t{599}, size_t{600} * 299, values.size() - 1})
+    EXPECT_EQ(values[k], static_cast<double>(static_cast<float>(nodata))) << "cell " << k;
+  auto reread = Folder(dir.path())->OpenRasterDataset("tiles.tif")->CreateDefaultRaster();
+  auto corner = reread->CreatePixelBlock(PixelPair(2, 2));
+  reread->Read(PixelPair(598, 298), *corner);
+  EXPECT_EQ(corner->ValidMask(0), (std::vector<uint8_t>{0, 0, 0, 0}));
+}
