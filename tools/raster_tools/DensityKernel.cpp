@@ -5,15 +5,24 @@
 
 #include "common/ErrorHandling.h"
 
-#include "platform/os/Locale.h"
-
 namespace quarnel {
+namespace {
+constexpr int64_t kShareTableLimit = int64_t{1} << 18;
+}  // namespace
 
 DensityKernel::DensityKernel(std::vector<double> targets, bool strict, std::vector<host::engine::RowRun> runs)
     : strict_(strict), runs_(std::move(runs)) {
   for (double t : targets)
     if (!std::isnan(t)) targets_.push_back(t);
   std::sort(targets_.begin(), targets_.end());
+  // Most windows count the whole circle: their shares come from a table,
+  // unless the circle is so large that few windows do.
+  int64_t cells = 0;
+  for (const auto& run : runs_) cells += run.i1 - run.i0 + 1;
+  if (cells > kShareTableLimit) return;
+  fullShare_.resize(static_cast<size_t>(cells) + 1);
+  for (int32_t n = 0; n <= cells; ++n)
+    fullShare_[static_cast<size_t>(n)] = RoundedDensity(n, static_cast<int32_t>(cells));
 }
 
 bool DensityKernel::IsTarget(double value) const { return std::binary_search(targets_.begin(), targets_.end(), value); }
@@ -39,7 +48,10 @@ void DensityKernel::TakeRow(int32_t slot, const double* values, const uint8_t* v
 
 float RoundedDensity(int32_t matching, int32_t counted) {
   if (counted <= 0) return 0.0f;
-  return static_cast<float>(os::RoundHalfEven(static_cast<double>(matching) / counted, 5));
+  // os::RoundHalfEven(x, 5) without its per-call power and rounding-mode
+  // check: the scan rounds every cell.
+  const double share = static_cast<double>(matching) / counted;
+  return static_cast<float>(std::nearbyint(share * 1e5) / 1e5);
 }
 
 void DensityKernel::ComputeRow(const std::vector<int32_t>& slotOfRun, const uint8_t* blocked, float* out) {
@@ -49,20 +61,33 @@ void DensityKernel::ComputeRow(const std::vector<int32_t>& slotOfRun, const uint
     std::fill(rowMatching_.begin(), rowMatching_.end(), 0);
     std::fill(rowCounted_.begin(), rowCounted_.end(), 0);
     const int32_t w = width_;
+    int32_t* rowM = rowMatching_.data();
+    int32_t* rowC = rowCounted_.data();
     for (size_t k = 0; k < runs_.size(); ++k) {
       if (slotOfRun[k] < 0) continue;
       const int32_t* m = &matching_[static_cast<size_t>(slotOfRun[k]) * (w + 1)];
       const int32_t* c = &counted_[static_cast<size_t>(slotOfRun[k]) * (w + 1)];
       const int32_t i0 = runs_[k].i0, i1 = runs_[k].i1;
-      for (int32_t x = 0; x < w; ++x) {
+      auto clipped = [&](int32_t x) {
         const int32_t lo = std::max(0, x + i0);
         const int32_t hi = std::min(w - 1, x + i1) + 1;
-        if (lo >= hi) continue;
-        rowMatching_[x] += m[hi] - m[lo];
-        rowCounted_[x] += c[hi] - c[lo];
+        if (lo >= hi) return;
+        rowM[x] += m[hi] - m[lo];
+        rowC[x] += c[hi] - c[lo];
+      };
+      // Where the run lies inside the row it needs no clipping.
+      const int32_t inner0 = std::min(w, std::max(0, -i0)), inner1 = w - 1 - std::max(0, i1);
+      int32_t x = 0;
+      for (; x < inner0; ++x) clipped(x);
+      for (; x <= inner1; ++x) {
+        rowM[x] += m[x + i1 + 1] - m[x + i0];
+        rowC[x] += c[x + i1 + 1] - c[x + i0];
       }
+      for (; x < w; ++x) clipped(x);
     }
-    for (int32_t x = 0; x < w; ++x) out[x] = RoundedDensity(rowMatching_[x], rowCounted_[x]);
+    const int32_t full = fullShare_.empty() ? -1 : static_cast<int32_t>(fullShare_.size()) - 1;
+    for (int32_t x = 0; x < w; ++x)
+      out[x] = rowC[x] == full ? fullShare_[static_cast<size_t>(rowM[x])] : RoundedDensity(rowM[x], rowC[x]);
   } catch (...) {
     HandleProcedureError(false, "CalcDensityFromArray", "Quarn_Functions");
   }

@@ -37,6 +37,7 @@ class DensityKernel : public WindowKernel {
   std::vector<int32_t> counted_;
   std::vector<int32_t> rowMatching_;
   std::vector<int32_t> rowCounted_;
+  std::vector<float> fullShare_;  // the rounded share of n matching cells in the whole circle
 };
 
 // The share rounded as the output stores it.

@@ -11,7 +11,6 @@
 #include "platform/host/app/StatusBar.h"
 #include "platform/host/data/Geometry.h"
 #include "platform/host/data/PixelBlock.h"
-#include "platform/host/data/PixelBlockCursor.h"
 #include "platform/host/data/Raster.h"
 #include "platform/host/data/RasterBand.h"
 #include "platform/host/data/RasterDataset.h"
@@ -43,15 +42,15 @@ void RasterToolRun::OpenInput(const std::shared_ptr<host::RasterBand>& band) {
   auto properties = input_->Properties();
   cols_ = properties->Width();
   rows_ = properties->Height();
-  cursor_ = input_->CreateCursor(host::PixelPair(cols_, 1));
+  row_ = input_->CreatePixelBlock(host::PixelPair(cols_, 1));
+  nextRow_ = 0;
 }
 
 void RasterToolRun::ReadRow(std::vector<double>& values, std::vector<uint8_t>& valid) {
-  host::PixelPair topLeft, size;
-  auto block = cursor_->NextBlock(topLeft, size);
-  if (!block) RaiseError(9, "Read past the last row of the input", kSource);
-  const auto& v = block->Values(0);
-  const auto& ok = block->ValidMask(0);
+  if (nextRow_ >= rows_) RaiseError(9, "Read past the last row of the input", kSource);
+  input_->Read(host::PixelPair(0, nextRow_++), *row_);
+  const auto& v = row_->Values(0);
+  const auto& ok = row_->ValidMask(0);
   values.assign(v.begin(), v.end());
   valid.assign(ok.begin(), ok.end());
 }

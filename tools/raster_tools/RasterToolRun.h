@@ -17,7 +17,6 @@
 namespace host {
 class ColorRamp;
 class PixelBlock;
-class PixelBlockCursor;
 class Raster;
 class RasterBand;
 class RasterDataset;
@@ -82,7 +81,8 @@ class RasterToolRun {
   os::DateTime began_;
   std::shared_ptr<host::StatusBar> statusBar_;
   std::shared_ptr<host::Raster> input_;
-  std::shared_ptr<host::PixelBlockCursor> cursor_;
+  std::shared_ptr<host::PixelBlock> row_;  // the input row last read, reused
+  int32_t nextRow_ = 0;
   int32_t cols_ = 0;
   int32_t rows_ = 0;
   std::shared_ptr<host::Workspace> workspace_;

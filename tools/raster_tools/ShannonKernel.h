@@ -28,17 +28,32 @@ class ShannonKernel : public WindowKernel {
 
  private:
   int32_t ClassOf(double value);
-  double NLogN(int64_t n) const;
-  void Add(int32_t cls);
-  void Remove(int32_t cls);
+  // (n + 1) ln (n + 1) - n ln n.
+  double Growth(int64_t n) const {
+    return n < static_cast<int64_t>(growth_.size()) ? growth_[static_cast<size_t>(n)] : GrowthBeyondTable(n);
+  }
+  static double GrowthBeyondTable(int64_t n);
+  void Add(int32_t cls) {
+    const int64_t n = counts_[static_cast<size_t>(cls)]++;
+    distinct_ += n == 0;
+    sum_ += Growth(n);
+    ++counted_;
+  }
+  void Remove(int32_t cls) {
+    const int64_t n = --counts_[static_cast<size_t>(cls)];
+    distinct_ -= n == 0;
+    sum_ -= Growth(n);
+    --counted_;
+  }
   double Index() const;
+  void ComputeCells(const std::vector<const int32_t*>& rows, float* out);
 
   std::vector<host::engine::RowRun> runs_;
   int32_t width_ = 0;
   std::vector<int32_t> classes_;  // per slot, -1 for NoData
   std::unordered_map<double, int32_t> classOf_;
-  std::vector<int64_t> counts_;
-  std::vector<double> nLogN_;  // n ln n for the counts a window reaches
+  std::vector<int32_t> counts_;
+  std::vector<double> growth_;  // for the counts a window reaches
   int64_t counted_ = 0;
   int64_t distinct_ = 0;
   double sum_ = 0;  // Σ n ln n
