@@ -235,6 +235,20 @@ TEST_F(RasterToolCommands, FailedRunsReportLeaveNoFileAndHideTheProgressBar) {
   EXPECT_FALSE(application_->StatusBar()->ProgressBar()->Visible());
   EXPECT_FALSE(extension_->frmInvertReturn());
 
+  // JPEG 2000 stores no float cells either.
+  report = Click<frmLayerID>("cmdShannon", "frmLayerID", [&](auto& d, auto& a) {
+    a.Pick(d.lbxLayers, 0);
+    a.Pick(d.cbxFormat, "JPEG 2000 File");
+    a.SetText(d.txtOutput, dir_ / "div");
+    a.Press(d.cmdOK);
+  });
+  EXPECT_EQ(report, "Function failed...");
+  ASSERT_EQ(ErrorReports().size(), 2u);
+  EXPECT_NE(ErrorReports()[1].find("CreateDiversityRaster Quarn_Functions"), std::string::npos) << ErrorReports()[1];
+  EXPECT_NE(ErrorReports()[1].find("JPEG 2000 File cannot store"), std::string::npos) << ErrorReports()[1];
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "div.jp2"));
+  EXPECT_FALSE(application_->StatusBar()->ProgressBar()->Visible());
+
   // An error once the output is written (here: building the ramp) deletes it.
   os::SetRandom(std::make_shared<FixedRandom>(std::vector<double>{}));
   report = Click<frmDensityRaster>("cmdDensity", "frmDensityRaster", [&](auto& d, auto& a) {
@@ -246,8 +260,8 @@ TEST_F(RasterToolCommands, FailedRunsReportLeaveNoFileAndHideTheProgressBar) {
     a.Press(d.cmdOK);
   });
   EXPECT_EQ(report, "Function failed...");
-  ASSERT_EQ(ErrorReports().size(), 2u);
-  EXPECT_NE(ErrorReports()[1].find("CreateDensityRaster Quarn_Functions"), std::string::npos) << ErrorReports()[1];
+  ASSERT_EQ(ErrorReports().size(), 3u);
+  EXPECT_NE(ErrorReports()[2].find("CreateDensityRaster Quarn_Functions"), std::string::npos) << ErrorReports()[2];
   EXPECT_FALSE(std::filesystem::exists(dir_ / "dens.tif"));
   EXPECT_FALSE(application_->StatusBar()->ProgressBar()->Visible());
   EXPECT_EQ(TopLayer()->Name(), "classes") << "no layer was added";
