@@ -14,6 +14,7 @@
 #include "platform/host/data/RasterBand.h"
 #include "platform/host/data/Row.h"
 #include "platform/host/data/Table.h"
+#include "tools/mahalanobis/CategoryValueList.h"
 #include "tools/mahalanobis/WizardRecords.h"
 
 namespace quarnel {
@@ -22,12 +23,6 @@ namespace {
 
 // Nearest neighbour: a mask must not grow into the cells around it.
 constexpr int32_t kNearestNeighbour = 0;
-
-std::string AsciiLower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
-  return text;
-}
 
 std::string Quoted(const std::string& text) {
   std::string out = "'";
@@ -49,13 +44,13 @@ std::string Delimited(const std::string& fieldName, int32_t bracketCode) {
 std::vector<std::string> CategorySpellings(const std::shared_ptr<host::Table>& table, int32_t fieldIndex,
                                            const std::string& value) {
   std::vector<std::string> spellings;
-  const std::string key = AsciiLower(value);
+  const std::string key = CategoryKey(value);
   auto cursor = table->Search(nullptr, true);
   while (auto row = cursor->NextRow()) {
     const host::Variant v = row->Value(fieldIndex);
     if (v.IsNull() || v.IsEmpty()) continue;
     const std::string text = v.ToString();
-    if (AsciiLower(text) == key && std::find(spellings.begin(), spellings.end(), text) == spellings.end())
+    if (CategoryKey(text) == key && std::find(spellings.begin(), spellings.end(), text) == spellings.end())
       spellings.push_back(text);
   }
   if (spellings.empty()) spellings.push_back(value);

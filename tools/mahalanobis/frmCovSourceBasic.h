@@ -1,0 +1,95 @@
+#pragma once
+// Step 1 of the statistics matrices wizard, " Source for Means and
+// Covariances [Step 1 of 3]:": the points of a point layer (all, or the
+// selected ones), or the cells of one category of a band with an attribute
+// table. Next refuses a source without a known spatial reference and
+// otherwise leaves a SampleSourceResult in frmCovSourceReturn.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/forms/Buttons.h"
+#include "platform/forms/Containers.h"
+#include "platform/forms/Lists.h"
+#include "platform/forms/RichTextBox.h"
+#include "platform/forms/TextControls.h"
+#include "tools/mahalanobis/WizardRecords.h"
+#include "tools/mahalanobis/WizardStep.h"
+
+namespace host {
+class Application;
+class Field;
+class FeatureLayer;
+class MapDocument;
+class RasterBand;
+}  // namespace host
+
+namespace quarnel {
+
+class frmCovSourceBasic : public WizardStep {
+ public:
+  frmCovSourceBasic();
+
+  // Set once per run, before the step is first shown: fills the lists and
+  // preselects the source kind last chosen.
+  void ArcApplication(const ToolContext& context);
+  // The record of the last Next (also a refused one); null after Cancel.
+  std::shared_ptr<SampleSourceResult> ReturnArray() const { return returnArray_; }
+
+  forms::RichTextBox txtMessage;
+  forms::Image imgBackTop;
+  forms::Label lblSource;
+  forms::OptionButton optPointTheme;
+  forms::OptionButton optRaster;
+  forms::Label lblLine;
+  forms::Label lblSelPointTheme;
+  forms::ListBox lbxPointLayers;
+  forms::PictureBox frmSelAll;
+  forms::OptionButton optUseAll;
+  forms::Label lblAll;
+  forms::OptionButton optUseSelected;
+  forms::Label lblSelected;
+  forms::Label lblRasters;
+  forms::ListBox lbxLayers;
+  forms::Label lblRasterFields;
+  forms::ListBox lbxFields;
+  forms::Label lblValue;
+  forms::ComboBox cbxValue;
+  forms::CommandButton cmdCancel;
+  forms::CommandButton cmdManual;
+  forms::CommandButton cmdOK;
+  forms::Image imgCornerBars;
+
+ protected:
+  void Form_Load() override;
+  void Form_Activate() override;
+  void Form_Unload(int& cancel) override;
+
+ private:
+  void CheckEnable();
+  void lbxPointLayers_Click();
+  void lbxLayers_Click();
+  void lbxFields_Click();
+  void cmdOK_Click();
+  void cmdCancel_Click();
+  void FillPointLayers();
+  void FillCategoryBands();
+  void ShowKind(bool points);
+  // The spatial-reference warning's text for a source named `name`, or ""
+  // when its reference is known.
+  std::string SpatialReferenceProblem(const std::shared_ptr<os::Object>& geodataset, const std::string& name) const;
+
+  std::shared_ptr<host::MapDocument> MapDocument;
+  std::shared_ptr<host::Application> HostApplication;
+  std::vector<std::shared_ptr<host::FeatureLayer>> PointLayers;
+  std::vector<std::shared_ptr<host::RasterBand>> CategoryBands;
+  std::vector<std::string> CategoryBandNames;
+  std::vector<std::shared_ptr<host::Field>> CategoryFields;
+  std::vector<double> CategoryValues;
+  int32_t PointCount = 0;
+  int32_t SelectedPointCount = 0;
+  std::shared_ptr<SampleSourceResult> returnArray_;
+};
+
+}  // namespace quarnel

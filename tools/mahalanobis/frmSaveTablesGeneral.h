@@ -1,0 +1,84 @@
+#pragma once
+// Step 3 of the statistics matrices wizard, " Save Statistical Data Options
+// [Step 3 of 3]:": which of the five statistics tables to save and where.
+// It proposes unique default tables in the remembered workspace, takes
+// typed paths apart, browses for locations, and its OK stores the five save
+// flags and TableSaveOptions and ends the wizard.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/forms/Buttons.h"
+#include "platform/forms/Containers.h"
+#include "platform/forms/TextControls.h"
+#include "tools/mahalanobis/WizardRecords.h"
+#include "tools/mahalanobis/WizardStep.h"
+
+namespace host {
+class Application;
+class MapDocument;
+}  // namespace host
+
+namespace quarnel {
+
+class frmSaveTablesGeneral : public WizardStep {
+ public:
+  frmSaveTablesGeneral();
+
+  // Set once per run: the default locations and the save flags' checks.
+  void ArcApplication(const ToolContext& context);
+  // What OK would store for table k (0 Means ... 4 Spearman).
+  const TableSaveOptions& TableState(size_t k) const { return state_.at(k); }
+
+  forms::CheckBox chkMeans;
+  forms::TextBox txtMeans;
+  forms::CommandButton cmdMeans;
+  forms::CheckBox chkCov;
+  forms::TextBox txtCov;
+  forms::CommandButton cmdCov;
+  forms::CheckBox chkInvCov;
+  forms::TextBox txtInvCov;
+  forms::CommandButton cmdInvCov;
+  forms::CheckBox chkCorrelation;
+  forms::TextBox txtCorrelation;
+  forms::CommandButton cmdCorrelation;
+  forms::CheckBox chkSpearman;
+  forms::TextBox txtSpearman;
+  forms::CommandButton cmdSpearman;
+  forms::CommandButton cmdBack;
+  forms::CommandButton cmdCancel;
+  forms::CommandButton cmdManual;
+  forms::CommandButton cmdOK;
+  forms::Image imgBack;
+  forms::Image imgCornerBars;
+
+ protected:
+  void Form_Load() override;
+  void Form_Activate() override;
+  void Form_Unload(int& cancel) override;
+
+ private:
+  // One table's row of controls.
+  struct TableRow {
+    forms::CheckBox* check;
+    forms::TextBox* path;
+    forms::CommandButton* browse;
+    const char* suffix;       // of the handlers' names
+    const char* browseTitle;  // the save dialog's title
+    const char* label;        // in OK's refusals
+  };
+  std::array<TableRow, 5> Rows();
+
+  void CheckEnabled();
+  void PathChanged(size_t k);
+  void Browse(size_t k);
+  void cmdOK_Click();
+
+  std::shared_ptr<host::MapDocument> MapDocument;
+  std::shared_ptr<host::Application> HostApplication;
+  std::array<TableSaveOptions, 5> state_{};
+};
+
+}  // namespace quarnel
