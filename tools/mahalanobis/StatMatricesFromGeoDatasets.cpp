@@ -1,0 +1,291 @@
+#include "tools/mahalanobis/StatMatricesFromGeoDatasets.h"
+
+#include "common/ElapsedTime.h"
+#include "common/ErrorHandling.h"
+#include "common/FieldsAndBands.h"
+#include "platform/host/Arrays.h"
+#include "platform/host/app/ActiveView.h"
+#include "platform/host/app/Application.h"
+#include "platform/host/app/MapDocument.h"
+#include "platform/host/app/ModelessFrame.h"
+#include "platform/host/app/StatusBar.h"
+#include "platform/host/data/Field.h"
+#include "platform/host/data/Geometry.h"
+#include "platform/host/data/Table.h"
+#include "platform/os/Clock.h"
+#include "platform/os/Locale.h"
+#include "shell/clsExtension.h"
+#include "stats/Matrix_kel.h"
+#include "tools/mahalanobis/ExtractStatMatrices.h"
+#include "tools/mahalanobis/StatisticsReport.h"
+#include "tools/mahalanobis/StatisticsTables.h"
+#include "tools/mahalanobis/UnifyProjections.h"
+#include "tools/mahalanobis/VariablePreparation.h"
+#include "ui/frmKelProgressMeter.h"
+
+namespace quarnel {
+
+namespace {
+
+constexpr const char* kCrLf = "\r\n";
+constexpr uint8_t kInverseNotWanted = 4;
+
+// One run: the extension's records and flags, the progress job, the texts.
+class StatisticsRun {
+ public:
+  StatisticsRun(clsExtension& extension, std::shared_ptr<host::Application> application,
+                std::shared_ptr<host::MapDocument> document)
+      : extension_(extension), application_(std::move(application)), document_(std::move(document)) {}
+
+  // The report; report_ holds the text built so far when an error escapes.
+  std::string Run();
+  const std::string& ReportSoFar() const { return report_; }
+
+ private:
+  bool Wanted(StatisticsTable table) const { return wanted_[static_cast<size_t>(table)]; }
+  void ReadSettings();
+  void StartMeter(int32_t steps);
+  std::string HeaderSourceSection(SampleSourceItem& item);
+  bool Sample(const UnifiedSources& sources);
+  std::string MatrixText(const MatrixPtr& matrix, bool columnHeaders, int32_t decimals, const char* title) const;
+  void SaveTables(const MatrixPtr& means, const MatrixPtr& inverse);
+  void FinishMeter();
+
+  clsExtension& extension_;
+  std::shared_ptr<host::Application> application_;
+  std::shared_ptr<host::MapDocument> document_;
+  std::shared_ptr<frmKelProgressMeter> meter_;
+  MahalProgress progress_;
+  std::shared_ptr<SampleSourceResult> source_;
+  std::shared_ptr<VariablesResult> variables_;
+  std::array<bool, 5> wanted_{};
+  TableOptionsSet options_{};
+  std::shared_ptr<host::StringArray> names_ = std::make_shared<host::StringArray>();
+  SampleStatistics statistics_;
+  std::string header_;
+  std::string body_;
+  std::string report_;
+};
+
+void StatisticsRun::ReadSettings() {
+  source_ = extension_.frmCovSourceReturn();
+  variables_ = extension_.frmGridLayersReturn();
+  meter_ = RunningMeter(extension_);
+  if (!source_ || !variables_) RaiseError(host::err::ObjectNotSet, "The wizard left no sample source or variables");
+  wanted_ = {extension_.StatsSaveMeans(), extension_.StatsSaveCov(), extension_.StatsSaveInvCov(),
+             extension_.StatsSaveCorrelation(), extension_.StatsSaveSpearman()};
+  options_ = {extension_.StatsSaveMeansOptions(), extension_.StatsSaveCovOptions(), extension_.StatsSaveInvCovOptions(),
+              extension_.StatsSaveCorrelationOptions(), extension_.StatsSaveSpearmanOptions()};
+}
+
+void StatisticsRun::StartMeter(int32_t steps) {
+  progress_.StatusBar = application_->StatusBar();
+  progress_.ProgressBar = progress_.StatusBar->ProgressBar();
+  progress_.StatusText = "Calculating General Progress";
+  progress_.JobStart = os::Now();
+  if (!meter_) return;
+  meter_->SetSetExpanded(true);
+  const auto extension = GetExtension(application_);
+  meter_->SetSetAutoClose(extension && extension->ProgressDialogAutoClose());
+  meter_->SetShouldContinue(true);
+  meter_->SetProgBeginTime(os::Now());
+  meter_->SetProgRecCount(steps);
+  meter_->lblCurrentTime.SetCaption(os::FormatDate(os::Now(), "ttttt"));
+  meter_->lblBeginTime.SetCaption("Began Job: " + TimeStamp(progress_.JobStart));
+  progress_.DetailsText = "Calculating..." + std::string(kCrLf) + "Began Job: " + TimeStamp(progress_.JobStart) +
+                          kCrLf + std::string(43, '-') + kCrLf;
+  meter_->txtDetails.SetText(progress_.DetailsText);
+  meter_->txtDetails.SetSelStart(static_cast<int32_t>(meter_->txtDetails.Text().size()));
+  meter_->Frame()->SetCaption(" Current Status:");
+  meter_->Frame()->SetVisible(true);
+  meter_->cmdDetails.SetVisible(true);
+  meter_->cmdStop.SetVisible(true);
+}
+
+std::string StatisticsRun::HeaderSourceSection(SampleSourceItem& item) {
+  std::string fieldName;
+  if (source_->SourceKind == kSourcePoints) {
+    if (!source_->Points) RaiseError(host::err::ObjectNotSet, "The point source has no record");
+    item = SampleSourceItem::FromPoints(*source_->Points);
+  } else {
+    if (!source_->Region) RaiseError(host::err::ObjectNotSet, "The raster source has no record");
+    const auto table = ReturnBandAttributeTable(source_->Region->Band);
+    if (!table) RaiseError(host::err::ObjectNotSet, "The category band has no attribute table");
+    fieldName = table->Fields()->Field(source_->Region->FieldIndex)->Name();
+    item = SampleSourceItem::FromRegion(source_->Region);
+  }
+  return SourceSection(*source_, fieldName);
+}
+
+// Samples and computes by the source kind; false when the run ends here
+// (report_ then holds what it ends with).
+bool StatisticsRun::Sample(const UnifiedSources& sources) {
+  if (Wanted(StatisticsTable::Spearman)) statistics_.Spearman = std::make_shared<Matrix_kel>();
+  if (source_->SourceKind == kSourcePoints) {
+    ExtractStatMatricesFromPointCollection(sources.Points, variables_->Variables, extension_.UseInterpCellValue(),
+                                           statistics_, extension_, application_, progress_);
+    if (progress_.Stopped) {
+      report_ += kCrLf + progress_.CancelNote;
+      return false;
+    }
+    const int32_t count = sources.Points ? sources.Points->PointCount() : 0;
+    if (statistics_.PointsUsed != count) body_ = IncompletePointsNote(statistics_.PointsUsed, count);
+    if (statistics_.MeanVector->IsNull() || statistics_.Covariance->IsNull()) {
+      report_ = FailureHead() + "Failed to generate Mean Vector and Covariance Matrices from sample points..." + kCrLf;
+      if (statistics_.PointsUsed == 0) {
+        report_ +=
+            "No sample points intersected all Variable sources, so all samples had missing data and were "
+            "excluded..." +
+            std::string(kCrLf);
+      }
+      report_ += statistics_.Outcome;
+      return false;
+    }
+    return true;
+  }
+  ExtractStatMatricesFromRaster(sources.Region, variables_->Variables, statistics_, extension_, application_,
+                                progress_);
+  if (progress_.Stopped) {
+    report_ += kCrLf + progress_.CancelNote;
+    return false;
+  }
+  if (statistics_.MeanVector->IsNull() || statistics_.Covariance->IsNull()) {
+    report_ = FailureHead() + "Failed to generate Mean Vector and Covariance Matrices from " +
+              source_->Region->BandName + "..." + kCrLf;
+    if (!statistics_.Outcome.empty()) report_ += statistics_.Outcome;
+    return false;
+  }
+  return true;
+}
+
+std::string StatisticsRun::MatrixText(const MatrixPtr& matrix, bool columnHeaders, int32_t decimals,
+                                      const char* title) const {
+  bool failed = false;
+  return matrix->MakeTextWithHeaders(names_, columnHeaders, true, failed, host::Variant(decimals), title) + kCrLf +
+         kCrLf;
+}
+
+void StatisticsRun::SaveTables(const MatrixPtr& means, const MatrixPtr& inverse) {
+  const MatrixPtr matrices[] = {means, statistics_.Covariance, inverse, statistics_.Correlation, statistics_.Spearman};
+  std::string entries;
+  bool attempted = false;
+  for (StatisticsTable table : kStatisticsTables) {
+    const size_t k = static_cast<size_t>(table);
+    if (!wanted_[k]) continue;
+    const auto options = options_[k];
+    if (!options) continue;
+    attempted = true;
+    std::string layout;
+    const auto written =
+        CreateTables(*matrices[k], table == StatisticsTable::Means, options->WorkspacePath, options->TableName,
+                     options->TableKind, TextsOf(table).title, document_, application_, layout, names_->Elements());
+    entries += SavedTableEntry(table, written ? written->FullPath() : "", options->FullPath, layout);
+    AppendProgressLine(progress_, meter_.get(), TextsOf(table).progressLine);
+  }
+  if (attempted) body_ += SavedTablesBlock(entries);
+}
+
+void StatisticsRun::FinishMeter() {
+  if (meter_) meter_->ZOrder(0);
+  if (progress_.ProgressBar) progress_.ProgressBar->SetPosition(0);
+  if (progress_.StatusBar) progress_.StatusBar->HideProgressBar();
+  if (!meter_) return;
+  if (meter_->chkClose.Value() == 1) {
+    meter_->Frame()->SetVisible(false);
+    meter_.reset();
+    extension_.SetProgressMeterForm(nullptr);
+    return;
+  }
+  AppendProgressLine(progress_, meter_.get(), "Calculations Complete...");
+  progress_.DetailsText += ReturnTimeElapsed(progress_.JobStart, os::Now());
+  meter_->txtDetails.SetText(progress_.DetailsText);
+  meter_->txtDetails.SetSelStart(static_cast<int32_t>(meter_->txtDetails.Text().size()));
+  meter_->cmdStop.SetCaption("Close");
+}
+
+std::string StatisticsRun::Run() {
+  application_->StartCommand();
+  ReadSettings();
+  const int32_t kind = source_->SourceKind;
+  const int32_t steps =
+      4 + (Wanted(StatisticsTable::InverseCovariance) ? 1 : 0) + (kind == kSourceRasterCategory ? 1 : 0);
+  StartMeter(steps);
+  if (!extension_.ShouldContinue()) return "Operation Canceled...";
+
+  SampleSourceItem item;
+  header_ = HeaderSourceSection(item);
+  header_ += SaveOptionsSection(options_);
+  for (const auto& variable : variables_->Variables) names_->Add(variable->DisplayName);
+  header_ += VariablesSection(variables_->Variables);
+  ReplaceBandsByRasters(variables_->Variables);
+
+  const auto sources = UnifyProjections(&item, variables_->Variables, application_, extension_, progress_);
+  if (!sources) return report_ + kCrLf + progress_.CancelNote;
+  if (!Sample(*sources)) return report_;
+  bool transposed = false;
+  const MatrixPtr means = statistics_.MeanVector->Transpose(transposed);
+
+  const std::string meanText = Wanted(StatisticsTable::Means) ? MatrixText(means, false, 6, "Mean Vector") : "";
+  const std::string covText =
+      Wanted(StatisticsTable::Covariance) ? MatrixText(statistics_.Covariance, true, 6, "Covariance Matrix") : "";
+
+  if (Wanted(StatisticsTable::InverseCovariance) && meter_ &&
+      StageStep(progress_, meter_.get(), application_, "Inverting Covariance Matrix...")) {
+    return header_ + progress_.CancelNote;
+  }
+  uint8_t status = kInverseNotWanted;
+  MatrixPtr inverse;
+  if (Wanted(StatisticsTable::InverseCovariance)) inverse = statistics_.Covariance->Invert(status);
+  std::string correlationFailure;
+  if (Wanted(StatisticsTable::Correlation) && statistics_.Correlation->IsNull())
+    correlationFailure += "  --> " + statistics_.Outcome + kCrLf;
+  if (Wanted(StatisticsTable::Spearman) && statistics_.Spearman->IsNull())
+    correlationFailure += "  --> " + statistics_.SpearmanOutcome + kCrLf;
+  if (status == 1 || status == 2 || status == 3)
+    return InversionFailure(status, meanText, covText) + correlationFailure;
+  if (!correlationFailure.empty()) return FailureHead() + correlationFailure + kCrLf + meanText + covText;
+
+  std::string inverseText, checkText;
+  if (status == 0) {
+    inverseText = MatrixText(inverse, true, 6, "Inverse Covariance Matrix");
+    bool multiplied = false;
+    checkText = MatrixText(statistics_.Covariance->Multiply(inverse, multiplied), true, 3, "Check Multiplication");
+  }
+  const std::string correlationText =
+      Wanted(StatisticsTable::Correlation) ? MatrixText(statistics_.Correlation, true, 3, "Correlation Matrix") : "";
+  const std::string spearmanText =
+      Wanted(StatisticsTable::Spearman)
+          ? MatrixText(statistics_.Spearman, true, 3, "Spearman's Rank Correlation (Rho) Matrix")
+          : "";
+  body_ += meanText + covText + inverseText + checkText + correlationText + spearmanText;
+  SaveTables(means, inverse);
+  FinishMeter();
+  report_ = header_ + body_;
+  document_->ActiveView()->Refresh();
+  document_->UpdateContents();
+  return report_;
+}
+
+}  // namespace
+
+std::string StatMatricesFromGeoDatasets(clsExtension& extension, const std::shared_ptr<host::Application>& application,
+                                        const std::shared_ptr<host::MapDocument>& document) {
+  StatisticsRun run(extension, application, document);
+  std::string report;
+  try {
+    report = run.Run();
+  } catch (...) {
+    HandleProcedureError(true, "StatMatricesFromGeoDatasets", __FILE__);
+    report = FailureHead() + "An error stopped the calculation; the error report shows what failed and where." + kCrLf;
+    if (!run.ReportSoFar().empty()) report += kCrLf + run.ReportSoFar();
+  }
+  try {
+    // However the run ended, the meter now only closes.
+    if (auto meter = RunningMeter(extension)) meter->cmdStop.SetCaption("Close");
+  } catch (...) {
+    HandleProcedureError(true, "StatMatricesFromGeoDatasets", __FILE__);
+  }
+  return report;
+}
+
+}  // namespace quarnel

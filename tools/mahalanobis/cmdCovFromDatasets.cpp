@@ -1,0 +1,91 @@
+#include "tools/mahalanobis/cmdCovFromDatasets.h"
+
+#include "common/ErrorHandling.h"
+#include "platform/host/app/Application.h"
+#include "platform/host/app/MapDocument.h"
+#include "shell/ClassRegistration.h"
+#include "shell/WizardLoop.h"
+#include "shell/clsExtension.h"
+#include "tools/mahalanobis/StatMatricesFromGeoDatasets.h"
+#include "tools/mahalanobis/frmCovSourceBasic.h"
+#include "tools/mahalanobis/frmGridLayersBasic.h"
+#include "tools/mahalanobis/frmSaveTablesGeneral.h"
+#include "ui/frmKelProgressMeter.h"
+#include "ui/frmReportDialog.h"
+
+namespace quarnel {
+namespace {
+
+const ClassRegistrar registrar("cmdCovFromDatasets", [] { return std::make_shared<cmdCovFromDatasets>(); });
+
+// The statistics wizard ends when its InputStep reaches 4.
+constexpr int32_t kStatisticsWizardExit = 4;
+
+void ClearWizardRecords(clsExtension& extension) {
+  extension.SetfrmCovSourceReturn(nullptr);
+  extension.SetfrmGridLayersReturn(nullptr);
+  extension.SetStatsSaveCorrelationOptions(nullptr);
+  extension.SetStatsSaveCovOptions(nullptr);
+  extension.SetStatsSaveInvCovOptions(nullptr);
+  extension.SetStatsSaveMeansOptions(nullptr);
+  extension.SetStatsSaveSpearmanOptions(nullptr);
+  extension.SetStatsSaveCorrelation(false);
+  extension.SetStatsSaveCov(false);
+  extension.SetStatsSaveInvCov(false);
+  extension.SetStatsSaveMeans(false);
+  extension.SetStatsSaveSpearman(false);
+  extension.SetfrmCovBasicReloadParams(nullptr);
+}
+
+// True when the wizard ended with the last step's OK.
+bool RunWizard(const ToolContext& context) {
+  clsExtension& extension = *context.Extension;
+  auto source = forms::MakeForm<frmCovSourceBasic>();
+  source->ArcApplication(context);
+  auto variables = forms::MakeForm<frmGridLayersBasic>();
+  variables->ArcApplication(context);
+  auto tables = forms::MakeForm<frmSaveTablesGeneral>();
+  tables->ArcApplication(context);
+  RunWizardLoop(extension, kStatisticsWizardExit,
+                {[&] { source->Show(forms::vbModal); }, [&] { variables->Show(forms::vbModal); },
+                 [&] { tables->Show(forms::vbModal); }});
+  return extension.ShouldContinue();
+}
+
+void ShowPlainReport(const std::string& report) {
+  auto viewer = forms::MakeForm<frmReportDialog>();
+  viewer->txtReport.SetText(report);
+  viewer->txtReport.SetLocked(false);
+  viewer->SetCaption("Analysis Report:");
+  viewer->Show(forms::vbModal);
+}
+
+}  // namespace
+
+void cmdCovFromDatasets::OnClick() {
+  try {
+    if (!application_ || !document_ || !extension_)
+      RaiseError(host::err::ObjectNotSet, "The command has no application, document or extension",
+                 "Quarnel." + SourceName());
+    clsExtension& extension = *extension_;
+    ClearWizardRecords(extension);
+    const ToolContext context{application_, document_, extension_, kStatisticsWizard};
+    if (!RunWizard(context)) return;
+
+    // The meter stays on the screen, when the computation leaves it there,
+    // until the report is closed.
+    auto meter = forms::MakeForm<frmKelProgressMeter>();
+    extension.SetProgressMeterForm(meter);
+    const std::string report = StatMatricesFromGeoDatasets(extension, application_, document_);
+    extension.SetProgressMeterForm(nullptr);
+    ShowPlainReport(report);
+    extension.SetfrmCovSourceReturn(nullptr);
+    extension.SetfrmGridLayersReturn(nullptr);
+    document_->UpdateDocument();
+    application_->EndCommand(true);
+  } catch (...) {
+    HandleProcedureError(true, "ICommand_OnClick", SourceName());
+  }
+}
+
+}  // namespace quarnel
