@@ -38,32 +38,12 @@ void Moments(const std::vector<std::vector<double>>& rows, std::vector<double>& 
       for (size_t k = 0; k < m; ++k) cov[j][k] += (row[j] - mean[j]) * (row[k] - mean[k]) / (n - 1);
 }
 
-class Sampling : public MahalSession {
+class Sampling : public LandscapeSession {
  protected:
   void SetUp() override { OpenMap(WriteLandscape(dir_)); }
 
   MahalVariableList Variables(bool withPolygon) {
-    MahalVariableList variables;
-    auto a = std::make_shared<MahalVariableRecord>();
-    a->Kind = kRasterVariable;
-    a->Dataset = Named<host::RasterLayer>("a")->Raster();
-    a->DisplayName = "a";
-    variables.push_back(a);
-    auto band = std::make_shared<MahalVariableRecord>();
-    band->Kind = kRasterVariable;
-    band->Dataset = Named<host::RasterLayer>("multi")->Raster()->Item(1);
-    band->DisplayName = "multi -- [Band 2]";
-    variables.push_back(band);
-    if (withPolygon) {
-      auto soils = std::make_shared<MahalVariableRecord>();
-      soils->Kind = kPolygonVariable;
-      auto layer = Named<host::FeatureLayer>("soils");
-      soils->Dataset = layer;
-      soils->DisplayName = "soils";
-      soils->FieldIndex = layer->FeatureClass()->FindField("CLAY");
-      soils->Field = layer->FeatureClass()->Fields()->Field(soils->FieldIndex);
-      variables.push_back(soils);
-    }
+    MahalVariableList variables = LandscapeVariables(withPolygon);
     ReplaceBandsByRasters(variables);
     return variables;
   }

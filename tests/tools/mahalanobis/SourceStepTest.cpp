@@ -51,7 +51,9 @@ TEST_F(ValueList, EachValueOnceInOrderTextsMergedByLetterCase) {
     const CategoryValueList list = Build(c.kind, c.values);
     EXPECT_EQ(list.text, c.kind == FieldSpec::String);
     EXPECT_EQ(list.rows, c.rows);
-    if (!list.text) EXPECT_EQ(list.numbers.size(), list.rows.size());
+    if (!list.text) {
+      EXPECT_EQ(list.numbers.size(), list.rows.size());
+    }
   }
 }
 

@@ -10,8 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/app/Layer.h"
+#include "platform/host/data/FeatureClass.h"
+#include "platform/host/data/Field.h"
+#include "platform/host/data/Raster.h"
 #include "tests/fixtures/Fixtures.h"
 #include "tests/tools/mahalanobis/MahalSession.h"
+#include "tools/mahalanobis/WizardRecords.h"
 
 namespace quarnel::statistics_data {
 
@@ -133,5 +138,36 @@ inline std::vector<std::string> WriteLandscape(const fixtures::TempDir& dir) {
           "--raster",   dir / "land.tif",   "--features", dir / "soils.shp",     "--features", dir / "soils_geo.shp",
           "--features", dir / "points.shp", "--features", dir / "points_geo.shp"};
 }
+
+// A session on the landscape, with the variables as the variables step
+// records them.
+class LandscapeSession : public MahalSession {
+ protected:
+  // a, band 2 of multi and, when asked, soils.CLAY.
+  MahalVariableList LandscapeVariables(bool withPolygon) {
+    MahalVariableList variables;
+    auto a = std::make_shared<MahalVariableRecord>();
+    a->Kind = kRasterVariable;
+    a->Dataset = Named<host::RasterLayer>("a")->Raster();
+    a->DisplayName = "a";
+    variables.push_back(a);
+    auto band = std::make_shared<MahalVariableRecord>();
+    band->Kind = kRasterVariable;
+    band->Dataset = Named<host::RasterLayer>("multi")->Raster()->Item(1);
+    band->DisplayName = "multi -- [Band 2]";
+    variables.push_back(band);
+    if (withPolygon) {
+      auto soils = std::make_shared<MahalVariableRecord>();
+      soils->Kind = kPolygonVariable;
+      auto layer = Named<host::FeatureLayer>("soils");
+      soils->Dataset = layer;
+      soils->DisplayName = "soils";
+      soils->FieldIndex = layer->FeatureClass()->FindField("CLAY");
+      soils->Field = layer->FeatureClass()->Fields()->Field(soils->FieldIndex);
+      variables.push_back(soils);
+    }
+    return variables;
+  }
+};
 
 }  // namespace quarnel::statistics_data

@@ -27,7 +27,7 @@ size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-class StatisticsRun : public MahalSession {
+class StatisticsRun : public LandscapeSession {
  protected:
   void SetUp() override {
     OpenMap(WriteLandscape(dir_));
@@ -59,26 +59,7 @@ class StatisticsRun : public MahalSession {
   }
   void Variables(bool withPolygon) {
     auto result = std::make_shared<VariablesResult>();
-    auto a = std::make_shared<MahalVariableRecord>();
-    a->Kind = kRasterVariable;
-    a->Dataset = Named<host::RasterLayer>("a")->Raster();
-    a->DisplayName = "a";
-    result->Variables.push_back(a);
-    auto band = std::make_shared<MahalVariableRecord>();
-    band->Kind = kRasterVariable;
-    band->Dataset = Named<host::RasterLayer>("multi")->Raster()->Item(1);
-    band->DisplayName = "multi -- [Band 2]";
-    result->Variables.push_back(band);
-    if (withPolygon) {
-      auto soils = std::make_shared<MahalVariableRecord>();
-      soils->Kind = kPolygonVariable;
-      auto layer = Named<host::FeatureLayer>("soils");
-      soils->Dataset = layer;
-      soils->DisplayName = "soils";
-      soils->FieldIndex = layer->FeatureClass()->FindField("CLAY");
-      soils->Field = layer->FeatureClass()->Fields()->Field(soils->FieldIndex);
-      result->Variables.push_back(soils);
-    }
+    result->Variables = LandscapeVariables(withPolygon);
     extension_->SetfrmGridLayersReturn(result);
   }
   // Every table wanted, as dBASE tables in out/.
