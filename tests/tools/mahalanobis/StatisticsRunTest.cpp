@@ -116,6 +116,60 @@ TEST_F(StatisticsRun, AStopAtEachMainStepEndsWithThatStepsNote) {
   }
 }
 
+TEST_F(StatisticsRun, TheReportIsTheHeaderTheWantedMatricesAndTheTablesSaved) {
+  const std::string rule = "-----------------------------------------\r\n";
+  const std::string out = dir_ / "out";
+  const std::string variables =
+      "Mahalanobis Input Variable Options:\r\n   1] RASTER: a\r\n   2] RASTER: multi -- [Band 2]\r\n"
+      "   3] POLYGON FEATURE LAYER: soils\r\n       Attribute Field:  Name = CLAY\r\n\r\n" +
+      rule + "Note:  Only 9 of 10 sample points had non-null values for all input variables...\r\n\r\n";
+  for (const bool tables : {false, true}) {
+    SCOPED_TRACE(tables ? "every table" : "no table");
+    PointSource({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    extension_->frmCovSourceReturn()->Points->FeatureCount = 1500;
+    Variables(true);
+    if (tables) SaveAll();
+    const std::string report = Run();
+
+    std::string header =
+        "Sample Point Source Options:\r\n--> Source = Point Layer [points]\r\n"
+        "    Option to use Selected Points (n = 10 of 1,500)\r\n" +
+        rule + "Save Statistical Tables Options:\r\n";
+    const std::pair<const char*, const char*> saved[] = {
+        {"  Mean Vector Saved:", "Means.dbf"},
+        {"  Covariance Matrix Saved:", "Covariance.dbf"},
+        {"  Inverse Covariance Matrix Saved:", "Inv_Covariance.dbf"},
+        {"  Correlation Matrix Saved:", "Correlation.dbf"},
+        {"  Spearman's Rank Correlation (Rho) Matrix Saved:", "Spearman_Rho.dbf"}};
+    for (const auto& [label, name] : saved)
+      if (tables)
+        header += std::string(label) + "\r\n    Table Name = " + name + "\r\n    WS Path = " + out +
+                  "\r\n    Full Path = " + out + "/" + name + "\r\n";
+    if (!tables) header += "No ancillary tables saved...\r\n";
+    header += "\r\n" + rule + variables;
+    ASSERT_EQ(report.substr(0, header.size()), header);
+
+    // The wanted matrices in order: with no table wanted, none is printed.
+    size_t at = header.size();
+    for (const char* title :
+         {"Mean Vector = \r", "Covariance Matrix = \r", "Inverse Covariance Matrix = \r", "Check Multiplication = \r",
+          "Correlation Matrix = \r", "Spearman's Rank Correlation (Rho) Matrix = \r"}) {
+      const size_t found = report.find(title, at);
+      EXPECT_EQ(found != std::string::npos, tables) << title;
+      if (found != std::string::npos) at = found;
+    }
+    const std::string hyphens(49, '-');
+    const std::string block = hyphens + "\r\nStatistical Tables Saved:\r\n  --> Mean Vector:\r\n      Saved to " + out +
+                              "/Means.dbf\r\n  --> Variable 'a': Stored in Row 1 (OID = 0)...\r\n";
+    EXPECT_EQ(report.find(block) != std::string::npos, tables) << report;
+    EXPECT_EQ(report.size() >= 51 && report.substr(report.size() - 51) == "\r\n" + hyphens, tables) << report;
+    if (!tables) {
+      EXPECT_EQ(report, header);
+    }
+    EXPECT_TRUE(ErrorReports().empty());
+  }
+}
+
 TEST_F(StatisticsRun, FailuresReplaceTheReportWithTheirReason) {
   struct Case {
     const char* name;
