@@ -94,7 +94,8 @@ bool StageStep(MahalProgress& progress, frmKelProgressMeter* meter,
   if (options.resetInnerBar) meter->ResetShortTimer();
   PutDetails(*meter, progress.DetailsText);
   bool estimate = false;
-  meter->Est_Time_Left(progress.StepCounter, text, "Calculating Data...", estimate, -999, -999);
+  meter->Est_Time_Left(progress.StepCounter, options.meterText.empty() ? text : options.meterText,
+                       "Calculating Data...", estimate, -999, -999);
   meter->Refresh();
   meter->icnProgressLine.Refresh();
   if (!options.innerBarText.empty()) {

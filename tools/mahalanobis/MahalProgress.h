@@ -71,6 +71,8 @@ struct StageOptions {
   // When not empty: the inner bar's first pass, of innerBarTotal, under this text.
   std::string innerBarText;
   int32_t innerBarTotal = 0;
+  // When not empty: the main bar's text, where it differs from the status text.
+  std::string meterText;
 };
 
 // One main step under `text`: the status bar's message and progress bar,
