@@ -30,6 +30,12 @@ std::string GetMxDocPath(const std::shared_ptr<host::Application>& application) 
   }
 }
 
+std::string MapDocumentFolder(const std::shared_ptr<host::Application>& application) {
+  const std::string document = GetMxDocPath(application);
+  if (!document.empty()) return ReturnDir(document);
+  return GetFullFileString(TempPathLocation());
+}
+
 void OpenDoc(const std::string& fileName, const std::string& folder) {
   try {
     const bool hasSeparator = !folder.empty() && (folder.back() == '/' || folder.back() == '\\');

@@ -13,6 +13,13 @@ namespace quarnel {
 // The full path of the open map document ("" while it was never saved).
 std::string GetMxDocPath(const std::shared_ptr<host::Application>& application);
 
+// The folder of the open map document, where the tools propose their
+// outputs; while the document was never saved, the temporary folder
+// (GetFullFileString of TempPathLocation), as for a remembered folder that
+// no longer exists. Never the session's own folder: it goes at shut-down,
+// and outputs there with it.
+std::string MapDocumentFolder(const std::shared_ptr<host::Application>& application);
+
 // Opens folder/fileName with the desktop's default action (folder given
 // with or without its final "/"); a missing file is a "Missing File:" notice.
 void OpenDoc(const std::string& fileName, const std::string& folder);

@@ -102,16 +102,41 @@ std::string BareName(const std::string& name) {
 
 // The old dataset goes only once its replacement exists: the new one is made
 // under a free temporary name, then the old one is deleted and the new one
-// takes its name. Nothing is deleted when the creation fails.
+// takes its name. Nothing is deleted when the creation fails, and the
+// temporary dataset goes whenever the old one stays (a failed creation, an
+// old dataset that cannot be deleted). Only when the last rename fails, after
+// the old one is gone, does the new one keep its temporary name: it is then
+// the only copy of the data.
 template <class Dataset, class Exists, class Open, class Create>
 std::shared_ptr<Dataset> ReplaceAfterCreating(std::shared_ptr<Dataset> old, const std::string& name,
                                               const Exists& exists, const Open& open, const Create& create) {
   const std::string finalName = old->Name();
   const std::string temporary = TemporaryName(BareName(name), exists);
-  auto replacement = create(temporary);
-  if (!replacement) return nullptr;
+  auto discardTemporary = [&] {
+    try {
+      if (exists(temporary)) open(temporary)->Delete();
+    } catch (...) {
+      // The error that brought us here is the one to report.
+    }
+  };
+  std::shared_ptr<Dataset> replacement;
+  try {
+    replacement = create(temporary);
+  } catch (...) {
+    discardTemporary();
+    throw;
+  }
+  if (!replacement) {
+    discardTemporary();
+    return nullptr;
+  }
   replacement.reset();
-  old->Delete();
+  try {
+    old->Delete();
+  } catch (...) {
+    discardTemporary();
+    throw;
+  }
   old.reset();
   open(temporary)->Rename(finalName);
   return open(finalName);

@@ -4,12 +4,14 @@
 
 #include "common/HostVersion.h"
 #include "common/Paths.h"
+#include "common/ReplacedOutputs.h"
 #include "common/TextHelpers.h"
 #include "platform/forms/Lists.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/TextControls.h"
 #include "platform/host/app/Application.h"
 #include "platform/host/data/RasterDataset.h"
+#include "platform/host/data/RasterFormat.h"
 #include "platform/host/data/Workspace.h"
 #include "platform/host/data/WorkspaceFactory.h"
 #include "platform/os/Files.h"
@@ -31,7 +33,8 @@ std::string ClipLastDot(const std::string& name) {
 
 bool ResolveOutputTarget(forms::TextBox& txtOutput, forms::ComboBox& cbxFormat,
                          const std::vector<std::string>& formatCodes, const std::vector<std::string>& formatExtensions,
-                         const ToolContext& context, OutputTarget& target, std::string_view rasterWords) {
+                         const ToolContext& context, OutputTarget& target, OutputCells cells,
+                         std::string_view rasterWords) {
   // A relative path (a bare name too) is taken from the working directory,
   // so the folder checked, reported and remembered is the one meant.
   const std::string path = os::AbsolutePath(txtOutput.Text());
@@ -75,10 +78,43 @@ bool ResolveOutputTarget(forms::TextBox& txtOutput, forms::ComboBox& cbxFormat,
     txtOutput.SetFocus();
     return false;
   }
+  // Refused here, before anything is computed, rather than by the save at
+  // the end of the run.
+  if (!host::RasterFormat::IsValidName(target.formatKey, target.name)) {
+    forms::MsgBox("'" + target.name + "' is not a valid " + cbxFormat.Text() + " name." + kCrLf + kCrLf +
+                      "An ESRI GRID name begins with a letter and holds at most 13 letters, digits and " + kCrLf +
+                      "underscores (A-Z, 0-9, _).  Please choose a shorter name or another output format.",
+                  forms::vbOKOnly, "Invalid Output Name:");
+    txtOutput.SetFocus();
+    return false;
+  }
+  if (const std::string why = FormatRefusal(target.formatKey, cbxFormat.Text(), cells); !why.empty()) {
+    forms::MsgBox(why, forms::vbOKOnly, "Invalid Output Format:");
+    cbxFormat.SetFocus();
+    return false;
+  }
   return true;
 }
 
+std::string FormatRefusal(const std::string& formatKey, const std::string& formatName, OutputCells cells) {
+  using host::RasterFormat;
+  if (cells == OutputCells::Float32Surface) {
+    if (RasterFormat::CanStore(formatKey, host::pixel_type::Float)) return "";
+    return formatName + " cannot store the 32-bit floating-point cells of this raster without damaging them." + kCrLf +
+           kCrLf + "Please choose ESRI GRID, Imagine Image or TIFF File.";
+  }
+  if (!RasterFormat::IsLossless(formatKey))
+    return formatName + " compresses with losses: it would change the class values of this raster." + kCrLf + kCrLf +
+           "Please choose ESRI GRID, Imagine Image, TIFF File or JPEG 2000 File.";
+  if (RasterFormat::CanStore(formatKey, host::pixel_type::U8)) return "";
+  return formatName + " cannot store the class values of this raster." + kCrLf + kCrLf +
+         "Please choose ESRI GRID, Imagine Image, TIFF File or JPEG 2000 File.";
+}
+
 bool OfferToReplaceExisting(const OutputTarget& target, forms::TextBox& txtOutput, bool announceDeletion) {
+  // An output a killed run had set aside is back (or gone) before the
+  // existence test sees the folder.
+  if (!target.isGeodatabase) RecoverSetAsideOutputs(target.folder);
   const std::string path = target.DatasetPath();
   if (!ExistFileDir(path)) return true;
   const int answer = forms::MsgBox("File '" + target.name + "' Already exists!" + kCrLf +
@@ -87,8 +123,9 @@ bool OfferToReplaceExisting(const OutputTarget& target, forms::TextBox& txtOutpu
   if (answer == forms::vbYes) {
     auto folder = host::Query<host::RasterWorkspace>(target.workspace);
     auto existing = folder->OpenRasterDataset(target.name + target.extension);
-    if (existing->CanDelete()) {
-      existing->Delete();
+    // Set aside, not deleted: the run that writes the new output deletes it,
+    // any other ending puts it back.
+    if (SetAsideForReplacement(existing)) {
       existing.reset();
       if (announceDeletion && !ExistFileDir(path)) forms::MsgBox("File Deleted...");
     } else {

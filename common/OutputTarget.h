@@ -34,19 +34,34 @@ struct OutputTarget {
   std::string DatasetPath() const { return folder + "/" + name + extension; }
 };
 
+// What a tool writes, for OK to refuse a format that cannot keep it: a
+// surface of 32-bit floating-point cells, or class values (small whole
+// numbers that must come back exactly).
+enum class OutputCells { Float32Surface, ClassValues };
+
+// The message that refuses `formatKey` (listed as `formatName`) for such
+// cells; empty when the format keeps them.
+std::string FormatRefusal(const std::string& formatKey, const std::string& formatName, OutputCells cells);
+
 // A folder that is a file geodatabase is refused; the density, diversity and
 // invert dialogs word that refusal with what they make (`rasterWords`:
 // "Density" in "You have selected to save your Density raster as a "), the
-// terrain dialogs (empty `rasterWords`) in their own words.
+// terrain dialogs (empty `rasterWords`) in their own words. Then a name the
+// format does not take (an ESRI GRID name of more than 13 characters) and a
+// format that cannot keep the tool's `cells` are refused, with the focus on
+// the output path and on the format list.
 bool ResolveOutputTarget(forms::TextBox& txtOutput, forms::ComboBox& cbxFormat,
                          const std::vector<std::string>& formatCodes, const std::vector<std::string>& formatExtensions,
-                         const ToolContext& context, OutputTarget& target, std::string_view rasterWords = {});
+                         const ToolContext& context, OutputTarget& target, OutputCells cells,
+                         std::string_view rasterWords = {});
 
 // True when the way is free. An existing output is offered for deletion;
 // whatever the answer, the dialog stays open (false) so that the user
 // presses OK again. The test and the deletion concern exactly the dataset
 // the computation will write, with the format's extension. With
 // `announceDeletion` a deletion that freed the path says "File Deleted...".
+// The "deleted" output is only set aside (ReplacedOutputs.h) until the run
+// has written its replacement.
 bool OfferToReplaceExisting(const OutputTarget& target, forms::TextBox& txtOutput, bool announceDeletion = true);
 
 std::string WithoutTrailingSeparator(std::string path);

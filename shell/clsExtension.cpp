@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/ErrorHandling.h"
+#include "common/ReplacedOutputs.h"
 
 namespace quarnel {
 
@@ -151,6 +152,9 @@ void clsExtension::Shutdown() {
     frmImportStep3Return_.reset();
     frmDocsListBoxResponse_.reset();
     frmTerminiResponse_.reset();
+    // A run that ended without its command's frame (a failed script, say)
+    // still gets back the output it had set aside.
+    SettleReplacedOutputs();
   } catch (...) {
     HandleProcedureError(true, "IExtension_Shutdown", __FILE__);
   }

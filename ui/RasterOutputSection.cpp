@@ -28,7 +28,7 @@ void RasterOutputSection::Fill(const ToolContext& context, forms::ComboBox& cbxF
   }
 
   std::string folder = context.Extension->DirectoryPath();
-  if (folder.empty() || !ExistFileDir(folder)) folder = ReturnDir(GetMxDocPath(context.Application));
+  if (folder.empty() || !ExistFileDir(folder)) folder = MapDocumentFolder(context.Application);
   folder = WithoutTrailingSeparator(folder);
   const bool gdbExact = folder.size() >= 4 && folder.compare(folder.size() - 4, 4, ".gdb") == 0;
   const int32_t remembered = context.Extension->OutputFormat();
@@ -66,8 +66,9 @@ void RasterOutputSection::Browse(const std::string& title, forms::ComboBox& cbxF
 }
 
 bool RasterOutputSection::Resolve(forms::TextBox& txtOutput, forms::ComboBox& cbxFormat, const ToolContext& context,
-                                  OutputTarget& target, std::string_view rasterWords) const {
-  return ResolveOutputTarget(txtOutput, cbxFormat, formatCodes_, formatExtensions_, context, target, rasterWords);
+                                  OutputTarget& target, OutputCells cells, std::string_view rasterWords) const {
+  return ResolveOutputTarget(txtOutput, cbxFormat, formatCodes_, formatExtensions_, context, target, cells,
+                             rasterWords);
 }
 
 void RasterOutputSection::Clear() {

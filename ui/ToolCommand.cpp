@@ -1,5 +1,7 @@
 #include "ui/ToolCommand.h"
 
+#include "common/ReplacedOutputs.h"
+
 #include "platform/forms/Form.h"
 #include "platform/host/app/ActiveView.h"
 #include "platform/host/app/Application.h"
@@ -23,8 +25,27 @@ void FinishToolCommand(const ToolContext& context, const std::function<std::stri
   view->PartialRefresh(host::refresh_phase::Foreground, nullptr, &extent);
   context.Application->DoEvents();
   context.Application->EndCommand(true);
-  if (!context.Extension->ShouldContinue()) return;
-  ShowReport(compute());
+  if (!context.Extension->ShouldContinue()) {
+    // An output set aside for a run that does not come goes back.
+    SettleReplacedOutputs();
+    return;
+  }
+  std::string report;
+  try {
+    report = compute();
+  } catch (...) {
+    // The run's own error is the one to raise; the outputs it set aside
+    // are settled all the same.
+    try {
+      SettleReplacedOutputs();
+    } catch (...) {
+    }
+    throw;
+  }
+  // The run is over: an output it replaced goes now, one it failed to
+  // replace comes back.
+  SettleReplacedOutputs();
+  ShowReport(report);
   clearRequest();
   if (ending == CommandEnding::AfterClearing) return;
   context.Document->UpdateDocument();

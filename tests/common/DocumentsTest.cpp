@@ -11,6 +11,8 @@
 #include "common/Documents.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/host/app/Application.h"
+#include "platform/host/app/MapDocument.h"
+#include "platform/os/Files.h"
 #include "platform/os/ShellOpen.h"
 #include "tests/common/CommonTestSupport.h"
 #include "tests/fixtures/Fixtures.h"
@@ -103,6 +105,18 @@ TEST_F(Documents, MapDocumentPathIsTheLastPathOfTheApplication) {
   EXPECT_TRUE(driver->ErrorReports().empty());
   EXPECT_EQ(GetMxDocPath(nullptr), "");
   EXPECT_EQ(driver->ErrorReports().size(), 1u);
+}
+
+// The tools propose their outputs in the document's folder; a document never
+// saved has none, and the temporary folder stands in without an error report.
+TEST_F(Documents, MapDocumentFolderFallsBackToTheTemporaryFolderForAnUnsavedDocument) {
+  auto application = std::make_shared<host::Application>();
+  ASSERT_EQ(GetMxDocPath(application), "");
+  EXPECT_EQ(MapDocumentFolder(application), os::TempFolder());
+  EXPECT_NE(MapDocumentFolder(application), os::SessionTempFolder());
+  application->Document()->SetPath("/data/maps/corridor.json");
+  EXPECT_EQ(MapDocumentFolder(application), "/data/maps/");
+  EXPECT_TRUE(driver->ErrorReports().empty());
 }
 
 TEST_F(Documents, WriteTextFileIntoAMissingFolderIsAReportedError) {

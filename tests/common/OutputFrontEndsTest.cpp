@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "common/Tables.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/host/Arrays.h"
@@ -173,7 +175,7 @@ TEST_F(OutputFrontEnds, GeodatabaseTableAndShapefileAreMadeWhereTheKindSays) {
   EXPECT_EQ(shape, "termini.shp");
   EXPECT_GE(fc->FindField("Unique_ID"), 0);
   fc.reset();
-  EXPECT_TRUE(fs::exists(dir / "termini.shp"));
+  EXPECT_TRUE(fs::exists(fs::path(dir.path()) / "termini.shp"));
 
   // Replaced after Yes.
   folder = dir.path();
@@ -185,6 +187,28 @@ TEST_F(OutputFrontEnds, GeodatabaseTableAndShapefileAreMadeWhereTheKindSays) {
   EXPECT_LT(fc->FindField("Unique_ID"), 0);
   EXPECT_EQ(driver->MessageBoxes().back().prompt,
             "The Feature Class 'termini.shp' already exists!  Do you wish to overwrite it?");
+}
+
+// An old feature class that cannot be deleted stays as it was, and the new
+// one made under a temporary name goes too: nothing temporary is left.
+TEST_F(OutputFrontEnds, AnOldClassThatCannotBeDeletedLeavesNoTemporaryBehind) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may delete any file";
+  fixtures::TempDir dir;
+  std::string folder = dir.path();
+  std::string shape = "termini";
+  int32_t geometry = 4;
+  ASSERT_TRUE(CreateGeneralFeatureClass(geometry, host::SpatialReferenceFromEpsg(26912), folder, shape, 1, nullptr,
+                                        "Save", false, "", true, nullptr, 0));
+  fs::permissions(fs::path(dir.path()) / "termini.shp", fs::perms::owner_read | fs::perms::group_read);
+  folder = dir.path();
+  shape = "termini";
+  driver->ExpectMessageBox(forms::vbYes, "Feature Class Already Exists:");
+  EXPECT_FALSE(CreateGeneralFeatureClass(geometry, host::SpatialReferenceFromEpsg(26912), folder, shape, 1, nullptr,
+                                         "Save", false, "", false, nullptr, 0));
+  EXPECT_EQ(driver->ErrorReports().size(), 1u);
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    EXPECT_EQ(entry.path().filename().string().rfind("qtmp", 0), std::string::npos) << entry.path();
+  EXPECT_TRUE(fs::exists(fs::path(dir.path()) / "termini.shp"));
 }
 
 TEST_F(OutputFrontEnds, AClassInAFeatureDatasetIsNamedWithItsDatasetInTheQuestion) {

@@ -108,7 +108,7 @@ void frmRasterExportLayerID::cmdClearAll_Click() {
 void frmRasterExportLayerID::cmdGetWorkspace_Click() {
   try {
     std::string start = WithSeparator(txtOutput.Text());
-    if (!ExistFileDir(start)) start = ReturnDir(GetFullFileString(GetMxDocPath(context_.Application)));
+    if (!ExistFileDir(start)) start = MapDocumentFolder(context_.Application);
     if (!ExistFileDir(start)) start = GetFullFileString(TempPathLocation());
     auto browse = std::make_shared<host::BrowseDialog>();
     browse->AllowMultiSelect = false;

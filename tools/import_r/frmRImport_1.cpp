@@ -453,7 +453,9 @@ void frmRImport_1::cmdOK_Click() {
     auto& result = *pReturnArray;
     if (!TakeCategory(result)) return;
     OutputTarget target;
-    if (!ResolveOutputTarget(txtOutput, cbxFormat, pFormatKeys, pFormatExtensions, Context(), target, "Land Facet"))
+    // The land facets are class values.
+    if (!ResolveOutputTarget(txtOutput, cbxFormat, pFormatKeys, pFormatExtensions, Context(), target,
+                             OutputCells::ClassValues, "Land Facet"))
       return;
     result.FormatKey = target.formatKey;
     result.FormatName = cbxFormat.Text();

@@ -112,7 +112,8 @@ void RasterToolDialog::FillOutputSection() {
 }
 
 bool RasterToolDialog::ResolveOutput(OutputTarget& target) {
-  return output_.Resolve(txtOutput, cbxFormat, context_, target, traits_.rasterWords);
+  // Density, diversity and inverted rasters are 32-bit floating-point cells.
+  return output_.Resolve(txtOutput, cbxFormat, context_, target, OutputCells::Float32Surface, traits_.rasterWords);
 }
 
 void RasterToolDialog::CheckEnableHandler(const char* procedure) {

@@ -37,7 +37,12 @@ std::string OutOfOrderText(char lower, char upper) {
 }  // namespace
 
 SlopeParameterDialog::SlopeParameterDialog(const Traits& dialog, SlopeDialogTraits slope)
-    : TerrainParameterDialog(dialog),
+    // Every slope-position dialog writes class values.
+    : TerrainParameterDialog([&] {
+        Traits classes = dialog;
+        classes.cells = OutputCells::ClassValues;
+        return classes;
+      }()),
       rtbClasses(this, "rtbClasses"),
       Label2(this, "Label2"),
       txtThreshA(this, "txtThreshA"),

@@ -360,7 +360,7 @@ void TerrainParameterDialog::cmdOK_Click() {
 
     OutputTarget target;
     const char* words = traits_.rasterWords;
-    if (!output_.Resolve(txtOutput, cbxFormat, context_, target, words ? words : "")) return;
+    if (!output_.Resolve(txtOutput, cbxFormat, context_, target, traits_.cells, words ? words : "")) return;
     record->FormatKey = target.formatKey;
     record->FormatName = cbxFormat.Text();
     record->OutputName = target.name;

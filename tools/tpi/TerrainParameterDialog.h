@@ -81,6 +81,8 @@ class TerrainParameterDialog : public forms::Form {
     // A blank between the first map-unit size of a rectangle or annulus
     // and its units in the neighbourhood's description.
     bool blankBeforeFirstMapUnits = false;
+    // What the tool writes, for OK to refuse a format that cannot keep it.
+    OutputCells cells = OutputCells::Float32Surface;
   };
   struct Anchor {
     forms::Control* control;

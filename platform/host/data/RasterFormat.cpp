@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "platform/host/Error.h"
+#include "platform/host/grid/GridWriter.h"
 
 namespace host {
 
@@ -124,6 +125,13 @@ bool RasterFormat::CanStore(const std::string& key, int32_t pixelType) {
   if (key == "JPG") return t == pixel_type::U8;
   if (key == "JP2") return IsIntegerPixelType(t);
   return false;
+}
+
+bool RasterFormat::IsLossless(const std::string& key) { return IsKnown(key) && key != "JPG"; }
+
+bool RasterFormat::IsValidName(const std::string& key, const std::string& name) {
+  if (key == "GRID") return grid::IsValidGridName(name);
+  return !name.empty() && name.find('/') == std::string::npos;
 }
 
 std::string RasterFormat::FormatNameOf(const std::string& key) {

@@ -37,6 +37,12 @@ class RasterFormat {
   // Keys: "GRID", "IMAGINE Image", "TIFF", "JPG", "JP2" ("GDB" is refused).
   static bool IsKnown(const std::string& key);
   static bool CanStore(const std::string& key, int32_t pixelType);
+  // False for JPEG: its cells come back changed even at quality 100.
+  static bool IsLossless(const std::string& key);
+  // A dataset name the format takes: an ESRI GRID name begins with a letter
+  // and holds at most 13 letters, digits and underscores; the file formats
+  // take any name without "/".
+  static bool IsValidName(const std::string& key, const std::string& name);
   // The list name ("ESRI GRID", "Imagine Image", "TIFF File", "JPEG File",
   // "JPEG 2000 File").
   static std::string FormatNameOf(const std::string& key);

@@ -38,6 +38,14 @@ bool Workspace::DatasetExists(int32_t type, const std::string& name) {
   std::string bare = name;
   std::string ext = ToLower(ExtensionOf(name));
   if (kind_ == WorkspaceKind::Shapefile && (ext == "shp" || ext == "dbf")) bare = StemOf(name);
+  // Hidden entries are never listed, yet a raster opened by its hidden name
+  // (an output being written or set aside) exists while its file or folder
+  // does, so it can be renamed and deleted like any other.
+  if (kind_ == WorkspaceKind::RasterFolder && !name.empty() && name[0] == '.' &&
+      (type == dataset_type::Any || type == dataset_type::RasterDataset)) {
+    const std::string path = JoinPath(path_, name);
+    return os::IsRegularFile(path) || os::IsDirectory(path);
+  }
   for (const auto& [n, t] : ListDatasets())
     if ((type == dataset_type::Any || type == t) && IEquals(n, bare)) return true;
   return false;

@@ -83,7 +83,11 @@ bool IsGridDirectory(const std::string& path) {
 
 void DeleteGrid(const std::string& folder, const std::string& name) {
   const std::string path = JoinPath(folder, name);
-  if (!IsValidGridName(name) || !(IsGridDirectory(path) || IsPendingReservation(path))) {
+  // A grid moved out of sight under a hidden name (set aside while its
+  // replacement is written) is deleted as well; the INFO tables of the folder
+  // belong to the visible name and stay.
+  const bool hidden = !name.empty() && name[0] == '.' && name.find('/') == std::string::npos;
+  if (!(IsValidGridName(name) || hidden) || !(IsGridDirectory(path) || IsPendingReservation(path))) {
     throw Error(err::NotFound, "GridWriter", "Dataset '" + name + "' not found in '" + TrimFolder(folder) + "'");
   }
   // Take the grid out of sight in one step, so a failure leaves it whole.
@@ -95,7 +99,7 @@ void DeleteGrid(const std::string& folder, const std::string& name) {
     const std::string file = path + sidecar;
     if (::unlink(file.c_str()) != 0 && errno != ENOENT) ThrowWriteError(file, errno);
   }
-  RemoveInfoTables(folder, name);
+  if (!hidden) RemoveInfoTables(folder, name);
 }
 
 }  // namespace host::grid

@@ -110,7 +110,8 @@ bool IsGridDirectory(const std::string& path);
 
 // Removes the grid <folder>/<name> completely: its directory, the sidecars
 // <folder>/<name>.aux.xml and <folder>/<name>.clr, and its tables in
-// <folder>/info (catalogue entries and their files). A missing grid is error
+// <folder>/info (catalogue entries and their files); a grid under a hidden
+// name (".name...", set aside) has no tables there. A missing grid is error
 // 20001; a failure to remove is error 20004.
 void DeleteGrid(const std::string& folder, const std::string& name);
 

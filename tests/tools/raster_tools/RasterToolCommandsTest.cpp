@@ -221,48 +221,63 @@ TEST_F(RasterToolCommands, ShannonAndInvertRunsOnRastersSmallerThanTheirRadius) 
 }
 
 TEST_F(RasterToolCommands, FailedRunsReportLeaveNoFileAndHideTheProgressBar) {
-  // JPEG stores 8-bit cells only: refused before anything is written.
-  std::string report = Click<frmInvertRaster>("cmdInvert", "frmInvertRaster", [&](auto& d, auto& a) {
+  // JPEG cannot hold the floating-point cells: OK refuses it before anything
+  // is computed, and a Cancel then ends the command without a run.
+  driver_->OnModal("frmInvertRaster", [&](forms::Form& f, forms::Actions& a) {
+    auto& d = static_cast<frmInvertRaster&>(f);
     a.Pick(d.cbxFormat, "JPEG File");
     a.SetText(d.txtOutput, dir_ / "inv");
+    driver_->ExpectMessageBox(forms::vbOK, "Invalid Output Format:");
     a.Press(d.cmdOK);
+    EXPECT_TRUE(FocusWentTo("frmInvertRaster.cbxFormat"));
+    a.Press(d.cmdCancel);
   });
-  EXPECT_EQ(report, "Function failed...");
-  ASSERT_EQ(ErrorReports().size(), 1u);
-  EXPECT_NE(ErrorReports()[0].find("InvertRaster Quarn_Functions"), std::string::npos) << ErrorReports()[0];
-  EXPECT_NE(ErrorReports()[0].find("20012"), std::string::npos) << ErrorReports()[0];
+  Command("cmdInvert")->OnClick();
+  EXPECT_EQ(driver_->PendingCount(), 0u) << "no report was shown";
+  EXPECT_TRUE(ErrorReports().empty());
   EXPECT_FALSE(std::filesystem::exists(dir_ / "inv.jpg"));
-  EXPECT_FALSE(application_->StatusBar()->ProgressBar()->Visible());
   EXPECT_FALSE(extension_->frmInvertReturn());
 
-  // JPEG 2000 stores no float cells either.
-  report = Click<frmLayerID>("cmdShannon", "frmLayerID", [&](auto& d, auto& a) {
+  // JPEG 2000 stores no floating-point cells either: refused at OK the same
+  // way.
+  driver_->OnModal("frmLayerID", [&](forms::Form& f, forms::Actions& a) {
+    auto& d = static_cast<frmLayerID&>(f);
     a.Pick(d.lbxLayers, 0);
     a.Pick(d.cbxFormat, "JPEG 2000 File");
     a.SetText(d.txtOutput, dir_ / "div");
+    driver_->ExpectMessageBox(forms::vbOK, "Invalid Output Format:");
     a.Press(d.cmdOK);
+    EXPECT_TRUE(FocusWentTo("frmLayerID.cbxFormat"));
+    a.Press(d.cmdCancel);
   });
-  EXPECT_EQ(report, "Function failed...");
-  ASSERT_EQ(ErrorReports().size(), 2u);
-  EXPECT_NE(ErrorReports()[1].find("CreateDiversityRaster Quarn_Functions"), std::string::npos) << ErrorReports()[1];
-  EXPECT_NE(ErrorReports()[1].find("JPEG 2000 File cannot store"), std::string::npos) << ErrorReports()[1];
+  Command("cmdShannon")->OnClick();
+  EXPECT_TRUE(ErrorReports().empty());
   EXPECT_FALSE(std::filesystem::exists(dir_ / "div.jp2"));
-  EXPECT_FALSE(application_->StatusBar()->ProgressBar()->Visible());
 
-  // An error once the output is written (here: building the ramp) deletes it.
+  // An error once the output is written (here: building the ramp) deletes
+  // it, and the output the user agreed to replace is back as it was.
+  fixtures::RasterSpec spec;
+  spec.width = spec.height = 2;
+  fixtures::WriteFloatTiff(dir_ / "dens.tif", spec, {9, 8, 7, 6});
   os::SetRandom(std::make_shared<FixedRandom>(std::vector<double>{}));
-  report = Click<frmDensityRaster>("cmdDensity", "frmDensityRaster", [&](auto& d, auto& a) {
+  const std::string report = Click<frmDensityRaster>("cmdDensity", "frmDensityRaster", [&](auto& d, auto& a) {
     a.Pick(d.lbxLayers, 0);
     a.Pick(d.lbxFields, "Value");
     a.Pick(d.cbxValue, "3");
     a.Pick(d.cbxFormat, "TIFF File");
     a.SetText(d.txtOutput, dir_ / "dens");
+    driver_->ExpectMessageBox(forms::vbYes, "File Exists:");
+    driver_->ExpectMessageBox(forms::vbOK, "File Deleted...");
+    a.Press(d.cmdOK);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "dens.tif"));
     a.Press(d.cmdOK);
   });
   EXPECT_EQ(report, "Function failed...");
-  ASSERT_EQ(ErrorReports().size(), 3u);
-  EXPECT_NE(ErrorReports()[2].find("CreateDensityRaster Quarn_Functions"), std::string::npos) << ErrorReports()[2];
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "dens.tif"));
+  ASSERT_EQ(ErrorReports().size(), 1u);
+  EXPECT_NE(ErrorReports()[0].find("CreateDensityRaster Quarn_Functions"), std::string::npos) << ErrorReports()[0];
+  EXPECT_EQ(fixtures::ReadBand(dir_ / "dens.tif"), (std::vector<double>{9, 8, 7, 6}));
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+    EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
   EXPECT_FALSE(application_->StatusBar()->ProgressBar()->Visible());
   EXPECT_EQ(TopLayer()->Name(), "classes") << "no layer was added";
   EXPECT_EQ(Calls("UpdateDocument"), 1u);

@@ -170,13 +170,14 @@ class SlopeClassRun : public testing::Test {
 };
 
 // IMAGINE keeps the table inside the file, which the map's layer still
-// holds open while GDAL reads it.
-TEST_F(SlopeClassRun, ThreeClassesOnTheChosenBandOfAMultiBandDemAsTiffAndImagine) {
+// holds open while GDAL reads it; JPEG 2000 must give the classes back
+// exactly (GDAL cannot read the 32-bit cells the class tree makes).
+TEST_F(SlopeClassRun, ThreeClassesOnTheChosenBandOfAMultiBandDemInEveryLosslessFileFormat) {
   const struct {
     const char* key;
     const char* extension;
     const char* name;
-  } formats[] = {{"TIFF", ".tif", "Slope_3"}, {"IMAGINE Image", ".img", "Slope_3_img"}};
+  } formats[] = {{"TIFF", ".tif", "Slope_3"}, {"IMAGINE Image", ".img", "Slope_3_img"}, {"JP2", ".jp2", "Slope_3_jp2"}};
   int32_t layers = 0;
   for (const auto& f : formats) {
     SCOPED_TRACE(f.key);

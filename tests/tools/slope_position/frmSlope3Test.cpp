@@ -298,5 +298,30 @@ TEST_F(Slope3DialogTest, AcceptedOkStoresTheWholeRequestAndTheSettings) {
   EXPECT_EQ(extension_->TPINbrhoodParam2(), 5);
 }
 
+// Class values must come back exactly: JPEG, being lossy, is refused at OK
+// before anything is computed; JPEG 2000 keeps them.
+TEST_F(Slope3DialogTest, OkRefusesJpegForClassesAndTakesJpegTwoThousand) {
+  Show([&](frmSlope3& d, forms::Actions& a) {
+    a.SetText(d.txtNbr1, "2");
+    a.SetText(d.txtThreshA, "-1");
+    a.SetText(d.txtThreshB, "1");
+    a.SetText(d.txtOutput, dir_ / "classes");
+    a.Pick(d.cbxFormat, "JPEG File");
+    driver_->ExpectMessageBox(forms::vbOK, "Invalid Output Format:");
+    a.Press(d.cmdOK);
+    ASSERT_NE(d.ActiveControl(), nullptr);
+    EXPECT_EQ(d.ActiveControl()->Name(), "cbxFormat");
+    EXPECT_FALSE(extension_->ShouldContinue());
+    a.Pick(d.cbxFormat, "JPEG 2000 File");
+    a.Press(d.cmdOK);
+  });
+  EXPECT_EQ(driver_->PendingCount(), 0u);
+  EXPECT_EQ(driver_->MessageBoxes().front().prompt,
+            "JPEG File compresses with losses: it would change the class values of this raster.\r\n\r\nPlease choose "
+            "ESRI GRID, Imagine Image, TIFF File or JPEG 2000 File.");
+  ASSERT_TRUE(extension_->frmSlope3Return());
+  EXPECT_EQ(extension_->frmSlope3Return()->FormatKey, "JP2");
+}
+
 }  // namespace
 }  // namespace quarnel

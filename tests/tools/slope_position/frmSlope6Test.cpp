@@ -78,6 +78,14 @@ TEST_F(frmSlope6Test, OkRefusesInOrderWithItsTextsAndKeepsWhatWasWrittenBefore) 
                         "your format to 'File Geodatabase Raster', or select a different workspace.",
                     "txtOutput");
     }
+    // Lossy JPEG would change the classes: refused with the output path.
+    a.SetText(d.txtOutput, dir_ / "s6");
+    a.Pick(d.cbxFormat, "JPEG File");
+    ExpectRefusal(d, a, "Invalid Output Format:",
+                  "JPEG File compresses with losses: it would change the class values of this raster." + kCrLf + kCrLf +
+                      "Please choose ESRI GRID, Imagine Image, TIFF File or JPEG 2000 File.",
+                  "cbxFormat");
+    a.Pick(d.cbxFormat, "TIFF File");
     EXPECT_EQ(extension_->TPIType(), 0);
 
     // R4 to R12: the TPI type is written, the sizes are not.

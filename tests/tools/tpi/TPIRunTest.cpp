@@ -310,15 +310,80 @@ TEST_F(TPIRun, SurfacesMatchBruteForceInEveryFormatThatStoresFloats) {
   }
 }
 
-TEST_F(TPIRun, JpegFormatsRefuseAFloatSurfaceThroughTheErrorReport) {
+// The JPEG formats cannot store the TPI surface: the dialog says so at OK,
+// and nothing is computed or written.
+TEST_F(TPIRun, JpegFormatsAreRefusedAtOkBeforeAnyComputation) {
   for (const char* format : {"JPEG File", "JPEG 2000 File"}) {
     SCOPED_TRACE(format);
-    const std::string name = std::string("j") + (format[5] == '2' ? "2" : "1");
-    const HostRun run = RunTool({"TPI", "Circle", "Cells", {"1"}, false, format, name.c_str(), "", 0, 0, 0, 0});
-    EXPECT_EQ(run.exitCode, 1) << run.out;
-    EXPECT_NE(run.out.find("Function failed..."), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("cannot store"), std::string::npos) << run.out;
+    std::ofstream(dir_ / "script.json") << R"({"clock": "fake", "actions": [
+      {"form": "frmBasicTPI", "do": "pick", "control": "cbxLayers", "text": "dem"},
+      {"form": "frmBasicTPI", "do": "set", "control": "txtNbr1", "value": "1"},
+      {"form": "frmBasicTPI", "do": "pick", "control": "cbxFormat", "text": ")"
+                                        << format << R"("},
+      {"form": "frmBasicTPI", "do": "set", "control": "txtOutput", "value": ")"
+                                        << dir_ / "j"
+                                        << R"("},
+      {"form": "frmBasicTPI", "do": "press", "control": "cmdOK"},
+      {"do": "msgbox", "answer": "OK", "expect": "cannot store the 32-bit floating-point cells"},
+      {"form": "frmBasicTPI", "do": "close"}]})";
+    const HostRun run =
+        RunHost("run " + dir_ / "map.json" + " --command Quarnel.cmdTPI --script " + dir_ / "script.json");
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(run.out.find("Calculate TPI"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Function failed..."), std::string::npos) << run.out;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "j.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "j.jp2"));
   }
+}
+
+// Answering Yes to the existing-output question only sets the old output
+// aside: a run that writes the new one deletes it, a run that fails puts it
+// back, and neither leaves anything hidden in the folder.
+TEST_F(TPIRun, AReplacedOutputGoesOnlyOnceTheNewOneIsWritten) {
+  ASSERT_EQ(RunTool({"TPI", "Circle", "Cells", {"1"}, false, "TIFF File", "keep", "keep.tif", 0, 0, 0, 0}).exitCode, 0);
+  auto bytes = [&] {
+    std::ifstream in(dir_ / "keep.tif", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  auto hidden = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+      if (e.path().filename().string()[0] == '.') names.push_back(e.path().filename().string());
+    return names;
+  };
+  std::ofstream(dir_ / "script.json") << R"({"clock": "fake", "actions": [
+      {"form": "frmBasicTPI", "do": "pick", "control": "cbxLayers", "text": "dem"},
+      {"form": "frmBasicTPI", "do": "set", "control": "txtNbr1", "value": "2"},
+      {"form": "frmBasicTPI", "do": "pick", "control": "cbxFormat", "text": "TIFF File"},
+      {"form": "frmBasicTPI", "do": "set", "control": "txtOutput", "value": ")"
+                                      << dir_ / "keep"
+                                      << R"("},
+      {"form": "frmBasicTPI", "do": "press", "control": "cmdOK"},
+      {"do": "msgbox", "answer": "Yes", "expect": "Already exists"},
+      {"do": "msgbox", "answer": "OK", "expect": "File Deleted..."},
+      {"form": "frmBasicTPI", "do": "press", "control": "cmdOK"},
+      {"form": "frmReportDialog", "do": "press", "control": "cmdOK"}]})";
+  const std::string run = "run " + dir_ / "map.json" + " --command Quarnel.cmdTPI --script " + dir_ / "script.json";
+
+  // The input cannot be read: the run fails and the old output is back.
+  const std::string old = bytes();
+  std::filesystem::copy_file(dir_ / "dem.tif", dir_ / "dem.good");
+  fixtures::DamageTiffStripOffsets(dir_ / "dem.tif");
+  HostRun failed = RunHost(run);
+  EXPECT_EQ(failed.exitCode, 1) << failed.out;
+  EXPECT_NE(failed.out.find("Function failed..."), std::string::npos) << failed.out;
+  EXPECT_EQ(bytes(), old);
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "keep.tif.aux.xml"));
+  EXPECT_TRUE(hidden().empty());
+
+  // The input is whole again: the new output replaces the old one.
+  std::filesystem::remove(dir_ / "dem.tif");
+  std::filesystem::copy_file(dir_ / "dem.good", dir_ / "dem.tif");
+  HostRun replaced = RunHost(run);
+  EXPECT_EQ(replaced.exitCode, 0) << replaced.out;
+  EXPECT_NE(replaced.out.find(" --> Filename: keep.tif"), std::string::npos) << replaced.out;
+  EXPECT_NE(bytes(), old);
+  EXPECT_TRUE(hidden().empty());
 }
 
 TEST_F(TPIRun, RemembersTheSettingsInTheDocument) {

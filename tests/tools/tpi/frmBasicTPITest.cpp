@@ -133,6 +133,53 @@ TEST_F(frmBasicTPITest, OkRefusesInOrderAndWritesSettingsAsChecksPass) {
   EXPECT_EQ(extension_->OutputFormat(), 2);
 }
 
+// What the chosen format cannot take is refused at OK, before anything is
+// computed: a GRID name beyond its rule and a format that would damage the
+// 32-bit floating-point TPI surface.
+TEST_F(frmBasicTPITest, OkRefusesANameOrFormatTheSaveWouldRefuse) {
+  const struct {
+    const char* format;
+    const char* name;
+    const char* caption;
+    const char* text;
+    const char* focus;
+  } cases[] = {
+      {"ESRI GRID", "tpi_annulus_100m_std", "Invalid Output Name:",
+       "'tpi_annulus_100m_std' is not a valid ESRI GRID name.\r\n\r\nAn ESRI GRID name begins with a letter and "
+       "holds at most 13 letters",
+       "txtOutput"},
+      {"ESRI GRID", "2tpi", "Invalid Output Name:", "'2tpi' is not a valid ESRI GRID name.", "txtOutput"},
+      {"JPEG File", "tpi", "Invalid Output Format:",
+       "JPEG File cannot store the 32-bit floating-point cells of this raster without damaging them.\r\n\r\nPlease "
+       "choose ESRI GRID, Imagine Image or TIFF File.",
+       "cbxFormat"},
+      {"JPEG 2000 File", "tpi", "Invalid Output Format:", "JPEG 2000 File cannot store the 32-bit floating-point",
+       "cbxFormat"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " " + c.name);
+    Show([&](frmBasicTPI& d, forms::Actions& a) {
+      a.Pick(d.cbxFormat, c.format);
+      a.SetText(d.txtNbr1, "2");
+      a.SetText(d.txtOutput, dir_ / c.name);
+      driver_->ExpectMessageBox(forms::vbOK, c.caption);
+      a.Press(d.cmdOK);
+      EXPECT_TRUE(d.Visible());
+      ASSERT_NE(d.ActiveControl(), nullptr);
+      EXPECT_EQ(d.ActiveControl()->Name(), c.focus);
+      // The name is a 13-character GRID name: accepted.
+      a.Pick(d.cbxFormat, "ESRI GRID");
+      a.SetText(d.txtOutput, dir_ / "tpi_annulus_1");
+      a.Press(d.cmdOK);
+    });
+    EXPECT_EQ(driver_->PendingCount(), 0u);
+    const auto& box = driver_->MessageBoxes().back();
+    EXPECT_EQ(box.prompt.rfind(c.text, 0), 0u) << box.prompt;
+    ASSERT_TRUE(extension_->frmTPIReturn());
+    EXPECT_EQ(extension_->frmTPIReturn()->OutputName, "tpi_annulus_1");
+  }
+}
+
 // A TPI dialog whose enabling check fails on demand.
 class FailingCheckTPI : public frmBasicTPI {
  public:
