@@ -71,8 +71,8 @@ ProcedureError::ProcedureError(int32_t number, std::string source, std::string d
   this->source = std::move(source);
 }
 
-void RaiseError(int32_t number, std::string description, std::string source, std::source_location where) {
-  throw ProcedureError(number, std::move(source), std::move(description), where.line());
+void RaiseError(int32_t number, std::string description, std::string source, uint32_t line) {
+  throw ProcedureError(number, std::move(source), std::move(description), line);
 }
 
 std::string ReturnErrorLineText(int32_t lineNumber) {
@@ -156,10 +156,6 @@ void HandleProcedureError(bool topLevel, std::string_view procedureName, std::st
   ReportProcedureError(topLevel, location, caught.number, caught.source, std::move(caught.description),
                        kDisplayErrorDialog, 0, host::Variant(int16_t{0}), host::Variant(int16_t{0}),
                        host::Variant(int16_t{0}), caught.formatted);
-}
-
-void HandleProcedureError(bool topLevel, std::string_view procedureName, std::source_location here) {
-  HandleProcedureError(topLevel, procedureName, here.file_name(), 0);
 }
 
 }  // namespace quarnel

@@ -15,7 +15,7 @@
 //   }
 //
 // - RaiseError throws a ProcedureError that records the line of the call
-//   (std::source_location), so the report names the failing line. The line
+//   (the compiler's __builtin_LINE), so the report names the failing line. The line
 //   goes to the first handler the error meets; handlers further up name
 //   their own line only when they pass it.
 // - HandleProcedureError must be called inside a catch block. It takes the
@@ -37,7 +37,6 @@
 // change how the next, unrelated error is shown.
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -68,20 +67,19 @@ class ProcedureError : public host::Error {
   bool formatted;
 };
 
-// Throws a ProcedureError that remembers the line it was raised at.
+// Throws a ProcedureError that remembers the line it was raised at. (The
+// caller's line and file come from the compiler's builtins rather than
+// std::source_location, which the clang of the fuzzing tree lacks.)
 [[noreturn]] void RaiseError(int32_t number, std::string description, std::string source = "Quarnel",
-                             std::source_location where = std::source_location::current());
+                             uint32_t line = __builtin_LINE());
 
 // The error handler of a procedure; call it inside a catch block only.
 // `sourceFile` is the path the build records for the procedure's file
 // (pass __FILE__), or a shortened reference such as ".../frmBasicTPI.frm".
-// `line` is used when the error itself carries no line.
-void HandleProcedureError(bool topLevel, std::string_view procedureName, std::string_view sourceFile,
+// `line` is used when the error itself carries no line. Without a file,
+// the calling site's.
+void HandleProcedureError(bool topLevel, std::string_view procedureName, std::string_view sourceFile = __builtin_FILE(),
                           uint32_t line = 0);
-
-// The same, with the file taken from the calling site.
-void HandleProcedureError(bool topLevel, std::string_view procedureName,
-                          std::source_location here = std::source_location::current());
 
 // "Line : <n>", or "" for line 0.
 std::string ReturnErrorLineText(int32_t lineNumber);

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libcairo2-dev libpango1.0-dev poppler-utils xdg-utils
   r-base-core r-cran-e1071 r-cran-foreign
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of fuzz/ in a clang tree with AddressSanitizer
+# and UndefinedBehaviorSanitizer, runs each for a bounded time on a fresh copy
+# of its seed corpus, and prints how many inputs each ran. Fails when any
+# target reports a crash, a sanitizer finding, a timeout or a fault of its own.
+# usage: scripts/fuzz.sh [SECONDS_PER_TARGET (60)] [BUILD_DIR (build-fuzz)]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-60}
+dir=${2:-$root/build-fuzz}
+jobs=${QUARNEL_FUZZ_JOBS:-$(nproc)}
+cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DQUARNEL_BUILD_FUZZ=ON -DQUARNEL_BUILD_TESTS=OFF -DQUARNEL_BUILD_BENCH=OFF >/dev/null
+cmake --build "$dir" --target quarnel_fuzzers -j "$jobs"
+
+failed=0
+while read -r name seeds; do
+  [ -n "$name" ] || continue
+  corpus=$dir/fuzz/corpus/$name
+  artifacts=$dir/fuzz/artifacts
+  rm -rf "$corpus"
+  mkdir -p "$corpus" "$artifacts"
+  log=$dir/fuzz/$name.log
+  set +e
+  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "$dir/bin/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$artifacts/$name-" "$corpus" "$seeds" >"$log" 2>&1
+  rc=$?
+  set -e
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
+  if [ $rc -ne 0 ] || grep -qE 'ERROR: (AddressSanitizer|libFuzzer)|runtime error:|fuzz fault:' "$log"; then
+    echo "fuzz: $name FAILED after ${runs:-?} runs (exit $rc); see $log and $artifacts"
+    grep -E 'ERROR:|runtime error:|fuzz fault:|SUMMARY' "$log" | head -5
+    failed=1
+  else
+    echo "fuzz: $name ran ${runs:-?} inputs in ${seconds} s, corpus $(ls "$corpus" | wc -l) files"
+  fi
+done <"$dir/fuzz/targets.txt"
+exit $failed
