@@ -31,9 +31,9 @@ void Neighborhood::SetWedge(double radius, double startAngle, double endAngle, i
   Set(engine::ShapeKind::Wedge, {radius, startAngle, endAngle}, units, 1);
 }
 
-std::vector<engine::RowRun> Neighborhood::Runs(double cx, double cy) const {
+std::vector<engine::RowRun> Neighborhood::Runs(double cx, double cy, int32_t columns, int32_t rows) const {
   if (!set_) return {};
-  return engine::Runs(shape_, cx, cy);
+  return engine::Runs(shape_, cx, cy, columns, rows);
 }
 
 }  // namespace host

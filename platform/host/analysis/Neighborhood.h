@@ -31,8 +31,10 @@ class Neighborhood : public Object {
   const std::vector<double>& Params() const { return params_; }
   int32_t Units() const { return units_; }
 
-  // The members on cells cx wide and cy high as maximal row runs.
-  std::vector<engine::RowRun> Runs(double cx, double cy) const;
+  // The members on cells cx wide and cy high as maximal row runs, clipped
+  // to a raster of the given size (engine::Runs).
+  std::vector<engine::RowRun> Runs(double cx, double cy, int32_t columns = engine::kMaxOffset + 1,
+                                   int32_t rows = engine::kMaxOffset + 1) const;
   const engine::Shape& EngineShape() const { return shape_; }
 
  private:

@@ -12,7 +12,7 @@ std::shared_ptr<Raster> NeighborhoodOperator::FocalStatistics(const std::shared_
   const engine::NodePtr in = NodeOf(input);
   const engine::NodePtr aligned = Align(in, OutputGrid({in}));
   const engine::GridSpec& g = aligned->Grid();
-  std::vector<engine::RowRun> runs = neighborhood.Runs(g.cx, g.cy);
+  std::vector<engine::RowRun> runs = neighborhood.Runs(g.cx, g.cy, g.cols, g.rows);
   if (runs.empty()) throw Error(err::EngineInvalid, ClassName(), "The neighborhood holds no cell");
   return Result(
       engine::MakeFocal(aligned, static_cast<engine::FocalStatistic>(statistic), std::move(runs), ignoreNoData));

@@ -31,8 +31,16 @@ struct RowRun {
 // belongs to the neighbourhood on cells cx wide and cy high.
 bool IsMember(const Shape& shape, int32_t i, int32_t j, double cx, double cy);
 
+// The largest offset a neighbourhood is scanned to when no raster bounds it.
+inline constexpr int32_t kMaxOffset = 1000000;
+
 // The members as maximal runs, rows top to bottom, runs left to right. Empty
-// when the neighbourhood holds no cell.
-std::vector<RowRun> Runs(const Shape& shape, double cx, double cy);
+// when the neighbourhood holds no cell. Offsets are clipped to the raster the
+// neighbourhood moves over (|i| < columns, |j| < rows): no farther cell can
+// belong to it, so a neighbourhood larger than the raster gives the result of
+// one that just covers it, and the work is bounded by the raster, not by the
+// size typed.
+std::vector<RowRun> Runs(const Shape& shape, double cx, double cy, int32_t columns = kMaxOffset + 1,
+                         int32_t rows = kMaxOffset + 1);
 
 }  // namespace host::engine
