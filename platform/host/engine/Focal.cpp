@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <limits>
 #include <mutex>
 
 #include "platform/host/Error.h"
@@ -10,52 +12,104 @@
 namespace host::engine {
 namespace {
 
+// A cell takes part in the statistics when it is valid and finite: an
+// infinite or NaN value is NoData for them, so it cannot turn the sums of
+// every later window of its row into inf - inf.
+inline bool Counts(uint8_t ok, double z) { return ok && std::isfinite(z); }
+
+// a + b as the rounded sum and the exact rounding error (Knuth's TwoSum).
+inline void AddExactly(double& hi, double& lo, double d) {
+  const double s = hi + d;
+  const double back = s - hi;
+  lo += (hi - (s - back)) + (d - back);
+  hi = s;
+}
+
 // Per input row, prefix sums over columns [0, k) of (z - c), (z - c)^2, the
 // valid count and the count of valid cells differing from the previous valid
 // cell of the row; and, per column, the first valid column at or after it
 // and the last valid column at or before it.
+//
+// A window's sum is a difference of two prefixes, so a large value earlier
+// in the row would swamp every later window, even those that do not hold it.
+// Two things keep the windows apart: the sums are kept as a rounded part and
+// its exact rounding error (s1 + e1, s2 + e2), and a spike, a cell farther
+// from the shift than 2^24 times the row's median distance, stays out of the
+// prefixes altogether; a window adds its spikes one by one (nextSpike chains
+// them), so only the windows that hold a spike see it.
 struct PrefixRows {
   int32_t cols = 0;
-  std::vector<double> s1, s2;
-  std::vector<int32_t> count, changes, nextValid, prevValid;
+  std::vector<double> s1, e1, s2, e2;
+  std::vector<int32_t> count, changes, nextValid, prevValid, nextSpike;
+  std::vector<uint8_t> hasSpikes;
+  std::vector<double> distances;  // scratch for the median
 
   void Resize(int32_t rows, int32_t columns) {
     cols = columns;
     const size_t n = static_cast<size_t>(rows) * (columns + 1);
-    s1.resize(n), s2.resize(n), count.resize(n), changes.resize(n), nextValid.resize(n), prevValid.resize(n);
+    s1.resize(n), e1.resize(n), s2.resize(n), e2.resize(n);
+    count.resize(n), changes.resize(n), nextValid.resize(n), prevValid.resize(n), nextSpike.resize(n);
+    hasSpikes.resize(static_cast<size_t>(rows));
   }
   size_t Offset(int32_t row) const { return static_cast<size_t>(row) * (cols + 1); }
 
   void Build(int32_t row, const double* z, const uint8_t* ok, double shift, bool squares) {
     const size_t o = Offset(row);
     double* p1 = &s1[o];
+    double* q1 = &e1[o];
     double* p2 = &s2[o];
+    double* q2 = &e2[o];
     int32_t* pv = &count[o];
     int32_t* pc = &changes[o];
     int32_t* nv = &nextValid[o];
     int32_t* lv = &prevValid[o];
-    double a1 = 0, a2 = 0;
+    int32_t* ns = &nextSpike[o];
+    const double spike = SpikeDistance(z, ok, shift);
+    double a1 = 0, b1 = 0, a2 = 0, b2 = 0;
     int32_t nvalid = 0, nchange = 0, last = -1;
     double lastValue = 0;
-    p1[0] = 0, p2[0] = 0, pv[0] = 0, pc[0] = 0;
+    p1[0] = 0, q1[0] = 0, p2[0] = 0, q2[0] = 0, pv[0] = 0, pc[0] = 0;
     for (int32_t k = 0; k < cols; ++k) {
-      if (ok[k]) {
+      if (Counts(ok[k], z[k])) {
         const double d = z[k] - shift;
-        a1 += d;
-        if (squares) a2 += d * d;
+        if (!(std::fabs(d) > spike)) {
+          AddExactly(a1, b1, d);
+          if (squares) AddExactly(a2, b2, d * d);
+        }
         ++nvalid;
         if (last >= 0 && z[k] != lastValue) ++nchange;
         last = k;
         lastValue = z[k];
       }
       lv[k] = last;
-      p1[k + 1] = a1, p2[k + 1] = a2, pv[k + 1] = nvalid, pc[k + 1] = nchange;
+      p1[k + 1] = a1, q1[k + 1] = b1, p2[k + 1] = a2, q2[k + 1] = b2, pv[k + 1] = nvalid, pc[k + 1] = nchange;
     }
-    int32_t next = cols;
+    int32_t next = cols, nextSpiky = cols;
+    ns[cols] = cols;
     for (int32_t k = cols - 1; k >= 0; --k) {
-      if (ok[k]) next = k;
+      if (Counts(ok[k], z[k])) {
+        next = k;
+        if (std::fabs(z[k] - shift) > spike) nextSpiky = k;
+      }
       nv[k] = next;
+      ns[k] = nextSpiky;
     }
+    hasSpikes[static_cast<size_t>(row)] = nextSpiky < cols;
+  }
+
+ private:
+  // 2^24 times the median distance of the row's cells from the shift (the
+  // smallest positive double when that is 0): nearer cells go into the
+  // prefixes, where the rounding errors they leave stay far below what a
+  // 32-bit result can show.
+  double SpikeDistance(const double* z, const uint8_t* ok, double shift) {
+    distances.clear();
+    for (int32_t k = 0; k < cols; ++k)
+      if (Counts(ok[k], z[k])) distances.push_back(std::fabs(z[k] - shift));
+    if (distances.empty()) return std::numeric_limits<double>::infinity();
+    const auto middle = distances.begin() + static_cast<std::ptrdiff_t>(distances.size() / 2);
+    std::nth_element(distances.begin(), middle, distances.end());
+    return std::max(*middle, std::numeric_limits<double>::min()) * 16777216.0;
   }
 };
 
@@ -82,7 +136,7 @@ class FocalNode final : public Node {
 
   const char* Kind() const override { return "Focal"; }
 
-  int64_t ScratchBytes(int32_t rows) const override { return static_cast<int64_t>(rows) * (Grid().cols + 1) * 40; }
+  int64_t ScratchBytes(int32_t rows) const override { return static_cast<int64_t>(rows) * (Grid().cols + 1) * 60; }
 
   void Compute(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out) const override {
     const double c = Shift();
@@ -106,7 +160,7 @@ class FocalNode final : public Node {
       for (const RowRun& run : runs_) {
         const int32_t yy = y + run.j;
         if (yy < 0 || yy >= g.rows) continue;
-        AddRun(prefix, prefix.Offset(yy - ia), &in->values[in->Index(0, yy)], run, cols, wantStd);
+        AddRun(prefix, yy - ia, &in->values[in->Index(0, yy)], c, run, cols, wantStd);
       }
       double* v = &out.values[out.Index(0, y)];
       uint8_t* ok = &out.valid[out.Index(0, y)];
@@ -123,6 +177,9 @@ class FocalNode final : public Node {
         } else {
           v[x] = flat ? acc.flatValue[x] : c + acc.s1[x] / n;
         }
+        // A statistic the 32-bit output cannot hold (squares of 1e200
+        // overflow; a mean of 1e300 is no float) is NoData, not inf.
+        if (!(std::abs(v[x]) <= std::numeric_limits<float>::max())) ok[x] = 0;
       }
     }
     Finish(out);
@@ -132,16 +189,21 @@ class FocalNode final : public Node {
   // Adds one run of one input row to every cell of the output row: first the
   // sums (straight loads in the interior, where no clipping is needed), then
   // the flatness of the cells whose window is still flat.
-  static void AddRun(const PrefixRows& p, size_t o, const double* z, const RowRun& run, int32_t cols, bool wantStd) {
+  static void AddRun(const PrefixRows& p, int32_t row, const double* z, double c, const RowRun& run, int32_t cols,
+                     bool wantStd) {
+    const size_t o = p.Offset(row);
     // Cells whose run touches the raster: x + i1 >= 0 and x + i0 <= cols - 1.
     const int32_t xBegin = std::max(0, -run.i1);
     const int32_t xEnd = std::min(cols, cols - run.i0);
     const int32_t inBegin = std::min(std::max(xBegin, -run.i0), xEnd);
     const int32_t inEnd = std::max(inBegin, std::min(xEnd, cols - run.i1));
+    const bool spikes = p.hasSpikes[static_cast<size_t>(row)] != 0;
     if (wantStd) {
       AddSums<true>(p, o, run, cols, xBegin, inBegin, inEnd, xEnd);
+      if (spikes) AddSpikes<true>(p, o, z, c, run, cols, xBegin, xEnd);
     } else {
       AddSums<false>(p, o, run, cols, xBegin, inBegin, inEnd, xEnd);
+      if (spikes) AddSpikes<false>(p, o, z, c, run, cols, xBegin, xEnd);
     }
     const int32_t* pv = &p.count[o];
     const int32_t* pc = &p.changes[o];
@@ -171,7 +233,9 @@ class FocalNode final : public Node {
   static void AddSums(const PrefixRows& p, size_t o, const RowRun& run, int32_t cols, int32_t xBegin, int32_t inBegin,
                       int32_t inEnd, int32_t xEnd) {
     const double* p1 = &p.s1[o];
+    const double* q1 = &p.e1[o];
     const double* p2 = &p.s2[o];
+    const double* q2 = &p.e2[o];
     const int32_t* pv = &p.count[o];
     double* s1 = acc.s1.data();
     double* s2 = acc.s2.data();
@@ -182,8 +246,8 @@ class FocalNode final : public Node {
       const int32_t cnt = pv[b + 1] - pv[a];
       miss[x] += (b - a + 1) - cnt;
       n[x] += cnt;
-      s1[x] += p1[b + 1] - p1[a];
-      if (Std) s2[x] += p2[b + 1] - p2[a];
+      s1[x] += (p1[b + 1] - p1[a]) + (q1[b + 1] - q1[a]);
+      if (Std) s2[x] += (p2[b + 1] - p2[a]) + (q2[b + 1] - q2[a]);
     };
     for (int32_t x = xBegin; x < inBegin; ++x) clipped(x);
     const int32_t width = run.i1 - run.i0 + 1;
@@ -192,13 +256,30 @@ class FocalNode final : public Node {
       const int32_t cnt = pv[x + i1] - pv[x + i0];
       miss[x] += width - cnt;
       n[x] += cnt;
-      s1[x] += p1[x + i1] - p1[x + i0];
-      if (Std) s2[x] += p2[x + i1] - p2[x + i0];
+      s1[x] += (p1[x + i1] - p1[x + i0]) + (q1[x + i1] - q1[x + i0]);
+      if (Std) s2[x] += (p2[x + i1] - p2[x + i0]) + (q2[x + i1] - q2[x + i0]);
     }
     for (int32_t x = inEnd; x < xEnd; ++x) clipped(x);
   }
 
-  // The first valid input cell in row-major order, fixed per input.
+  // The spikes each window of the run holds, added one by one.
+  template <bool Std>
+  static void AddSpikes(const PrefixRows& p, size_t o, const double* z, double c, const RowRun& run, int32_t cols,
+                        int32_t xBegin, int32_t xEnd) {
+    const int32_t* ns = &p.nextSpike[o];
+    double* s1 = acc.s1.data();
+    double* s2 = acc.s2.data();
+    for (int32_t x = xBegin; x < xEnd; ++x) {
+      const int32_t a = std::max(0, x + run.i0), b = std::min(cols - 1, x + run.i1);
+      for (int32_t k = ns[a]; k <= b; k = ns[k + 1]) {
+        const double d = z[k] - c;
+        s1[x] += d;
+        if (Std) s2[x] += d * d;
+      }
+    }
+  }
+
+  // The first valid finite input cell in row-major order, fixed per input.
   double Shift() const {
     std::call_once(shiftOnce_, [&] {
       const NodePtr& input = Children()[0];
@@ -206,7 +287,7 @@ class FocalNode final : public Node {
       for (int32_t r = 0; r < input->Grid().rows; r += 64) {
         TilePtr t = ctx.Rows(input, r, std::min(input->Grid().rows, r + 64));
         for (size_t k = 0; k < t->valid.size(); ++k)
-          if (t->valid[k]) {
+          if (Counts(t->valid[k], t->values[k])) {
             shift_ = t->values[k];
             return;
           }

@@ -29,7 +29,7 @@ Reference BruteForce(const GridSpec& g, const std::vector<double>& cells, const 
       const int32_t xx = x + i, yy = y + j;
       if (xx < 0 || yy < 0 || xx >= g.cols || yy >= g.rows || !IsMember(shape, i, j, g.cx, g.cy)) continue;
       const double v = cells[static_cast<size_t>(yy) * g.cols + xx];
-      if (std::isnan(v)) {
+      if (!std::isfinite(v)) {  // NoData, and inf or NaN values
         missing = true;
       } else {
         members.push_back(static_cast<float>(v));
@@ -107,6 +107,43 @@ TEST(FocalStatistics, MatchesBruteForceForEveryShapeStatisticAndNoDataOption) {
             ASSERT_EQ(t.values[k], static_cast<float>(t.values[k]));
           }
         EXPECT_GT(validCells, 0);
+      }
+    }
+  }
+}
+
+// A tilted plane with spikes of 1e20 and 1e38, infinities and a NoData cell:
+// only the windows that hold a spike see it, and an infinite cell is NoData
+// for the statistics instead of turning the rest of its row into NaN.
+TEST(FocalStatistics, SpikesAndInfinitiesStayInTheirOwnWindows) {
+  const GridSpec g = MakeGrid(31, 17);
+  std::vector<double> cells(static_cast<size_t>(g.cols) * g.rows);
+  for (int32_t y = 0; y < g.rows; ++y)
+    for (int32_t x = 0; x < g.cols; ++x) cells[static_cast<size_t>(y) * g.cols + x] = 500 + 2.5 * x - 1.5 * y;
+  auto at = [&](int32_t x, int32_t y) -> double& { return cells[static_cast<size_t>(y) * g.cols + x]; };
+  at(3, 8) = 1e20;
+  at(9, 2) = -1e20;
+  at(16, 12) = 1e38;
+  at(12, 5) = INFINITY;
+  at(22, 9) = -INFINITY;
+  at(27, 14) = NAN;
+  const NodePtr input = MemoryFloat(g, cells);
+  const Shape shapes[] = {{ShapeKind::Circle, 3.0}, {ShapeKind::Rectangle, 7.0, 3.0}, {ShapeKind::Annulus, 1.0, 3.5}};
+  for (const Shape& shape : shapes) {
+    for (FocalStatistic stat : {FocalStatistic::Mean, FocalStatistic::StandardDeviation}) {
+      for (bool ignore : {true, false}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(shape.kind)) + (stat == FocalStatistic::Mean ? " mean" : " std") +
+                     (ignore ? " ignoring NoData" : " NoData spreads"));
+        const Tile t = EvalAll(MakeFocal(input, stat, Runs(shape, 1, 1), ignore), 1, 4);
+        for (int32_t y = 0; y < g.rows; ++y)
+          for (int32_t x = 0; x < g.cols; ++x) {
+            const Reference ref = BruteForce(g, cells, shape, x, y, stat, ignore);
+            const size_t k = t.Index(x, y);
+            ASSERT_EQ(t.valid[k] != 0, ref.valid) << "cell " << x << "," << y;
+            if (ref.valid)
+              ASSERT_NEAR(t.values[k], ref.value, 1e-5 * std::max(1.0, std::fabs(ref.value)))
+                  << "cell " << x << "," << y;
+          }
       }
     }
   }
