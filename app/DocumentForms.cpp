@@ -99,7 +99,9 @@ int RunNew(const Arguments& args) {
 
 int RunLayers(const Arguments& args) {
   std::shared_ptr<host::MapDocument> document;
-  if (!Succeeds([&] { document = host::ReadMapDocument(args.document); })) return kExitUsage;
+  std::vector<std::string> warnings;
+  if (!Succeeds([&] { document = host::ReadMapDocument(args.document, &warnings); })) return kExitUsage;
+  for (const auto& w : warnings) PrintError("warning: " + w);
   ListDocument(*document);
   return kExitOk;
 }

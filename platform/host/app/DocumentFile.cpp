@@ -5,6 +5,7 @@
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "platform/host/app/Layer.h"
@@ -21,6 +22,9 @@ namespace {
 
 const char* kClass = "MapDocument";
 const char* kFormat = "quarnel-map-document";
+// The top-level sections this reader reads; any other is kept unread.
+const std::set<std::string> kKnownSections = {"format",       "version",      "maps",
+                                              "selectedItem", "tableWindows", "extensions"};
 constexpr size_t kMaxRampColors = 1u << 20;
 constexpr size_t kMaxListItems = 10000000;
 
@@ -240,7 +244,7 @@ struct Reader {
 
   std::optional<std::vector<Variant>> Stream(const json& value, const std::string& where) {
     auto drop = [&](const std::string& why) {
-      if (warnings) warnings->push_back(where + ": " + why + "; the stream is ignored");
+      if (warnings) warnings->push_back(where + ": " + why + "; the stream is kept unread");
       return std::nullopt;
     };
     if (!value.is_array()) return drop("must be a list");
@@ -373,8 +377,17 @@ struct Reader {
       for (auto it = extensions->begin(); it != extensions->end(); ++it) {
         if (it.key().size() > 1024) Fail("extensions", "holds a program identifier longer than 1024 bytes");
         auto stream = Stream(it.value(), "extensions." + it.key());
-        if (stream) document->Streams()[it.key()] = std::move(*stream);
+        if (stream)
+          document->Streams()[it.key()] = std::move(*stream);
+        else
+          document->UnreadStreams()[it.key()] = it.value().dump();
       }
+    }
+    for (auto it = root.begin(); it != root.end(); ++it) {
+      if (kKnownSections.count(it.key())) continue;
+      if (warnings)
+        warnings->push_back("'" + it.key().substr(0, 64) + "' is not a section of the document; it is kept unread");
+      document->UnknownSections()[it.key()] = it.value().dump();
     }
     return document;
   }
@@ -523,11 +536,18 @@ std::shared_ptr<MapDocument> ParseMapDocument(const std::string& text, const std
   };
   if (text.size() > kMaxDocumentBytes) throw failure("the file is larger than 256 MiB");
   json root;
+  // Bounded while parsing, so that what is kept unread can be written back:
+  // writing JSON recurses once per level.
+  bool tooDeep = false;
   try {
-    root = json::parse(text);
+    root = json::parse(text, [&tooDeep](int depth, json::parse_event_t, json&) {
+      if (depth > kMaxNestingDepth) tooDeep = true;
+      return !tooDeep;
+    });
   } catch (const json::exception& e) {
     throw failure(std::string("it is not valid JSON (") + e.what() + ")");
   }
+  if (tooDeep) throw failure("it nests lists or objects deeper than " + std::to_string(kMaxNestingDepth) + " levels");
   std::vector<std::string> collected;
   std::shared_ptr<MapDocument> document;
   try {
@@ -576,6 +596,7 @@ std::string MapDocumentText(const MapDocument& document) {
                            {"fieldOrder", w.fieldOrder},
                            {"visible", w.visible}});
   json extensions = json::object();
+  for (const auto& [progID, text] : document.UnreadStreams()) extensions[progID] = json::parse(text);
   for (const auto& [progID, values] : document.Streams()) {
     json list = json::array();
     for (const auto& v : values) list.push_back(StreamValueJson(v));
@@ -589,6 +610,8 @@ std::string MapDocumentText(const MapDocument& document) {
       {"selectedItem", SelectedItemJson(document)},
       {"tableWindows", windows},
       {"extensions", extensions}};
+  for (const auto& [name, text] : document.UnknownSections())
+    if (!root.contains(name)) root[name] = json::parse(text);
   return root.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 

@@ -18,6 +18,7 @@ inline constexpr size_t kMaxDocumentBytes = 256u * 1024u * 1024u;
 inline constexpr size_t kMaxStreamValues = 1000000;
 inline constexpr size_t kMaxStringBytes = 4u * 1024u * 1024u;
 inline constexpr int kMaxGroupDepth = 32;
+inline constexpr int kMaxNestingDepth = 512;
 
 // The layer kinds of a document's "kind" field that name data.
 inline constexpr const char* kRasterLayerKind = "raster";

@@ -52,6 +52,15 @@ class MapDocument : public os::Object {
   const std::map<std::string, std::vector<Variant>>& Streams() const { return streams_; }
   std::vector<TableWindowState>& TableWindows() { return tableWindows_; }
   const std::vector<TableWindowState>& TableWindows() const { return tableWindows_; }
+  // What the reader keeps without understanding it, as JSON text, so that
+  // saving writes it back unchanged: another extension's stream it cannot
+  // read (keyed by program identifier; a stream stored under the same
+  // identifier replaces it) and top-level sections it does not know (keyed
+  // by name).
+  std::map<std::string, std::string>& UnreadStreams() { return unreadStreams_; }
+  const std::map<std::string, std::string>& UnreadStreams() const { return unreadStreams_; }
+  std::map<std::string, std::string>& UnknownSections() { return unknownSections_; }
+  const std::map<std::string, std::string>& UnknownSections() const { return unknownSections_; }
 
  private:
   std::shared_ptr<host::Map> map_;
@@ -60,6 +69,8 @@ class MapDocument : public os::Object {
   bool dirty_ = false;
   std::map<std::string, std::vector<Variant>> streams_;
   std::vector<TableWindowState> tableWindows_;
+  std::map<std::string, std::string> unreadStreams_;
+  std::map<std::string, std::string> unknownSections_;
 };
 
 }  // namespace host

@@ -262,6 +262,9 @@ TEST_F(DocumentFile, HostileDocumentsFailWithTheFileAndTheProblem) {
        head + R"("layers": [{"kind": "feature", "name": "f", "dataSource": null, "selection": ["1"]}]}]})",
        "selection[0] must be a whole number"},
       {"too deep", head + R"("layers": [)" + deep + "]}]}", "nested too deeply"},
+      {"nested beyond any document",
+       head + R"("layers": []}], "other": )" + std::string(600, '[') + std::string(600, ']') + "}",
+       "deeper than 512 levels"},
       {"selected item out of range",
        head + R"("layers": []}], "selectedItem": {"map": 0, "kind": "layer", "path": [3]}})", "selectedItem.path[0]"},
   };
@@ -280,18 +283,34 @@ TEST_F(DocumentFile, HostileDocumentsFailWithTheFileAndTheProblem) {
   EXPECT_THROW(host::ReadMapDocument(dir / "missing.qmd"), host::Error);
 }
 
-TEST_F(DocumentFile, ABadStreamDropsOnlyThatExtensionsStream) {
+// What the reader cannot read (another extension's stream with a value kind
+// it does not know, a section it does not know) is kept and written back
+// unchanged, with a warning; only a stream stored anew replaces it.
+TEST_F(DocumentFile, WhatTheReaderCannotReadIsWrittenBackUnchanged) {
   std::string text = R"({"format": "quarnel-map-document", "version": 1, "maps": [{"name": "Layers", "layers": []}],
       "extensions": {"A.good": [{"vt": "I4", "v": 3}, {"vt": "BOOL", "v": true}],
-                     "A.kind": [{"vt": "I8", "v": 3}],
+                     "A.kind": [{"vt": "CY", "v": 12345678901234}, {"vt": "I4", "v": 1}],
                      "A.type": [{"vt": "BSTR", "v": 3}],
-                     "A.range": [{"vt": "I2", "v": 70000}]}})";
+                     "A.range": [{"vt": "I2", "v": 70000}]},
+      "otherSection": {"nested": [1, 2.5, "x", null, {"deep": [true]}]}})";
   std::ofstream(dir / "streams.qmd") << text;
   std::vector<std::string> warnings;
   auto doc = host::ReadMapDocument(dir / "streams.qmd", &warnings);
   ASSERT_EQ(doc->Streams().size(), 1u);
   EXPECT_EQ(doc->Streams().at("A.good").size(), 2u);
-  EXPECT_EQ(warnings.size(), 3u);
+  ASSERT_EQ(warnings.size(), 4u);
+  EXPECT_NE(warnings[0].find("kept unread"), std::string::npos) << warnings[0];
+  EXPECT_NE(warnings[3].find("'otherSection' is not a section"), std::string::npos) << warnings[3];
+
+  doc->Streams()["A.type"] = {host::Variant(int32_t{9})};  // its extension stored it anew
+  host::WriteMapDocument(*doc, dir / "saved.qmd");
+  std::ifstream in(dir / "saved.qmd");
+  const auto saved = nlohmann::json::parse(in);
+  const auto original = nlohmann::json::parse(text);
+  EXPECT_EQ(saved["extensions"]["A.kind"], original["extensions"]["A.kind"]);
+  EXPECT_EQ(saved["extensions"]["A.range"], original["extensions"]["A.range"]);
+  EXPECT_EQ(saved["extensions"]["A.type"], nlohmann::json::parse(R"([{"vt": "I4", "v": 9}])"));
+  EXPECT_EQ(saved["otherSection"], original["otherSection"]);
 }
 
 }  // namespace
