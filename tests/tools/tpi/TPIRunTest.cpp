@@ -3,6 +3,7 @@
 // with a brute-force computation of the same surface.
 #include <gdal_priv.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdio>
@@ -386,18 +387,78 @@ TEST_F(TPIRun, AReplacedOutputGoesOnlyOnceTheNewOneIsWritten) {
   EXPECT_TRUE(hidden().empty());
 }
 
+// A radius far beyond the raster (typed, or a cell count no integer holds)
+// gives the surface of one that just covers it, in no more time.
+TEST_F(TPIRun, ANeighbourhoodBeyondTheRasterGivesTheResultOfItsDiagonal) {
+  ASSERT_EQ(RunTool({"TPI", "Circle", "Cells", {"40"}, false, "TIFF File", "diag", "diag.tif", 0, 0, 0, 0}).exitCode,
+            0);
+  for (const char* radius : {"100000", "1000000000000"}) {
+    SCOPED_TRACE(radius);
+    const HostRun run = RunTool({"TPI", "Circle", "Cells", {radius}, false, "TIFF File", "far", "far.tif", 0, 0, 0, 0});
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    const Output diagonal = ReadOutput(dir_ / "diag.tif"), far = ReadOutput(dir_ / "far.tif");
+    EXPECT_EQ(far.values, diagonal.values);
+    EXPECT_EQ(far.valid, diagonal.valid);
+    std::filesystem::remove(dir_ / "far.tif");
+    std::filesystem::remove(dir_ / "far.tif.aux.xml");
+  }
+}
+
+// The report, line by line (quarnel-host prints its CR LF line ends as LF).
+TEST_F(TPIRun, TheReportNamesEveryChoice) {
+  const HostRun run = RunTool(
+      {"Standardized Elevation", "Annulus", "Cells", {"1", "3"}, true, "TIFF File", "rep", "rep.tif", 2, 0, 0, 0});
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  const std::string rule(58, '-');
+  const std::string expected = "Calculate TPI Function Complete:\n" + rule +
+                               "\nAnalysis Parameters:\n"
+                               " --> TPI Type = Standardized Elevation\n"
+                               " --> Input Raster Layer: dem\n"
+                               " --> Neighborhood = Annulus [Inner Radius = 1 cells, Outer Radius = 3 cells]\n"
+                               " --> Option to Mark as NoData if any NoData Cells in Neighborhood: TRUE\n"
+                               " --> Output Format: TIFF File\n"
+                               " --> Filename: rep.tif\n"
+                               " --> Workspace = " +
+                               dir_.path() + "\n" + rule + "\nAnalysis Began: ";
+  EXPECT_NE(run.out.find(expected), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nAnalysis Complete: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nTime Elapsed: 0 seconds...\n"), std::string::npos) << run.out;
+}
+
+// The choices of a run travel with the document (the extension's stream,
+// 1-based positions: 3 folder, 5 format, 7 NoData rule, 11-16 type, shape,
+// units and the three sizes) and the next opening of the dialog shows them.
 TEST_F(TPIRun, RemembersTheSettingsInTheDocument) {
-  const HostRun run =
-      RunTool({"TPI", "Annulus", "Cells", {"1", "3"}, true, "Imagine Image", "keep", "keep.img", 2, 0, 0, 0});
+  const HostRun run = RunTool(
+      {"Standardized TPI", "Annulus", "Cells", {"1", "3"}, true, "Imagine Image", "keep", "keep.img", 2, 0, 0, 0});
   ASSERT_EQ(run.exitCode, 0) << run.out;
   std::ifstream in(dir_ / "map.json");
-  const std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(doc.find("\"name\": \"keep\""), std::string::npos);
-  EXPECT_NE(doc.find("\"stretch\""), std::string::npos);
-  // A second run opens with the remembered choices: the default output is
-  // made unique against the first one's file.
-  const HostRun again = RunHost("layers " + dir_ / "map.json");
-  EXPECT_NE(again.out.find("keep"), std::string::npos) << again.out;
+  const auto doc = nlohmann::json::parse(in);
+  const auto& stream = doc["extensions"]["Quarnel.clsExtension"];
+  ASSERT_EQ(stream.size(), 100u);
+  auto value = [&](size_t position) { return stream[position - 1]["v"]; };
+  EXPECT_EQ(value(3), dir_.path());
+  EXPECT_EQ(value(5), 1);  // Imagine Image
+  EXPECT_EQ(value(7), true);
+  EXPECT_EQ(value(11), 2);  // Standardized TPI
+  EXPECT_EQ(value(12), 2);  // Annulus
+  EXPECT_EQ(value(13), 0);  // Cells
+  EXPECT_EQ(value(14), 1.0);
+  EXPECT_EQ(value(15), 3.0);
+  EXPECT_NE(doc.dump().find("\"name\":\"keep\""), std::string::npos);
+
+  std::ofstream(dir_ / "again.json") << R"({"clock": "fake", "actions": [
+    {"form": "frmBasicTPI", "do": "assert", "control": "cbxTPIOption", "property": "Text", "equals": "Standardized TPI"},
+    {"form": "frmBasicTPI", "do": "assert", "control": "cbxNbrHoodType", "property": "Text", "equals": "Annulus"},
+    {"form": "frmBasicTPI", "do": "assert", "control": "cbxSizeUnits", "property": "Text", "equals": "Cells"},
+    {"form": "frmBasicTPI", "do": "assert", "control": "txtNbr1", "property": "Text", "equals": "1"},
+    {"form": "frmBasicTPI", "do": "assert", "control": "txtNbr2", "property": "Text", "equals": "3"},
+    {"form": "frmBasicTPI", "do": "assert", "control": "chkNull", "property": "Value", "equals": 1},
+    {"form": "frmBasicTPI", "do": "assert", "control": "cbxFormat", "property": "Text", "equals": "Imagine Image"},
+    {"form": "frmBasicTPI", "do": "press", "control": "cmdCancel"}]})";
+  const HostRun again =
+      RunHost("run " + dir_ / "map.json" + " --command Quarnel.cmdTPI --script " + dir_ / "again.json");
+  EXPECT_EQ(again.exitCode, 0) << again.out;
 }
 
 // Output paths typed relative, as on any command line, are taken from the
