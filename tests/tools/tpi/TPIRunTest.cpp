@@ -404,8 +404,9 @@ TEST_F(TPIRun, ANeighbourhoodBeyondTheRasterGivesTheResultOfItsDiagonal) {
   }
 }
 
-// The report, line by line (quarnel-host prints its CR LF line ends as LF).
-TEST_F(TPIRun, TheReportNamesEveryChoice) {
+// The report, line by line (quarnel-host prints its CR LF line ends as LF),
+// and the layer the run adds.
+TEST_F(TPIRun, TheReportNamesEveryChoiceAndTheLayerHasItsRamp) {
   const HostRun run = RunTool(
       {"Standardized Elevation", "Annulus", "Cells", {"1", "3"}, true, "TIFF File", "rep", "rep.tif", 2, 0, 0, 0});
   ASSERT_EQ(run.exitCode, 0) << run.out;
@@ -423,6 +424,27 @@ TEST_F(TPIRun, TheReportNamesEveryChoice) {
   EXPECT_NE(run.out.find(expected), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\nAnalysis Complete: "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\nTime Elapsed: 0 seconds...\n"), std::string::npos) << run.out;
+
+  // The new layer is stretched over 260 colours: green to pale yellow in 130
+  // steps, then pale yellow to red in 130, each channel interpolated and
+  // rounded half to even.
+  std::ifstream in(dir_ / "map.json");
+  const auto doc = nlohmann::json::parse(in);
+  nlohmann::json renderer;
+  for (const auto& layer : doc["maps"][0]["layers"])
+    if (layer["name"] == "rep") renderer = layer["renderer"];
+  EXPECT_EQ(renderer["type"], "stretch");
+  const auto& ramp = renderer["ramp"];
+  ASSERT_EQ(ramp.size(), 260u);
+  const int green[] = {0, 140, 0}, paleYellow[] = {255, 255, 200}, red[] = {190, 0, 0};
+  for (int i = 0; i < 260; ++i) {
+    const int* from = i < 130 ? green : paleYellow;
+    const int* to = i < 130 ? paleYellow : red;
+    const int step = i % 130;
+    for (int channel = 0; channel < 3; ++channel)
+      ASSERT_EQ(ramp[i][channel], std::nearbyint(from[channel] + (to[channel] - from[channel]) * step / 129.0))
+          << "colour " << i << " channel " << channel;
+  }
 }
 
 // The choices of a run travel with the document (the extension's stream,

@@ -15,7 +15,14 @@
 #include "platform/host/analysis/Neighborhood.h"
 #include "platform/host/app/Application.h"
 #include "platform/host/app/ClassRegistry.h"
+#include "platform/host/app/Layer.h"
+#include "platform/host/app/Map.h"
+#include "platform/host/app/MapDocument.h"
+#include "platform/host/data/PixelBlock.h"
+#include "platform/host/data/Raster.h"
 #include "platform/host/data/RasterBand.h"
+#include "platform/host/data/RasterDataset.h"
+#include "platform/host/data/RasterFormat.h"
 #include "platform/host/data/Workspace.h"
 #include "platform/host/data/WorkspaceFactory.h"
 #include "shell/ClassRegistration.h"
@@ -72,6 +79,60 @@ TEST_F(frmBasicTPITest, OpensWithLayersBandsDefaultsAndOkDisabled) {
   });
   EXPECT_FALSE(extension_->ShouldContinue());
   EXPECT_FALSE(extension_->frmTPIReturn());
+}
+
+// The layer selected in the map is preselected by its last entry (the last
+// band of a many-band raster); with no raster selected, the first entry.
+TEST_F(frmBasicTPITest, TheSelectedLayerIsPreselectedByItsLastEntry) {
+  Show([&](frmBasicTPI& d, forms::Actions& a) {
+    EXPECT_EQ(d.cbxLayers.ListIndex(), 0);
+    a.Close(d);
+  });
+  auto map = context_.Document->FocusMap();
+  for (int32_t i = 0; i < map->LayerCount(); ++i)
+    if (map->Layer(i)->Name() == "terrain") context_.Document->SetSelectedItem(map->Layer(i));
+  Show([&](frmBasicTPI& d, forms::Actions& a) {
+    EXPECT_EQ(d.cbxLayers.Text(), "terrain [Band 2]");
+    a.Close(d);
+  });
+}
+
+// The proposed output never names an existing dataset: a grid "TPI" makes
+// it "TPI_2".
+TEST_F(frmBasicTPITest, TheProposedOutputAvoidsAnExistingGrid) {
+  auto folder =
+      host::Query<host::FolderRasterWorkspace>(host::RasterFolderWorkspaceFactory().OpenFromFile(dir_.path(), 0));
+  auto grid = folder->CreateRasterDataset("TPI", "GRID", host::Point(0, 0), 2, 1, 1, 1, 1, host::pixel_type::Float,
+                                          nullptr, true);
+  auto raster = grid->CreateDefaultRaster();
+  auto block = raster->CreatePixelBlock(host::PixelPair(2, 1));
+  raster->Write(host::PixelPair(0, 0), *block);
+  grid->Flush();
+  grid.reset();
+  Show([&](frmBasicTPI& d, forms::Actions& a) {
+    EXPECT_EQ(d.txtOutput.Text(), dir_.path() + "/TPI_2");
+    a.Close(d);
+  });
+}
+
+// Browse: the name comes back cut at its last ".", a folder ending in ".gdb"
+// selects "ESRI GRID", and a cancelled browse keeps the path.
+TEST_F(frmBasicTPITest, BrowseSetsThePathAndAGeodatabaseSelectsEsriGrid) {
+  Show([&](frmBasicTPI& d, forms::Actions& a) {
+    a.Pick(d.cbxFormat, "TIFF File");
+    driver_->ExpectBrowse({true, {}, dir_.path(), "my.tpi.tif", std::nullopt});
+    a.Press(d.cmdGetWorkspace);
+    EXPECT_EQ(d.txtOutput.Text(), dir_.path() + "/my.tpi");
+    EXPECT_EQ(d.cbxFormat.Text(), "TIFF File");
+    driver_->ExpectBrowse({true, {}, dir_ / "out.gdb", "surface", std::nullopt});
+    a.Press(d.cmdGetWorkspace);
+    EXPECT_EQ(d.txtOutput.Text(), dir_ / "out.gdb" + "/surface");
+    EXPECT_EQ(d.cbxFormat.Text(), "ESRI GRID");
+    driver_->ExpectBrowse({false, {}, "", "", std::nullopt});
+    a.Press(d.cmdGetWorkspace);
+    EXPECT_EQ(d.txtOutput.Text(), dir_ / "out.gdb" + "/surface");
+    a.Close(d);
+  });
 }
 
 TEST_F(frmBasicTPITest, OkRefusesInOrderAndWritesSettingsAsChecksPass) {
