@@ -65,6 +65,12 @@ ordered ParseJson(const std::string& text) {
     });
   } catch (const ordered::parse_error& e) {
     if (!tooDeep) throw DriverError("The script is not valid JSON: " + Place(text, e.byte) + ": " + Reason(e.what()));
+
+  } catch (const ordered::out_of_range& e) {
+    // A number beyond any double (1e400) is refused by the parser itself.
+    const std::string what = e.what();
+    const size_t tag = what.find("] ");
+    throw DriverError("The script is not valid JSON: " + (tag == std::string::npos ? what : what.substr(tag + 2)));
   }
   if (tooDeep)
     throw DriverError("The script nests lists or objects deeper than " + std::to_string(kMaxScriptDepth) + " levels");

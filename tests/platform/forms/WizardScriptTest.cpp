@@ -167,6 +167,7 @@ TEST_F(Scripted, MalformedScriptsAreRefusedUpFront) {
       {"not json", -1, "not valid JSON: line 1, column 2:"},
       {"{\n  \"actions\": [\n    { \"do\": \"wait\" \"ms\": 1 }\n  ]\n}", -1,
        "not valid JSON: line 3, column 23: syntax error"},
+      {R"({"actions": [{"do": "wait", "ms": 1e400}]})", -1, "not valid JSON: number overflow"},
       {R"({"steps": []})", -1, "\"actions\""},
       {R"({"clcok": "real", "actions": []})", -1, "unknown key \"clcok\" (did you mean \"clock\"?)"},
       {R"({"actions": [{"do": "press", "control": "cmdOK"}]})", 0,
