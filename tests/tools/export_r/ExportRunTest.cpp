@@ -9,7 +9,6 @@
 #include <gdal_priv.h>
 #include <gtest/gtest.h>
 #include <ogrsf_frmts.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -22,30 +21,16 @@
 #include "platform/os/TextFiles.h"
 #include "tests/fixtures/Commands.h"
 #include "tests/fixtures/Fixtures.h"
+#include "tests/fixtures/HostScripts.h"
 
 namespace {
 
 using nlohmann::json;
 
-struct HostRun {
-  int exitCode = -1;
-  std::string out;
-};
-
-HostRun RunHost(const std::string& args) {
-  const auto run = fixtures::RunCommand(std::string(QUARNEL_BINARY_DIR) + "/bin/quarnel-host " + args + " 2>&1");
-  return {WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1, run.output};
-}
-
-json Act(const std::string& form, const std::string& verb, const std::string& control) {
-  return {{"form", form}, {"do", verb}, {"control", control}};
-}
-
-// Merges a json object into another (an action and its arguments).
-json operator+(json a, const json& b) {
-  for (auto it = b.begin(); it != b.end(); ++it) a[it.key()] = it.value();
-  return a;
-}
+using fixtures::Act;
+using fixtures::HostRun;
+using fixtures::RunHost;
+using fixtures::operator+;
 
 const char* const kDialog = "frmRasterExportLayerID";
 const char* const kMeter = "frmKelProgressMeterBasic";

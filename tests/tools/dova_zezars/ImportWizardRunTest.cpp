@@ -1,0 +1,207 @@
+// "Land Facet Clusters from 'R'..." as a user meets it: quarnel-host runs the
+// four-step wizard from a script on the export fixture's map and on result
+// files R wrote from a c-means clustering of the fixture's exported table.
+// Each box of step 2 must show the rich text that r_round_trip.R builds from
+// the file's own lines and R's reading of its numbers; every step must come
+// back as it was left; the remembered settings must be saved in the document.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/os/Files.h"
+#include "platform/os/TextFiles.h"
+#include "tests/fixtures/Commands.h"
+#include "tests/fixtures/Fixtures.h"
+#include "tests/fixtures/HostScripts.h"
+
+namespace quarnel {
+namespace {
+
+using fixtures::Act;
+using fixtures::HostRun;
+using fixtures::RunHost;
+using fixtures::operator+;
+using nlohmann::json;
+
+const char* const kFiles[] = {"Centroids", "BinWidths", "Params", "EvalPoints"};
+const char* const kLoadButtons[] = {"cmdCentroids", "cmdBinWidth", "cmdParams", "cmdEvalPoints"};
+const char* const kBoxes[] = {"rtbCentroids", "rtbBinWidth", "rtbParams", "rtbEvalPoints"};
+
+std::string Step(int k) { return "frmRImport_" + std::to_string(k); }
+
+json Assert(int step, const std::string& control, const std::string& property, const json& value) {
+  return Act(Step(step), "assert", control) + json{{"property", property}, {"equals", value}};
+}
+
+class ImportWizardRun : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!fixtures::HaveProgram("Rscript")) return;
+    inputs_ = new fixtures::TempDir;
+    const std::string source = QUARNEL_SOURCE_DIR;
+    auto made = fixtures::RunCommand("/usr/bin/python3 " + source + "/tests/tools/export_r/export_fixture.py " +
+                                     inputs_->path() + " 2>&1");
+    ASSERT_EQ(made.status, 0) << made.output;
+    // The fixture's class-2 table is byte for byte what the export writes.
+    os::CreateFolder(R(""));
+    made = fixtures::RunCommand("Rscript --vanilla " + source + "/tests/tools/dova_zezars/r_round_trip.R " +
+                                In("expected/FuzzyData_Class2.csv") + " " + R("") + " 2>&1");
+    ASSERT_EQ(made.status, 0) << made.output;
+  }
+  static void TearDownTestSuite() {
+    delete inputs_;
+    inputs_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (!inputs_) GTEST_SKIP() << "Rscript is not installed";
+    std::string args = "new " + Map();
+    for (const char* r : {"classes.tif", "elev.tif", "slope.tif", "landsat.tif"}) args += " --raster " + In(r);
+    args += " --features " + In("soils.shp");
+    ASSERT_EQ(RunHost(args).exitCode, 0);
+  }
+
+  HostRun Run(const json& actions) {
+    const json script = {{"clock", "fake"}, {"start", "2024-05-01T09:00:00"}, {"actions", actions}};
+    std::ofstream(dir_ / "script.json") << script.dump(1);
+    return RunHost("run " + Map() + " --command Quarnel.cmdImportFromR --script " + dir_ / "script.json");
+  }
+
+  // What a user does in each step to get past it the first time.
+  static void Fill(int step, json& a) {
+    switch (step) {
+      case 1:
+        a.push_back(Act(Step(1), "pick", "lbxLayers") + json{{"text", "1]  classes"}});
+        a.push_back(Act(Step(1), "pick", "lbxFields") + json{{"text", "Name"}});
+        a.push_back(Act(Step(1), "pick", "cbxValue") + json{{"text", "Slopes"}});
+        break;
+      case 2:
+        for (int i = 0; i < 4; ++i) {
+          a.push_back(Act(Step(2), "press", kLoadButtons[i]));
+          a.push_back(json{{"do", "file"}, {"path", R(kFiles[i] + std::string(".csv"))}});
+        }
+        break;
+      case 3:
+        // The export's name for band 2 is no short name of the map's.
+        a.push_back(Act(Step(3), "pick", "cbxLayers3") + json{{"text", "landsat [Band 2]......RASTER BAND"}});
+        a.push_back(Act(Step(3), "pick", "cbxFields4") + json{{"text", "clay"}});
+        break;
+      case 4:
+        a.push_back(Act(Step(4), "press", "cmdLoad"));
+        a.push_back(json{{"do", "file"}, {"path", R("phi.txt")}});
+        a.push_back(Act(Step(4), "set", "txt2") + json{{"value", "0.45"}});
+        break;
+    }
+  }
+  static json Forward(int toStep) {
+    json a = json::array();
+    for (int k = 1; k < toStep; ++k) {
+      Fill(k, a);
+      a.push_back(Act(Step(k), "press", "cmdOK"));
+    }
+    return a;
+  }
+  static json BoxesShowRsText() {
+    json a = json::array();
+    for (int i = 0; i < 4; ++i)
+      a.push_back(Assert(2, kBoxes[i], "TextRTF", os::ReadFile(R(kFiles[i] + std::string(".rtf")))));
+    return a;
+  }
+
+  static std::string In(const std::string& name) { return *inputs_ / name; }
+  static std::string R(const std::string& name) { return *inputs_ / ("r/" + name); }
+  std::string Map() const { return dir_ / "map.json"; }
+
+  static fixtures::TempDir* inputs_;
+  fixtures::TempDir dir_;
+};
+
+fixtures::TempDir* ImportWizardRun::inputs_ = nullptr;
+
+void Append(json& a, const json& more) {
+  for (const auto& x : more) a.push_back(x);
+}
+
+TEST_F(ImportWizardRun, BackFromEveryStepComesBackAsLeftAndOkSavesTheSettingsInTheDocument) {
+  json a = json::array();
+  Fill(1, a);
+  a.push_back(Act(Step(1), "press", "cmdOK"));
+  Fill(2, a);
+  Append(a, BoxesShowRsText());
+  a.push_back(Act(Step(2), "press", "cmdBack"));
+  for (const auto& [control, property, value] :
+       std::vector<std::tuple<const char*, const char*, json>>{{"lbxLayers", "Text", "1]  classes"},
+                                                               {"lbxFields", "Text", "Name"},
+                                                               {"cbxValue", "Text", "Slopes"},
+                                                               {"cmdOK", "Enabled", true}})
+    a.push_back(Assert(1, control, property, value));
+  a.push_back(Act(Step(1), "press", "cmdOK"));
+  Append(a, BoxesShowRsText());
+  a.push_back(Assert(2, "cmdOK", "Enabled", true));
+  a.push_back(Act(Step(2), "press", "cmdOK"));
+  // Labels from the four files' names; a layer preselected where a short
+  // name holds the label, the polygon layer with its field list.
+  for (const auto& [control, property, value] : std::vector<std::tuple<const char*, const char*, json>>{
+           {"lblVarTrueName1", "Caption", "elev"},
+           {"cbxLayers1", "Text", "elev......RASTER"},
+           {"cbxLayers2", "Text", "slope......RASTER"},
+           {"cbxLayers3", "Text", "Select Layer from List Below..."},
+           {"cbxLayers4", "Text", "soils......POLYGON LAYER"},
+           {"cbxFields4", "Visible", true},
+           {"lblVar5", "Visible", false},
+           {"cmdOK", "Enabled", false}})
+    a.push_back(Assert(3, control, property, value));
+  Fill(3, a);
+  a.push_back(Act(Step(3), "press", "cmdBack"));
+  a.push_back(Act(Step(2), "press", "cmdOK"));
+  a.push_back(Assert(3, "cbxLayers3", "Text", "landsat [Band 2]......RASTER BAND"));
+  a.push_back(Assert(3, "cbxFields4", "Text", "clay"));
+  a.push_back(Act(Step(3), "press", "cmdOK"));
+  Fill(4, a);
+  a.push_back(Assert(4, "txt1", "Text", "1.7"));
+  a.push_back(Act(Step(4), "press", "cmdBack"));
+  a.push_back(Act(Step(3), "press", "cmdOK"));
+  a.push_back(Assert(4, "txt1", "Text", "1.7"));
+  a.push_back(Assert(4, "txt2", "Text", "0.45"));
+  a.push_back(Act(Step(4), "press", "cmdOK"));
+  const HostRun run = Run(a);
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+
+  // The stats folder (as the readers store it, with its separator) and the
+  // two fuzziness values are in the document's extension stream.
+  const json document = json::parse(os::ReadFile(Map()));
+  const json& stream = document["extensions"]["Quarnel.clsExtension"];
+  const auto holds = [&](const json& value) {
+    for (const auto& v : stream)
+      if (v["v"] == value) return true;
+    return false;
+  };
+  EXPECT_TRUE(holds(R(""))) << stream.dump();
+  EXPECT_TRUE(holds(1.7)) << stream.dump();
+  EXPECT_TRUE(holds(0.45)) << stream.dump();
+}
+
+TEST_F(ImportWizardRun, CancelOrTheCloseBoxAtAnyStepEndsTheRun) {
+  for (int step = 1; step <= 4; ++step) {
+    for (const char* end : {"cancel", "close"}) {
+      SCOPED_TRACE(std::to_string(step) + " " + end);
+      json a = Forward(step);
+      // Something to lose: the step is filled before it is left.
+      Fill(step, a);
+      a.push_back(std::string(end) == "close" ? json{{"form", Step(step)}, {"do", "close"}}
+                                              : Act(Step(step), "press", "cmdCancel"));
+      // Any further dialog would stop the run with exit status 2.
+      const HostRun run = Run(a);
+      EXPECT_EQ(run.exitCode, 0) << run.out;
+      EXPECT_EQ(run.out.find("Error"), std::string::npos) << run.out;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quarnel
