@@ -1,7 +1,6 @@
 #include "platform/os/TextFiles.h"
 
 #include <fstream>
-#include <sstream>
 
 #include "platform/os/Error.h"
 #include "platform/os/Files.h"
@@ -84,9 +83,16 @@ std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in || IsDirectory(path))
     throw Error(err::CannotOpen, "Quarnel.Platform.Files", "Cannot open '" + path + "' as text file");
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  // Straight into one string sized from the file: a stream buffer copy
+  // would move a large file (an R table) several times over.
+  std::string text;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size > 0) text.reserve(static_cast<size_t>(size));
+  char block[1 << 16];
+  while (in.read(block, sizeof block) || in.gcount() > 0) text.append(block, static_cast<size_t>(in.gcount()));
+  return text;
 }
 
 std::vector<std::string> ReadTextLines(const std::string& path) {
@@ -94,18 +100,15 @@ std::vector<std::string> ReadTextLines(const std::string& path) {
   if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   if (!IsValidUtf8(text)) text = Cp1252ToUtf8(text);
   std::vector<std::string> lines;
-  std::string line;
+  size_t start = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(line);
-      line.clear();
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      line += c;
-    }
+    if (c != '\r' && c != '\n') continue;
+    lines.emplace_back(text, start, i - start);
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
   }
-  if (!line.empty()) lines.push_back(line);
+  if (start < text.size()) lines.emplace_back(text, start);
   return lines;
 }
 

@@ -179,6 +179,17 @@ TEST(TextFiles, LineEndsAndEncodings) {
     EXPECT_EQ(os::ReadFile(path), c.bytes);
     EXPECT_EQ(os::ReadTextLines(path), c.lines) << c.bytes;
   }
+  // Larger than the blocks a file is read in, lines ending in LF and CR LF.
+  std::string big;
+  std::vector<std::string> bigLines;
+  for (int i = 0; big.size() < 200000; ++i) {
+    bigLines.push_back(std::string(1 + i % 97, static_cast<char>('a' + i % 26)));
+    big += bigLines.back() + (i % 2 ? "\r\n" : "\n");
+  }
+  const std::string path = dir.path() + "/big.txt";
+  os::WriteTextFile(path, big);
+  EXPECT_EQ(os::ReadFile(path), big);
+  EXPECT_EQ(os::ReadTextLines(path), bigLines);
   EXPECT_THROW(os::ReadTextLines(dir.path() + "/missing.txt"), os::Error);
 }
 
