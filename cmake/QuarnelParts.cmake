@@ -33,6 +33,7 @@ function(quarnel_system_part name)
   add_library(${name} OBJECT ${sources})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC quarnel_platform ${ARG_DEPENDS})
+  quarnel_build_speed(${name} std)
   set_property(GLOBAL APPEND PROPERTY QUARNEL_SYSTEM_PARTS ${name})
 endfunction()
 
@@ -47,7 +48,8 @@ function(quarnel_finish_system_library)
 endfunction()
 
 # quarnel_add_test(<name> LIBS <libs>...)
-# One test executable from every .cpp in the calling folder (not below it).
+# One test executable from every .cpp in the calling folder (not below it),
+# compiled against the shared precompiled test header.
 function(quarnel_add_test name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -60,5 +62,9 @@ function(quarnel_add_test name)
   target_compile_definitions(${name} PRIVATE
     QUARNEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     QUARNEL_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QUARNEL_RESOURCE_DIR=${CMAKE_SOURCE_DIR}/resources")
+  quarnel_build_speed(${name} test)
+  # Listed when CTest runs rather than after every link: a link no longer
+  # waits for the program to start and print its tests.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "QUARNEL_RESOURCE_DIR=${CMAKE_SOURCE_DIR}/resources")
 endfunction()
