@@ -3,6 +3,7 @@
 #include <gdal_priv.h>
 
 #include "platform/host/data/GdalSupport.h"
+#include "platform/host/data/KnownStatistics.h"
 #include "platform/host/data/RasterAttributeTable.h"
 #include "platform/host/data/RasterDataset.h"
 #include "platform/host/data/RasterFile.h"
@@ -60,8 +61,16 @@ std::shared_ptr<RasterStatistics> RasterBand::Statistics() {
 }
 
 void RasterBand::ComputeStatsAndHist() {
+  // An engine result is written out first: its statistics are those of the
+  // cells as they are now, and it no longer depends on its sources.
   if (auto* engine = dynamic_cast<EngineRasterDataset*>(dataset_.get())) engine->Materialise();
-  auto s = ComputeBandStatistics(*this, true);
+  StatsResult s;
+  if (auto known = dataset_->IsTemporary() ? std::nullopt : RecallStatistics(dataset_->Path(), index_)) {
+    s = std::move(*known);
+    if (s.count > 0 && s.histogram.empty()) CountEqualBins(*this, s);
+  } else {
+    s = ComputeBandStatistics(*this, true);
+  }
   exact_ = std::make_shared<StatsResult>(s);
   {
     auto* ds = static_cast<GDALDataset*>(dataset_->GdalUpdateHandle());

@@ -148,27 +148,39 @@ void FileRasterDataset::ReadBlock(int32_t band, int32_t x0, int32_t y0, int32_t 
   auto nodata = BandNoData(band);
   double fill = nodata ? *nodata : 0.0;
   size_t n = static_cast<size_t>(w) * h;
-  std::fill(values, values + n, fill);
-  std::memset(valid, 0, n);
   int32_t cx0 = std::max(0, x0), cy0 = std::max(0, y0);
   int32_t cx1 = std::min(grid_.cols, x0 + w), cy1 = std::min(grid_.rows, y0 + h);
+  // A window inside the grid (every read of whole rows) is read straight
+  // into the caller's buffers: no scratch copy to allocate and fill.
+  const bool inside = cx0 == x0 && cy0 == y0 && cx1 == x0 + w && cy1 == y0 + h;
+  if (!inside) {
+    std::fill(values, values + n, fill);
+    std::memset(valid, 0, n);
+  }
   if (cx0 >= cx1 || cy0 >= cy1) return;
   int32_t cw = cx1 - cx0, ch = cy1 - cy0;
-  std::vector<double> buffer(static_cast<size_t>(cw) * ch);
-  std::vector<uint8_t> mask(buffer.size(), 1);
+  std::vector<double> scratch;
+  std::vector<uint8_t> scratchMask;
+  if (!inside) {
+    scratch.resize(static_cast<size_t>(cw) * ch);
+    scratchMask.resize(scratch.size());
+  }
+  double* buffer = inside ? values : scratch.data();
+  uint8_t* mask = inside ? valid : scratchMask.data();
   GDALRasterBand* b = dataset_->GetRasterBand(band + 1);
   CplCapture capture;
   // A damaged file can make GDAL report a failure and still return cells
   // (zeros or garbage): any failure it reports fails the read.
-  if (b->RasterIO(GF_Read, cx0, cy0, cw, ch, buffer.data(), cw, ch, GDT_Float64, 0, 0, nullptr) != CE_None ||
+  if (b->RasterIO(GF_Read, cx0, cy0, cw, ch, buffer, cw, ch, GDT_Float64, 0, 0, nullptr) != CE_None ||
       capture.HadFailure())
     ThrowError(err::CannotOpen, ClassName(), "Cannot read '" + Name() + "'", &capture);
   int flags = b->GetMaskFlags();
   if (!(flags & GMF_ALL_VALID) && !(flags & GMF_NODATA)) {
-    if (b->GetMaskBand()->RasterIO(GF_Read, cx0, cy0, cw, ch, mask.data(), cw, ch, GDT_Byte, 0, 0, nullptr) !=
-            CE_None ||
+    if (b->GetMaskBand()->RasterIO(GF_Read, cx0, cy0, cw, ch, mask, cw, ch, GDT_Byte, 0, 0, nullptr) != CE_None ||
         capture.HadFailure())
       ThrowError(err::CannotOpen, ClassName(), "Cannot read the mask of '" + Name() + "'", &capture);
+  } else {
+    std::memset(mask, 1, static_cast<size_t>(cw) * ch);
   }
   bool isFloat32 = b->GetRasterDataType() == GDT_Float32;
   for (int32_t r = 0; r < ch; ++r) {
@@ -183,10 +195,8 @@ void FileRasterDataset::ReadBlock(int32_t band, int32_t x0, int32_t y0, int32_t 
           ok = v != *nodata;
       }
       size_t o = static_cast<size_t>(cy0 - y0 + r) * w + (cx0 - x0 + c);
-      if (ok) {
-        values[o] = v;
-        valid[o] = 1;
-      }
+      values[o] = ok ? v : fill;
+      valid[o] = ok ? 1 : 0;
     }
   }
 }

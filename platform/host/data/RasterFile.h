@@ -72,6 +72,8 @@ class EngineRasterDataset : public RasterDataset {
   // reads from it from then on.
   void Materialise();
   bool IsMaterialised() const { return materialised_ != nullptr; }
+  // The node as it is, for streaming it without materialising.
+  const std::shared_ptr<const engine::Node>& Node() const { return node_; }
   // Rows of the node evaluated for reads so far: a raster read row by row
   // evaluates each row once (the last bands stay cached).
   int64_t EvaluatedRows() const { return evaluatedRows_; }

@@ -10,9 +10,11 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <map>
 
 #include "platform/host/data/GdalSupport.h"
+#include "platform/host/data/KnownStatistics.h"
 #include "platform/host/data/PartialOutputs.h"
 #include "platform/host/data/Raster.h"
 #include "platform/host/data/RasterAttributeTable.h"
@@ -23,6 +25,7 @@
 #include "platform/host/data/SpatialReference.h"
 #include "platform/host/data/Workspace.h"
 #include "platform/host/data/WorkspaceFactory.h"
+#include "platform/host/engine/Evaluate.h"
 #include "platform/host/grid/GridWriter.h"
 #include "platform/os/Files.h"
 
@@ -67,8 +70,40 @@ double StoredValue(int32_t type, double v) {
   return std::round(v);
 }
 
+// Calls `consume` on the band's rows in steps of `step` rows. An engine result
+// not yet materialised is evaluated by all workers and its rows go straight
+// into the buffer; anything else is read block by block.
+void ForEachRowStep(const BandSource& source, int32_t step, std::vector<double>& values, std::vector<uint8_t>& valid,
+                    const std::function<void(int32_t r, int32_t h)>& consume) {
+  const auto& g = source.dataset->Grid();
+  auto* engineResult = dynamic_cast<EngineRasterDataset*>(source.dataset.get());
+  if (!engineResult || engineResult->IsMaterialised() || engineResult->Node()->IsScalar()) {
+    for (int32_t r = 0; r < g.rows; r += step) {
+      const int32_t h = std::min(step, g.rows - r);
+      source.dataset->ReadBlock(source.band, 0, r, g.cols, h, values.data(), valid.data());
+      consume(r, h);
+    }
+    return;
+  }
+  int32_t filled = 0, first = 0;
+  const size_t cols = static_cast<size_t>(g.cols);
+  engine::Evaluate(engineResult->Node(), 0, g.rows, [&](const engine::Tile& tile) {
+    for (int32_t row = tile.r0; row < tile.r1; ++row) {
+      const size_t from = tile.Index(0, row), to = static_cast<size_t>(filled) * cols;
+      std::copy_n(tile.values.data() + from, cols, values.data() + to);
+      std::copy_n(tile.valid.data() + from, cols, valid.data() + to);
+      if (++filled == step || row + 1 == g.rows) {
+        consume(first, filled);
+        first += filled;
+        filled = 0;
+      }
+    }
+  });
+}
+
 // Writes every band of the source into an open GDAL dataset, row band by row
-// band; returns per-band accumulators.
+// band (a whole number of the output's 256-row tiles); returns per-band
+// accumulators.
 std::vector<Accumulator> StreamInto(const std::vector<BandSource>& bands, int32_t type, GDALDataset* out,
                                     const std::vector<double>& noData, const std::string& key) {
   const auto& g = bands[0].dataset->Grid();
@@ -78,9 +113,7 @@ std::vector<Accumulator> StreamInto(const std::vector<BandSource>& bands, int32_
   std::vector<double> values(static_cast<size_t>(g.cols) * step);
   std::vector<uint8_t> valid(values.size());
   for (size_t k = 0; k < bands.size(); ++k) {
-    for (int32_t r = 0; r < g.rows; r += step) {
-      int32_t h = std::min(step, g.rows - r);
-      bands[k].dataset->ReadBlock(bands[k].band, 0, r, g.cols, h, values.data(), valid.data());
+    ForEachRowStep(bands[k], step, values, valid, [&](int32_t r, int32_t h) {
       size_t n = static_cast<size_t>(g.cols) * h;
       for (size_t i = 0; i < n; ++i) {
         if (valid[i]) {
@@ -98,9 +131,29 @@ std::vector<Accumulator> StreamInto(const std::vector<BandSource>& bands, int32_
       if (out->GetRasterBand(static_cast<int>(k) + 1)
               ->RasterIO(GF_Write, 0, r, g.cols, h, values.data(), g.cols, h, GDT_Float64, 0, 0, nullptr) != CE_None)
         ThrowError(err::WriteFailed, "RasterDataset", "Cannot write the raster", &capture);
-    }
+    });
   }
   return acc;
+}
+
+// What ComputeBandStatistics will find in the saved band: the same cells in
+// the same order, so the same sums; the histogram when the values were
+// counted one by one (equal bins need the minimum and maximum first).
+StatsResult SavedStatistics(const Accumulator& a, bool integer) {
+  StatsResult s;
+  if (a.count == 0) return s;
+  s.count = a.count;
+  s.minimum = a.minimum;
+  s.maximum = a.maximum;
+  s.mean = a.Mean();
+  s.stdDev = a.Std();
+  if (integer && !a.tooMany && a.maximum - a.minimum < 65536) {
+    s.histMin = a.minimum - 0.5;
+    s.histMax = a.maximum + 0.5;
+    s.histogram.assign(static_cast<size_t>(a.maximum - a.minimum) + 1, 0);
+    for (const auto& [v, c] : a.distinct) s.histogram[static_cast<size_t>(v - a.minimum)] = static_cast<uint64_t>(c);
+  }
+  return s;
 }
 
 void StoreStatistics(GDALDataset* ds, const std::vector<Accumulator>& acc, bool integer) {
@@ -152,6 +205,9 @@ GDALDataset* CreateGdal(const std::string& driverName, const std::string& path, 
 std::vector<std::string> TiffOptions(int32_t type, bool compressed) {
   std::vector<std::string> o = {"TILED=YES", "BLOCKXSIZE=256", "BLOCKYSIZE=256", "BIGTIFF=IF_SAFER"};
   if (compressed) {
+    // Tiles are compressed independently, so the engine's workers can share
+    // the deflate work without changing a byte of any tile.
+    o.push_back("NUM_THREADS=" + std::to_string(engine::DefaultWorkerCount()));
     o.push_back("COMPRESS=DEFLATE");
     o.push_back(IsIntegerPixelType(type) ? "PREDICTOR=2" : "PREDICTOR=3");
   }
@@ -293,20 +349,24 @@ std::shared_ptr<RasterDataset> SaveBands(const std::vector<BandSource>& bands, s
       // Checked per cell below: values above the int32 range cannot be stored.
     }
     grid::GridWriter writer(spec);
-    std::vector<double> values(g.cols);
-    std::vector<uint8_t> valid(g.cols);
+    const int32_t step = 256;
+    std::vector<double> values(static_cast<size_t>(g.cols) * step);
+    std::vector<uint8_t> valid(values.size());
     Accumulator acc;
-    for (int32_t r = 0; r < g.rows; ++r) {
-      bands[0].dataset->ReadBlock(bands[0].band, 0, r, g.cols, 1, values.data(), valid.data());
-      for (int32_t c = 0; c < g.cols; ++c) {
-        if (!valid[c]) continue;
-        double v = integer ? std::round(values[c]) : static_cast<double>(static_cast<float>(values[c]));
-        if (integer && (v > 2147483646.0 || v < -2147483646.0)) CannotStore(key, type);
-        values[c] = v;
-        acc.Add(v, integer);
+    ForEachRowStep(bands[0], step, values, valid, [&](int32_t, int32_t h) {
+      for (int32_t r = 0; r < h; ++r) {
+        double* rowValues = values.data() + static_cast<size_t>(r) * g.cols;
+        const uint8_t* rowValid = valid.data() + static_cast<size_t>(r) * g.cols;
+        for (int32_t c = 0; c < g.cols; ++c) {
+          if (!rowValid[c]) continue;
+          double v = integer ? std::round(rowValues[c]) : static_cast<double>(static_cast<float>(rowValues[c]));
+          if (integer && (v > 2147483646.0 || v < -2147483646.0)) CannotStore(key, type);
+          rowValues[c] = v;
+          acc.Add(v, integer);
+        }
+        writer.WriteRow({rowValues, static_cast<size_t>(g.cols)}, {rowValid, static_cast<size_t>(g.cols)});
       }
-      writer.WriteRow(values, valid);
-    }
+    });
     writer.Finish();
     CplCapture capture;
     GDALDataset* ds = GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY);
@@ -321,8 +381,9 @@ std::shared_ptr<RasterDataset> SaveBands(const std::vector<BandSource>& bands, s
     const std::string partial = PartialPathFor(folder, name);
     GDALDataset* ds = CreateGdal(driverName, partial, g, static_cast<int>(bands.size()), type, noData,
                                  key == "TIFF" ? TiffOptions(type, true) : std::vector<std::string>{});
+    std::vector<Accumulator> acc;
     try {
-      auto acc = StreamInto(bands, type, ds, noData, key);
+      acc = StreamInto(bands, type, ds, noData, key);
       StoreStatistics(ds, acc, integer);
     } catch (...) {
       GDALClose(ds);
@@ -334,6 +395,8 @@ std::shared_ptr<RasterDataset> SaveBands(const std::vector<BandSource>& bands, s
       GDALClose(ds);
     }
     MovePartialInto(driverName, partial, path);
+    for (size_t k = 0; k < acc.size(); ++k)
+      RememberStatistics(path, static_cast<int32_t>(k), SavedStatistics(acc[k], integer));
     return OpenRasterFile(workspace, name, path);
   }
 

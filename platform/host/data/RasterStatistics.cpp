@@ -1,11 +1,16 @@
 #include "platform/host/data/RasterStatistics.h"
 
 #include <cmath>
+#include <exception>
 #include <map>
+#include <thread>
 
+#include "platform/host/data/GdalSupport.h"
 #include "platform/host/data/RasterBand.h"
 #include "platform/host/data/RasterDataset.h"
 #include "platform/host/data/RasterFormat.h"
+#include "platform/host/engine/Evaluate.h"
+#include "platform/os/Files.h"
 
 namespace host {
 
@@ -62,15 +67,59 @@ StatsResult ComputeBandStatistics(RasterBand& band, bool withHistogram) {
     for (const auto& [v, c] : distinct) s.histogram[static_cast<size_t>(v - s.minimum)] += c;
     return s;
   }
+  CountEqualBins(band, s);
+  return s;
+}
+
+void CountEqualBins(RasterBand& band, StatsResult& s) {
   s.histMin = s.minimum;
   s.histMax = s.maximum;
   s.histogram.assign(256, 0);
-  double width = (s.maximum - s.minimum) / 256.0;
-  forEach([&](double v) {
-    size_t bin = width > 0 ? static_cast<size_t>((v - s.minimum) / width) : 0;
-    s.histogram[std::min<size_t>(bin, 255)]++;
-  });
-  return s;
+  if (s.count == 0) return;
+  const double width = (s.maximum - s.minimum) / 256.0;
+  auto ds = band.RasterDataset();
+  const auto& g = ds->Grid();
+  const int32_t step = 256;
+  const int32_t steps = (g.rows + step - 1) / step;
+  // Counts the steps k = first, first + stride, ... of `source` into `bins`.
+  auto count = [&](RasterDataset& source, int32_t first, int32_t stride, std::vector<uint64_t>& bins) {
+    std::vector<double> values(static_cast<size_t>(g.cols) * step);
+    std::vector<uint8_t> valid(values.size());
+    for (int32_t k = first; k < steps; k += stride) {
+      const int32_t r = k * step, h = std::min(step, g.rows - r);
+      source.ReadBlock(band.Index(), 0, r, g.cols, h, values.data(), valid.data());
+      const size_t n = static_cast<size_t>(g.cols) * h;
+      for (size_t i = 0; i < n; ++i) {
+        if (!valid[i]) continue;
+        const size_t bin = width > 0 ? static_cast<size_t>((values[i] - s.minimum) / width) : 0;
+        bins[std::min<size_t>(bin, 255)]++;
+      }
+    }
+  };
+  const int32_t workers = std::min(engine::DefaultWorkerCount(), steps);
+  const bool ownHandles = workers > 1 && !ds->IsWritable() && !ds->IsTemporary() && os::PathExists(ds->Path()) &&
+                          !os::IsDirectory(ds->Path());
+  if (!ownHandles) {
+    count(*ds, 0, 1, s.histogram);
+    return;
+  }
+  std::vector<std::vector<uint64_t>> bins(workers, std::vector<uint64_t>(256, 0));
+  std::vector<std::exception_ptr> failures(workers);
+  std::vector<std::thread> pool;
+  for (int32_t w = 0; w < workers; ++w)
+    pool.emplace_back([&, w] {
+      try {
+        auto own = OpenRasterFile(nullptr, FileNameOf(ds->Path()), ds->Path());
+        count(*own, w, workers, bins[w]);
+      } catch (...) {
+        failures[w] = std::current_exception();
+      }
+    });
+  for (auto& t : pool) t.join();
+  for (auto& f : failures)
+    if (f) std::rethrow_exception(f);
+  for (const auto& b : bins)
+    for (size_t i = 0; i < 256; ++i) s.histogram[i] += b[i];
 }
 
 void RasterStatistics::Require() const {

@@ -26,6 +26,11 @@ struct StatsResult {
 
 // One exact pass over a band's valid cells (double accumulation).
 StatsResult ComputeBandStatistics(RasterBand& band, bool withHistogram);
+// The histogram ComputeBandStatistics gives a band whose statistics `s`
+// already holds: 256 equal bins over [minimum, maximum] unless an integer
+// band's values were counted one by one. A file nobody writes to is read by
+// all workers at once (the counts do not depend on the order).
+void CountEqualBins(RasterBand& band, StatsResult& s);
 
 class RasterStatistics : public Object {
  public:
