@@ -375,7 +375,22 @@ void EngineRasterDataset::Materialise() {
       write(t);
     }
   } else {
-    engine::Evaluate(node_, 0, grid_.rows, write);
+    // Rows go out in whole strips of the file's 256 x 256 tiles: a tile
+    // written in parts is set up, kept and completed by GDAL meanwhile.
+    engine::Tile strip;
+    strip.Resize(0, std::min(grid_.rows, 256), grid_.cols);
+    int32_t filled = 0;
+    const size_t cols = static_cast<size_t>(grid_.cols);
+    engine::Evaluate(node_, 0, grid_.rows, [&](const engine::Tile& tile) {
+      for (int32_t row = tile.r0; row < tile.r1; ++row) {
+        std::copy_n(tile.values.data() + tile.Index(0, row), cols, strip.values.data() + filled * cols);
+        if (++filled == strip.Rows()) {
+          write(strip);
+          strip.Resize(strip.r1, std::min(grid_.rows, strip.r1 + 256), grid_.cols);
+          filled = 0;
+        }
+      }
+    });
   }
   GDALClose(ds);
   if (failed) ThrowError(err::WriteFailed, ClassName(), "Cannot materialise '" + Name() + "'", &capture);
