@@ -81,8 +81,10 @@ class SlopeCommandRuns : public ::testing::Test {
 
   // Runs the tool on `layer` with a circle of `radius` cells and the given
   // output; class 1 is renamed first.
+  // The script's last actions answer what follows OK: the report by default.
   HostRun RunTool(const Tool& tool, const std::string& layer, int radius, const std::string& format,
-                  const std::string& output) {
+                  const std::string& output,
+                  const std::vector<std::string>& afterOk = {Action("frmReportDialog", "press", "cmdOK")}) {
     const std::string f = tool.form();
     std::vector<std::string> actions = {
         Action(f, "pick", "cbxLayers", layer),
@@ -100,7 +102,7 @@ class SlopeCommandRuns : public ::testing::Test {
     actions.push_back(Action(f, "pick", "cbxFormat", format));
     actions.push_back(Action(f, "set", "txtOutput", output));
     actions.push_back(Action(f, "press", "cmdOK"));
-    actions.push_back(Action("frmReportDialog", "press", "cmdOK"));
+    actions.insert(actions.end(), afterOk.begin(), afterOk.end());
     std::ofstream(dir_ / "script.json") << Script(actions);
     return RunHost("run " + dir_ / "map.json" + " --command " + tool.command() + " --script " + dir_ / "script.json");
   }
@@ -184,15 +186,17 @@ TEST_F(SlopeCommandRuns, TheSampleDemMatchesTheReference) {
   }
 }
 
-// JPEG stores 8-bit cells lossily: the classes are refused with an error
-// report, and no file is left.
+// JPEG stores 8-bit cells lossily: OK refuses the classes before anything is
+// computed, the dialog stays open, and no file is left.
 TEST_F(SlopeCommandRuns, JpegRefusesTheClasses) {
   for (const Tool* tool : {&kFour, &kSix}) {
     SCOPED_TRACE(tool->form());
     const std::string output = dir_ / ("j" + std::to_string(tool->classes) + ".jpg");
-    const HostRun run = RunTool(*tool, "dem", 2, "JPEG File", output);
-    EXPECT_EQ(run.exitCode, 1) << run.out;
-    EXPECT_NE(run.out.find("JPEG File cannot store"), std::string::npos) << run.out;
+    const HostRun run = RunTool(*tool, "dem", 2, "JPEG File", output,
+                                {R"({"do":"msgbox","answer":"OK","expect":"JPEG File compresses with losses"})",
+                                 Action(tool->form(), "press", "cmdCancel")});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(run.out.find("Error report"), std::string::npos) << run.out;
     EXPECT_FALSE(std::filesystem::exists(output));
   }
 }
