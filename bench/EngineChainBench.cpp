@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/VariableRasters.h"
 #include "platform/host/engine/Cellwise.h"
 #include "platform/host/engine/Evaluate.h"
 #include "platform/host/engine/Source.h"
@@ -35,30 +36,11 @@ struct Inputs {
 // Uncompressed tiled GeoTIFFs in a temporary folder, made once.
 const Inputs& MakeInputs() {
   static Inputs in = [] {
-    GDALAllRegister();
     Inputs r;
     const std::string dir = std::filesystem::temp_directory_path() / "quarnel_engine_chain_bench";
-    std::filesystem::create_directories(dir);
-    std::mt19937 rng(3);
-    std::normal_distribution<float> noise(0.0f, 1.0f);
-    std::vector<float> row(kSize);
-    for (int v = 0; v < kVars; ++v) {
-      const std::string path = dir + "/var" + std::to_string(v) + ".tif";
-      r.paths.push_back(path);
-      r.means.push_back(100.0 + v);
-      if (std::filesystem::exists(path)) continue;
-      const char* opts[] = {"TILED=YES", nullptr};
-      GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), kSize, kSize, 1, GDT_Float32,
-                                   const_cast<char**>(opts));
-      double gt[6] = {400000, 30, 0, 3900000, 0, -30};
-      GDALSetGeoTransform(ds, gt);
-      GDALRasterBandH b = GDALGetRasterBand(ds, 1);
-      GDALSetRasterNoDataValue(b, -9999);
-      for (int y = 0; y < kSize; ++y) {
-        for (int x = 0; x < kSize; ++x) row[x] = 100.0f + v + 10.0f * std::sin((x + 7 * v) * 0.01f) + noise(rng);
-        if (GDALRasterIO(b, GF_Write, 0, y, kSize, 1, row.data(), kSize, 1, GDT_Float32, 0, 0) != CE_None) std::abort();
-      }
-      GDALClose(ds);
+    for (const auto& name : bench_support::WriteVariableRasters(dir, kVars, kSize, 3, false)) {
+      r.paths.push_back(dir + "/" + name);
+      r.means.push_back(100.0 + r.means.size());
     }
     r.inverse.resize(kVars * kVars);
     for (int i = 0; i < kVars; ++i)
