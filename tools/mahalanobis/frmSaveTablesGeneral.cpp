@@ -1,18 +1,11 @@
 #include "tools/mahalanobis/frmSaveTablesGeneral.h"
 
-#include "common/Documents.h"
 #include "common/ErrorHandling.h"
-#include "common/Paths.h"
-#include "common/UniqueNames.h"
 #include "common/Utf8.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/host/app/Application.h"
-#include "platform/host/app/BrowseDialog.h"
-#include "platform/host/app/CatalogItem.h"
-#include "platform/host/data/Dataset.h"
-#include "platform/host/data/Workspace.h"
-#include "platform/os/Files.h"
 #include "shell/clsExtension.h"
+#include "tools/mahalanobis/TableLocationBrowse.h"
 #include "tools/mahalanobis/TablePaths.h"
 #include "ui/CornerGrip.h"
 #include "ui/DialogSupport.h"
@@ -24,38 +17,6 @@ namespace {
 constexpr const char* kSource = "frmSaveTablesGeneral";
 constexpr const char* kCrLf = "\r\n";
 constexpr int32_t kRowHeight = 700;
-
-// The folder of the map document; the working folder while it was never saved.
-std::string DocumentFolder(const std::shared_ptr<host::Application>& application) {
-  const std::string document = GetMxDocPath(application);
-  if (document.empty()) return os::CurrentFolder();
-  return ReturnDir(GetFullFileString(document));
-}
-
-// The save flag, then the options, of table k.
-void StoreTableChoice(clsExtension& extension, size_t k, bool save, std::shared_ptr<TableSaveOptions> options) {
-  switch (k) {
-    case 0:
-      extension.SetStatsSaveMeans(save);
-      extension.SetStatsSaveMeansOptions(std::move(options));
-      break;
-    case 1:
-      extension.SetStatsSaveCov(save);
-      extension.SetStatsSaveCovOptions(std::move(options));
-      break;
-    case 2:
-      extension.SetStatsSaveInvCov(save);
-      extension.SetStatsSaveInvCovOptions(std::move(options));
-      break;
-    case 3:
-      extension.SetStatsSaveCorrelation(save);
-      extension.SetStatsSaveCorrelationOptions(std::move(options));
-      break;
-    default:
-      extension.SetStatsSaveSpearman(save);
-      extension.SetStatsSaveSpearmanOptions(std::move(options));
-  }
-}
 
 }  // namespace
 
@@ -173,8 +134,8 @@ void frmSaveTablesGeneral::ArcApplication(const ToolContext& context) {
     HostApplication = context.Application;
     MapDocument = context.Document;
     clsExtension& extension = Extension();
-    const auto defaults =
-        DefaultTableLocations(extension.DirectoryPath(), extension.DirectoryType(), DocumentFolder(HostApplication));
+    const auto defaults = DefaultTableLocations(extension.DirectoryPath(), extension.DirectoryType(),
+                                                TableDocumentFolder(HostApplication));
     const auto rows = Rows();
     for (size_t k = 0; k < rows.size(); ++k) rows[k].path->SetText(defaults[k].FullPath);
     for (const TableRow& row : rows) row.path->SetSelStart(static_cast<int32_t>(utf8::Length(row.path->Text())));
@@ -204,44 +165,8 @@ void frmSaveTablesGeneral::PathChanged(size_t k) { state_.at(k) = TypedTablePath
 
 void frmSaveTablesGeneral::Browse(size_t k) {
   const TableRow row = Rows()[k];
-  Guard((std::string("cmd") + row.suffix + "_Click").c_str(), [&] {
-    TableSaveOptions& state = state_.at(k);
-    std::string start = row.path->Text();
-    if (state.TableKind == kDbaseTable) start = MakeUniqueShapeFilename(start);
-    for (;;) {
-      host::BrowseDialog dialog;
-      dialog.Filters()->AddFilter(std::make_shared<host::TableBrowseFilter>(), true);
-      dialog.AllowMultiSelect = false;
-      dialog.StartingLocation = start;
-      dialog.Title = row.browseTitle;
-      dialog.SetName(state.TableName);
-      if (!dialog.DoModalSave(hWnd())) return;
-      auto location = dialog.FinalLocation();
-      if (!location) return;
-      // The category first: a location no table can go into is not opened.
-      const std::string category = location->Category();
-      const auto kind = TableKindOfCategory(category);
-      if (!kind) {
-        const int answer = forms::MsgBox("Unexpected Feature Class Type (" + category + ")!" + kCrLf +
-                                             "This function will only create shapefiles or feature classes in " +
-                                             kCrLf + "File or Personal GeoDatabases.  Please click 'OK' to select a " +
-                                             kCrLf + "new Feature Class Name, or 'Cancel' to bail out.",
-                                         forms::vbOKCancel, "Invalid Feature Class Type:");
-        if (answer == forms::vbOK) continue;
-        return;
-      }
-      std::string path = location->FullName();
-      if (location->IsDataset()) path = host::Query<host::CatalogDataset>(location)->Dataset()->Workspace()->PathName();
-      const std::string name = *kind == kDbaseTable ? dialog.Name() : GeodatabaseTableName(dialog.Name());
-      state.WorkspacePath = path;
-      state.TableName = name;
-      state.TableKind = *kind;
-      state.FullPath = path + "/" + name;
-      row.path->SetText(state.FullPath);
-      row.path->SetSelStart(static_cast<int32_t>(utf8::Length(row.path->Text())));
-      return;
-    }
-  });
+  Guard((std::string("cmd") + row.suffix + "_Click").c_str(),
+        [&] { BrowseForTableLocation(state_.at(k), *row.path, row.browseTitle, hWnd()); });
 }
 
 void frmSaveTablesGeneral::cmdOK_Click() {
