@@ -38,6 +38,14 @@ namespace {
 
 constexpr const char* kCrLf = "\r\n";
 
+// The report of a run an error ended: the error report has shown it.
+std::string ErrorEnding(const std::string& textSoFar) {
+  std::string report =
+      MahalFailureHead() + "An error stopped the calculation; the error report shows what failed and where." + kCrLf;
+  if (!textSoFar.empty()) report += kCrLf + textSoFar;
+  return report;
+}
+
 // One run: the extension's records and flags, the progress job, the texts.
 class RasterRun {
  public:
@@ -161,7 +169,8 @@ bool RasterRun::Sample(const UnifiedSources& sources) {
     const int32_t count = sources.Points ? sources.Points->PointCount() : 0;
     if (statistics.PointsUsed != count) report_ = UsedPointsNote(statistics.PointsUsed, count);
     if (statistics.MeanVector->IsNull() || statistics.Covariance->IsNull()) {
-      report_ = MahalFailureHead() + "Failed to generate Mean Vector and Covariance Matrices from sample points..." + kCrLf;
+      report_ =
+          MahalFailureHead() + "Failed to generate Mean Vector and Covariance Matrices from sample points..." + kCrLf;
       if (statistics.PointsUsed == 0) {
         report_ +=
             "No sample points intersected all Mahalanobis Variable sources, so all samples had missing data and "
@@ -306,10 +315,11 @@ std::string RasterRun::Run() {
                                             application_, progress_);
   if (progress_.Stopped) return Stopped();
   if (failed) {
-    return MahalFailureHead() + "  --> Failed to subtract raster band mean values from raster bands..." + kCrLf + meanText +
-           kCrLf + covarianceText;
+    return MahalFailureHead() + "  --> Failed to subtract raster band mean values from raster bands..." + kCrLf +
+           meanText + kCrLf + covarianceText;
   }
-  if (!deviations) RaiseError(host::err::ObjectNotSet, "The deviations from the means could not be made");
+  // The subtraction has reported its error itself.
+  if (!deviations) return ErrorEnding(report_);
   const auto step1 = MahalStep1(TransposeRasterMatrix(*deviations), *inverse, extension_, application_, progress_);
   if (progress_.Stopped) return Stopped();
   const auto surface = MahalStep2(*step1, *deviations, extension_, application_, progress_);
@@ -338,8 +348,7 @@ std::string MahalanobisRaster(clsExtension& extension, const std::shared_ptr<hos
     report = run.Run();
   } catch (...) {
     HandleProcedureError(true, "MahalanobisRaster", __FILE__);
-    report = MahalFailureHead() + "An error stopped the calculation; the error report shows what failed and where." + kCrLf;
-    if (!run.ReportSoFar().empty()) report += kCrLf + run.ReportSoFar();
+    report = ErrorEnding(run.ReportSoFar());
   }
   try {
     // However the run ended, the meter now only closes.

@@ -278,5 +278,22 @@ TEST_F(RasterRun, NothingRunsWhenTheWizardDidNotEndWithOK) {
   EXPECT_FALSE(Exists("dist"));
 }
 
+TEST_F(RasterRun, AnExistingRasterIsNotOverwrittenAndTheErrorIsReportedOnce) {
+  TablesSource();
+  Variables(false);
+  ASSERT_EQ(Run().rfind("{\\rtf1", 0), 0u);
+  const auto before = fixtures::ReadBand(dir_ / "out/dist");
+  TablesSource("cov");
+  Variables(false);
+  const std::string report = Run();
+  EXPECT_EQ(report.rfind("Operation Failed:\r\n", 0), 0u) << report;
+  EXPECT_NE(report.find("the error report shows what failed"), std::string::npos);
+  // The statistics text so far follows the pointer.
+  EXPECT_NE(report.find("Mahanalobis Inverse Covariance Matrix = "), std::string::npos);
+  EXPECT_EQ(ErrorReports().size(), 1u);
+  EXPECT_EQ(fixtures::ReadBand(dir_ / "out/dist"), before);
+  EXPECT_EQ(meter_->cmdStop.Caption(), "Close");
+}
+
 }  // namespace
 }  // namespace quarnel
