@@ -25,17 +25,26 @@ std::shared_ptr<host::AlgorithmicColorRamp> TwoColorRamp(const std::shared_ptr<h
   return ramp;
 }
 
-std::shared_ptr<host::MultipartColorRamp> GreenYellowRedRamp() {
-  auto red = Rgb(190, 0, 0);
-  auto paleYellow = Rgb(255, 255, 200);
-  auto green = Rgb(0, 140, 0);
+namespace {
+std::shared_ptr<host::MultipartColorRamp> ThreeColorRamp(const std::shared_ptr<host::RgbColor>& from,
+                                                         const std::shared_ptr<host::RgbColor>& middle,
+                                                         const std::shared_ptr<host::RgbColor>& to) {
   auto ramp = std::make_shared<host::MultipartColorRamp>();
-  ramp->SetRamp(0, TwoColorRamp(green, paleYellow));
-  ramp->SetRamp(1, TwoColorRamp(paleYellow, red));
+  ramp->SetRamp(0, TwoColorRamp(from, middle));
+  ramp->SetRamp(1, TwoColorRamp(middle, to));
   ramp->SetSize(260);
   bool ok = false;
   ramp->CreateRamp(ok);
   return ramp;
+}
+}  // namespace
+
+std::shared_ptr<host::MultipartColorRamp> GreenYellowRedRamp() {
+  return ThreeColorRamp(Rgb(0, 140, 0), Rgb(255, 255, 200), Rgb(190, 0, 0));
+}
+
+std::shared_ptr<host::MultipartColorRamp> RedYellowGreenRamp() {
+  return ThreeColorRamp(Rgb(190, 0, 0), Rgb(255, 255, 200), Rgb(0, 140, 0));
 }
 
 void AddStretchedLayer(const std::shared_ptr<host::MapDocument>& document,

@@ -26,6 +26,9 @@ std::shared_ptr<host::AlgorithmicColorRamp> TwoColorRamp(const std::shared_ptr<h
 // 260 colours: green (0, 140, 0) to pale yellow (255, 255, 200) to red
 // (190, 0, 0), created.
 std::shared_ptr<host::MultipartColorRamp> GreenYellowRedRamp();
+// The same colours the other way round: red (190, 0, 0) to pale yellow to
+// green (0, 140, 0), created.
+std::shared_ptr<host::MultipartColorRamp> RedYellowGreenRamp();
 
 // Adds the dataset as a layer named `name` with a stretch of `stretchType`
 // over the ramp on band 0, then updates the table of contents.

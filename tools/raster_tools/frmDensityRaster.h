@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/raster_tools/RasterToolDialog.h"
 #include "tools/raster_tools/RasterToolRequests.h"
+#include "ui/RasterToolDialog.h"
 
 namespace host {
 class Field;

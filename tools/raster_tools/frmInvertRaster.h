@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "tools/raster_tools/RasterToolDialog.h"
 #include "tools/raster_tools/RasterToolRequests.h"
+#include "ui/RasterToolDialog.h"
 
 namespace host {
 class RasterBand;

@@ -1,4 +1,4 @@
-#include "tools/raster_tools/RasterToolDialog.h"
+#include "ui/RasterToolDialog.h"
 
 #include "common/ErrorHandling.h"
 #include "platform/host/app/Application.h"

@@ -1,9 +1,9 @@
 #pragma once
-// What the density, diversity and invert dialogs share: the instructions
-// box, the output section (format list, output path, browse button), the
-// Manual, Cancel and OK buttons and the frame images; placement, anchoring
-// and unloading; the tool context. Each dialog adds its inputs, its
-// enabling rule, its OK and its request.
+// What the raster dialogs with one input band share (density, diversity,
+// invert, chi-square): the instructions box, the output section (format
+// list, output path, browse button), the Manual, Cancel and OK buttons and
+// the frame images; placement, anchoring and unloading; the tool context.
+// Each dialog adds its inputs, its enabling rule, its OK and its request.
 
 #include <cstdint>
 #include <string>
