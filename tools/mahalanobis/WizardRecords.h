@@ -19,9 +19,11 @@
 namespace host {
 class FeatureLayer;
 class Field;
+class PointCollection;
 class RasterBand;
 class RasterDataset;
 class StandaloneTable;
+class VariantArray;
 class Workspace;
 }  // namespace host
 
@@ -100,6 +102,11 @@ struct MahalVariableRecord {
   bool MadeDataset = false;  // the raster was projected or rasterised by the run
   std::shared_ptr<host::RasterDataset> PreparedRaster;
   int32_t BandIndex = 0;
+  // Set by the distances-at-points sampling: the points in the variable's
+  // own spatial reference and the variable's value at each of them (Null
+  // where it has none); BandIndex is then the band's place in Dataset.
+  std::shared_ptr<host::PointCollection> PointsInOwnReference;
+  std::shared_ptr<host::VariantArray> PointValues;
 
   bool IsRaster() const { return Kind == kRasterVariable; }
 };
