@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "platform/host/CallLog.h"
 #include "platform/host/data/Cursor.h"
 #include "platform/host/data/GdalSupport.h"
 #include "platform/host/data/Row.h"
@@ -105,6 +106,14 @@ void SelectionSet::Add(int32_t oid) {
   auto it = std::lower_bound(oids_.begin(), oids_.end(), oid);
   if (it == oids_.end() || *it != oid) oids_.insert(it, oid);
 }
+
+std::shared_ptr<IdEnumerator> SelectionSet::Enumerator() const {
+  std::vector<int32_t> ids = oids_;
+  std::sort(ids.begin(), ids.end());
+  return std::make_shared<IdEnumerator>(std::move(ids));
+}
+
+void SelectionSet::Refresh() { RecordCall(ClassName(), "Refresh"); }
 
 void SelectionSet::RemoveList(const std::vector<int32_t>& oids) {
   std::erase_if(oids_, [&](int32_t id) { return std::find(oids.begin(), oids.end(), id) != oids.end(); });

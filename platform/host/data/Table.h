@@ -64,6 +64,21 @@ class Table : public Dataset, public std::enable_shared_from_this<Table> {
 };
 
 // A set of object IDs of one table.
+// The identifiers a selection set held when the enumerator was taken, in
+// ascending order.
+class IdEnumerator : public Object {
+ public:
+  explicit IdEnumerator(std::vector<int32_t> ids) : ids_(std::move(ids)) {}
+  std::string ClassName() const override { return "IdEnumerator"; }
+  void Reset() { next_ = 0; }
+  // The next identifier; -1 after the last, and again on every later call.
+  int32_t Next() { return next_ < ids_.size() ? ids_[next_++] : -1; }
+
+ private:
+  std::vector<int32_t> ids_;
+  size_t next_ = 0;
+};
+
 class SelectionSet : public Object {
  public:
   SelectionSet(std::shared_ptr<host::Table> table, std::vector<int32_t> oids)
@@ -72,6 +87,10 @@ class SelectionSet : public Object {
   int32_t Count() const { return static_cast<int32_t>(oids_.size()); }
   const std::vector<int32_t>& IDs() const { return oids_; }
   void Add(int32_t oid);
+  // The host's enumerator of the identifiers, reset to the first.
+  std::shared_ptr<IdEnumerator> Enumerator() const;
+  // The call after the last add (recorded; the set is always current).
+  void Refresh();
   void RemoveList(const std::vector<int32_t>& oids);
   std::shared_ptr<host::Table> Target() const { return table_; }
   // The set's rows (filtered by `filter` when given), ascending OID.
