@@ -18,6 +18,7 @@
 #include "stats/Matrix_kel.h"
 #include "tests/fixtures/Commands.h"
 #include "tests/tools/mahalanobis/StatisticsData.h"
+#include "tests/tools/mahalanobis/VariableRecords.h"
 #include "tools/mahalanobis/PointDistances.h"
 #include "tools/mahalanobis/PointValues.h"
 #include "tools/mahalanobis/VariablePreparation.h"
@@ -31,25 +32,6 @@ class PointDistances : public MahalSession {
  protected:
   void SetUp() override { OpenMap(WriteLandscape(dir_)); }
 
-  std::shared_ptr<MahalVariableRecord> Raster(const std::string& layer, int band = -1) {
-    auto record = std::make_shared<MahalVariableRecord>();
-    record->Kind = kRasterVariable;
-    auto raster = Named<host::RasterLayer>(layer)->Raster();
-    record->Dataset = band < 0 ? std::static_pointer_cast<os::Object>(raster)
-                               : std::static_pointer_cast<os::Object>(raster->Item(band));
-    record->DisplayName = band < 0 ? layer : layer + " -- [Band " + std::to_string(band + 1) + "]";
-    return record;
-  }
-  std::shared_ptr<MahalVariableRecord> Soil() {
-    auto record = std::make_shared<MahalVariableRecord>();
-    record->Kind = kPolygonVariable;
-    auto features = Named<host::FeatureLayer>("soils_geo");
-    record->Dataset = features;
-    record->DisplayName = "soils_geo";
-    record->FieldIndex = features->FeatureClass()->FindField("CLAY");
-    record->Field = features->FeatureClass()->Fields()->Field(record->FieldIndex);
-    return record;
-  }
   static std::shared_ptr<Matrix_kel> Matrix(const DoubleGrid& grid) {
     auto m = std::make_shared<Matrix_kel>();
     m->SetMatrixArray(grid);
@@ -58,7 +40,9 @@ class PointDistances : public MahalSession {
 };
 
 TEST_F(PointDistances, MatchRsMahalanobisAndSkipPointsMissingAValue) {
-  MahalVariableList variables = {Raster("a"), Raster("multi", 1), Soil()};
+  MahalVariableList variables = {RasterVariableOf(Named<host::RasterLayer>("a")),
+                                 RasterVariableOf(Named<host::RasterLayer>("multi"), 1),
+                                 PolygonVariableOf(Named<host::FeatureLayer>("soils_geo"), "CLAY")};
   ReplaceBandsByRasters(variables);
   PointValuesRequest request;
   request.Points = std::make_shared<PointSourceRecord>();

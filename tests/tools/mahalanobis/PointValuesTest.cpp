@@ -18,6 +18,7 @@
 #include "platform/host/data/SpatialReference.h"
 #include "platform/host/data/Table.h"
 #include "tests/tools/mahalanobis/StatisticsData.h"
+#include "tests/tools/mahalanobis/VariableRecords.h"
 #include "tools/mahalanobis/PointValues.h"
 #include "tools/mahalanobis/VariablePreparation.h"
 
@@ -30,24 +31,6 @@ class PointValues : public MahalSession {
  protected:
   void SetUp() override { OpenMap(WriteLandscape(dir_)); }
 
-  std::shared_ptr<MahalVariableRecord> RasterVariable(const std::string& layer, int band = -1) {
-    auto record = std::make_shared<MahalVariableRecord>();
-    record->Kind = kRasterVariable;
-    auto raster = Named<host::RasterLayer>(layer)->Raster();
-    record->Dataset = band < 0 ? std::static_pointer_cast<os::Object>(raster) : raster->Item(band);
-    record->DisplayName = layer;
-    return record;
-  }
-  std::shared_ptr<MahalVariableRecord> SoilVariable(const std::string& layer) {
-    auto record = std::make_shared<MahalVariableRecord>();
-    record->Kind = kPolygonVariable;
-    auto features = Named<host::FeatureLayer>(layer);
-    record->Dataset = features;
-    record->DisplayName = layer;
-    record->FieldIndex = features->FeatureClass()->FindField("CLAY");
-    record->Field = features->FeatureClass()->Fields()->Field(record->FieldIndex);
-    return record;
-  }
   std::optional<PointValuesResult> Sample(const std::string& layer, bool all, MahalVariableList variables,
                                           bool exact = true) {
     ReplaceBandsByRasters(variables);
@@ -74,7 +57,9 @@ TEST_F(PointValues, SelectedPointsInAnotherReferenceReadEveryVariableInItsOwn) {
   layer->Select(selected);
   const auto selection = layer->Selection()->SelectionSet();
   progress_.StepCounter = 2;
-  MahalVariableList variables = {RasterVariable("a"), RasterVariable("multi", 2), SoilVariable("soils")};
+  MahalVariableList variables = {RasterVariableOf(Named<host::RasterLayer>("a")),
+                                 RasterVariableOf(Named<host::RasterLayer>("multi"), 2),
+                                 PolygonVariableOf(Named<host::FeatureLayer>("soils"), "CLAY")};
   const auto result = Sample("points_geo", false, variables);
   ASSERT_TRUE(result);
   EXPECT_TRUE(ErrorReports().empty());
@@ -115,7 +100,7 @@ TEST_F(PointValues, SelectedPointsInAnotherReferenceReadEveryVariableInItsOwn) {
 }
 
 TEST_F(PointValues, InterpolatedValuesComeFromTheFourNearestCentres) {
-  MahalVariableList variables = {RasterVariable("a")};
+  MahalVariableList variables = {RasterVariableOf(Named<host::RasterLayer>("a"))};
   const auto result = Sample("points", true, variables, false);
   ASSERT_TRUE(result);
   ASSERT_EQ(result->PointSet.Oids.size(), Points().size());
@@ -139,7 +124,8 @@ TEST_F(PointValues, InterpolatedValuesComeFromTheFourNearestCentres) {
 
 TEST_F(PointValues, AnEmptySelectionGivesEmptyValueLists) {
   Named<host::FeatureLayer>("points")->Select({});
-  MahalVariableList variables = {RasterVariable("a"), SoilVariable("soils_geo")};
+  MahalVariableList variables = {RasterVariableOf(Named<host::RasterLayer>("a")),
+                                 PolygonVariableOf(Named<host::FeatureLayer>("soils_geo"), "CLAY")};
   const auto result = Sample("points", false, variables);
   ASSERT_TRUE(result);
   EXPECT_TRUE(result->PointSet.Oids.empty());
@@ -150,7 +136,8 @@ TEST_F(PointValues, AStopBeforeTheSecondVariableLeavesItAsItWas) {
   frmKelProgressMeter& meter = StartMeter(7);
   progress_.RichTextReport = true;
   progress_.StepCounter = 2;
-  MahalVariableList variables = {RasterVariable("a"), SoilVariable("soils")};
+  MahalVariableList variables = {RasterVariableOf(Named<host::RasterLayer>("a")),
+                                 PolygonVariableOf(Named<host::FeatureLayer>("soils"), "CLAY")};
   driver_->OnPump([&] { return variables[0]->PointValues != nullptr; },
                   [&](forms::Actions& act) { act.Press(meter.cmdStop); });
   EXPECT_FALSE(Sample("points", true, variables));
