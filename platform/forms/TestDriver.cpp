@@ -130,6 +130,7 @@ PrinterAnswer TestDriver::AnswerPrinter(const PrinterRequest&) {
 }
 
 BrowseAnswer TestDriver::AnswerBrowse(const BrowseRequest& r) {
+  browseRequests_.push_back(r);
   const std::string head = std::string("browse ") + (r.kind == BrowseKind::Open ? "open " : "save ") + Quote(r.title);
   if (browseAnswers_.empty()) {
     transcript_.push_back(head + " -> unexpected");

@@ -42,6 +42,7 @@ class TestDriver : public Driver {
   bool TranscriptHas(const std::string& line) const;  // an exact line
   void ClearTranscript() { transcript_.clear(); }
   const std::vector<MessageBoxRequest>& MessageBoxes() const { return messageBoxes_; }
+  const std::vector<BrowseRequest>& BrowseRequests() const { return browseRequests_; }
   const std::vector<std::string>& ErrorReports() const { return errorReports_; }
   // Queued handlers and answers not used yet.
   size_t PendingCount() const;
@@ -89,6 +90,7 @@ class TestDriver : public Driver {
   std::deque<BrowseAnswer> browseAnswers_;
   std::vector<std::string> transcript_;
   std::vector<MessageBoxRequest> messageBoxes_;
+  std::vector<BrowseRequest> browseRequests_;
   std::vector<std::string> errorReports_;
   Actions actions_;
   int pumps_ = 0;

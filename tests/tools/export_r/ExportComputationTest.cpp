@@ -4,9 +4,8 @@
 // the failure text, the tables written so far closed and valid, no temporary
 // grid left).
 
-#include <gdal_priv.h>
-#include <gdal_rat.h>
 #include <gtest/gtest.h>
+#include <ogrsf_frmts.h>
 
 #include <fstream>
 
@@ -32,20 +31,13 @@ namespace {
 constexpr int kCols = 4;
 constexpr int kRows = 3;
 
-// An Int32 raster with an attribute table of Value and Name in its .aux.xml.
-void WriteCategories(const std::string& path, const fixtures::RasterSpec& spec, const std::vector<int32_t>& cells,
-                     const std::vector<std::pair<int, std::string>>& rows) {
-  fixtures::WriteIntTiff(path, spec, cells);
-  GDALAllRegister();
-  std::unique_ptr<GDALDataset> ds(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_UPDATE));
-  GDALDefaultRasterAttributeTable rat;
-  rat.CreateColumn("Value", GFT_Integer, GFU_MinMax);
-  rat.CreateColumn("Name", GFT_String, GFU_Name);
-  for (size_t i = 0; i < rows.size(); ++i) {
-    rat.SetValue(static_cast<int>(i), 0, rows[i].first);
-    rat.SetValue(static_cast<int>(i), 1, rows[i].second.c_str());
-  }
-  ds->GetRasterBand(1)->SetDefaultRAT(&rat);
+// The first column of a dBASE table as OGR reads it.
+std::vector<double> DbfColumn(const std::string& path) {
+  std::unique_ptr<GDALDataset> ds(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR));
+  if (!ds) return {-1};
+  std::vector<double> values;
+  for (auto& feature : *ds->GetLayer(0)) values.push_back(feature->GetFieldAsDouble(0));
+  return values;
 }
 
 class ExportComputation : public ExportSession {
@@ -56,16 +48,6 @@ class ExportComputation : public ExportSession {
   }
   std::string Out() const { return dir_ / "out"; }
 
-  std::shared_ptr<host::RasterLayer> RasterLayerNamed(const std::string& name) {
-    for (const auto& layer : context_.Document->FocusMap()->Layers(true))
-      if (layer->Name() == name) return host::Query<host::RasterLayer>(layer);
-    return nullptr;
-  }
-  std::shared_ptr<host::FeatureLayer> FeatureLayerNamed(const std::string& name) {
-    for (const auto& layer : context_.Document->FocusMap()->Layers(true))
-      if (layer->Name() == name) return host::Query<host::FeatureLayer>(layer);
-    return nullptr;
-  }
   ExportRequest Request(const std::string& templateName, const std::vector<std::string>& rasters, bool dbase) {
     ExportRequest r;
     r.TemplateBand = RasterLayerNamed(templateName)->Raster()->Item(0);
@@ -206,7 +188,10 @@ TEST_F(ExportComputation, BadInputIsAClearErrorTheFailureTextAndNothingHalfDone)
   WriteCategories(dir_ / "twice.tif", spec_, std::vector<int32_t>(kCols * kRows, 1), {{1, "A"}, {1, "again"}});
   WriteCategories(dir_ / "short.tif", spec_, {1, 1, 1, 1, 1, 5, 1, 1, 1, 1, 1, 1}, {{1, "A"}});
   fixtures::WriteIntTiff(dir_ / "plain.tif", spec_, std::vector<int32_t>(kCols * kRows, 1));
-  fixtures::WriteFloatTiff(dir_ / "huge.tif", spec_, std::vector<float>(kCols * kRows, 1.5e12f));
+  // The last row holds a value no N(20,8) field can take.
+  std::vector<float> huge(kCols * kRows, 1.5e12f);
+  for (int i = 0; i < 2 * kCols; ++i) huge[static_cast<size_t>(i)] = static_cast<float>(i) + 0.5f;
+  fixtures::WriteFloatTiff(dir_ / "huge.tif", spec_, huge);
   fixtures::WritePolygonShapefile(dir_ / "zone.shp", {{{{-5, 5}, {125, 5}, {125, -95}, {-5, -95}, {-5, 5}}}},
                                   {{"depth", fixtures::FieldSpec::Real}}, {{2.5}});
   OpenMap({"cats.tif", "twice.tif", "short.tif", "plain.tif", "huge.tif"}, {"zone.shp"});
@@ -232,7 +217,8 @@ TEST_F(ExportComputation, BadInputIsAClearErrorTheFailureTextAndNothingHalfDone)
        false,
        false,
        "FuzzyData_Class1.dbf",
-       {"FuzzyData_Class1.cpg", "FuzzyData_Class1.dbf"}},
+       {"FuzzyData_Class1.cpg", "FuzzyData_Class1.dbf", "FuzzyData_Class2.cpg", "FuzzyData_Class2.dbf",
+        "FuzzyData_Class3.cpg", "FuzzyData_Class3.dbf"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -247,14 +233,25 @@ TEST_F(ExportComputation, BadInputIsAClearErrorTheFailureTextAndNothingHalfDone)
     ASSERT_GT(ErrorReports().size(), reports);
     EXPECT_NE(ErrorReports()[reports].find(c.reported), std::string::npos) << ErrorReports()[reports];
     EXPECT_NE(ErrorReports()[reports].find("ExportRastersToTable ZudaVivadFunctions"), std::string::npos);
-    if (!c.removeFolder) EXPECT_EQ(os::ListEntries(Out()), c.files);
+    if (!c.removeFolder) {
+      EXPECT_EQ(os::ListEntries(Out()), c.files);
+    }
     EXPECT_FALSE(application_->StatusBar()->ProgressBar()->Visible());
-    for (auto* form : forms::LoadedForms())
-      if (auto* meter = dynamic_cast<frmKelProgressMeterBasic*>(form)) EXPECT_EQ(meter->cmdStop.Caption(), "Close");
+    for (auto* form : forms::LoadedForms()) {
+      if (auto* meter = dynamic_cast<frmKelProgressMeterBasic*>(form)) {
+        EXPECT_EQ(meter->cmdStop.Caption(), "Close");
+      }
+    }
     if (c.featureRow) {  // the table written before the bad cell is whole
       std::string whole = "zone\r\n";
       for (int i = 0; i < 5; ++i) whole += "2.50000000\r\n";
       EXPECT_EQ(Table("FuzzyData_Class1.csv"), whole);
+    }
+    if (c.dbase) {  // the rows of the first two rows of cells, readable
+      const std::pair<const char*, std::vector<double>> tables[] = {{"FuzzyData_Class1.dbf", {0.5, 1.5, 4.5}},
+                                                                    {"FuzzyData_Class2.dbf", {2.5, 3.5, 7.5}},
+                                                                    {"FuzzyData_Class3.dbf", {5.5, 6.5}}};
+      for (const auto& [name, values] : tables) EXPECT_EQ(DbfColumn(Out() + "/" + name), values) << name;
     }
     ReleaseAllMeters();
   }

@@ -1,7 +1,8 @@
 // The export for R end to end: quarnel-host runs "Export for 'R' Analysis..."
 // on a fixture written by export_fixture.py (a categorical template with an
 // attribute table, rasters on its grid and on another grid, band 2 of a
-// two-band raster, a polygon shapefile), its dialogs answered by a script.
+// two-band raster, a polygon shapefile), its dialogs answered by a script
+// (one script takes every path of the dialog, its refusal and question).
 // The tables are compared with the ones the script computed with NumPy and
 // OGR (cross-checked there with gdalwarp and gdal_rasterize), the dBASE
 // tables through OGR, and both forms through R as a user reads them.
@@ -124,6 +125,69 @@ TEST_F(ExportRun, CommaDelimitedTablesAreTheReferenceByteForByteAndNoFileIsTouch
   EXPECT_TRUE(folder);
 }
 
+TEST_F(ExportRun, AScriptTakesEveryPathOfTheDialogRefusalsAndQuestionIncluded) {
+  // "bare" is soils without its projection file.
+  for (const char* ext : {".shp", ".shx", ".dbf"})
+    std::filesystem::copy_file(In(std::string("soils") + ext), dir_ / (std::string("bare") + ext));
+  std::string args = "new " + Map() + " --raster " + In("classes.tif") + " --raster " + In("elev.tif");
+  args += " --features " + In("soils.shp") + " --features " + dir_ / "bare.shp";
+  ASSERT_EQ(RunHost(args).exitCode, 0);
+
+  const char* picker = "frmRadudoruzedaLayerID";
+  auto add = [&](json& a, const char* layer) {
+    a.push_back(Act(kDialog, "press", "cmdAdd"));
+    if (!*layer) return a.push_back(json{{"form", picker}, {"do", "close"}});
+    a.push_back(Act(picker, "pick", "lbxLayers") + json{{"text", layer}});
+    a.push_back(Act(picker, "pick", "lbxFields") + json{{"text", "clay"}});
+    a.push_back(Act(picker, "press", "cmdOK"));
+  };
+  auto rows = [&](json& a, int count) {
+    a.push_back(Act(kDialog, "assert", "lbxFeatureClasses") + json{{"property", "ListCount"}, {"equals", count}});
+  };
+  json a = json::array();
+  a.push_back(Act(kDialog, "pick", "cbxTemplate") + json{{"text", "classes"}});
+  a.push_back(Act(kDialog, "check", "lbxLayers") + json{{"index", 0}, {"value", true}});
+  add(a, "soils");
+  add(a, "");  // the picker closed: no row
+  add(a, "soils");
+  rows(a, 2);
+  a.push_back(Act(kDialog, "press", "cmdClearAll"));
+  rows(a, 0);
+  add(a, "bare");
+  add(a, "soils");
+  a.push_back(Act(kDialog, "pick", "lbxFeatureClasses") + json{{"index", 1}});
+  a.push_back(Act(kDialog, "press", "cmdDelete"));
+  rows(a, 1);
+  a.push_back(Act(kDialog, "press", "cmdManual"));
+  a.push_back(Act(kDialog, "check", "chkClipData") + json{{"value", true}});
+  a.push_back(Act(kDialog, "pick", "cbxClipLayer") + json{{"text", "1] soils"}});
+  a.push_back(Act(kDialog, "pick", "cbxFormat") + json{{"text", "Comma-Delimited (*.csv)"}});
+  a.push_back(Act(kDialog, "press", "cmdGetWorkspace"));
+  a.push_back(json{{"do", "browse"}, {"confirmed", false}});
+  a.push_back(Act(kDialog, "set", "txtOutput") + json{{"value", Out() + "/missing/"}});
+  a.push_back(Act(kDialog, "press", "cmdOK"));
+  a.push_back(json{{"do", "msgbox"}, {"answer", "OK"}, {"expect", "Failed to Open Workspace:"}});
+  a.push_back(Act(kDialog, "press", "cmdGetWorkspace"));
+  a.push_back(json{{"do", "browse"}, {"confirmed", true}, {"path", Out()}});
+  a.push_back(Act(kDialog, "assert", "txtOutput") + json{{"property", "Text"}, {"equals", Out() + "/"}});
+  a.push_back(Act(kDialog, "press", "cmdOK"));
+  a.push_back(json{{"do", "msgbox"}, {"answer", "No"}, {"expect", "  --> bare\r\n"}});
+  a.push_back(Act(kDialog, "press", "cmdOK"));
+  a.push_back(json{{"do", "msgbox"}, {"answer", "Yes"}, {"expect", "Potential Problem:"}});
+  a.push_back(Act("frmReportDialog", "press", "cmdOK"));
+  const HostRun run = Run(a);
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+
+  // Every category's table, with the raster's and the feature row's columns.
+  EXPECT_EQ(OutFiles(),
+            (std::vector<std::string>{"FuzzyData_Class1.csv", "FuzzyData_Class2.csv", "FuzzyData_Class3.csv"}));
+  EXPECT_EQ(os::ReadFile(Out() + "/FuzzyData_Class1.csv").substr(0, 11), "elev,bare\r\n");
+  EXPECT_EQ(run.out.find("  2] "), std::string::npos) << "one feature row is left";
+  for (const char* line : {"  1] bare,  Attribute Field = [clay]", "Option to Clip Data to Polygon Layer: TRUE",
+                           "  --> Clip Layer = 'soils'", "Shell open: "})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+}
+
 // The records of a dBASE table through OGR, written as the CSV writes them.
 std::string DbfAsCsv(const std::string& path) {
   GDALAllRegister();
@@ -216,7 +280,11 @@ TEST_F(ExportRun, StopInEitherPassEndsWithTheCancelTextAndLeavesOnlyClosedTables
     actions.push_back(Act(kMeter, "press", "cmdStop") + json{{"afterPumps", c.stopAfterPumps}});
     // Pass 2 looks at the Stop button once 2 seconds have passed.
     actions.push_back(json{{"do", "wait"}, {"ms", 3000}, {"afterPumps", 1}});
-    actions.push_back(Act(kMeter, "press", "cmdStop") + json{{"afterPumps", 3}});  // now "Close"
+    // Once the viewer shows the cancel text, the meter offers Close.
+    actions.push_back(Act("frmReportDialog", "assert", "txtReport") +
+                      json{{"property", "Text"}, {"equals", "Exited Function Prematurely...\r\n"}});
+    actions.push_back(Act(kMeter, "assert", "cmdStop") + json{{"property", "Caption"}, {"equals", "Close"}});
+    actions.push_back(Act(kMeter, "press", "cmdStop"));
     actions.push_back(Act("frmReportDialog", "press", "cmdOK"));
     const HostRun run = Run(actions);
     ASSERT_EQ(run.exitCode, 0) << run.out;

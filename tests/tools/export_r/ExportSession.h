@@ -1,60 +1,58 @@
 #pragma once
 // A map document of small rasters and polygon layers opened by the host
-// application under the test driver, for the export's dialogs and runs.
+// application under the test driver, for the export's dialogs and runs; the
+// meters the runs leave on screen go at the end of each test.
 
-#include <gtest/gtest.h>
+#include <gdal_priv.h>
+#include <gdal_rat.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "common/ErrorHandling.h"
-#include "common/ToolContext.h"
-#include "platform/forms/Driver.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/TestDriver.h"
-#include "platform/host/app/Application.h"
-#include "platform/host/app/ClassRegistry.h"
-#include "shell/ClassRegistration.h"
-#include "shell/clsExtension.h"
+#include "platform/host/app/Layer.h"
+#include "platform/host/app/Map.h"
+#include "platform/host/app/MapDocument.h"
 #include "tests/fixtures/Fixtures.h"
+#include "tests/tools/support/TerrainDialogSession.h"
 #include "ui/OpenMeters.h"
 
 namespace quarnel {
 
-class ExportSession : public ::testing::Test {
- protected:
-  // Makes map.json from files already in dir_ (rasters, then shapefiles)
-  // and starts the host on it.
-  void OpenMap(const std::vector<std::string>& rasters, const std::vector<std::string>& features = {}) {
-    std::string made = std::string(QUARNEL_BINARY_DIR) + "/bin/quarnel-host new " + dir_ / "map.json";
-    for (const auto& raster : rasters) made += " --raster " + dir_ / raster;
-    for (const auto& feature : features) made += " --features " + dir_ / feature;
-    made += " > /dev/null";
-    ASSERT_EQ(std::system(made.c_str()), 0);
-    forms::SetDriver(driver_);
-    RegisterLibraryClasses(*registry_);
-    application_->Start(registry_, dir_ / "map.json");
-    extension_ = host::Query<clsExtension>(application_->FindExtension("Quarnel.clsExtension"));
-    context_ = ToolContext{application_, application_->Document(), extension_};
+// An Int32 raster with an attribute table of Value and Name in its .aux.xml.
+inline void WriteCategories(const std::string& path, const fixtures::RasterSpec& spec,
+                            const std::vector<int32_t>& cells, const std::vector<std::pair<int, std::string>>& rows) {
+  fixtures::WriteIntTiff(path, spec, cells);
+  GDALAllRegister();
+  std::unique_ptr<GDALDataset> ds(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_UPDATE));
+  GDALDefaultRasterAttributeTable rat;
+  rat.CreateColumn("Value", GFT_Integer, GFU_MinMax);
+  rat.CreateColumn("Name", GFT_String, GFU_Name);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    rat.SetValue(static_cast<int>(i), 0, rows[i].first);
+    rat.SetValue(static_cast<int>(i), 1, rows[i].second.c_str());
   }
+  ds->GetRasterBand(1)->SetDefaultRAT(&rat);
+}
+
+class ExportSession : public TerrainDialogSession {
+ protected:
   void TearDown() override {
     ReleaseAllMeters();
-    if (application_->Started()) application_->Shutdown();
-    SetErrorDialogRegistry(nullptr);
-    forms::SetDriver(nullptr);
+    TerrainDialogSession::TearDown();
   }
 
-  // The error reports shown while the host runs.
-  const std::vector<std::string>& ErrorReports() const { return application_->ErrorDialog()->Shown(); }
-
-  fixtures::TempDir dir_;
-  std::shared_ptr<forms::TestDriver> driver_ = std::make_shared<forms::TestDriver>();
-  std::shared_ptr<host::ClassRegistry> registry_ = std::make_shared<host::ClassRegistry>();
-  std::shared_ptr<host::Application> application_ = std::make_shared<host::Application>();
-  std::shared_ptr<clsExtension> extension_;
-  ToolContext context_;
+  std::shared_ptr<host::RasterLayer> RasterLayerNamed(const std::string& name) {
+    for (const auto& layer : context_.Document->FocusMap()->Layers(true))
+      if (layer->Name() == name) return host::Query<host::RasterLayer>(layer);
+    return nullptr;
+  }
+  std::shared_ptr<host::FeatureLayer> FeatureLayerNamed(const std::string& name) {
+    for (const auto& layer : context_.Document->FocusMap()->Layers(true))
+      if (layer->Name() == name) return host::Query<host::FeatureLayer>(layer);
+    return nullptr;
+  }
 };
 
 }  // namespace quarnel

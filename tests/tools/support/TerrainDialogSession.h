@@ -1,6 +1,6 @@
 #pragma once
-// A map document made from a few small rasters, opened by the host
-// application under the test driver, for the terrain tools' dialogs.
+// A map document made from a few small rasters (and polygon layers), opened
+// by the host application under the test driver, for the tools' dialogs.
 
 #include <gtest/gtest.h>
 
@@ -25,11 +25,12 @@ namespace quarnel {
 
 class TerrainDialogSession : public ::testing::Test {
  protected:
-  // Makes map.json from the rasters already written into dir_ (file names)
-  // and starts the host on it.
-  void OpenMap(const std::vector<std::string>& rasters) {
+  // Makes map.json from the files already written into dir_ (rasters, then
+  // feature classes) and starts the host on it.
+  void OpenMap(const std::vector<std::string>& rasters, const std::vector<std::string>& features = {}) {
     std::string made = std::string(QUARNEL_BINARY_DIR) + "/bin/quarnel-host new " + dir_ / "map.json";
     for (const auto& raster : rasters) made += " --raster " + dir_ / raster;
+    for (const auto& feature : features) made += " --features " + dir_ / feature;
     made += " > /dev/null";
     ASSERT_EQ(std::system(made.c_str()), 0);
     StartHost(dir_ / "map.json");
