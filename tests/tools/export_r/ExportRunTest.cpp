@@ -163,12 +163,12 @@ TEST_F(ExportRun, AScriptTakesEveryPathOfTheDialogRefusalsAndQuestionIncluded) {
   a.push_back(Act(kDialog, "pick", "cbxClipLayer") + json{{"text", "1] soils"}});
   a.push_back(Act(kDialog, "pick", "cbxFormat") + json{{"text", "Comma-Delimited (*.csv)"}});
   a.push_back(Act(kDialog, "press", "cmdGetWorkspace"));
-  a.push_back(json{{"do", "browse"}, {"confirmed", false}});
+  a.push_back(json{{"do", "browse"}, {"answer", "cancel"}});
   a.push_back(Act(kDialog, "set", "txtOutput") + json{{"value", Out() + "/missing/"}});
   a.push_back(Act(kDialog, "press", "cmdOK"));
   a.push_back(json{{"do", "msgbox"}, {"answer", "OK"}, {"expect", "Failed to Open Workspace:"}});
   a.push_back(Act(kDialog, "press", "cmdGetWorkspace"));
-  a.push_back(json{{"do", "browse"}, {"confirmed", true}, {"path", Out()}});
+  a.push_back(json{{"do", "browse"}, {"path", Out()}});
   a.push_back(Act(kDialog, "assert", "txtOutput") + json{{"property", "Text"}, {"equals", Out() + "/"}});
   a.push_back(Act(kDialog, "press", "cmdOK"));
   a.push_back(json{{"do", "msgbox"}, {"answer", "No"}, {"expect", "  --> bare\r\n"}});
