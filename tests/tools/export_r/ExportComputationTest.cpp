@@ -251,7 +251,9 @@ TEST_F(ExportComputation, BadInputIsAClearErrorTheFailureTextAndNothingHalfDone)
       const std::pair<const char*, std::vector<double>> tables[] = {{"FuzzyData_Class1.dbf", {0.5, 1.5, 4.5}},
                                                                     {"FuzzyData_Class2.dbf", {2.5, 3.5, 7.5}},
                                                                     {"FuzzyData_Class3.dbf", {5.5, 6.5}}};
-      for (const auto& [name, values] : tables) EXPECT_EQ(DbfColumn(Out() + "/" + name), values) << name;
+      for (const auto& [name, values] : tables) {
+        EXPECT_EQ(DbfColumn(Out() + "/" + name), values) << name;
+      }
     }
     ReleaseAllMeters();
   }
