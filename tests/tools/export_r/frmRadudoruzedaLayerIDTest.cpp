@@ -13,6 +13,7 @@
 #include "platform/os/ShellOpen.h"
 #include "shell/clsExtension.h"
 #include "tests/tools/export_r/ExportSession.h"
+#include "tests/tools/support/FakeUserManual.h"
 #include "tools/export_r/ExportRequest.h"
 #include "tools/export_r/frmRadudoruzedaLayerID.h"
 
@@ -151,22 +152,12 @@ TEST_F(frmRadudoruzedaLayerIDTest, TheOfferedNoFieldEntryHeadsTheListAndIsAnswer
 }
 
 TEST_F(frmRadudoruzedaLayerIDTest, ManualOpensTheUserManualBesideTheLibrary) {
-  fixtures::TempDir library;
-  os::CreateFolder(library / "docs");
-  std::ofstream(library / "docs/Brimwold_Tools.pdf") << "x";
-  setenv("QUARNEL_LIBRARY_DIR", library.path().c_str(), 1);
-  std::vector<std::string> opened;
-  os::SetShellOpener([&](const std::string& target, const std::string&) {
-    opened.push_back(target);
-    return true;
-  });
+  FakeUserManual manual;
   Pick([&](frmRadudoruzedaLayerID& p, forms::Actions& a) {
     a.Press(p.cmdManual);
     a.Press(p.cmdCancel);
   });
-  os::SetShellOpener(nullptr);
-  unsetenv("QUARNEL_LIBRARY_DIR");
-  EXPECT_EQ(opened, (std::vector<std::string>{library / "docs/Brimwold_Tools.pdf"}));
+  EXPECT_EQ(manual.opened, std::vector<std::string>{manual.Path()});
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/os/ShellOpen.h"
 #include "shell/clsExtension.h"
 #include "tests/tools/export_r/ExportSession.h"
+#include "tests/tools/support/FakeUserManual.h"
 #include "tools/export_r/frmRadudoruzedaLayerID.h"
 #include "tools/export_r/frmRasterExportLayerID.h"
 
@@ -271,15 +272,7 @@ TEST_F(frmRasterExportLayerIDTest, FeatureRowsComeFromThePickerAndGoByRemoveAndC
 
 TEST_F(frmRasterExportLayerIDTest, TheFolderBrowseAndTheManual) {
   OpenAll();
-  fixtures::TempDir library;
-  os::CreateFolder(library / "docs");
-  std::ofstream(library / "docs/Brimwold_Tools.pdf") << "x";
-  setenv("QUARNEL_LIBRARY_DIR", library.path().c_str(), 1);
-  std::vector<std::string> opened;
-  os::SetShellOpener([&](const std::string& target, const std::string&) {
-    opened.push_back(target);
-    return true;
-  });
+  FakeUserManual manual;
   Show([&](Dialog& d, forms::Actions& a) {
     a.Press(d.cmdManual);
     // A missing folder starts the browse in the document's folder.
@@ -300,9 +293,7 @@ TEST_F(frmRasterExportLayerIDTest, TheFolderBrowseAndTheManual) {
     EXPECT_EQ(d.txtOutput.BackColor(), forms::vbWindowBackground);
     a.Close(d);
   });
-  os::SetShellOpener(nullptr);
-  unsetenv("QUARNEL_LIBRARY_DIR");
-  EXPECT_EQ(opened, (std::vector<std::string>{library / "docs/Brimwold_Tools.pdf"}));
+  EXPECT_EQ(manual.opened, std::vector<std::string>{manual.Path()});
   EXPECT_TRUE(ErrorReports().empty());
 }
 
