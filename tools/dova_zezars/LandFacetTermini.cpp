@@ -1,0 +1,304 @@
+#include "tools/dova_zezars/LandFacetTermini.h"
+
+#include <array>
+
+#include "common/ErrorHandling.h"
+#include "common/FieldsAndBands.h"
+#include "common/Paths.h"
+#include "common/Tables.h"
+#include "common/UniqueNames.h"
+#include "platform/forms/DoEvents.h"
+#include "platform/host/Arrays.h"
+#include "platform/host/analysis/ConstantRasterMaker.h"
+#include "platform/host/analysis/RasterConversionOperator.h"
+#include "platform/host/analysis/RasterMathOperator.h"
+#include "platform/host/app/Application.h"
+#include "platform/host/app/Layer.h"
+#include "platform/host/app/Map.h"
+#include "platform/host/app/MapDocument.h"
+#include "platform/host/app/StatusBar.h"
+#include "platform/host/data/Cursor.h"
+#include "platform/host/data/FeatureClass.h"
+#include "platform/host/data/Field.h"
+#include "platform/host/data/Geometry.h"
+#include "platform/host/data/Raster.h"
+#include "platform/host/data/RasterBand.h"
+#include "platform/host/data/Row.h"
+#include "platform/host/data/Workspace.h"
+#include "platform/os/Clock.h"
+#include "platform/os/Locale.h"
+#include "tools/dova_zezars/ConnectedComponents.h"
+#include "tools/dova_zezars/TerminiReport.h"
+#include "tools/dova_zezars/TerminiRequest.h"
+
+namespace quarnel {
+namespace {
+constexpr const char* kFile = "LandFacetFunctions";
+constexpr const char* kSource = "Quarnel.LandFacetFunctions";
+constexpr int32_t kSteps = 7;
+
+// What a run has made that must not outlive a failure: the temporary
+// polygons always go, the output only when the run did not finish, and the
+// progress bar is hidden on every way out.
+class TerminiRun {
+ public:
+  explicit TerminiRun(std::shared_ptr<host::StatusBar> statusBar) : statusBar_(std::move(statusBar)) {}
+  TerminiRun(const TerminiRun&) = delete;
+  TerminiRun& operator=(const TerminiRun&) = delete;
+  ~TerminiRun() {
+    DeleteQuietly(temporary_);
+    if (!finished_) DeleteQuietly(output_);
+    HideBar();
+  }
+
+  void Step(const std::string& message) {
+    statusBar_->SetMessage(0, message);
+    statusBar_->ProgressBar()->Step();
+    forms::DoEvents();
+  }
+  void ShowBar(const std::string& message) {
+    statusBar_->ShowProgressBar(message, 0, kSteps, 1, true);
+    shown_ = true;
+    statusBar_->ProgressBar()->SetPosition(0);
+    statusBar_->ProgressBar()->Step();
+    forms::DoEvents();
+  }
+  void StepOnly() {
+    statusBar_->ProgressBar()->Step();
+    forms::DoEvents();
+  }
+  void HideBar() {
+    if (!shown_) return;
+    shown_ = false;
+    statusBar_->ProgressBar()->SetPosition(0);
+    statusBar_->HideProgressBar();
+  }
+
+  void SetTemporary(std::shared_ptr<host::FeatureClass> fc) { temporary_ = std::move(fc); }
+  // Deletes the temporary polygons now, when the host lets it.
+  void DropTemporary() { DeleteQuietly(temporary_); }
+  void SetOutput(std::shared_ptr<host::FeatureClass> fc) { output_ = std::move(fc); }
+  void Finish() { finished_ = true; }
+
+ private:
+  static void DeleteQuietly(std::shared_ptr<host::FeatureClass>& fc) {
+    if (!fc) return;
+    try {
+      if (fc->CanDelete()) fc->Delete();
+    } catch (...) {
+      // Cleaning up must not hide the error that ended the run.
+    }
+    fc.reset();
+  }
+
+  std::shared_ptr<host::StatusBar> statusBar_;
+  std::shared_ptr<host::FeatureClass> temporary_;
+  std::shared_ptr<host::FeatureClass> output_;
+  bool finished_ = false;
+  bool shown_ = false;
+};
+
+struct Blocks {
+  std::array<std::shared_ptr<host::Geometry>, 2> shapes;
+  host::Envelope envelope;
+};
+
+// The two blocks in the working spatial reference. The dialog offers only
+// layers of two features, but the layer can change before the run.
+Blocks ReadBlocks(const TerminiRequest& request, const std::shared_ptr<host::SpatialReference>& working) {
+  auto fc = request.BlockLayer ? request.BlockLayer->FeatureClass() : nullptr;
+  if (!fc) RaiseError(91, "The wildland block layer '" + request.BlockLayerName + "' has no feature class", kSource);
+  const int32_t count = fc->FeatureCount(nullptr);
+  if (count != 2)
+    RaiseError(5,
+               "The wildland block layer '" + request.BlockLayerName + "' holds " + std::to_string(count) +
+                   " features; it must hold exactly 2, one per block",
+               kSource);
+  const bool project = !CompareSpatialReferences(fc->SpatialReference(), working);
+  Blocks blocks;
+  auto cursor = fc->Search(nullptr, false);
+  for (size_t i = 0; i < blocks.shapes.size(); ++i) {
+    auto feature = cursor->NextFeature();
+    auto shape = feature ? feature->Shape() : nullptr;
+    if (!shape || shape->IsEmpty())
+      RaiseError(5, "Wildland block " + std::to_string(i + 1) + " of '" + request.BlockLayerName + "' has no shape",
+                 kSource);
+    if (project) shape->Project(working);
+    if (i == 0)
+      blocks.envelope = shape->Envelope();
+    else
+      blocks.envelope.Union(shape->Envelope());
+    blocks.shapes[i] = std::move(shape);
+  }
+  return blocks;
+}
+
+// Raster operators working on the analysis raster's grid, inside the blocks.
+template <class Operator>
+void SetTerminiEnvironment(Operator& op, const std::shared_ptr<host::Object>& analysis,
+                           const std::shared_ptr<host::FeatureClass>& mask) {
+  op.SetCellSize(3, host::Variant(analysis));
+  op.SetExtent(3, host::Variant(analysis), host::Variant(analysis));
+  op.SetMask(mask);
+}
+
+// The polygons of value 1 of the temporary class that meet each block; one
+// that meets both goes into both lists.
+std::array<std::shared_ptr<host::ObjectArray>, 2> Candidates(host::FeatureClass& polygons, const Blocks& blocks) {
+  std::array<std::shared_ptr<host::ObjectArray>, 2> lists{host::ObjectArray::Create(), host::ObjectArray::Create()};
+  const int32_t code = polygons.FindField("GRIDCODE");
+  if (code < 0) RaiseError(5, "The converted polygons have no field 'GRIDCODE'", kSource);
+  std::array<host::RelationalOperator*, 2> relations{};
+  for (size_t b = 0; b < 2; ++b) {
+    relations[b] = dynamic_cast<host::RelationalOperator*>(blocks.shapes[b].get());
+    if (!relations[b]) RaiseError(13, "A wildland block is not a polygon", kSource);
+  }
+  auto cursor = polygons.Search(nullptr, false);
+  while (auto feature = cursor->NextFeature()) {
+    if (feature->Value(code).ToInt32() != 1) continue;
+    auto shape = feature->Shape();
+    for (size_t b = 0; b < 2; ++b)
+      if (!relations[b]->Disjoint(*shape)) lists[b]->Add(shape);
+  }
+  return lists;
+}
+
+// The termini of one block: the candidates' union clipped to the block, its
+// connected components, and of those the ones of at least the size threshold
+// in percent of the largest. Candidates that only touch the block leave
+// nothing to clip: no termini in that block.
+std::shared_ptr<host::ObjectArray> BlockTermini(const host::ObjectArray& candidates, const host::Geometry& block,
+                                                const std::shared_ptr<host::SpatialReference>& working,
+                                                int32_t sizeThreshold) {
+  auto kept = host::ObjectArray::Create();
+  host::GeometryBag bag;
+  bag.AssignSpatialReference(working);
+  for (const auto& polygon : candidates.Elements()) bag.AddGeometry(std::dynamic_pointer_cast<host::Geometry>(polygon));
+  host::Polygon merged;
+  merged.AssignSpatialReference(working);
+  merged.ConstructUnion(bag);
+  merged.Simplify();
+  auto clipped = std::dynamic_pointer_cast<host::Polygon>(merged.Intersect(block, block.Dimension()));
+  if (!clipped || clipped->IsEmpty() || clipped->PartCount() == 0) return kept;
+  clipped->AssignSpatialReference(working);
+
+  double largest = 0;
+  auto components = ReturnBetterConnectedComponents(clipped, largest);
+  if (!components) RaiseError(5, "The connected areas of a wildland block could not be found", kSource);
+  const double threshold = static_cast<double>(sizeThreshold) * largest / 100.0;
+  for (const auto& component : components->Elements()) {
+    auto polygon = std::dynamic_pointer_cast<host::Polygon>(component);
+    if (polygon && polygon->Area() >= threshold) kept->Add(polygon);
+  }
+  return kept;
+}
+
+std::shared_ptr<host::Field> IntegerField(const std::string& name) {
+  auto field = std::make_shared<host::Field>();
+  field->SetName(name);
+  field->SetType(host::field_type::Integer);
+  return field;
+}
+
+void WriteTermini(host::FeatureClass& output, const std::array<std::shared_ptr<host::ObjectArray>, 2>& termini) {
+  const int32_t idField = output.FindField("Unique_ID"), blockField = output.FindField("Hab_Block");
+  if (idField < 0 || blockField < 0) RaiseError(5, "The termini shapefile lacks its fields", kSource);
+  auto buffer = output.CreateFeatureBuffer();
+  auto cursor = output.Insert(true);
+  int32_t n = 0;
+  for (int16_t b = 0; b < 2; ++b) {
+    for (const auto& polygon : termini[b]->Elements()) {
+      buffer->SetShape(std::dynamic_pointer_cast<host::Geometry>(polygon));
+      buffer->SetValue(idField, host::Variant(++n));
+      buffer->SetValue(blockField, host::Variant(static_cast<int16_t>(b + 1)));
+      cursor->InsertFeature(buffer);
+    }
+  }
+  cursor->Flush();
+}
+
+}  // namespace
+
+std::string CalcLandFacetTermini(const ToolContext& context, const TerminiRequest& request) {
+  std::string result = TerminiFailureReport();
+  try {
+    const os::DateTime began = os::Now();
+    if (!request.Band) RaiseError(91, "No analysis band was given", kSource);
+    if (!request.OutputFolder) RaiseError(91, "No output workspace was given", kSource);
+    TerminiRun run(context.Application->StatusBar());
+    const auto working = request.Band->SpatialReference();
+    const Blocks blocks = ReadBlocks(request, working);
+    run.ShowBar("Projecting polygons from " + request.BlockLayerName + "...");
+
+    auto blockList = host::ObjectArray::Create();
+    for (const auto& shape : blocks.shapes) blockList->Add(shape);
+    auto mask = CreateInMemoryFeatureClass(blockList, nullptr, nullptr);
+    if (!mask) RaiseError(5, "The wildland blocks could not be made a mask", kSource);
+
+    // The band itself, not its dataset: the chosen band of a multi-band
+    // raster is the one compared.
+    const std::shared_ptr<host::Object> analysis = request.Band;
+    host::RasterMathOperator compare;
+    host::RasterConversionOperator conversion;
+    host::ConstantRasterMaker constants;
+    SetTerminiEnvironment(compare, analysis, mask);
+    SetTerminiEnvironment(conversion, analysis, mask);
+    SetTerminiEnvironment(constants, analysis, mask);
+    constants.SetOutSpatialReference(working);
+
+    run.Step("Identifying regions from " + request.BandText + " with values > " +
+             os::FormatGeneral(request.DataThreshold) + "...");
+    auto threshold = constants.MakeConstant(request.DataThreshold, false);
+    auto above = compare.GreaterThan(analysis, threshold);
+
+    const std::string temporaryName =
+        ReturnFilename(MakeUniqueShapeFilename(request.OutputFolderPath + "/temp_polygons.shp"));
+    if (temporaryName.empty()) RaiseError(5, "No free name for the temporary polygons", kSource);
+    run.Step("Extracting polygons from " + request.BandText + "...");
+    auto temporary = conversion.ToFeatureClass(above, request.OutputFolder, temporaryName, false);
+    run.SetTemporary(temporary);
+    above.reset();
+
+    run.Step("Extracting and Buffering Density Polygons...");
+    auto lists = Candidates(*temporary, blocks);
+    temporary.reset();
+    run.DropTemporary();
+
+    run.Step("Identifying Density Polygons >= " + std::to_string(request.SizeThreshold) +
+             "% of largest polygon in Wildland Block #1...");
+    for (size_t b = 0; b < 2; ++b) {
+      if (b == 1) run.StepOnly();
+      if (lists[b]->Count() > 0) lists[b] = BlockTermini(*lists[b], *blocks.shapes[b], working, request.SizeThreshold);
+    }
+    if (lists[0]->Count() == 0 && lists[1]->Count() == 0) return TerminiNoPolygonsReport();
+
+    run.Step("Creating Shapefile of Termini Polygons...");
+    auto fields = host::VariantArray::Create();
+    fields->Add(host::Variant(IntegerField("Unique_ID")));
+    fields->Add(host::Variant(IntegerField("Hab_Block")));
+    int32_t geometryType = host::geometry_type::Polygon;
+    std::string folder = request.OutputFolderPath;
+    std::string name = request.OutputBaseName;
+    auto output = CreateGeneralFeatureClass(geometryType, working, folder, name, 1, fields,
+                                            "Specify New Feature Class Name:", false, "", false, &blocks.envelope,
+                                            lists[0]->Count() + lists[1]->Count());
+    // Declining to overwrite and then cancelling the name dialog is the
+    // user's choice, not an error: the failure report, nothing written.
+    if (!output) return result;
+    run.SetOutput(output);
+    WriteTermini(*output, lists);
+
+    auto layer = std::make_shared<host::FeatureLayer>();
+    layer->SetName(output->BrowseName());
+    layer->SetFeatureClass(output);
+    context.Document->FocusMap()->AddLayer(layer);
+    run.Finish();
+    run.HideBar();
+    result = TerminiSuccessReport(request, began, os::Now());
+  } catch (...) {
+    HandleProcedureError(true, "CalcLandFacetTermini", kFile);
+  }
+  return result;
+}
+
+}  // namespace quarnel
