@@ -67,7 +67,8 @@ dialog of a command on your own document, with its current values.
 Items of the lists that name layers show the document used for this page:
 one raster layer, `sample_dem` (the bundled `data/sample_dem.tif`). Values are
 those a fresh document shows; `<document folder>` stands for the folder of
-the map document, `<temporary folder>` for the system's ($TMPDIR or /tmp).
+the map document, `<temporary folder>` for the system's ($TMPDIR or /tmp),
+`<library folder>` for the folder that holds the library.
 )";
 
 std::string Cell(std::string text) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "app/HostSupport.h"
 #include "app/ScriptReference.h"
 #include "platform/host/app/DocumentFile.h"
+#include "platform/host/app/LibraryLoader.h"
 #include "platform/host/app/MapDocument.h"
 #include "platform/os/Files.h"
 
@@ -67,6 +69,12 @@ int Generate(const std::string& dem, const std::string& library, std::string& te
       std::fprintf(stderr, "quarnel-script-reference: %s reported while looking:\n%s\n", look.command.progID.c_str(),
                    report.c_str());
   text = app::WriteScriptReference(looks, folder);
+  // A dialog that proposes the library's own folder shows none of this machine's paths either.
+  std::error_code ec;
+  const std::string libraryFolder =
+      std::filesystem::weakly_canonical(extension.library->Path(), ec).parent_path().string() + "/";
+  for (size_t at; !ec && (at = text.find(libraryFolder)) != std::string::npos;)
+    text.replace(at, libraryFolder.size(), "<library folder>/");
   return 0;
 }
 
