@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "platform/forms/MessageBox.h"
 #include "platform/host/app/Protocol.h"
 #include "platform/host/app/StatusBar.h"
 #include "platform/host/render/ColorRamp.h"
@@ -181,16 +182,23 @@ TEST_F(ChiSquareCommand, FromTheMenuToTheReportWithItsRasterAndLayer) {
   EXPECT_EQ(maximum, 1);
 }
 
-TEST_F(ChiSquareCommand, FormatsWithoutFloatCellsFailBeforeAnyFileAndAGridNameIsItsDataset) {
-  int reports = 0;
+// JPEG and JPEG 2000 cannot keep float cells: OK refuses them before anything
+// is computed, with the focus on the format, and nothing is written.
+TEST_F(ChiSquareCommand, FormatsWithoutFloatCellsAreRefusedAtOkAndAGridNameIsItsDataset) {
   for (const auto* format : {"JPEG File", "JPEG 2000 File"}) {
     SCOPED_TRACE(format);
-    const std::string report = Click(Answer(format, "pv", "3"));
-    EXPECT_EQ(report, "Function failed...");
-    ASSERT_EQ(ErrorReports().size(), static_cast<size_t>(++reports));
-    const std::string& error = ErrorReports().back();
-    EXPECT_NE(error.find("RasterChiSquareTransform Mahal_Functions"), std::string::npos) << error;
-    EXPECT_NE(error.find("cannot store the 32-bit floating-point cells"), std::string::npos) << error;
+    driver_->OnModal("frmChiSquareRaster", [&](forms::Form& f, forms::Actions& a) {
+      auto& d = static_cast<frmChiSquareRaster&>(f);
+      a.Pick(d.cbxFormat, format);
+      a.SetText(d.txtDF, "3");
+      a.SetText(d.txtOutput, dir_ / "pv");
+      driver_->ExpectMessageBox(forms::vbOK, "Invalid Output Format:");
+      a.Press(d.cmdOK);
+      a.Press(d.cmdCancel);
+    });
+    Command()->OnClick();
+    EXPECT_EQ(driver_->PendingCount(), 0u) << "no report is shown";
+    EXPECT_TRUE(ErrorReports().empty());
     EXPECT_FALSE(std::filesystem::exists(dir_ / "pv.jpg"));
     EXPECT_FALSE(std::filesystem::exists(dir_ / "pv.jp2"));
     EXPECT_FALSE(application_->StatusBar()->ProgressBar()->Visible());
