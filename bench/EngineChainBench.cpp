@@ -5,7 +5,6 @@
 // number of threads. Peak resident memory is reported as "peak_MB".
 #include <benchmark/benchmark.h>
 #include <gdal.h>
-#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/PeakMemory.h"
 #include "bench/support/VariableRasters.h"
 #include "platform/host/engine/Cellwise.h"
 #include "platform/host/engine/Evaluate.h"
@@ -50,12 +50,6 @@ const Inputs& MakeInputs() {
   return in;
 }
 
-double PeakMegabytes() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss / 1024.0;
-}
-
 NodePtr BuildChain(const Inputs& in) {
   std::vector<NodePtr> d;
   for (int v = 0; v < kVars; ++v)
@@ -83,7 +77,7 @@ void BM_MahalanobisChain(benchmark::State& state) {
     });
   }
   benchmark::DoNotOptimize(checksum);
-  state.counters["peak_MB"] = PeakMegabytes();
+  state.counters["peak_MB"] = bench_support::PeakMegabytes();
   state.counters["workers"] = DefaultWorkerCount();
   state.SetItemsProcessed(state.iterations() * kSize * kSize);
 }

@@ -7,7 +7,6 @@
 // emptied between iterations. Peak resident memory is "peak_MB".
 #include <benchmark/benchmark.h>
 #include <gdal.h>
-#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/PeakMemory.h"
 #include "bench/support/VariableRasters.h"
 #include "platform/host/data/PixelBlock.h"
 #include "platform/host/data/Raster.h"
@@ -59,12 +59,6 @@ const Inputs& MakeInputs() {
     return r;
   }();
   return in;
-}
-
-double PeakMegabytes() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss / 1024.0;
 }
 
 std::shared_ptr<host::FolderRasterWorkspace> EmptyFolder(const std::string& name) {
@@ -118,7 +112,7 @@ void BM_ToolSurfaceToGrid(benchmark::State& state) {
     surface->RasterDataset()->Item(0)->Statistics()->Recalculate();
     benchmark::DoNotOptimize(surface->SaveAs("dist", out, "GRID"));
   }
-  state.counters["peak_MB"] = PeakMegabytes();
+  state.counters["peak_MB"] = bench_support::PeakMegabytes();
   state.counters["workers"] = host::engine::DefaultWorkerCount();
   state.SetItemsProcessed(state.iterations() * kSize * kSize);
 }
