@@ -73,8 +73,14 @@ int Generate(const std::string& dem, const std::string& library, std::string& te
   std::error_code ec;
   const std::string libraryFolder =
       std::filesystem::weakly_canonical(extension.library->Path(), ec).parent_path().string() + "/";
-  for (size_t at; !ec && (at = text.find(libraryFolder)) != std::string::npos;)
-    text.replace(at, libraryFolder.size(), "<library folder>/");
+  // The values have already lost the temporary folder, so a library under it
+  // (a checkout in /tmp) is found in that spelling.
+  std::string spelled = libraryFolder;
+  const std::string temp = os::TempFolder();
+  if (!temp.empty() && spelled.rfind(temp, 0) == 0) spelled = "<temporary folder>/" + spelled.substr(temp.size());
+  for (const std::string& place : {libraryFolder, spelled})
+    for (size_t at; !ec && (at = text.find(place)) != std::string::npos;)
+      text.replace(at, place.size(), "<library folder>/");
   return 0;
 }
 
