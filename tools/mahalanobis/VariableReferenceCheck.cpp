@@ -71,23 +71,37 @@ std::string MissingReferencesMessage(const ReferenceCheck& check) {
          check.listing;
 }
 
-std::string MultipleReferencesMessage(const ReferenceCheck& check, const std::string& firstName) {
-  const std::string sentence = Substitute(
-      "The selected datasets do not lie in the same projection.  If you click 'OK', then this tool will attempt to "
-      "project all datasets into the projection of the first input dataset (zzzSubstitutezzz).  Click the 'Cancel' "
-      "button if you wish to manually reproject your data yourself before running this tool.",
-      "zzzSubstitutezzz", firstName);
+namespace {
+
+// What OK does after the box's OK, from "If you click 'OK', then".
+std::string Consequence(ReferenceWording wording, const char* what) {
+  const std::string surface = wording == ReferenceWording::Surface
+                                  ? " as well as use this projection for the final Mahalanobis Surface grid.  "
+                                  : ".  ";
+  return std::string(" this tool will attempt to project ") + what +
+         " into the projection of the first input dataset (zzzSubstitutezzz)" + surface +
+         "Click the 'Cancel' button if you wish to manually reproject your data yourself before running this tool.";
+}
+
+}  // namespace
+
+std::string MultipleReferencesMessage(const ReferenceCheck& check, const std::string& firstName,
+                                      ReferenceWording wording) {
+  const std::string sentence =
+      Substitute("The selected datasets do not lie in the same projection.  If you click 'OK', then" +
+                     Consequence(wording, "all datasets"),
+                 "zzzSubstitutezzz", firstName);
   return Head(sentence) + check.listing;
 }
 
 std::string SourceReferenceMessage(const ReferenceCheck& check, const ReferencedDataset& source,
-                                   const std::string& firstName) {
+                                   const std::string& firstName, ReferenceWording wording) {
+  const char* others = wording == ReferenceWording::Surface ? "Mahalanobis" : "Variable";
   const std::string sentence = Substitute(
       Substitute("Your source dataset for the mean and covariance sample locations (zzzSourcezzz) lies in a different "
-                 "projection than one or more of your Variable datasets.  If you click 'OK', then this tool will "
-                 "attempt to project your source dataset into the projection of the first input dataset "
-                 "(zzzSubstitutezzz).  Click the 'Cancel' button if you wish to manually reproject your data "
-                 "yourself before running this tool.",
+                 "projection than one or more of your " +
+                     std::string(others) + " datasets.  If you click 'OK', then" +
+                     Consequence(wording, "your source dataset"),
                  "zzzSourcezzz", source.name),
       "zzzSubstitutezzz", firstName);
   const std::string sourceLine = "  --> Sample Source Spatial reference = " +

@@ -33,10 +33,17 @@ struct ReferenceCheck {
 ReferenceCheck CheckVariableReferences(const std::vector<ReferencedDataset>& variables,
                                        const ReferencedDataset* source);
 
+// How the two problem boxes word what OK will do: the variables step of the
+// statistics wizard projects the datasets; the Mahalanobis raster's also
+// makes its surface in the first dataset's projection.
+enum class ReferenceWording { Variables, Surface };
+
 // The messages of the three boxes, the listing included.
 std::string MissingReferencesMessage(const ReferenceCheck& check);
-std::string MultipleReferencesMessage(const ReferenceCheck& check, const std::string& firstName);
+std::string MultipleReferencesMessage(const ReferenceCheck& check, const std::string& firstName,
+                                      ReferenceWording wording = ReferenceWording::Variables);
 std::string SourceReferenceMessage(const ReferenceCheck& check, const ReferencedDataset& source,
-                                   const std::string& firstName);
+                                   const std::string& firstName,
+                                   ReferenceWording wording = ReferenceWording::Variables);
 
 }  // namespace quarnel

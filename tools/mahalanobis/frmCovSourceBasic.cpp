@@ -54,7 +54,10 @@ std::string Repeat(const std::string& text, int times) {
 }  // namespace
 
 frmCovSourceBasic::frmCovSourceBasic()
-    : WizardStep("frmCovSourceBasic", kSource),
+    : frmCovSourceBasic("frmCovSourceBasic", kSource, "the input variable datasets") {}
+
+frmCovSourceBasic::frmCovSourceBasic(const char* formName, const char* source, const char* alignedWith)
+    : WizardStep(formName, source),
       txtMessage(this, "txtMessage"),
       imgBackTop(this, "imgBackTop"),
       lblSource(this, "lblSource"),
@@ -77,7 +80,8 @@ frmCovSourceBasic::frmCovSourceBasic()
       cmdCancel(this, "cmdCancel"),
       cmdManual(this, "cmdManual"),
       cmdOK(this, "cmdOK"),
-      imgCornerBars(this, "imgCornerBars") {
+      imgCornerBars(this, "imgCornerBars"),
+      alignedWith_(alignedWith) {
   auto& f = Design();
   f.Caption = " Source for Means and Covariances [Step 1 of 3]:";
   f.Width = 5520;
@@ -350,8 +354,52 @@ std::string frmCovSourceBasic::SpatialReferenceProblem(const std::shared_ptr<os:
   }
   return std::string("WARNING:") + kCrLf + std::string(45, '-') + kCrLf +
          "Your source dataset for the mean and covariance sample locations (" + name + ") " + problem +
-         "to ensure that the sample locations align correctly with the input variable datasets. " +
+         "to ensure that the sample locations align correctly with " + alignedWith_ + ". " +
          "Please define the spatial reference of your sample source dataset before running this function.";
+}
+
+void frmCovSourceBasic::BuildSampleRecord(int32_t kind, std::shared_ptr<os::Object>& geodataset, std::string& name) {
+  if (kind == kSourcePoints) {
+    const auto& layer = PointLayers.at(static_cast<size_t>(lbxPointLayers.ListIndex()));
+    auto record = std::make_shared<PointSourceRecord>();
+    record->Layer = layer;
+    record->UseAllPoints = optUseAll.Value();
+    record->FeatureCount = PointCount;
+    record->SelectedCount = SelectedPointCount;
+    returnArray_->Points = record;
+    geodataset = layer->FeatureClass();
+    name = layer->Name();
+  } else if (kind == kSourceRasterCategory) {
+    const size_t row = static_cast<size_t>(lbxLayers.ListIndex());
+    const auto& band = CategoryBands.at(row);
+    const auto table = ReturnBandAttributeTable(band);
+    if (!table) RaiseError(host::err::ObjectNotSet, "The band has no attribute table");
+    const auto& field = CategoryFields.at(static_cast<size_t>(lbxFields.ListIndex()));
+    auto record = std::make_shared<RasterRegionRecord>();
+    record->Band = band;
+    record->BandName = CategoryBandNames.at(row);
+    record->FieldIndex = table->FindField(field->Name());
+    record->IsTextField = field->Type() == host::field_type::String;
+    if (record->IsTextField) {
+      record->Value = host::Variant(cbxValue.Text());
+    } else {
+      record->Value = host::Variant(CategoryValues.at(static_cast<size_t>(cbxValue.ListIndex() - 1)));
+    }
+    returnArray_->Region = record;
+    geodataset = band;
+    name = record->BandName;
+  } else {
+    RaiseError(host::err::InvalidArgument, "No source kind is chosen");
+  }
+}
+
+bool frmCovSourceBasic::RefuseUnknownReference(const std::shared_ptr<os::Object>& geodataset, const std::string& name) {
+  const std::string problem = SpatialReferenceProblem(geodataset, name);
+  if (problem.empty()) return false;
+  auto box = forms::MakeForm<frmMsgBox>();
+  box->theParameters({HostApplication, kLayoutOK, "ERROR: Unknown or Missing Spatial Reference:", problem});
+  box->Show(forms::vbModal);
+  return true;
 }
 
 void frmCovSourceBasic::cmdOK_Click() {
@@ -363,44 +411,8 @@ void frmCovSourceBasic::cmdOK_Click() {
     std::shared_ptr<os::Object> geodataset;
     std::string name;
     returnArray_->SourceKind = kind;
-    if (kind == kSourcePoints) {
-      const auto& layer = PointLayers.at(static_cast<size_t>(lbxPointLayers.ListIndex()));
-      auto record = std::make_shared<PointSourceRecord>();
-      record->Layer = layer;
-      record->UseAllPoints = optUseAll.Value();
-      record->FeatureCount = PointCount;
-      record->SelectedCount = SelectedPointCount;
-      returnArray_->Points = record;
-      geodataset = layer->FeatureClass();
-      name = layer->Name();
-    } else if (kind == kSourceRasterCategory) {
-      const size_t row = static_cast<size_t>(lbxLayers.ListIndex());
-      const auto& band = CategoryBands.at(row);
-      const auto table = ReturnBandAttributeTable(band);
-      if (!table) RaiseError(host::err::ObjectNotSet, "The band has no attribute table");
-      const auto& field = CategoryFields.at(static_cast<size_t>(lbxFields.ListIndex()));
-      auto record = std::make_shared<RasterRegionRecord>();
-      record->Band = band;
-      record->BandName = CategoryBandNames.at(row);
-      record->FieldIndex = table->FindField(field->Name());
-      record->IsTextField = field->Type() == host::field_type::String;
-      if (record->IsTextField) {
-        record->Value = host::Variant(cbxValue.Text());
-      } else {
-        record->Value = host::Variant(CategoryValues.at(static_cast<size_t>(cbxValue.ListIndex() - 1)));
-      }
-      returnArray_->Region = record;
-      geodataset = band;
-      name = record->BandName;
-    } else {
-      RaiseError(host::err::InvalidArgument, "No source kind is chosen");
-    }
-
-    const std::string problem = SpatialReferenceProblem(geodataset, name);
-    if (!problem.empty()) {
-      auto box = forms::MakeForm<frmMsgBox>();
-      box->theParameters({HostApplication, kLayoutOK, "ERROR: Unknown or Missing Spatial Reference:", problem});
-      box->Show(forms::vbModal);
+    BuildSampleRecord(kind, geodataset, name);
+    if (RefuseUnknownReference(geodataset, name)) {
       extension.SetShouldContinue(false);
       extension.SetfrmCovBasicReloadParams(nullptr);
       extension.SetfrmCovSourceReturn(nullptr);

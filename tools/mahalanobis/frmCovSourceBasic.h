@@ -62,16 +62,17 @@ class frmCovSourceBasic : public WizardStep {
   forms::Image imgCornerBars;
 
  protected:
+  // The Mahalanobis raster wizard's source step adds a third source to the
+  // same lists; `alignedWith` ends the spatial-reference warning's sentence
+  // "... align correctly with ".
+  frmCovSourceBasic(const char* formName, const char* source, const char* alignedWith);
+
   void Form_Load() override;
   void Form_Activate() override;
   void Form_Unload(int& cancel) override;
 
- private:
-  void CheckEnable();
-  void lbxPointLayers_Click();
-  void lbxLayers_Click();
-  void lbxFields_Click();
-  void cmdOK_Click();
+  virtual void CheckEnable();
+  virtual void cmdOK_Click();
   void cmdCancel_Click();
   void FillPointLayers();
   void FillCategoryBands();
@@ -79,6 +80,12 @@ class frmCovSourceBasic : public WizardStep {
   // The spatial-reference warning's text for a source named `name`, or ""
   // when its reference is known.
   std::string SpatialReferenceProblem(const std::shared_ptr<os::Object>& geodataset, const std::string& name) const;
+  // The point or category record of Next, with the dataset whose spatial
+  // reference must be known and its name.
+  void BuildSampleRecord(int32_t kind, std::shared_ptr<os::Object>& geodataset, std::string& name);
+  // The warning box of a source without a known spatial reference; true when
+  // it was shown (Next then stops).
+  bool RefuseUnknownReference(const std::shared_ptr<os::Object>& geodataset, const std::string& name);
 
   std::shared_ptr<host::MapDocument> MapDocument;
   std::shared_ptr<host::Application> HostApplication;
@@ -90,6 +97,13 @@ class frmCovSourceBasic : public WizardStep {
   int32_t PointCount = 0;
   int32_t SelectedPointCount = 0;
   std::shared_ptr<SampleSourceResult> returnArray_;
+
+ private:
+  void lbxPointLayers_Click();
+  void lbxLayers_Click();
+  void lbxFields_Click();
+
+  const char* alignedWith_;
 };
 
 }  // namespace quarnel

@@ -36,8 +36,10 @@ const char* const kRtfHead =
 
 }  // namespace
 
-frmGridLayersBasic::frmGridLayersBasic()
-    : WizardStep("frmGridLayersBasic", kSource),
+frmGridLayersBasic::frmGridLayersBasic() : frmGridLayersBasic("frmGridLayersBasic", kSource) {}
+
+frmGridLayersBasic::frmGridLayersBasic(const char* formName, const char* source)
+    : WizardStep(formName, source),
       txtMessage(this, "txtMessage"),
       imgBackTop(this, "imgBackTop"),
       TabStrip1(this, "TabStrip1"),
@@ -210,7 +212,8 @@ void frmGridLayersBasic::ArcApplication(const ToolContext& context) {
     WizardMode = context.WizardMode;
     if (WizardMode == kStatisticsWizard) SetCaption("Matrix Variables [Step 2 of 3]:");
     if (WizardMode == kPointsWizard) SetCaption("Mahalanobis Variables [Step 2 of 3]:");
-    txtMessage.SetTextRTF(Instructions());
+    // The raster wizard's step writes its own plain instructions.
+    if (WizardMode != kRasterWizard) txtMessage.SetTextRTF(Instructions());
     clsExtension& extension = Extension();
     extension.SetShouldContinue(false);
     lbxSingleBandLayers.Clear();
@@ -367,7 +370,7 @@ void frmGridLayersBasic::CheckEnable() {
     cmdShiftUp.SetEnabled(row > 0);
     cmdShiftDown.SetEnabled(row >= 0 && row < count - 1);
     cmdShiftAllDown.SetEnabled(row >= 0 && row < count - 1);
-    if (WizardMode == kStatisticsWizard) {
+    if (WizardMode == kStatisticsWizard || WizardMode == kRasterWizard) {
       cmdOK.SetEnabled(count >= 1);
     } else if (WizardMode == kPointsWizard) {
       cmdOK.SetEnabled(count >= 1 && count == covarianceVariableCount_);

@@ -34,6 +34,7 @@ namespace quarnel {
 // The wizard modes of the step (ToolContext::WizardMode).
 inline constexpr int32_t kStatisticsWizard = 1;
 inline constexpr int32_t kPointsWizard = 2;
+inline constexpr int32_t kRasterWizard = 3;  // the Mahalanobis raster wizard's frmGridLayers
 
 class frmGridLayersBasic : public WizardStep {
  public:
@@ -78,9 +79,28 @@ class frmGridLayersBasic : public WizardStep {
   forms::Image imgCornerBars;
 
  protected:
+  frmGridLayersBasic(const char* formName, const char* source);
+
   void Form_Load() override;
   void Form_Activate() override;
   void Form_Unload(int& cancel) override;
+
+  virtual void cmdOK_Click();
+  void CheckEnable();
+  void TabStrip1_Click();
+  // The spatial-reference boxes of Next or OK: a variable without a known
+  // reference; with `compareVariables` variables in different references;
+  // with `compareSource` a variable in another reference than the point or
+  // category source of the first step. `forSurface` words the boxes for the
+  // Mahalanobis raster. False (and no variables record) when a reference is
+  // missing or the user stops.
+  bool ConfirmReferences(bool compareSource, bool compareVariables, bool forSurface);
+  // The box's answer: MessageBoxResponse after a modal frmMsgBox.
+  int32_t AskBox(int32_t layout, const std::string& caption, const std::string& message);
+
+  std::shared_ptr<host::MapDocument> MapDocument;
+  std::shared_ptr<host::Application> HostApplication;
+  int32_t WizardMode = 0;
 
  private:
   // A raster or polygon layer the user may add: its object, its index among
@@ -91,21 +111,14 @@ class frmGridLayersBasic : public WizardStep {
     bool available = true;
   };
 
-  void CheckEnable();
-  void TabStrip1_Click();
   void lbxPolygonThemes_Click();
   void cmdAdd_Click();
   void cmdRemove_Click();
   void Shift(const char* procedure, int32_t (*place)(int32_t row, int32_t count));
   void cmdBack_Click();
-  void cmdOK_Click();
   void cmdCancel_Click();
-  // The box's answer: MessageBoxResponse after a modal frmMsgBox.
-  int32_t AskBox(int32_t layout, const std::string& caption, const std::string& message);
   std::string Instructions() const;
 
-  std::shared_ptr<host::MapDocument> MapDocument;
-  std::shared_ptr<host::Application> HostApplication;
   std::vector<VariableCandidate> RasterCandidates;
   std::vector<std::string> RasterNames;
   std::vector<VariableCandidate> PolygonCandidates;
@@ -114,7 +127,6 @@ class frmGridLayersBasic : public WizardStep {
   std::vector<int32_t> RasterRowMap;
   std::vector<int32_t> PolygonRowMap;
   MahalVariableList selectedVariables_;
-  int32_t WizardMode = 0;
   int32_t covarianceVariableCount_ = 0;
 };
 

@@ -110,35 +110,37 @@ int32_t frmGridLayersBasic::AskBox(int32_t layout, const std::string& caption, c
   return Extension().MessageBoxResponse();
 }
 
+bool frmGridLayersBasic::ConfirmReferences(bool compareSource, bool compareVariables, bool forSurface) {
+  clsExtension& extension = Extension();
+  std::optional<ReferencedDataset> source;
+  if (compareSource) source = SourceDataset(extension.frmCovSourceReturn().get());
+  std::vector<ReferencedDataset> datasets;
+  for (const auto& record : selectedVariables_)
+    datasets.push_back({record->DisplayName, record->Kind, VariableReference(*record)});
+  ReferenceCheck check = CheckVariableReferences(datasets, source ? &*source : nullptr);
+  if (!compareVariables) check.variablesDiffer = false;
+  const std::string first = datasets.empty() ? "" : datasets.front().name;
+  const ReferenceWording wording = forSurface ? ReferenceWording::Surface : ReferenceWording::Variables;
+  bool go = true;
+  if (check.missing) {
+    AskBox(kLayoutOK, "ERROR - Unknown or Missing Spatial References:", MissingReferencesMessage(check));
+    go = false;
+  } else if (check.variablesDiffer && AskBox(kLayoutOKCancel, "PROBLEM - Multiple Spatial References:",
+                                             MultipleReferencesMessage(check, first, wording)) == kAnswerCancel) {
+    go = false;
+  } else if (check.sourceDiffers && AskBox(kLayoutOKCancel, "PROBLEM - Multiple Spatial References:",
+                                           SourceReferenceMessage(check, *source, first, wording)) == kAnswerCancel) {
+    go = false;
+  }
+  if (!go) extension.SetfrmGridLayersReturn(nullptr);
+  return go;
+}
+
 void frmGridLayersBasic::cmdOK_Click() {
   Guard("cmdOK_Click", [this] {
     clsExtension& extension = Extension();
-    std::optional<ReferencedDataset> source;
-    if (WizardMode == kStatisticsWizard) source = SourceDataset(extension.frmCovSourceReturn().get());
-
-    std::vector<ReferencedDataset> datasets;
-    for (const auto& record : selectedVariables_)
-      datasets.push_back({record->DisplayName, record->Kind, VariableReference(*record)});
-    ReferenceCheck check = CheckVariableReferences(datasets, source ? &*source : nullptr);
-    if (WizardMode == kPointsWizard) check.variablesDiffer = check.sourceDiffers = false;
-    const std::string first = datasets.empty() ? "" : datasets.front().name;
-
-    if (check.missing) {
-      AskBox(kLayoutOK, "ERROR - Unknown or Missing Spatial References:", MissingReferencesMessage(check));
-      extension.SetfrmGridLayersReturn(nullptr);
-      return;
-    }
-    if (check.variablesDiffer &&
-        AskBox(kLayoutOKCancel, "PROBLEM - Multiple Spatial References:", MultipleReferencesMessage(check, first)) ==
-            kAnswerCancel) {
-      extension.SetfrmGridLayersReturn(nullptr);
-      return;
-    }
-    if (check.sourceDiffers && AskBox(kLayoutOKCancel, "PROBLEM - Multiple Spatial References:",
-                                      SourceReferenceMessage(check, *source, first)) == kAnswerCancel) {
-      extension.SetfrmGridLayersReturn(nullptr);
-      return;
-    }
+    const bool statistics = WizardMode == kStatisticsWizard;
+    if (!ConfirmReferences(statistics, statistics, false)) return;
 
     auto result = std::make_shared<VariablesResult>();
     result->Variables = selectedVariables_;

@@ -1,0 +1,89 @@
+#include "tools/mahalanobis/cmdMahalanobis.h"
+
+#include "common/ErrorHandling.h"
+#include "platform/host/app/Application.h"
+#include "platform/host/app/MapDocument.h"
+#include "shell/ClassRegistration.h"
+#include "shell/WizardLoop.h"
+#include "shell/clsExtension.h"
+#include "tools/mahalanobis/MahalanobisRaster.h"
+#include "tools/mahalanobis/frmCovSource.h"
+#include "tools/mahalanobis/frmGridLayers.h"
+#include "ui/frmKelProgressMeter.h"
+#include "ui/frmReportDialog.h"
+
+namespace quarnel {
+namespace {
+
+const ClassRegistrar registrar("cmdMahalanobis", [] { return std::make_shared<cmdMahalanobis>(); });
+
+// The wizard ends when its InputStep reaches 3.
+constexpr int32_t kRasterWizardExit = 3;
+
+// What an earlier run, finished or abandoned, may have left; the Spearman
+// choice belongs to the statistics wizard and stays.
+void ClearWizardRecords(clsExtension& extension) {
+  extension.SetfrmCovReloadParams(nullptr);
+  extension.SetfrmCovSourceReturn(nullptr);
+  extension.SetfrmGridLayersReturn(nullptr);
+  extension.SetStatsSaveCorrelationOptions(nullptr);
+  extension.SetStatsSaveCovOptions(nullptr);
+  extension.SetStatsSaveInvCovOptions(nullptr);
+  extension.SetStatsSaveMeansOptions(nullptr);
+  extension.SetStatsSavePearsonOptions(nullptr);
+  extension.SetStatsSaveCorrelation(false);
+  extension.SetStatsSaveCov(false);
+  extension.SetStatsSaveInvCov(false);
+  extension.SetStatsSaveMeans(false);
+  extension.SetStatsSavePearson(false);
+}
+
+// True when the wizard ended with step 2's OK.
+bool RunWizard(const ToolContext& context) {
+  clsExtension& extension = *context.Extension;
+  auto source = forms::MakeForm<frmCovSource>();
+  source->ArcApplication(context);
+  auto variables = forms::MakeForm<frmGridLayers>();
+  variables->ArcApplication(context);
+  RunWizardLoop(extension, kRasterWizardExit,
+                {[&] { source->Show(forms::vbModal); }, [&] { variables->Show(forms::vbModal); }});
+  return extension.ShouldContinue();
+}
+
+}  // namespace
+
+void cmdMahalanobis::OnClick() {
+  try {
+    if (!application_ || !document_ || !extension_)
+      RaiseError(host::err::ObjectNotSet, "The command has no application, document or extension",
+                 "Quarnel." + SourceName());
+    clsExtension& extension = *extension_;
+    ClearWizardRecords(extension);
+    const ToolContext context{application_, document_, extension_, 0};
+    if (!RunWizard(context)) return;
+
+    // The computation starts the meter and leaves it open, its button reading
+    // "Close", when it has something to show beside the report.
+    auto meter = forms::MakeForm<frmKelProgressMeter>();
+    extension.SetProgressMeterForm(meter);
+    const std::string report = MahalanobisRaster(extension, application_, document_);
+    extension.SetProgressMeterForm(nullptr);
+    auto viewer = forms::MakeForm<frmReportDialog>();
+    viewer->txtReport.SetTextRTF(report);
+    viewer->txtReport.SetLocked(false);
+    viewer->SetCaption("Analysis Report:");
+    viewer->Show(forms::vbModal);
+
+    extension.SetfrmCovReloadParams(nullptr);
+    extension.SetfrmCovBasicReloadParams(nullptr);
+    extension.SetfrmCovSourceReturn(nullptr);
+    extension.SetfrmGridLayersReturn(nullptr);
+    extension.SetfrmLayerIDReturn(nullptr);
+    document_->UpdateDocument();
+    application_->EndCommand(true);
+  } catch (...) {
+    HandleProcedureError(true, "ICommand_OnClick", SourceName());
+  }
+}
+
+}  // namespace quarnel
