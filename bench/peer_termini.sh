@@ -40,7 +40,8 @@ quarnel=$(echo "$end - $start" | bc)
 read -r q_count q_area < <(/usr/bin/python3 - "$work/out/Termini.shp" <<'PY'
 import sys
 from osgeo import ogr
-layer = ogr.Open(sys.argv[1]).GetLayer()
+ds = ogr.Open(sys.argv[1])  # held: the layer dies with its dataset
+layer = ds.GetLayer()
 print(layer.GetFeatureCount(), sum(f.GetGeometryRef().GetArea() for f in layer))
 PY
 )

@@ -41,57 +41,64 @@ std::shared_ptr<host::Polygon> PolygonAt(const host::ObjectArray& list, int32_t 
 
 }  // namespace
 
+std::shared_ptr<host::ObjectArray> ConnectedComponentsOfParts(std::vector<std::shared_ptr<host::Polygon>> parts,
+                                                              double& largestArea) {
+  const auto n = static_cast<int32_t>(parts.size());
+  if (n == 0) RaiseError(9, "The region has no parts", "Quarnel.LandFacetFunctions");
+  std::vector<host::engine::StrTree::Box> boxes;
+  boxes.reserve(n);
+  for (auto& part : parts) {
+    if (!part->IsSimple()) part->Simplify();
+    const host::Envelope e = part->Envelope();
+    boxes.push_back({e.XMin(), e.YMin(), e.XMax(), e.YMax()});
+  }
+
+  // Parts whose envelopes do not even touch are disjoint; only the others
+  // need the exact test, and none once they already share a component.
+  PartSets sets(parts.size());
+  const host::engine::StrTree index(boxes);
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t j : index.Query(boxes[i])) {
+      if (j <= i || sets.Find(i) == sets.Find(j)) continue;
+      if (!parts[i]->Disjoint(*parts[j])) sets.Join(i, j);
+    }
+  }
+
+  std::vector<int32_t> slot(parts.size(), -1);
+  std::vector<std::shared_ptr<host::ObjectArray>> members;
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t root = sets.Find(i);
+    if (slot[root] < 0) {
+      slot[root] = static_cast<int32_t>(members.size());
+      members.push_back(host::ObjectArray::Create());
+    }
+    members[slot[root]]->Add(parts[i]);
+  }
+
+  auto result = host::ObjectArray::Create();
+  for (const auto& group : members) {
+    auto component = CombinePolygons(group);
+    if (!component) RaiseError(5, "The parts of a component could not be combined", "Quarnel.LandFacetFunctions");
+    const double area = component->Area();
+    if (area > largestArea) largestArea = area;
+    result->Add(std::move(component));
+  }
+  return result;
+}
+
 std::shared_ptr<host::ObjectArray> ReturnBetterConnectedComponents(const std::shared_ptr<host::Polygon>& region,
                                                                    double& largestArea) {
   try {
     if (!region) RaiseError(91, "No region was given", "Quarnel.LandFacetFunctions");
     const int32_t n = region->PartCount();
-    if (n == 0) RaiseError(9, "The region has no parts", "Quarnel.LandFacetFunctions");
-
     std::vector<std::shared_ptr<host::Polygon>> parts;
-    std::vector<host::engine::StrTree::Box> boxes;
     parts.reserve(n);
-    boxes.reserve(n);
     for (int32_t i = 0; i < n; ++i) {
       auto part = region->Part(i);
       part->AssignSpatialReference(region->SpatialReference());
-      if (!part->IsSimple()) part->Simplify();
-      const host::Envelope e = part->Envelope();
-      boxes.push_back({e.XMin(), e.YMin(), e.XMax(), e.YMax()});
       parts.push_back(std::move(part));
     }
-
-    // Parts whose envelopes do not even touch are disjoint; only the others
-    // need the exact test, and none once they already share a component.
-    PartSets sets(parts.size());
-    const host::engine::StrTree index(boxes);
-    for (int32_t i = 0; i < n; ++i) {
-      for (int32_t j : index.Query(boxes[i])) {
-        if (j <= i || sets.Find(i) == sets.Find(j)) continue;
-        if (!parts[i]->Disjoint(*parts[j])) sets.Join(i, j);
-      }
-    }
-
-    std::vector<int32_t> slot(parts.size(), -1);
-    std::vector<std::shared_ptr<host::ObjectArray>> members;
-    for (int32_t i = 0; i < n; ++i) {
-      const int32_t root = sets.Find(i);
-      if (slot[root] < 0) {
-        slot[root] = static_cast<int32_t>(members.size());
-        members.push_back(host::ObjectArray::Create());
-      }
-      members[slot[root]]->Add(parts[i]);
-    }
-
-    auto result = host::ObjectArray::Create();
-    for (const auto& group : members) {
-      auto component = CombinePolygons(group);
-      if (!component) RaiseError(5, "The parts of a component could not be combined", "Quarnel.LandFacetFunctions");
-      const double area = component->Area();
-      if (area > largestArea) largestArea = area;
-      result->Add(std::move(component));
-    }
-    return result;
+    return ConnectedComponentsOfParts(std::move(parts), largestArea);
   } catch (...) {
     HandleProcedureError(true, "ReturnBetterConnectedComponents", kFile);
   }

@@ -4,6 +4,7 @@
 // the union of a list of polygons.
 
 #include <memory>
+#include <vector>
 
 namespace host {
 class ObjectArray;
@@ -18,6 +19,11 @@ namespace quarnel {
 // one leaves it). A region without parts is an error: reported, null.
 std::shared_ptr<host::ObjectArray> ReturnBetterConnectedComponents(const std::shared_ptr<host::Polygon>& region,
                                                                    double& largestArea);
+
+// The same over the parts themselves, each one member polygon with its
+// holes, in their order; errors are thrown to the caller.
+std::shared_ptr<host::ObjectArray> ConnectedComponentsOfParts(std::vector<std::shared_ptr<host::Polygon>> parts,
+                                                              double& largestArea);
 
 // The union of the list's polygons, simplified; a list of one gives that very
 // polygon back. An empty list is an error: reported, null.

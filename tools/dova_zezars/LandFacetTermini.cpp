@@ -1,6 +1,7 @@
 #include "tools/dova_zezars/LandFacetTermini.h"
 
 #include <array>
+#include <vector>
 
 #include "common/ErrorHandling.h"
 #include "common/FieldsAndBands.h"
@@ -21,6 +22,7 @@
 #include "platform/host/data/FeatureClass.h"
 #include "platform/host/data/Field.h"
 #include "platform/host/data/Geometry.h"
+#include "platform/host/data/PreparedGeometry.h"
 #include "platform/host/data/Raster.h"
 #include "platform/host/data/RasterBand.h"
 #include "platform/host/data/Row.h"
@@ -101,6 +103,8 @@ class TerminiRun {
 struct Blocks {
   std::array<std::shared_ptr<host::Geometry>, 2> shapes;
   host::Envelope envelope;
+  // Each block is tested against every candidate, twice: indexed once.
+  std::array<std::unique_ptr<host::PreparedGeometry>, 2> prepared;
 };
 
 // The two blocks in the working spatial reference. The dialog offers only
@@ -128,6 +132,7 @@ Blocks ReadBlocks(const TerminiRequest& request, const std::shared_ptr<host::Spa
       blocks.envelope = shape->Envelope();
     else
       blocks.envelope.Union(shape->Envelope());
+    blocks.prepared[i] = std::make_unique<host::PreparedGeometry>(*shape);
     blocks.shapes[i] = std::move(shape);
   }
   return blocks;
@@ -148,43 +153,54 @@ std::array<std::shared_ptr<host::ObjectArray>, 2> Candidates(host::FeatureClass&
   std::array<std::shared_ptr<host::ObjectArray>, 2> lists{host::ObjectArray::Create(), host::ObjectArray::Create()};
   const int32_t code = polygons.FindField("GRIDCODE");
   if (code < 0) RaiseError(5, "The converted polygons have no field 'GRIDCODE'", kSource);
-  std::array<host::RelationalOperator*, 2> relations{};
-  for (size_t b = 0; b < 2; ++b) {
-    relations[b] = dynamic_cast<host::RelationalOperator*>(blocks.shapes[b].get());
-    if (!relations[b]) RaiseError(13, "A wildland block is not a polygon", kSource);
-  }
   auto cursor = polygons.Search(nullptr, false);
   while (auto feature = cursor->NextFeature()) {
     if (feature->Value(code).ToInt32() != 1) continue;
     auto shape = feature->Shape();
     for (size_t b = 0; b < 2; ++b)
-      if (!relations[b]->Disjoint(*shape)) lists[b]->Add(shape);
+      if (blocks.prepared[b]->Intersects(*shape)) lists[b]->Add(shape);
   }
   return lists;
 }
 
-// The termini of one block: the candidates' union clipped to the block, its
+// The member polygons of `shape` appended to `parts`.
+void AppendParts(const host::Polygon& shape, const std::shared_ptr<host::SpatialReference>& working,
+                 std::vector<std::shared_ptr<host::Polygon>>& parts) {
+  for (int32_t i = 0; i < shape.PartCount(); ++i) {
+    auto part = shape.Part(i);
+    part->AssignSpatialReference(working);
+    parts.push_back(std::move(part));
+  }
+}
+
+// The termini of one block: the candidates' area clipped to the block, its
 // connected components, and of those the ones of at least the size threshold
-// in percent of the largest. Candidates that only touch the block leave
-// nothing to clip: no termini in that block.
+// in percent of the largest. The candidates are distinct regions of one
+// conversion, so they neither overlap nor share an edge: their union is
+// their collection, and clipping it is clipping each of them (one inside the
+// block stays as it is). One union of tens of thousands of polygons is what
+// this spares. Candidates that only touch the block leave nothing to clip:
+// no termini in that block.
 std::shared_ptr<host::ObjectArray> BlockTermini(const host::ObjectArray& candidates, const host::Geometry& block,
+                                                const host::PreparedGeometry& prepared,
                                                 const std::shared_ptr<host::SpatialReference>& working,
                                                 int32_t sizeThreshold) {
   auto kept = host::ObjectArray::Create();
-  host::GeometryBag bag;
-  bag.AssignSpatialReference(working);
-  for (const auto& polygon : candidates.Elements()) bag.AddGeometry(std::dynamic_pointer_cast<host::Geometry>(polygon));
-  host::Polygon merged;
-  merged.AssignSpatialReference(working);
-  merged.ConstructUnion(bag);
-  merged.Simplify();
-  auto clipped = std::dynamic_pointer_cast<host::Polygon>(merged.Intersect(block, block.Dimension()));
-  if (!clipped || clipped->IsEmpty() || clipped->PartCount() == 0) return kept;
-  clipped->AssignSpatialReference(working);
+  std::vector<std::shared_ptr<host::Polygon>> parts;
+  for (const auto& element : candidates.Elements()) {
+    auto polygon = std::dynamic_pointer_cast<host::Polygon>(element);
+    if (!polygon) RaiseError(13, "A candidate is not a polygon", kSource);
+    if (prepared.Contains(*polygon)) {
+      AppendParts(*polygon, working, parts);
+      continue;
+    }
+    auto clipped = std::dynamic_pointer_cast<host::Polygon>(polygon->Intersect(block, block.Dimension()));
+    if (clipped && !clipped->IsEmpty()) AppendParts(*clipped, working, parts);
+  }
+  if (parts.empty()) return kept;
 
   double largest = 0;
-  auto components = ReturnBetterConnectedComponents(clipped, largest);
-  if (!components) RaiseError(5, "The connected areas of a wildland block could not be found", kSource);
+  auto components = ConnectedComponentsOfParts(std::move(parts), largest);
   const double threshold = static_cast<double>(sizeThreshold) * largest / 100.0;
   for (const auto& component : components->Elements()) {
     auto polygon = std::dynamic_pointer_cast<host::Polygon>(component);
@@ -250,14 +266,24 @@ std::string CalcLandFacetTermini(const ToolContext& context, const TerminiReques
              os::FormatGeneral(request.DataThreshold) + "...");
     auto threshold = constants.MakeConstant(request.DataThreshold, false);
     auto above = compare.GreaterThan(analysis, threshold);
+    // Only the cells above the threshold become polygons (1 / 1 is 1, 0 / 0
+    // no value): the regions of 0 are never used, and the one around all the
+    // others would carry each of them as a hole.
+    // Outside the blocks `above` has no value already; masking again would
+    // only cost a pass over the raster.
+    host::RasterMathOperator unmasked;
+    unmasked.SetCellSize(3, host::Variant(analysis));
+    unmasked.SetExtent(3, host::Variant(analysis), host::Variant(analysis));
+    auto regions = unmasked.Int(unmasked.Divide(above, above));
+    above.reset();
 
     const std::string temporaryName =
         ReturnFilename(MakeUniqueShapeFilename(request.OutputFolderPath + "/temp_polygons.shp"));
     if (temporaryName.empty()) RaiseError(5, "No free name for the temporary polygons", kSource);
     run.Step("Extracting polygons from " + request.BandText + "...");
-    auto temporary = conversion.ToFeatureClass(above, request.OutputFolder, temporaryName, false);
+    auto temporary = conversion.ToFeatureClass(regions, request.OutputFolder, temporaryName, false);
     run.SetTemporary(temporary);
-    above.reset();
+    regions.reset();
 
     run.Step("Extracting and Buffering Density Polygons...");
     auto lists = Candidates(*temporary, blocks);
@@ -268,7 +294,8 @@ std::string CalcLandFacetTermini(const ToolContext& context, const TerminiReques
              "% of largest polygon in Wildland Block #1...");
     for (size_t b = 0; b < 2; ++b) {
       if (b == 1) run.StepOnly();
-      if (lists[b]->Count() > 0) lists[b] = BlockTermini(*lists[b], *blocks.shapes[b], working, request.SizeThreshold);
+      if (lists[b]->Count() > 0)
+        lists[b] = BlockTermini(*lists[b], *blocks.shapes[b], *blocks.prepared[b], working, request.SizeThreshold);
     }
     if (lists[0]->Count() == 0 && lists[1]->Count() == 0) return TerminiNoPolygonsReport();
 

@@ -6,6 +6,8 @@
 // browse, Manual, Cancel and the close box; the command's frame on both paths.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,8 +20,8 @@
 #include "platform/host/app/Protocol.h"
 #include "platform/host/data/RasterBand.h"
 #include "platform/os/Files.h"
-#include "platform/os/ShellOpen.h"
 #include "shell/clsExtension.h"
+#include "tests/tools/support/FakeUserManual.h"
 #include "tests/tools/support/TerrainDialogSession.h"
 #include "tools/dova_zezars/TerminiRequest.h"
 #include "tools/dova_zezars/frmIdentifyTermini.h"
@@ -66,13 +68,7 @@ class TerminiDialog : public TerrainDialogSession {
       made += " --features " + dir_ / f;
     ASSERT_EQ(std::system((made + " > /dev/null").c_str()), 0);
     std::filesystem::remove(dir_ / "gone.tif");  // its layer is invalid
-    setenv("QUARNEL_LIBRARY_DIR", library_.path().c_str(), 1);
     StartHost(dir_ / "map.json");
-  }
-  void TearDown() override {
-    unsetenv("QUARNEL_LIBRARY_DIR");
-    os::SetShellOpener(nullptr);
-    TerrainDialogSession::TearDown();
   }
 
   std::shared_ptr<host::Layer> Layer(const std::string& name) const {
@@ -95,7 +91,9 @@ class TerminiDialog : public TerrainDialogSession {
   }
   size_t Calls(const std::string& call) { return application_->Log().Count(call); }
 
-  fixtures::TempDir library_;
+  // The library folder (the first proposed output goes there) with its manual.
+  FakeUserManual manual_;
+  const fixtures::TempDir& library_ = manual_.library;
 };
 
 TEST_F(TerminiDialog, ListsTheBandsAndTheTwoFeaturePolygonLayersAndPreselectsTheSelectedLayer) {
@@ -259,14 +257,35 @@ TEST_F(TerminiDialog, OkRefusesInOrderAsksAboutAnExistingOutputAndStoresTheReque
   EXPECT_TRUE(ErrorReports().empty());
 }
 
-TEST_F(TerminiDialog, BrowseManualAndTheTwoWaysOut) {
-  std::vector<std::string> opened;
-  os::CreateFolder(library_ / "docs");
-  std::ofstream(library_ / "docs/Brimwold_Tools.pdf") << "x";
-  os::SetShellOpener([&](const std::string& target, const std::string&) {
-    opened.push_back(target);
-    return true;
+// An existing output the user may not delete: the dialog says so, keeps the
+// file and stays open for another name.
+TEST_F(TerminiDialog, AnOutputThatCannotBeDeletedIsKept) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may delete any file: nothing here can refuse the delete";
+  os::CreateFolder(dir_ / "locked");
+  fixtures::WritePolygonShapefile(dir_ / "locked/kept.shp", {{Rect(0, 0, 1, 1)}},
+                                  {{"Id", fixtures::FieldSpec::Integer}}, {{1}});
+  ASSERT_EQ(::chmod((dir_ / "locked").c_str(), 0555), 0);
+  Show([&](frmIdentifyTermini& d, forms::Actions& a) {
+    a.Pick(d.cbxLayers, "one");
+    a.Pick(d.cbxPolygons, "blocks");
+    a.SetText(d.txtDataThreshold, "5");
+    a.SetText(d.txtOutput, dir_ / "locked/kept.shp");
+    driver_->ExpectMessageBox(forms::vbYes, "File Exists:");
+    driver_->ExpectMessageBox(forms::vbOK, "");
+    a.Press(d.cmdOK);
+    EXPECT_EQ(driver_->MessageBoxes().back().prompt,
+              "Unable to delete 'kept'...\r\nPlease delete this file manually before attempting to create a new "
+              "shapefile with this name.");
+    EXPECT_TRUE(FocusWentTo("txtOutput"));
+    EXPECT_FALSE(extension_->ShouldContinue());
+    a.Close(d);
   });
+  ::chmod((dir_ / "locked").c_str(), 0755);
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "locked/kept.shp"));
+  EXPECT_FALSE(extension_->frmTerminiResponse());
+}
+
+TEST_F(TerminiDialog, BrowseManualAndTheTwoWaysOut) {
   extension_->SetfrmTerminiFolderPath(dir_.path());
   Show([&](frmIdentifyTermini& d, forms::Actions& a) {
     driver_->ExpectFileDialog({false, ""});
@@ -280,7 +299,7 @@ TEST_F(TerminiDialog, BrowseManualAndTheTwoWaysOut) {
     a.Press(d.cmdManual);
     a.Press(d.cmdCancel);
   });
-  EXPECT_EQ(opened, std::vector<std::string>{library_ / "docs/Brimwold_Tools.pdf"});
+  EXPECT_EQ(manual_.opened, std::vector<std::string>{manual_.Path()});
   EXPECT_FALSE(extension_->ShouldContinue());
   EXPECT_FALSE(extension_->frmTerminiResponse());
 }
