@@ -4,13 +4,18 @@
 
 #include "common/ErrorHandling.h"
 #include "common/ToolContext.h"
+#include "platform/host/app/Application.h"
+#include "platform/host/app/MapDocument.h"
+#include "platform/os/Clipboard.h"
 #include "shell/ClassRegistration.h"
 #include "shell/WizardLoop.h"
 #include "shell/clsExtension.h"
+#include "tools/dova_zezars/LandFacetFunctions.h"
 #include "tools/import_r/frmRImport_1.h"
 #include "tools/import_r/frmRImport_2.h"
 #include "tools/import_r/frmRImport_3.h"
 #include "tools/import_r/frmRImport_4.h"
+#include "ui/frmReportDialog.h"
 
 namespace quarnel {
 namespace {
@@ -21,6 +26,24 @@ void ClearStepRecords(clsExtension& extension) {
   extension.SetfrmImportStep1Return(nullptr);
   extension.SetfrmImportStep2Return(nullptr);
   extension.SetfrmImportStep3Return(nullptr);
+}
+
+// The viewer, and the report on the clipboard before the viewer shows it,
+// whatever the user does there: as plain text and, for a rich-text report,
+// as rich text too.
+void ShowLandFacetReport(const std::string& report) {
+  auto viewer = forms::MakeForm<frmReportDialog>();
+  viewer->txtReport.SetTextRTF(report);
+  viewer->txtReport.SetLocked(false);
+  viewer->SetCaption("Analysis Report:");
+  const std::string plain = viewer->txtReport.Text();
+  os::Clipboard::Clear();
+  os::Clipboard::SetText(plain);
+  if (report.rfind("{\\rtf", 0) == 0)
+    os::Clipboard::SetRtf(report);
+  else
+    os::Clipboard::SetText(plain);
+  viewer->Show(forms::vbModal);
 }
 
 template <class Dialog>
@@ -58,12 +81,11 @@ void cmdImportFromR::OnClick() {
       ClearStepRecords(ext);
       return;
     }
-    // ---- Seam: the land-facet classification joins here. With the three
-    // step records and the two fuzziness settings complete in the extension,
-    // it runs CalcLandFacetRaster, shows the report in the viewer and copies
-    // it to the clipboard; after the clearing below come the document update
-    // and the end-of-command call. Until then a finished wizard ends here.
+    std::string report = CalcLandFacetRaster(context);
+    ShowLandFacetReport(report);
     ClearStepRecords(ext);
+    document_->UpdateDocument();
+    application_->EndCommand(true);
   } catch (...) {
     HandleProcedureError(true, "ICommand_OnClick", SourceName());
     step1.reset();

@@ -58,31 +58,6 @@ std::shared_ptr<host::Raster> Align(host::RasterMathOperator& math, const std::s
 
 }  // namespace
 
-void ExportTemporaries::NoteInfoFolder() {
-  if (infoNoted_) return;
-  infoNoted_ = true;
-  infoExisted_ = ExistFileDir(folder_ + "/info");
-}
-
-std::string ExportTemporaries::NewGridName() const {
-  return ReturnFilename(MakeUniqueShapeFilename(folder_ + "/CS_Temp"));
-}
-
-void ExportTemporaries::DeleteGrid() {
-  if (!grid_) return;
-  auto grid = std::move(grid_);
-  if (grid->CanDelete()) grid->Delete();
-}
-
-void ExportTemporaries::RemoveAll() {
-  DeleteGrid();
-  const std::string info = folder_ + "/info";
-  if (infoNoted_ && !infoExisted_ && ExistFileDir(info)) {
-    os::DeleteFilesIn(info);
-    os::RemoveEmptyFolder(info);
-  }
-}
-
 bool IsFloatTemplate(const ExportRequest& request) { return IsFloatBand(request.TemplateBand); }
 
 std::shared_ptr<host::Raster> BuildBandStack(const ExportRequest& request, const std::string& folder,

@@ -1,28 +1,11 @@
 #include "tools/export_r/ExportProgress.h"
 
-#include "common/ElapsedTime.h"
 #include "common/ErrorHandling.h"
-#include "platform/host/app/Application.h"
-#include "platform/host/app/ModelessFrame.h"
-#include "platform/host/app/StatusBar.h"
-#include "platform/os/Clock.h"
-#include "platform/os/Locale.h"
-#include "shell/clsExtension.h"
-#include "tools/export_r/ZudaVivadFunctions.h"
 #include "ui/DialogSupport.h"
-#include "ui/frmKelProgressMeterBasic.h"
 
 namespace quarnel {
 namespace {
-
 constexpr const char* kFile = "ZudaVivadFunctions";
-constexpr const char* kCrLf = "\r\n";
-const char* const kPassTwo = "Pass 2 of 2:  Extracting Cell Values...";
-
-std::string Stamp(const os::DateTime& when) {
-  return os::FormatDate(when, "ttttt") + ",  " + os::FormatDate(when, "ddddd");
-}
-
 }  // namespace
 
 std::shared_ptr<clsExtension> CS_GetExtension(const std::shared_ptr<host::Application>& application) {
@@ -36,154 +19,7 @@ std::shared_ptr<clsExtension> CS_GetExtension(const std::shared_ptr<host::Applic
 
 bool CS_BailOutOfProgress(const std::shared_ptr<frmKelProgressMeterBasic>& meter,
                           const std::shared_ptr<host::Application>& application) {
-  bool stopped = false;
-  try {
-    auto extension = CS_GetExtension(application);
-    if (!meter) RaiseError(91, "The export has no progress meter");
-    extension->SetProgressDialogAutoClose(meter->chkClose.Value() == 1);
-    extension->SetProgressDialogSetExpanded(meter->SetExpanded());
-    if (meter->ShouldContinue()) return false;
-    stopped = true;
-    const os::DateTime now = os::Now();
-    const std::string note = "Operation cancelled prematurely at " + os::FormatDate(now, "Long Date") + ";  " +
-                             os::FormatDate(now, "Long Time") + kCrLf + std::string(57, '-') + kCrLf +
-                             ReturnTimeElapsed(meter->ProgBeginTime(), now);
-    forms::Screen::SetMousePointer(0);
-    const std::string text = meter->txtDetails.Text() + kCrLf + note;
-    meter->txtDetails.SetText(text);
-    meter->txtDetails.SetSelStart(static_cast<int32_t>(text.size()));
-    if (meter->chkClose.Value() == 1) meter->Frame()->SetVisible(false);
-    return true;
-  } catch (...) {
-    HandleProcedureError(true, "CS_BailOutOfProgress", kFile);
-  }
-  return stopped;
-}
-
-ExportProgress::ExportProgress(const ToolContext& context, int32_t stepCount)
-    : context_(context), stepCount_(stepCount) {}
-
-void ExportProgress::Yield() { context_.Application->DoEvents(); }
-
-std::string ExportProgress::PassOneMessage(const std::string& name) const {
-  return "Pass 1 of 2:  Aligning projection, extent and cell size for '" + name + "'...";
-}
-
-void ExportProgress::AppendDetails(const std::string& stepText) {
-  details_ += " --> " + stepText + kCrLf + "          [time stamp " + Stamp(os::Now()) + "]" + kCrLf + kCrLf;
-  meter_->txtDetails.SetText(details_);
-  meter_->txtDetails.SetSelStart(static_cast<int32_t>(details_.size()));
-}
-
-void ExportProgress::StepReport(const std::string& stepText, const std::string& description, const std::string& header,
-                                int32_t number) {
-  AppendDetails(stepText);
-  meter_->Est_Time_Left(number, description, header);
-  meter_->lblCurrentTime.SetCaption(os::FormatDate(os::Now(), "ttttt"));
-  meter_->Refresh();
-  meter_->icnProgressLine.Refresh();
-  Yield();
-  if (CS_BailOutOfProgress(meter_, context_.Application)) throw ExportStopped{};
-}
-
-void ExportProgress::Start(const std::string& templateLabel) {
-  statusBar_ = context_.Application->StatusBar();
-  jobStart_ = os::Now();
-  lastRowReport_ = os::Now();
-  meter_ = forms::MakeForm<frmKelProgressMeterBasic>();
-  meter_->SetSetExpanded(true);
-  meter_->SetSetAutoClose(context_.Extension->ProgressDialogAutoClose());
-  jobStart_ = os::Now();
-  meter_->SetShouldContinue(true);
-  meter_->SetProgBeginTime(os::Now());
-  meter_->SetProgRecCount(stepCount_);
-  meter_->lblCurrentTime.SetCaption(os::FormatDate(os::Now(), "ttttt"));  // loads the meter
-  meter_->lblBeginTime.SetCaption("Began Job: " + Stamp(jobStart_));
-  details_ =
-      std::string("Calculating...") + kCrLf + "Began Job: " + Stamp(jobStart_) + kCrLf + std::string(43, '-') + kCrLf;
-  meter_->txtDetails.SetText(details_);
-  auto frame = meter_->Frame();
-  frame->SetCaption(" Current Status:");
-  frame->SetVisible(true);
-  meter_->cmdDetails.SetVisible(true);
-  meter_->cmdStop.SetVisible(true);
-  Yield();
-
-  StepReport("Working on Step 1 of " + std::to_string(stepCount_) + "...",
-             "Pass 1 of 2:  Aligning '" + templateLabel + "'...", "Calculating Data...", 1);
-  statusBar_->ShowProgressBar(PassOneMessage(templateLabel), 0, stepCount_, 1, true);
-  auto bar = statusBar_->ProgressBar();
-  bar->SetMaxRange(stepCount_);
-  bar->SetPosition(1);
-  bar->Show();
-}
-
-void ExportProgress::NextStep(const std::string& name) {
-  ++step_;
-  auto bar = statusBar_->ProgressBar();
-  bar->SetMaxRange(stepCount_);
-  bar->SetPosition(step_);
-  bar->SetMessage(PassOneMessage(name));
-  bar->Show();
-  Yield();
-  StepReport("Working on Step " + std::to_string(step_) + " of " + std::to_string(stepCount_) + "...",
-             "Pass 1 of 2:  Aligning '" + name + "'...", "Calculating Data...", step_);
-  Yield();
-}
-
-void ExportProgress::StartRows(int32_t rows) {
-  rows_ = rows;
-  statusBar_->ShowProgressBar(kPassTwo, 0, rows, 1, true);
-  statusBar_->ProgressBar()->SetPosition(1);
-  statusBar_->ProgressBar()->Show();
-  meter_->SetProgRecCount(rows);
-}
-
-void ExportProgress::RowStep() {
-  statusBar_->ProgressBar()->Step();
-  Yield();
-  cellsSinceClock_ = kCellsPerClockRead - 1;
-}
-
-void ExportProgress::CheckRowReport(int32_t row) {
-  cellsSinceClock_ = 0;
-  const os::DateTime now = os::Now();
-  if (os::SecondsBetween(lastRowReport_, now) < 2) return;
-  lastRowReport_ = now;
-  Yield();
-  StepReport("Working on Raster Row " + std::to_string(row) + " of " + std::to_string(rows_) + "...", kPassTwo,
-             "Extracting Data: Row ", row);
-  Yield();
-}
-
-std::string ExportProgress::Stopped() {
-  if (meter_) meter_->cmdStop.SetCaption("Close");
-  if (statusBar_) {
-    statusBar_->ProgressBar()->SetPosition(0);
-    statusBar_->HideProgressBar();
-  }
-  return std::string("Exited Function Prematurely...") + kCrLf;
-}
-
-void ExportProgress::Complete() {
-  statusBar_->HideProgressBar();
-  statusBar_->ProgressBar()->SetPosition(0);
-  if (meter_->chkClose.Value() == 1) {
-    meter_->Frame()->SetVisible(false);
-    meter_.reset();
-    return;
-  }
-  details_ += std::string(" --> ") + "Calculations Complete..." + kCrLf + "          [time stamp " + Stamp(os::Now()) +
-              "]" + kCrLf + kCrLf + ReturnTimeElapsed(jobStart_, os::Now());
-  meter_->txtDetails.SetText(details_);
-  meter_->txtDetails.SetSelStart(static_cast<int32_t>(details_.size()));
-  meter_->cmdStop.SetCaption("Close");
-}
-
-void ExportProgress::Failed() {
-  // A Stop after a failure would stop nothing: the meter offers Close, as
-  // after a cancel.
-  Stopped();
+  return MeterBailOut(meter, application, "CS_BailOutOfProgress", kFile, true);
 }
 
 }  // namespace quarnel

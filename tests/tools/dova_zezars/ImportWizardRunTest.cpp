@@ -169,6 +169,7 @@ TEST_F(ImportWizardRun, BackFromEveryStepComesBackAsLeftAndOkSavesTheSettingsInT
   a.push_back(Assert(4, "txt1", "Text", "1.7"));
   a.push_back(Assert(4, "txt2", "Text", "0.45"));
   a.push_back(Act(Step(4), "press", "cmdOK"));
+  a.push_back(Act("frmReportDialog", "press", "cmdOK"));
   const HostRun run = Run(a);
   ASSERT_EQ(run.exitCode, 0) << run.out;
 

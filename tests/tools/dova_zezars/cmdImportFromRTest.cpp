@@ -1,6 +1,7 @@
 // "Land Facet Clusters from 'R'..." through the test driver: the wizard's
 // steps in turn, Next, Back, Cancel and the close box from every step, the
-// records cleared whatever the outcome, and an error inside the click.
+// classification and its report after the last OK, the records cleared
+// whatever the outcome, and an error inside the click.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "platform/forms/Form.h"
 #include "platform/host/app/Application.h"
+#include "platform/os/Clipboard.h"
 #include "shell/clsExtension.h"
 #include "tests/tools/import_r/ImportWizardSession.h"
 #include "tools/import_r/ImportStep1Result.h"
@@ -17,6 +19,7 @@
 #include "tools/import_r/frmRImport_2.h"
 #include "tools/import_r/frmRImport_3.h"
 #include "tools/import_r/frmRImport_4.h"
+#include "ui/frmReportDialog.h"
 
 namespace quarnel {
 namespace {
@@ -106,19 +109,33 @@ class ImportCommandTest : public ImportWizardSession {
     }
   }
 
-  void ExpectClickEndedClean() {
+  // The report viewer after a finished wizard: what it shows, then OK.
+  void ExpectViewer() {
+    driver_->OnModal("frmReportDialog", [this](forms::Form& f, forms::Actions& a) {
+      auto& viewer = static_cast<frmReportDialog&>(f);
+      EXPECT_EQ(viewer.Caption(), "Analysis Report:");
+      EXPECT_FALSE(viewer.txtReport.Locked());
+      viewerText_ = viewer.txtReport.Text();
+      a.Press(viewer.cmdOK);
+    });
+  }
+
+  void ExpectClickEndedClean(bool classified = false) {
     EXPECT_EQ(driver_->PendingCount(), 0u);
     EXPECT_FALSE(extension_->frmImportStep1Return());
     EXPECT_FALSE(extension_->frmImportStep2Return());
     EXPECT_FALSE(extension_->frmImportStep3Return());
-    EXPECT_TRUE(forms::LoadedForms().empty());
-    // No classification yet: no document update, no end-of-command call.
-    EXPECT_EQ(application_->Log().Count("UpdateDocument"), 0u) << application_->Log().Text();
-    EXPECT_EQ(application_->Log().Count("EndCommand"), 0u);
+    // Only the progress meter of a classification stays, for the user to close.
+    for (forms::Form* form : forms::LoadedForms())
+      EXPECT_TRUE(classified && form->Name() == "frmKelProgressMeterBasic") << form->Name();
+    // Only a classification updates the document and ends the command.
+    EXPECT_EQ(application_->Log().Count("UpdateDocument"), classified ? 1u : 0u) << application_->Log().Text();
+    EXPECT_EQ(application_->Log().Count("EndCommand"), classified ? 1u : 0u);
     EXPECT_EQ(application_->Log().Count("PartialRefresh"), 0u);
   }
 
   std::vector<int> shown_;
+  std::string viewerText_;
 };
 
 TEST_F(ImportCommandTest, MembersOfTheMenuCommand) {
@@ -166,6 +183,7 @@ TEST_F(ImportCommandTest, BackFromEveryStepShowsTheEarlierStepAsLeftAndOkEndsWit
         {4, "back"},
         {3, "next"},
         {4, "ok"}});
+  ExpectViewer();
   application_->Log().Clear();
   Command()->OnClick();
   EXPECT_EQ(shown_, (std::vector<int>{1, 2, 1, 2, 3, 2, 3, 4, 3, 4}));
@@ -173,7 +191,11 @@ TEST_F(ImportCommandTest, BackFromEveryStepShowsTheEarlierStepAsLeftAndOkEndsWit
   EXPECT_TRUE(extension_->ShouldContinue());
   // The fuzziness settings stay for the next run.
   EXPECT_EQ(extension_->frmImportStep4FuzzinessParam(), 3);
-  ExpectClickEndedClean();
+  ExpectClickEndedClean(true);
+  // The report, shown and on the clipboard as plain and as rich text.
+  EXPECT_NE(viewerText_.find("-- Brimwold Analysis Complete --"), std::string::npos) << viewerText_;
+  EXPECT_EQ(os::Clipboard::GetText(), viewerText_);
+  EXPECT_EQ(os::Clipboard::GetRtf().rfind("{\\rtf1", 0), 0u);
 }
 
 TEST_F(ImportCommandTest, AnErrorInsideTheClickIsReportedAndClearsTheRecords) {

@@ -1,0 +1,250 @@
+#include "tools/dova_zezars/CellStatisticsTable.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "common/ErrorHandling.h"
+#include "common/Tables.h"
+#include "common/UniqueNames.h"
+#include "platform/host/Arrays.h"
+#include "platform/host/app/Map.h"
+#include "platform/host/app/MapDocument.h"
+#include "platform/host/app/StandaloneTable.h"
+#include "platform/host/app/TableWindow.h"
+#include "platform/host/data/Cursor.h"
+#include "platform/host/data/Field.h"
+#include "platform/host/data/Row.h"
+#include "platform/host/data/Table.h"
+#include "tools/dova_zezars/LandFacetInputs.h"
+#include "tools/dova_zezars/LandFacetKernel.h"
+#include "tools/dova_zezars/LandFacetState.h"
+
+namespace quarnel {
+namespace {
+constexpr const char* kSource = "Quarnel.LandFacetFunctions";
+constexpr const char* kCrLf = "\r\n";
+
+std::shared_ptr<host::VariantArray> NameList(const std::vector<std::string>& names) {
+  auto list = host::VariantArray::Create();
+  for (const auto& n : names) list->Add(host::Variant(n));
+  return list;
+}
+
+// "0.00000000": eight decimals, rounded, a "-" for negative values.
+void AppendFixed(std::string& out, double value) {
+  char buffer[64];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 8).ptr;
+  out.append(buffer, end);
+}
+
+// The widths hold any coordinate or value below 10^11 with its eight
+// decimals; 16 would drop everything from 10^7 on.
+std::shared_ptr<host::Field> DoubleField(const std::string& name) {
+  auto field = std::make_shared<host::Field>();
+  field->SetName(name);
+  field->SetType(host::field_type::Double);
+  field->SetPrecision(20);
+  field->SetScale(8);
+  return field;
+}
+
+std::shared_ptr<host::Field> IntegerField(const std::string& name) {
+  auto field = std::make_shared<host::Field>();
+  field->SetName(name);
+  field->SetType(host::field_type::Integer);
+  field->SetPrecision(6);
+  return field;
+}
+
+int32_t FieldIndex(host::Table& table, const std::string& name) {
+  const int32_t index = table.FindField(name);
+  if (index < 0) RaiseError(5, "The cell statistics table has no field '" + name + "'", kSource);
+  return index;
+}
+
+}  // namespace
+
+std::vector<std::string> CellTableValueColumns(const std::string& templateName,
+                                               const std::vector<std::string>& shortNames) {
+  std::vector<std::string> names{ReturnDBASEFieldName(templateName)};
+  for (const auto& shortName : shortNames)
+    names.push_back(ReturnDBASEFieldName(shortName, host::Variant(NameList(names))));
+  return names;
+}
+
+CellStatisticsTable::CellStatisticsTable(const LandFacetInputs& in, LandFacetState& state, int32_t clusterCount)
+    : state_(state) {
+  if (!in.writeTable || (in.tableFormat != 0 && in.tableFormat != 1)) return;
+  std::vector<std::string> shortNames;
+  for (const auto& v : in.step3->Variables) shortNames.push_back(v.ShortName);
+  const auto columns = CellTableValueColumns(state_.strTemplateName, shortNames);
+  state_.Hold("pAddFieldNames");
+  state_.Hold("pVariableFieldNames");
+  valueCount_ = columns.size();
+  if (in.tableFormat == 1)
+    OpenCsv(in.tablePath, columns, clusterCount);
+  else
+    OpenDbase(in, columns, clusterCount);
+}
+
+CellStatisticsTable::~CellStatisticsTable() {
+  try {
+    Close();
+  } catch (...) {
+    // Closing must not hide the error that ended the run.
+  }
+}
+
+void CellStatisticsTable::OpenCsv(const std::string& path, const std::vector<std::string>& columns,
+                                  int32_t clusterCount) {
+  csv_.open(path, std::ios::binary | std::ios::trunc);
+  if (!csv_) RaiseError(75, "The cell statistics table " + path + " cannot be written", kSource);
+  state_.lngFileNumber = 1;
+  std::string header;
+  for (const auto& c : columns) header += c + ",";
+  header += "X_Coord,Y_Coord,";
+  for (int32_t k = 1; k <= clusterCount; ++k) header += "Cluster_" + std::to_string(k) + ",";
+  header += std::string("First_Clst,Secnd_Clst,Conf_Index,Outlier") + kCrLf;
+  csv_ << header;
+}
+
+void CellStatisticsTable::OpenDbase(const LandFacetInputs& in, const std::vector<std::string>& columns,
+                                    int32_t clusterCount) {
+  auto fields = host::VariantArray::Create();
+  std::vector<std::string> names{"X_Coord", "Y_Coord"};
+  fields->Add(host::Variant(DoubleField("X_Coord")));
+  fields->Add(host::Variant(DoubleField("Y_Coord")));
+  for (const auto& c : columns) {
+    fields->Add(host::Variant(DoubleField(c)));
+    names.push_back(c);
+  }
+  const auto unique = [&names](const std::string& name) {
+    std::string made = ReturnDBASEFieldName(name, host::Variant(NameList(names)));
+    names.push_back(made);
+    return made;
+  };
+  std::vector<std::string> clusterNames;
+  for (int32_t k = 1; k <= clusterCount; ++k) {
+    clusterNames.push_back(unique("Cluster" + std::to_string(k)));
+    fields->Add(host::Variant(DoubleField(clusterNames.back())));
+  }
+  state_.strFirstClusterName = unique("First_Clst");
+  fields->Add(host::Variant(IntegerField(state_.strFirstClusterName)));
+  state_.strSecondClusterName = unique("Secnd_Clst");
+  fields->Add(host::Variant(IntegerField(state_.strSecondClusterName)));
+  state_.strConfusionIndexName = unique("Conf_Index");
+  fields->Add(host::Variant(DoubleField(state_.strConfusionIndexName)));
+  state_.strOutlierIndexName = unique("Outlier");
+  auto outlier = std::make_shared<host::Field>();
+  outlier->SetName(state_.strOutlierIndexName);
+  outlier->SetType(host::field_type::String);
+  outlier->SetLength(5);
+  fields->Add(host::Variant(outlier));
+  state_.Hold("pAddFields");
+  state_.Hold("pClusterFieldNames");
+
+  std::string folder = in.step1->TableFolder, name = in.step1->TableFileName;
+  table_ = CreatedBASETableInFolder2(folder, name, fields, false);
+  if (!table_) RaiseError(91, "The cell statistics table " + in.tablePath + " could not be created", kSource);
+  state_.Hold("pTable");
+  for (const auto& c : columns) valueIndexes_.push_back(FieldIndex(*table_, c));
+  for (const auto& c : clusterNames) clusterIndexes_.push_back(FieldIndex(*table_, c));
+  state_.Hold("pVariableIndices");
+  state_.Hold("pClusterIndices");
+  state_.Hold("pFieldIndexes");
+  buffer_ = table_->CreateRowBuffer();
+  cursor_ = table_->Insert(true);
+  state_.Hold("pBuffer");
+  state_.Hold("pCursor");
+  xIndex_ = FieldIndex(*table_, "X_Coord");
+  yIndex_ = FieldIndex(*table_, "Y_Coord");
+  firstIndex_ = FieldIndex(*table_, state_.strFirstClusterName);
+  secondIndex_ = FieldIndex(*table_, state_.strSecondClusterName);
+  confusionIndex_ = FieldIndex(*table_, state_.strConfusionIndexName);
+  outlierIndex_ = FieldIndex(*table_, state_.strOutlierIndexName);
+  state_.lngXIndex = xIndex_;
+  state_.lngYIndex = yIndex_;
+  state_.lngHighClusterIndex = firstIndex_;
+  state_.lngSecondClusterIndex = secondIndex_;
+  state_.lngConfusionIndex = confusionIndex_;
+  state_.lngOutlierIndex = outlierIndex_;
+  state_.lngFieldIndex = outlierIndex_;
+}
+
+void CellStatisticsTable::AddRow(const double* bandValues, double x, double y, bool inBins, const FuzzyValues& fuzzy) {
+  if (csv_.is_open()) {
+    row_.clear();
+    for (size_t b = 0; b < valueCount_; ++b) {
+      AppendFixed(row_, bandValues[b]);
+      row_ += ',';
+    }
+    AppendFixed(row_, x);
+    row_ += ',';
+    AppendFixed(row_, y);
+    row_ += ',';
+    for (double m : fuzzy.Memberships) {
+      AppendFixed(row_, m);
+      row_ += ',';
+    }
+    row_ += std::to_string(fuzzy.Highest) + ',' + std::to_string(fuzzy.Second) + ',';
+    AppendFixed(row_, fuzzy.ConfusionIndex);
+    // TRUE for a cell outside every bin, as in the dBASE form.
+    row_ += inBins ? ",FALSE\r\n" : ",TRUE\r\n";
+    csv_ << row_;
+    return;
+  }
+  if (!table_) return;
+  for (size_t b = 0; b < valueCount_; ++b) buffer_->SetValue(valueIndexes_[b], host::Variant(bandValues[b]));
+  buffer_->SetValue(xIndex_, host::Variant(x));
+  buffer_->SetValue(yIndex_, host::Variant(y));
+  buffer_->SetValue(outlierIndex_, host::Variant(std::string(inBins ? "FALSE" : "TRUE")));
+  for (size_t k = 0; k < clusterIndexes_.size(); ++k)
+    buffer_->SetValue(clusterIndexes_[k], host::Variant(fuzzy.Memberships[k]));
+  buffer_->SetValue(firstIndex_, host::Variant(fuzzy.Highest));
+  buffer_->SetValue(secondIndex_, host::Variant(fuzzy.Second));
+  buffer_->SetValue(confusionIndex_, host::Variant(fuzzy.ConfusionIndex));
+  cursor_->InsertRow(buffer_);
+}
+
+void CellStatisticsTable::EndRasterRow() {
+  if (cursor_) cursor_->Flush();
+}
+
+void CellStatisticsTable::Finish(const ToolContext& context) {
+  if (csv_.is_open()) {
+    Close();
+    return;
+  }
+  if (!table_) return;
+  auto table = table_;
+  Close();
+  auto standalone = std::make_shared<host::StandaloneTable>();
+  standalone->Create(table);
+  context.Document->FocusMap()->AddStandaloneTable(standalone);
+  context.Document->UpdateContents();
+  auto window = std::make_shared<host::TableWindow>();
+  window->SetTable(standalone);
+  window->SetApplication(context.Application);
+  window->SetSelectionAction(2);
+  window->SetShowAliasNames(true);
+  window->SetFieldOrder(0);
+  window->Show(true);
+}
+
+void CellStatisticsTable::Close() {
+  if (csv_.is_open()) {
+    csv_.close();
+    if (!csv_) RaiseError(75, "The cell statistics table could not be completed", kSource);
+  }
+  if (cursor_) {
+    cursor_->Flush();
+    cursor_.reset();
+  }
+  buffer_.reset();
+  if (table_) {
+    table_->Flush();
+    table_.reset();
+  }
+}
+
+}  // namespace quarnel

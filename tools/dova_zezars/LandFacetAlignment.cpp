@@ -1,0 +1,144 @@
+#include "tools/dova_zezars/LandFacetAlignment.h"
+
+#include "common/ErrorHandling.h"
+#include "common/TemporaryGrids.h"
+#include "platform/host/analysis/ConstantRasterMaker.h"
+#include "platform/host/analysis/RasterConversionOperator.h"
+#include "platform/host/analysis/RasterMathOperator.h"
+#include "platform/host/app/Layer.h"
+#include "platform/host/data/FeatureClass.h"
+#include "platform/host/data/Geometry.h"
+#include "platform/host/data/Raster.h"
+#include "platform/host/data/RasterBand.h"
+#include "platform/host/data/RasterDataset.h"
+#include "platform/host/data/RasterFormat.h"
+#include "platform/host/data/RasterProperties.h"
+#include "platform/host/data/SpatialReference.h"
+#include "platform/host/data/WorkspaceFactory.h"
+#include "tools/dova_zezars/LandFacetInputs.h"
+#include "tools/dova_zezars/LandFacetState.h"
+#include "ui/PassProgress.h"
+
+namespace quarnel {
+namespace {
+constexpr const char* kSource = "Quarnel.LandFacetFunctions";
+
+bool IsFloatBand(host::RasterBand& band) { return !host::IsIntegerPixelType(band.Properties()->PixelType()); }
+
+// The analysis settings of every operator of pass 1. The template raster
+// itself gives the cell size, so that cells that are not square keep their
+// width and height and the stack lies exactly on the template's grid.
+struct AnalysisSettings {
+  std::shared_ptr<host::SpatialReference> sr;
+  std::shared_ptr<host::Raster> templateRaster;
+  std::shared_ptr<host::Envelope> shrunkExtent;
+
+  void ApplyTo(host::AnalysisEnvironment& op) const {
+    op.SetOutSpatialReference(sr);
+    op.SetCellSize(3, host::Variant(templateRaster));
+    op.SetExtent(3, host::Variant(shrunkExtent), host::Variant(templateRaster));
+  }
+};
+
+// The input's values on the analysis grid, unchanged: an integer input
+// meets an integer 1, so that its values stay exact (single precision would
+// round integers beyond 2^24, and the template's categories are compared
+// exactly); anything else meets the constant 1.0.
+std::shared_ptr<host::RasterBand> Align(host::RasterMathOperator& math, const std::shared_ptr<os::Object>& input,
+                                        bool floatInput, const std::shared_ptr<host::Raster>& one,
+                                        const std::shared_ptr<host::Raster>& integerOne) {
+  auto result = math.Times(input, floatInput ? one : integerOne);
+  if (!result) RaiseError(91, "The alignment returned no raster", kSource);
+  return result->RasterDataset()->Item(0);
+}
+
+}  // namespace
+
+std::shared_ptr<host::Raster> AlignLandFacetInputs(const LandFacetInputs& in, LandFacetState& s, PassProgress& progress,
+                                                   TemporaryGrids& temporaries) {
+  const auto& templateBand = in.step1->CategoricalBand;
+  auto templateProps = templateBand->Properties();
+  const host::PixelPair cell = templateProps->MeanCellSize();
+  s.dblCellSize = (cell.X + cell.Y) / 2;
+  AnalysisSettings settings;
+  settings.sr = templateProps->SpatialReference();
+  settings.templateRaster = templateBand->RasterDataset()->CreateDefaultRaster();
+  settings.shrunkExtent = std::make_shared<host::Envelope>(templateProps->Extent());
+  settings.shrunkExtent->Expand(-cell.X / 10, -cell.Y / 10, false);
+  settings.shrunkExtent->AssignSpatialReference(settings.sr);
+  s.Hold("pTemplateRaster");
+  s.Hold("pTemplateDataset");
+  s.Hold("pTemplateProps");
+  s.Hold("pTemplateSpRef");
+  s.Hold("pEnv");
+
+  auto constants = std::make_shared<host::ConstantRasterMaker>();
+  settings.ApplyTo(*constants);
+  auto one = constants->MakeConstant(1.0, false);
+  auto integerOne = constants->MakeConstant(1.0, true);
+  s.Hold("pRastMakerOp");
+  s.Hold("pOneDataset");
+
+  auto math = std::make_shared<host::RasterMathOperator>();
+  settings.ApplyTo(*math);
+  s.Hold("pMathOp");
+  auto stack = std::make_shared<host::Raster>();
+  stack->AppendBand(Align(*math, templateBand, IsFloatBand(*templateBand), one, integerOne));
+  auto stackProps = stack->Properties();
+  stackProps->SetResampleMethod(0);
+  stackProps->SetSpatialReference(settings.sr);
+  stackProps->SetExtent(templateProps->Extent());
+  stackProps->SetWidth(templateProps->Width());
+  stackProps->SetHeight(templateProps->Height());
+  s.Hold("pInputRaster");
+
+  std::shared_ptr<host::RasterConversionOperator> conversion;
+  std::shared_ptr<host::Workspace> gridFolder;
+  for (const auto& variable : in.step3->Variables) {
+    s.strVariableName = variable.Label;
+    s.strLayerName = variable.ListText;
+    s.strFieldName = variable.FieldName;
+    if (auto band = std::dynamic_pointer_cast<host::RasterBand>(variable.Layer)) {
+      progress.NextStep(variable.ListText);
+      s.lngTransformCounter = progress.StepNumber();
+      stack->AppendBand(Align(*math, band, IsFloatBand(*band), one, integerOne));
+      continue;
+    }
+    auto layer = std::dynamic_pointer_cast<host::FeatureLayer>(variable.Layer);
+    if (!layer)
+      RaiseError(13, "The variable '" + variable.Label + "' is neither a raster band nor a polygon layer", kSource);
+    const std::string name = layer->Name();
+    s.strAddName = name;
+    progress.NextStep(name);
+    s.lngTransformCounter = progress.StepNumber();
+    auto features = layer->FeatureClass();
+    if (!features) RaiseError(91, "The polygon layer '" + name + "' has no feature class", kSource);
+    if (!conversion) {
+      conversion = std::make_shared<host::RasterConversionOperator>();
+      settings.ApplyTo(*conversion);
+      gridFolder = host::RasterFolderWorkspaceFactory().OpenFromFile(in.outputFolder, 0);
+      temporaries.NoteInfoFolder();
+      s.Hold("pConOp");
+      s.Hold("pRastWS");
+    }
+    host::FeatureDescriptor descriptor;
+    descriptor.Create(features, nullptr, variable.FieldName);
+    s.strTempName = temporaries.NewGridName();
+    auto grid = conversion->ToRasterDataset(descriptor, "GRID", gridFolder, s.strTempName);
+    temporaries.Hold(grid);
+    s.Hold("pTempConversionRasterDataset");
+    progress.NextStep(name);
+    s.lngTransformCounter = progress.StepNumber();
+    const bool floatField = IsFloatBand(*grid->Item(0));
+    auto read = floatField ? math->Float(grid) : math->Int(grid);
+    auto band = Align(*math, read->RasterDataset(), floatField, one, integerOne);
+    // Computing the statistics takes the cells off the temporary grid.
+    band->ComputeStatsAndHist();
+    stack->AppendBand(band);
+    temporaries.DeleteGrid();
+    s.Drop("pTempConversionRasterDataset");
+  }
+  return stack;
+}
+
+}  // namespace quarnel
