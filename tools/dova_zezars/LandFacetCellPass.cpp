@@ -186,8 +186,9 @@ std::shared_ptr<host::RasterDataset> ClassifyLandFacetCells(const LandFacetInput
         outValid[c] = out != kNoClass;
       }
       table.EndRasterRow();
+      // A GRID is written out once, at its flush: rows go to its scratch
+      // copy until the last one.
       output->Write(host::PixelPair(0, row), *outBlock);
-      if (row % 20 == 0) dataset->Flush();
     }
   } catch (...) {
     s.lngFocalRow = s.lngRowCounter = now.row;
