@@ -4,6 +4,7 @@
 #include "platform/host/app/Layer.h"
 #include "platform/host/data/Field.h"
 #include "platform/os/Locale.h"
+#include "stats/Matrix_kel.h"
 
 namespace quarnel {
 
@@ -136,6 +137,16 @@ std::string UsedPointsNote(int32_t used, int32_t total) {
 
 std::string MahalFailureHead() { return "Operation Failed:" + std::string(kCrLf) + std::string(32, '-') + kCrLf; }
 
+std::string StatisticsTablesMisfit(const Matrix_kel& means, const Matrix_kel& covariance, int32_t n,
+                                   const std::string& meanTableName, const std::string& covarianceTableName) {
+  if (means.Rows() == n && means.Columns() == 1 && covariance.Rows() == n && covariance.Columns() == n) return "";
+  auto size = [](const Matrix_kel& m) { return std::to_string(m.Rows()) + " x " + std::to_string(m.Columns()); };
+  return MahalFailureHead() + "The statistics tables do not fit the " + std::to_string(n) +
+         " Mahalanobis variables:" + kCrLf + "  --> Mean Vector (" + meanTableName + ") is " + size(means) +
+         ", expected " + std::to_string(n) + " x 1" + kCrLf + "  --> Covariance Matrix (" + covarianceTableName +
+         ") is " + size(covariance) + ", expected " + std::to_string(n) + " x " + std::to_string(n) + kCrLf;
+}
+
 std::string MahalInversionFailure(uint8_t status, const std::string& meanText, const std::string& covarianceText) {
   std::string reason;
   if (status == 1) {
@@ -146,8 +157,8 @@ std::string MahalInversionFailure(uint8_t status, const std::string& meanText, c
              "are the same)." +
              kCrLf + kCrLf;
   } else {
-    reason = "  --> FAILED AT MatrixFBSub_kel (Back-Substitution Step) because of unknown reasons..." +
-             std::string(kCrLf);
+    reason =
+        "  --> FAILED AT MatrixFBSub_kel (Back-Substitution Step) because of unknown reasons..." + std::string(kCrLf);
   }
   return MahalFailureHead() + "  --> Failed to invert covariance matrix:" + kCrLf + reason + meanText + kCrLf +
          covarianceText;

@@ -145,16 +145,11 @@ bool RasterRun::ReadTables() {
       return false;
     }
   }
-  // Tables of another size than the variables would give a surface of wrong
-  // values without any sign of it.
-  const int32_t n = static_cast<int32_t>(variables_->Variables.size());
-  if (means_->Rows() != n || means_->Columns() != 1 || covariance_->Rows() != n || covariance_->Columns() != n) {
-    auto size = [](const Matrix_kel& m) { return std::to_string(m.Rows()) + " x " + std::to_string(m.Columns()); };
-    report_ = MahalFailureHead() + "The statistics tables do not fit the " + std::to_string(n) +
-              " Mahalanobis variables:" + kCrLf + "  --> Mean Vector (" + reportSource_.meanTableName + ") is " +
-              size(*means_) + ", expected " + std::to_string(n) + " x 1" + kCrLf + "  --> Covariance Matrix (" +
-              reportSource_.covarianceTableName + ") is " + size(*covariance_) + ", expected " + std::to_string(n) +
-              " x " + std::to_string(n) + kCrLf;
+  const std::string misfit =
+      StatisticsTablesMisfit(*means_, *covariance_, static_cast<int32_t>(variables_->Variables.size()),
+                             reportSource_.meanTableName, reportSource_.covarianceTableName);
+  if (!misfit.empty()) {
+    report_ = misfit;
     return false;
   }
   return true;

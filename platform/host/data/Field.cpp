@@ -31,4 +31,9 @@ void Fields::AddField(std::shared_ptr<host::Field> field) {
   fields_.push_back(std::move(field));
 }
 
+void Fields::RemoveField(int32_t i) {
+  Field(i);
+  fields_.erase(fields_.begin() + i);
+}
+
 }  // namespace host

@@ -100,6 +100,8 @@ class Fields : public Object {
   // ASCII case-insensitive; -1 when absent.
   int32_t FindField(const std::string& name) const;
   void AddField(std::shared_ptr<host::Field> field);
+  // Drops field i (error 9 out of range); the later fields move up.
+  void RemoveField(int32_t i);
 
  private:
   std::vector<std::shared_ptr<host::Field>> fields_;

@@ -530,6 +530,8 @@ void OgrLayerStore::DeleteField(Table& table, int32_t index) {
   if (attribute < 0 || Layer()->DeleteField(attribute) != OGRERR_NONE)
     ThrowError(err::WriteFailed, "Table", "Cannot delete field " + std::to_string(index) + " of '" + table.Name() + "'",
                &capture);
+  // The table's own list follows the layer, so that later indexes agree.
+  table.Fields()->RemoveField(index);
   dirty_ = true;
 }
 

@@ -160,6 +160,28 @@ TEST(Tables, DbaseValuesThatDoNotFitTheirWidthAreRefused) {
   EXPECT_THROW(fw->CreateTable("narrow", fields, nullptr, nullptr, ""), host::Error);
 }
 
+TEST(Tables, ADeletedFieldLeavesTheTablesIndexesInStepWithTheFile) {
+  fixtures::TempDir dir;
+  auto fw = Query<FeatureWorkspace>(ShapefileWorkspaceFactory().OpenFromFile(dir.path()));
+  auto table = fw->CreateTable("stats", StatsFields(), nullptr, nullptr, "");
+  InsertRows(*table);
+  auto added = MakeField("Extra", field_type::Double, 19, 8);
+  table->AddField(added);
+  table->DeleteField(table->Fields()->Field(table->FindField("Count")));
+  table->DeleteField(added);
+  EXPECT_EQ(table->FindField("Extra"), -1);
+  // A field added afterwards is written where its index says.
+  table->AddField(MakeField("Later", field_type::Double, 19, 8));
+  ASSERT_EQ(table->FindField("Later"), 3);
+  auto row = table->GetRow(0);
+  row->SetValue(3, Variant(1234.5));
+  row->Store();
+  table->Flush();
+  const auto rows = ReadWithOgr(dir / "stats.dbf");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"Zürich Höhe", "1500000000000.00000000", "1234.50000000"}));
+}
+
 TEST(Tables, FileGeodatabaseAndInMemoryTables) {
   fixtures::TempDir dir;
   auto name = FileGeodatabaseWorkspaceFactory().Create(dir.path(), "results", nullptr);
