@@ -5,7 +5,7 @@ namespace app {
 namespace {
 
 bool IsForm(const std::string& word) {
-  return word == "new" || word == "layers" || word == "menu" || word == "run" || word == "controls";
+  return word == "new" || word == "layers" || word == "menu" || word == "run" || word == "controls" || word == "gui";
 }
 
 bool TakesCommand(const std::string& form) { return form == "run" || form == "controls"; }
@@ -13,13 +13,14 @@ bool TakesCommand(const std::string& form) { return form == "run" || form == "co
 }  // namespace
 
 std::string GeneralHelp() {
-  return "usage: quarnel-host new|layers|menu|run|controls DOC ...\n"
+  return "usage: quarnel-host new|layers|menu|run|controls|gui DOC ...\n"
          "  new DOC [--raster PATH [--name NAME]]... [--features PATH [--name NAME]]... [--table PATH [--name "
          "NAME]]...\n"
          "  layers DOC\n"
          "  menu DOC [--library PATH]\n"
-         "  run DOC --command PROGID --script SCRIPT.json [--library PATH] [--verbose] [--log]\n"
+         "  run DOC --command PROGID [--script SCRIPT.json] [--library PATH] [--verbose] [--log]\n"
          "  controls DOC --command PROGID [--library PATH]\n"
+         "  gui DOC [--library PATH]\n"
          "Run 'quarnel-host FORM --help' for the details of a form; docs/scripts.md describes scripts.\n";
 }
 
@@ -45,9 +46,10 @@ std::string FormHelp(const std::string& form) {
            "Each command shows its identifier in brackets, the PROGID that run and controls take. A submenu\n"
            "with no working command is left out.\n";
   if (form == "run")
-    return "usage: quarnel-host run DOC --command PROGID --script SCRIPT.json [--library PATH] [--verbose] [--log]\n"
+    return "usage: quarnel-host run DOC --command PROGID [--script SCRIPT.json] [--library PATH] [--verbose] [--log]\n"
            "Opens DOC, loads the library, creates the command PROGID and clicks it, answering its dialogs\n"
            "with the actions of SCRIPT.json (docs/scripts.md lists the actions and every command's dialogs).\n"
+           "Without --script the dialogs show on screen for you to answer (this needs a display).\n"
            "Reports the command shows are printed to standard output, error reports to standard error.\n"
            "DOC is saved afterwards (new layers, settings). Relative paths in the script are taken from\n"
            "the working directory.\n"
@@ -56,6 +58,11 @@ std::string FormHelp(const std::string& form) {
            "  --log      print the host's call log to standard error at the end\n"
            "Exit status: 0 the command ran without an error report; 1 an error report was raised; 2 a usage\n"
            "error, an unreadable document or library, or a script that does not match the dialogs shown.\n";
+  if (form == "gui")
+    return "usage: quarnel-host gui DOC [--library PATH]\n"
+           "Opens DOC in a window (this needs a display): the library's toolbars and menus, the map's layers\n"
+           "and the map. A command chosen from a menu runs with its dialogs on screen; the layers it adds\n"
+           "show in the list and the map. Closing the window saves DOC, asking first when it changed.\n";
   if (form == "controls")
     return "usage: quarnel-host controls DOC --command PROGID [--library PATH]\n"
            "Opens DOC, creates the command PROGID and clicks it; when its first dialog shows, prints each\n"
@@ -94,7 +101,7 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
       a.command = value(i);
     } else if (a.form == "run" && arg == "--script") {
       a.script = value(i);
-    } else if ((TakesCommand(a.form) || a.form == "menu") && arg == "--library") {
+    } else if ((TakesCommand(a.form) || a.form == "menu" || a.form == "gui") && arg == "--library") {
       a.library = value(i);
     } else if (a.form == "run" && arg == "--verbose") {
       a.verbose = true;
@@ -111,9 +118,6 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
   if (a.help) return a;
   if (a.document.empty()) throw UsageError("no map document given");
   if (TakesCommand(a.form) && a.command.empty()) throw UsageError("--command PROGID is required");
-  if (a.form == "run") {
-    if (a.script.empty()) throw UsageError("--script SCRIPT.json is required");
-  }
   return a;
 }
 

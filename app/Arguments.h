@@ -23,7 +23,7 @@ struct LayerArgument {
 };
 
 struct Arguments {
-  std::string form;  // "new", "layers", "menu", "run", "controls"
+  std::string form;  // "new", "layers", "menu", "run", "controls", "gui"
   bool help = false;
   std::string document;
   std::vector<LayerArgument> layers;  // new

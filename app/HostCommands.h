@@ -24,6 +24,9 @@ int RunLayers(const Arguments& args);
 int RunMenu(const Arguments& args);
 int RunCommandForm(const Arguments& args);
 int RunControls(const Arguments& args);
+// run without a script: the dialogs on screen.
+int RunCommandOnScreen(const Arguments& args);
+int RunGui(const Arguments& args);
 
 // <program dir>/../lib/libquarnel.so
 std::string DefaultLibraryPath();

@@ -5,6 +5,8 @@
 
 #include "app/HostCommands.h"
 #include "platform/forms/Driver.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/RichTextBox.h"
 #include "platform/host/app/Application.h"
 #include "platform/host/app/ClassRegistry.h"
 #include "platform/host/app/LibraryLoader.h"
@@ -37,6 +39,16 @@ std::shared_ptr<host::Application> NewApplication() {
   application->ErrorDialog()->SetPresenter(
       [](const std::string& text, bool modal) { forms::CurrentDriver().ShowErrorReport(text, modal); });
   return application;
+}
+
+void PrintReport(forms::Form& form) {
+  if (form.Name() != "frmReportDialog") return;
+  auto* box = dynamic_cast<forms::RichTextBox*>(form.Control("txtReport"));
+  if (!box) return;
+  std::string text = WithLf(box->Text());
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (text.empty() || text.back() != '\n') std::fputc('\n', stdout);
+  std::fflush(stdout);
 }
 
 std::string WithLf(const std::string& text) {

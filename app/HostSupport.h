@@ -8,6 +8,10 @@
 
 #include "app/Arguments.h"
 
+namespace forms {
+class Form;
+}
+
 namespace host {
 class Application;
 class ClassRegistry;
@@ -42,6 +46,9 @@ LoadedExtension LoadExtension(const std::string& libraryPath);
 
 // A new application whose error-report dialog shows through the current driver.
 std::shared_ptr<host::Application> NewApplication();
+
+// The report viewer's text on standard output (other forms print nothing).
+void PrintReport(forms::Form& form);
 
 // CR LF and lone CR as LF, for printing report texts.
 std::string WithLf(const std::string& text);

@@ -1,5 +1,6 @@
 // The run form: one command of the library with its dialogs answered by a
-// script; reports to standard output, --verbose progress to standard error.
+// script (ScreenRunForm.cpp: by the user on screen); reports to standard
+// output, --verbose progress to standard error.
 #include <chrono>
 #include <cstdio>
 
@@ -7,7 +8,6 @@
 #include "app/HostSupport.h"
 #include "app/ProgressEcho.h"
 #include "platform/forms/Form.h"
-#include "platform/forms/RichTextBox.h"
 #include "platform/forms/ScriptedDriver.h"
 #include "platform/host/app/Application.h"
 #include "platform/host/app/StatusBar.h"
@@ -20,16 +20,6 @@ namespace {
 // On the real clock a meter is echoed at most four times a second; on a
 // fake clock every change is, so a script's progress output is exact.
 constexpr int64_t kRealClockEchoMs = 250;
-
-void PrintReport(forms::Form& form) {
-  if (form.Name() != "frmReportDialog") return;
-  auto* box = dynamic_cast<forms::RichTextBox*>(form.Control("txtReport"));
-  if (!box) return;
-  std::string text = WithLf(box->Text());
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  if (text.empty() || text.back() != '\n') std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
 
 std::shared_ptr<ProgressEcho> MakeEcho(bool realClock) {
   auto out = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
@@ -62,6 +52,7 @@ std::string ControlsHint(const Arguments& args) {
 }  // namespace
 
 int RunCommandForm(const Arguments& args) {
+  if (args.script.empty()) return RunCommandOnScreen(args);
   std::shared_ptr<forms::ScriptDriver> driver;
   if (!Succeeds([&] { driver = forms::ScriptDriver::FromFile(args.script); },
                 "the script '" + args.script + "' cannot be used: ")) {

@@ -1,6 +1,7 @@
 // quarnel-host: the host program. It makes and lists map documents, shows the
-// library's menus, runs one of its commands with a scripted user and lists
-// the controls of a command's first dialog.
+// library's menus, runs one of its commands with a scripted user or on
+// screen, lists the controls of a command's first dialog and opens a
+// document in a desktop window.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
       status = app::RunMenu(args);
     else if (args.form == "controls")
       status = app::RunControls(args);
+    else if (args.form == "gui")
+      status = app::RunGui(args);
     else
       status = app::RunCommandForm(args);
   } catch (const std::exception& e) {

@@ -121,8 +121,33 @@ TEST_F(HostProgram, UsageAndInputErrorsExitWithTwo) {
   }
 }
 
+TEST_F(HostProgram, WithoutADisplayTheScreenFormsSaySoAndExitWithTwo) {
+  const std::string doc = EmptyDocument();
+  std::vector<std::pair<std::string, std::string>> saved;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    if (const char* v = std::getenv(name)) saved.emplace_back(name, v);
+    unsetenv(name);
+  }
+  const std::vector<std::vector<std::string>> cases = {
+      {"run", doc, "--command", "TestExt.cmdAsk", "--library", QUARNEL_TEST_EXTENSION},
+      {"gui", doc, "--library", QUARNEL_TEST_EXTENSION},
+  };
+  for (const auto& args : cases) {
+    Result r = Run(args);
+    EXPECT_EQ(r.status, 2) << args[0];
+    // A build without the screen layer says that instead.
+    EXPECT_TRUE(r.err.find("needs a display") != std::string::npos ||
+                r.err.find("without the screen layer") != std::string::npos)
+        << r.err;
+    if (args[0] == "run") {
+      EXPECT_NE(r.err.find("--script"), std::string::npos) << r.err;
+    }
+  }
+  for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
+}
+
 TEST_F(HostProgram, EveryFormHasHelp) {
-  for (std::string form : {"new", "layers", "menu", "run", "controls"}) {
+  for (std::string form : {"new", "layers", "menu", "run", "controls", "gui"}) {
     Result r = Run({form, "--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("usage: quarnel-host " + form), std::string::npos) << r.out;

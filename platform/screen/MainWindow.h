@@ -1,0 +1,49 @@
+#pragma once
+// The host's desktop window: the library's toolbars and menus (from the
+// host's menu model), the map's layer list and the map view. A command
+// chosen runs with its dialogs on screen; the layers it adds show at once.
+// Closing the window saves the document, asking first when it changed.
+
+#include <QMainWindow>
+#include <memory>
+#include <string>
+
+class QAction;
+class QListWidget;
+class QMenu;
+
+namespace host {
+class Application;
+struct MenuNode;
+}  // namespace host
+
+namespace screen {
+
+class MapView;
+
+class MainWindow : public QMainWindow {
+ public:
+  MainWindow(std::shared_ptr<host::Application> application, std::string documentPath);
+
+  // The layer list and the map again, from the document.
+  void ShowDocument();
+  MapView& View() const { return *view_; }
+  QListWidget& LayerList() const { return *layers_; }
+  // Runs a command as its menu item does.
+  void Run(const std::string& progID);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildMenus();
+  void AddItems(QMenu& menu, const host::MenuNode& node);
+  QAction* CommandAction(const host::MenuNode& node);
+
+  std::shared_ptr<host::Application> application_;
+  std::string documentPath_;
+  MapView* view_ = nullptr;
+  QListWidget* layers_ = nullptr;
+};
+
+}  // namespace screen
