@@ -63,11 +63,15 @@ std::shared_ptr<RasterStatistics> RasterBand::Statistics() {
 void RasterBand::ComputeStatsAndHist() {
   // An engine result is written out first: its statistics are those of the
   // cells as they are now, and it no longer depends on its sources.
-  if (auto* engine = dynamic_cast<EngineRasterDataset*>(dataset_.get())) engine->Materialise();
+  auto* engine = dynamic_cast<EngineRasterDataset*>(dataset_.get());
+  if (engine) engine->Materialise();
   StatsResult s;
-  if (auto known = dataset_->IsTemporary() ? std::nullopt : RecallStatistics(dataset_->Path(), index_)) {
+  if (auto known = engine                    ? engine->KnownStatistics()
+                   : dataset_->IsTemporary() ? std::nullopt
+                                             : RecallStatistics(dataset_->Path(), index_)) {
     s = std::move(*known);
     if (s.count > 0 && s.histogram.empty()) CountEqualBins(*this, s);
+    if (engine) engine->SetKnownStatistics(s);
   } else {
     s = ComputeBandStatistics(*this, true);
   }

@@ -361,10 +361,13 @@ void EngineRasterDataset::Materialise() {
   if (grid_.sr) ds->SetSpatialRef(&grid_.sr->Ogr());
   ds->GetRasterBand(1)->SetNoDataValue(node_->NoData());
   bool failed = false;
+  std::optional<StatsResult> known;
   auto write = [&](const engine::Tile& tile) {
-    if (ds->GetRasterBand(1)->RasterIO(GF_Write, 0, tile.r0, tile.cols, tile.Rows(),
-                                       const_cast<double*>(tile.values.data()), tile.cols, tile.Rows(), GDT_Float64, 0,
-                                       0, nullptr) != CE_None)
+    // Written through at once, so that GDAL's cache does not hold the result.
+    GDALRasterBand* band = ds->GetRasterBand(1);
+    if (band->RasterIO(GF_Write, 0, tile.r0, tile.cols, tile.Rows(), const_cast<double*>(tile.values.data()), tile.cols,
+                       tile.Rows(), GDT_Float64, 0, 0, nullptr) != CE_None ||
+        band->FlushCache(false) != CE_None)
       failed = true;
   };
   if (node_->IsScalar()) {
@@ -377,11 +380,27 @@ void EngineRasterDataset::Materialise() {
   } else {
     // Rows go out in whole strips of the file's 256 x 256 tiles: a tile
     // written in parts is set up, kept and completed by GDAL meanwhile.
+    // The statistics are summed in the same pass, in row order: the sums
+    // a read of the written file would make, as long as the file holds the
+    // very cells of the tiles (values already in the pixel type, invalid
+    // cells holding NoData); otherwise the file is read once more.
+    const int32_t type = node_->PixelType();
+    const double noData = node_->NoData();
+    StatsAccumulator stats(engine::IsIntegerType(type), true);
+    bool stored = true;
     engine::Tile strip;
     strip.Resize(0, std::min(grid_.rows, 256), grid_.cols);
     int32_t filled = 0;
     const size_t cols = static_cast<size_t>(grid_.cols);
     engine::Evaluate(node_, 0, grid_.rows, [&](const engine::Tile& tile) {
+      for (size_t k = 0; stored && k < tile.values.size(); ++k) {
+        const double v = tile.values[k];
+        double inType = v;
+        if (!tile.valid[k])
+          stored = v == noData;
+        else if ((stored = engine::RoundToType(type, inType) && inType == v && v != noData))
+          stats.Add(v);
+      }
       for (int32_t row = tile.r0; row < tile.r1; ++row) {
         std::copy_n(tile.values.data() + tile.Index(0, row), cols, strip.values.data() + filled * cols);
         if (++filled == strip.Rows()) {
@@ -391,6 +410,7 @@ void EngineRasterDataset::Materialise() {
         }
       }
     });
+    if (stored) known = stats.Result();
   }
   GDALClose(ds);
   if (failed) ThrowError(err::WriteFailed, ClassName(), "Cannot materialise '" + Name() + "'", &capture);
@@ -399,7 +419,10 @@ void EngineRasterDataset::Materialise() {
   materialised_ = std::make_shared<FileRasterDataset>(SessionTempWorkspace(), Name(), path, reopened, false, true);
   node_ = engine::MakeFileSource(path, 0);
   cache_.clear();
+  known_ = std::move(known);
 }
+
+std::string EngineRasterDataset::MaterialisedPath() const { return materialised_ ? materialised_->Path() : ""; }
 
 void* EngineRasterDataset::GdalHandle() {
   Materialise();

@@ -3,10 +3,12 @@
 
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/host/data/DatasetRegistry.h"
 #include "platform/host/data/RasterDataset.h"
+#include "platform/host/data/RasterStatistics.h"
 #include "platform/host/engine/Node.h"
 
 class GDALDataset;
@@ -72,6 +74,13 @@ class EngineRasterDataset : public RasterDataset {
   // reads from it from then on.
   void Materialise();
   bool IsMaterialised() const { return materialised_ != nullptr; }
+  // The file the cells were written to (empty before Materialise).
+  std::string MaterialisedPath() const;
+  // The exact statistics of the cells, summed in row order while Materialise
+  // wrote them (what a pass over the written file finds), with the histogram
+  // once it is known; nothing before Materialise or for a constant.
+  const std::optional<StatsResult>& KnownStatistics() const { return known_; }
+  void SetKnownStatistics(StatsResult s) { known_ = std::move(s); }
   // The node as it is, for streaming it without materialising.
   const std::shared_ptr<const engine::Node>& Node() const { return node_; }
   // Rows of the node evaluated for reads so far: a raster read row by row
@@ -85,6 +94,7 @@ class EngineRasterDataset : public RasterDataset {
   int32_t bandRows_;
   std::list<std::pair<int32_t, std::shared_ptr<engine::Tile>>> cache_;  // last 4 bands, most recent first
   std::shared_ptr<FileRasterDataset> materialised_;
+  std::optional<StatsResult> known_;
   int64_t evaluatedRows_ = 0;
 };
 

@@ -38,6 +38,8 @@ struct Accumulator {
   double minimum = 0, maximum = 0, shift = 0, s1 = 0, s2 = 0;
   std::map<int64_t, int64_t> distinct;
   bool tooMany = false;
+  // A valid cell was stored as another value or as NoData.
+  bool changed = false;
   void Add(double v, bool integer) {
     if (count == 0) shift = minimum = maximum = v;
     ++count;
@@ -118,9 +120,11 @@ std::vector<Accumulator> StreamInto(const std::vector<BandSource>& bands, int32_
       for (size_t i = 0; i < n; ++i) {
         if (valid[i]) {
           double v = StoredValue(type, values[i]);
+          if (v != values[i]) acc[k].changed = true;
           if (!FitsPixelType(type, v) || v == noData[k]) {
             if (key == "JPG" || key == "JP2" || !FitsPixelType(type, v)) CannotStore(key, type);
             valid[i] = 0;
+            acc[k].changed = true;
           }
           values[i] = v;
           if (valid[i]) acc[k].Add(v, integer);
@@ -128,8 +132,11 @@ std::vector<Accumulator> StreamInto(const std::vector<BandSource>& bands, int32_
         if (!valid[i]) values[i] = noData[k];
       }
       CplCapture capture;
-      if (out->GetRasterBand(static_cast<int>(k) + 1)
-              ->RasterIO(GF_Write, 0, r, g.cols, h, values.data(), g.cols, h, GDT_Float64, 0, 0, nullptr) != CE_None)
+      GDALRasterBand* band = out->GetRasterBand(static_cast<int>(k) + 1);
+      // The step's blocks go to the file (and its compression) at once: left
+      // in GDAL's cache until the close, a large raster's would fill memory.
+      if (band->RasterIO(GF_Write, 0, r, g.cols, h, values.data(), g.cols, h, GDT_Float64, 0, 0, nullptr) != CE_None ||
+          band->FlushCache(false) != CE_None)
         ThrowError(err::WriteFailed, "RasterDataset", "Cannot write the raster", &capture);
     });
   }
@@ -154,6 +161,14 @@ StatsResult SavedStatistics(const Accumulator& a, bool integer) {
     for (const auto& [v, c] : a.distinct) s.histogram[static_cast<size_t>(v - a.minimum)] = static_cast<uint64_t>(c);
   }
   return s;
+}
+
+// Exact statistics of a source band known without reading it.
+std::optional<StatsResult> KnownStatisticsOf(const BandSource& source) {
+  if (auto* engineResult = dynamic_cast<EngineRasterDataset*>(source.dataset.get()))
+    return engineResult->IsMaterialised() ? engineResult->KnownStatistics() : std::nullopt;
+  if (source.dataset->IsTemporary()) return std::nullopt;
+  return RecallStatistics(source.dataset->Path(), source.band);
 }
 
 void StoreStatistics(GDALDataset* ds, const std::vector<Accumulator>& acc, bool integer) {
@@ -395,8 +410,14 @@ std::shared_ptr<RasterDataset> SaveBands(const std::vector<BandSource>& bands, s
       GDALClose(ds);
     }
     MovePartialInto(driverName, partial, path);
-    for (size_t k = 0; k < acc.size(); ++k)
-      RememberStatistics(path, static_cast<int32_t>(k), SavedStatistics(acc[k], integer));
+    for (size_t k = 0; k < acc.size(); ++k) {
+      // Floating-point cells saved as they were keep the source's equal bins
+      // as well (an integer band's are counted in the pass).
+      const bool floats = !integer && !IsIntegerPixelType(bands[k].dataset->BandPixelType(bands[k].band));
+      auto carried = acc[k].changed || !floats ? std::nullopt : KnownStatisticsOf(bands[k]);
+      const bool same = carried && carried->count == acc[k].count && !carried->histogram.empty();
+      RememberStatistics(path, static_cast<int32_t>(k), same ? *carried : SavedStatistics(acc[k], integer));
+    }
     return OpenRasterFile(workspace, name, path);
   }
 

@@ -8,66 +8,49 @@
 #include "platform/host/data/GdalSupport.h"
 #include "platform/host/data/RasterBand.h"
 #include "platform/host/data/RasterDataset.h"
+#include "platform/host/data/RasterFile.h"
 #include "platform/host/data/RasterFormat.h"
 #include "platform/host/engine/Evaluate.h"
 #include "platform/os/Files.h"
 
 namespace host {
 
-StatsResult ComputeBandStatistics(RasterBand& band, bool withHistogram) {
-  auto ds = band.RasterDataset();
-  const auto& g = ds->Grid();
-  int32_t index = band.Index();
-  bool integer = IsIntegerPixelType(ds->BandPixelType(index));
-  StatsResult s;
-  const int32_t step = 256;
-  std::vector<double> values(static_cast<size_t>(g.cols) * step);
-  std::vector<uint8_t> valid(values.size());
-  double shift = 0, s1 = 0, s2 = 0;
-  std::map<double, uint64_t> distinct;
-  bool tooMany = !integer;
-  auto forEach = [&](auto&& visit) {
-    for (int32_t r = 0; r < g.rows; r += step) {
-      int32_t h = std::min(step, g.rows - r);
-      ds->ReadBlock(index, 0, r, g.cols, h, values.data(), valid.data());
-      size_t n = static_cast<size_t>(g.cols) * h;
-      for (size_t i = 0; i < n; ++i)
-        if (valid[i]) visit(values[i]);
-    }
-  };
-  forEach([&](double v) {
-    if (s.count == 0) {
-      shift = v;
-      s.minimum = s.maximum = v;
-    }
-    ++s.count;
-    s.minimum = std::min(s.minimum, v);
-    s.maximum = std::max(s.maximum, v);
-    double d = v - shift;
-    s1 += d;
-    s2 += d * d;
-    if (withHistogram && !tooMany) {
-      ++distinct[v];
-      if (distinct.size() > 65536) tooMany = true;
-    }
-  });
+StatsResult StatsAccumulator::Result() const {
+  StatsResult s = s_;
   if (s.count == 0) return s;
-  double n = static_cast<double>(s.count);
-  s.mean = shift + s1 / n;
-  s.stdDev = std::sqrt(std::max(0.0, (s2 - s1 * s1 / n) / n));
+  const double n = static_cast<double>(s.count);
+  s.mean = shift_ + s1_ / n;
+  s.stdDev = std::sqrt(std::max(0.0, (s2_ - s1_ * s1_ / n) / n));
   if (s.minimum == s.maximum) {
     s.mean = s.minimum;
     s.stdDev = 0;
   }
-  if (!withHistogram) return s;
-  if (integer && s.maximum - s.minimum < 65536 && !tooMany) {
+  if (!tooMany_ && s.maximum - s.minimum < 65536) {
     s.histMin = s.minimum - 0.5;
     s.histMax = s.maximum + 0.5;
     s.histogram.assign(static_cast<size_t>(s.maximum - s.minimum) + 1, 0);
-    for (const auto& [v, c] : distinct) s.histogram[static_cast<size_t>(v - s.minimum)] += c;
-    return s;
+    for (const auto& [v, c] : distinct_) s.histogram[static_cast<size_t>(v - s.minimum)] += c;
   }
-  CountEqualBins(band, s);
+  return s;
+}
+
+StatsResult ComputeBandStatistics(RasterBand& band, bool withHistogram) {
+  auto ds = band.RasterDataset();
+  const auto& g = ds->Grid();
+  int32_t index = band.Index();
+  StatsAccumulator acc(IsIntegerPixelType(ds->BandPixelType(index)), withHistogram);
+  const int32_t step = 256;
+  std::vector<double> values(static_cast<size_t>(g.cols) * step);
+  std::vector<uint8_t> valid(values.size());
+  for (int32_t r = 0; r < g.rows; r += step) {
+    int32_t h = std::min(step, g.rows - r);
+    ds->ReadBlock(index, 0, r, g.cols, h, values.data(), valid.data());
+    size_t n = static_cast<size_t>(g.cols) * h;
+    for (size_t i = 0; i < n; ++i)
+      if (valid[i]) acc.Add(values[i]);
+  }
+  StatsResult s = acc.Result();
+  if (s.count > 0 && withHistogram && s.histogram.empty()) CountEqualBins(band, s);
   return s;
 }
 
@@ -97,8 +80,11 @@ void CountEqualBins(RasterBand& band, StatsResult& s) {
     }
   };
   const int32_t workers = std::min(engine::DefaultWorkerCount(), steps);
-  const bool ownHandles = workers > 1 && !ds->IsWritable() && !ds->IsTemporary() && os::PathExists(ds->Path()) &&
-                          !os::IsDirectory(ds->Path());
+  // An engine result written out is read from its file the same way.
+  auto* engineResult = dynamic_cast<EngineRasterDataset*>(ds.get());
+  const std::string file = engineResult ? engineResult->MaterialisedPath() : ds->IsTemporary() ? "" : ds->Path();
+  const bool ownHandles =
+      workers > 1 && !ds->IsWritable() && !file.empty() && os::PathExists(file) && !os::IsDirectory(file);
   if (!ownHandles) {
     count(*ds, 0, 1, s.histogram);
     return;
@@ -109,7 +95,7 @@ void CountEqualBins(RasterBand& band, StatsResult& s) {
   for (int32_t w = 0; w < workers; ++w)
     pool.emplace_back([&, w] {
       try {
-        auto own = OpenRasterFile(nullptr, FileNameOf(ds->Path()), ds->Path());
+        auto own = OpenRasterFile(nullptr, FileNameOf(file), file);
         count(*own, w, workers, bins[w]);
       } catch (...) {
         failures[w] = std::current_exception();

@@ -1,6 +1,9 @@
 #include "platform/host/engine/Evaluate.h"
 
 #include <gdal.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -24,7 +27,7 @@ struct EvalPlan {
 // allocated and zeroed again for every operation. A tile handed to the sink
 // may come back from another thread.
 struct TilePool {
-  static constexpr size_t kKept = 24;
+  static constexpr size_t kKept = 64;
   std::mutex mu;
   std::vector<std::unique_ptr<Tile>> free;
 };
@@ -62,6 +65,18 @@ int32_t HaloOf(const Node* n, std::unordered_map<const Node*, int32_t>& memo) {
   return memo[n] = h + n->Halo();
 }
 
+// The engine's working memory (all workers' tiles plus the finished bands
+// waiting for the sink) stays within kBudget whatever the raster's size:
+// bands get narrower first, then fewer workers run.
+constexpr int64_t kBudget = 512LL << 20;
+constexpr int64_t kWorkerBudget = kBudget / 8;
+// Finished or running bands allowed ahead of the sink, per worker.
+constexpr int32_t kWindowPerWorker = 2;
+
+int64_t BandBytes(const NodePtr& root, int32_t bandRows) {
+  return static_cast<int64_t>(bandRows) * root->Grid().cols * 9;
+}
+
 // Working memory of one worker for one band: the live tiles along the
 // deepest chain plus every node's scratch.
 int64_t WorkerBytes(const NodePtr& root, int32_t bandRows) {
@@ -75,16 +90,21 @@ int64_t WorkerBytes(const NodePtr& root, int32_t bandRows) {
 
 }  // namespace
 
-EvalContext::EvalContext(std::shared_ptr<const EvalPlan> plan)
-    : plan_(std::move(plan)), pool_(std::make_shared<TilePool>()) {}
+EvalContext::EvalContext(std::shared_ptr<const EvalPlan> plan, std::shared_ptr<TilePool> pool)
+    : plan_(std::move(plan)), pool_(pool ? std::move(pool) : std::make_shared<TilePool>()) {}
 
-std::shared_ptr<Tile> EvalContext::NewTile() {
+std::shared_ptr<Tile> EvalContext::NewTile(size_t cells) {
   std::unique_ptr<Tile> tile;
   {
+    // A kept tile of the very size asked for is resized without touching a
+    // cell; any other one grows by zero-filled cells that are written again.
     std::lock_guard lock(pool_->mu);
-    if (!pool_->free.empty()) {
-      tile = std::move(pool_->free.back());
-      pool_->free.pop_back();
+    auto& free = pool_->free;
+    if (!free.empty()) {
+      auto pick = std::find_if(free.begin(), free.end(), [&](const auto& t) { return t->values.size() == cells; });
+      if (pick == free.end()) pick = free.end() - 1;
+      tile = std::move(*pick);
+      free.erase(pick);
     }
   }
   if (!tile) tile = std::make_unique<Tile>();
@@ -105,8 +125,9 @@ TilePtr EvalContext::Rows(const NodePtr& node, int32_t r0, int32_t r1) {
     auto it = plan_->consumers.find(node.get());
     if (it != plan_->consumers.end()) consumers = it->second;
   }
+  const size_t cells = static_cast<size_t>(r1 - r0) * node->Grid().cols;
   if (consumers <= 1) {
-    auto tile = NewTile();
+    auto tile = NewTile(cells);
     node->Compute(*this, r0, r1, *tile);
     return tile;
   }
@@ -117,7 +138,7 @@ TilePtr EvalContext::Rows(const NodePtr& node, int32_t r0, int32_t r1) {
     if (--it->second.remaining <= 0) memo_.erase(it);
     return tile;
   }
-  auto tile = NewTile();
+  auto tile = NewTile(cells);
   node->Compute(*this, r0, r1, *tile);
   memo_[key] = Kept{tile, consumers - 1};
   return tile;
@@ -147,10 +168,39 @@ int32_t TotalHalo(const NodePtr& root) {
   return HaloOf(root.get(), memo);
 }
 
-int32_t BandRows(const NodePtr& root) { return std::max<int32_t>(64, 2 * TotalHalo(root)); }
+int32_t BandRows(const NodePtr& root) {
+  // Each band reads and computes its halo rows again: 256 rows (or 8 halos)
+  // keep that a small share, narrower when one worker's tiles of a wide
+  // raster would pass its part of the budget, never under 64 rows or 2 halos.
+  const int32_t halo = TotalHalo(root);
+  const int32_t least = std::max<int32_t>(64, 2 * halo);
+  int32_t rows = std::max<int32_t>(256, 8 * halo);
+  while (rows > least && WorkerBytes(root, rows) + kWindowPerWorker * BandBytes(root, rows) > kWorkerBudget)
+    rows = std::max(least, rows / 2);
+  return rows;
+}
+
+namespace {
+
+// Tiles are megabytes each and live for one band: by default the C library
+// hands such blocks back to the kernel when they are freed, so every new one
+// costs a page fault and a zeroed page per 4 KiB, more than computing it.
+// Kept in the heap instead, freed tiles serve the next bands.
+void KeepFreedTilesInTheHeap() {
+#ifdef __GLIBC__
+  static std::once_flag once;
+  std::call_once(once, [] {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  });
+#endif
+}
+
+}  // namespace
 
 void Evaluate(const NodePtr& root, int32_t r0, int32_t r1, const BandSink& sink, const EvalOptions& options) {
   if (!root) throw Error(err::ObjectNotSet, "RasterEngine", "No raster to evaluate");
+  KeepFreedTilesInTheHeap();
   if (root->Grid().Empty()) {
     throw Error(err::EngineInvalid, "RasterEngine",
                 root->IsScalar() ? "A constant raster has no extent" : "The raster has no cells");
@@ -158,12 +208,19 @@ void Evaluate(const NodePtr& root, int32_t r0, int32_t r1, const BandSink& sink,
   r0 = std::max(r0, 0);
   r1 = std::min(r1, root->Grid().rows);
   if (r0 >= r1) return;
-  const int32_t bandRows = options.bandRows > 0 ? options.bandRows : BandRows(root);
-  const int32_t bands = (r1 - r0 + bandRows - 1) / bandRows;
   int32_t workers = options.workers > 0 ? options.workers : DefaultWorkerCount();
+  int32_t bandRows = options.bandRows;
+  if (bandRows <= 0) {
+    // Four bands per worker at least: none waits long for the last one, and
+    // the tiles of the first bands serve the later ones.
+    bandRows = BandRows(root);
+    const int32_t even = (r1 - r0 + 4 * workers - 1) / (4 * workers);
+    bandRows = std::min(bandRows, std::max<int32_t>(even, std::max<int32_t>(64, 2 * TotalHalo(root))));
+  }
+  const int32_t bands = (r1 - r0 + bandRows - 1) / bandRows;
   // Fewer workers when their tiles would not fit the engine's memory budget.
-  constexpr int64_t kBudget = 1LL << 30;
-  const int64_t perWorker = std::max<int64_t>(1, WorkerBytes(root, bandRows));
+  const int64_t perWorker =
+      std::max<int64_t>(1, WorkerBytes(root, bandRows) + kWindowPerWorker * BandBytes(root, bandRows));
   workers = static_cast<int32_t>(std::clamp<int64_t>(kBudget / perWorker, 1, workers));
   workers = std::min(workers, bands);
   auto plan = MakePlan(root);
@@ -177,11 +234,14 @@ void Evaluate(const NodePtr& root, int32_t r0, int32_t r1, const BandSink& sink,
   };
 
   if (workers <= 1) {
-    EvalContext ctx(plan);
+    EvalContext ctx(plan, nullptr);
     for (int32_t k = 0; k < bands; ++k) sink(*bandTile(ctx, k));
     return;
   }
 
+  // One pool for all workers: a tile the sink released serves whichever
+  // worker asks next, so fresh memory is only what is live at once.
+  auto tiles = std::make_shared<TilePool>();
   std::mutex mu;
   std::condition_variable cv;
   std::vector<TilePtr> done(bands);
@@ -189,11 +249,11 @@ void Evaluate(const NodePtr& root, int32_t r0, int32_t r1, const BandSink& sink,
   int32_t nextToSink = 0;
   bool stop = false;
   std::exception_ptr failure;
-  const int32_t window = 2 * workers;  // bands finished or running ahead of the sink
+  const int32_t window = kWindowPerWorker * workers;  // bands finished or running ahead of the sink
 
   auto work = [&]() {
     try {
-      EvalContext ctx(plan);
+      EvalContext ctx(plan, tiles);
       for (;;) {
         int32_t k;
         {

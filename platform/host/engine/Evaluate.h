@@ -20,7 +20,8 @@ struct TilePool;
 // nodes for the current band.
 class EvalContext {
  public:
-  explicit EvalContext(std::shared_ptr<const EvalPlan> plan);
+  // `pool`: released tiles shared with other workers (none: this worker's own).
+  explicit EvalContext(std::shared_ptr<const EvalPlan> plan, std::shared_ptr<TilePool> pool = nullptr);
   ~EvalContext();
   EvalContext(const EvalContext&) = delete;
   EvalContext& operator=(const EvalContext&) = delete;
@@ -32,8 +33,9 @@ class EvalContext {
   void* Handle(const std::string& path);
   // Drops the shared tiles kept for the band just finished.
   void EndBand();
-  // An empty tile whose buffers are reused from tiles this worker released.
-  std::shared_ptr<Tile> NewTile();
+  // A tile whose buffers are reused from tiles this worker released, one of
+  // `cells` cells when there is one.
+  std::shared_ptr<Tile> NewTile(size_t cells = 0);
 
  private:
   std::shared_ptr<const EvalPlan> plan_;

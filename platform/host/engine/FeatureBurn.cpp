@@ -52,7 +52,7 @@ std::vector<StrTree::Box> FeatureBurner::BoxesOf(const std::vector<Prepared>& fe
 FeatureBurner::FeatureBurner(std::vector<BurnFeature> features)
     : features_(Prepare(std::move(features))), tree_(BoxesOf(features_)) {}
 
-void FeatureBurner::Burn(const GridSpec& g, int32_t r0, int32_t r1, std::vector<double>& values,
+void FeatureBurner::Burn(const GridSpec& g, int32_t r0, int32_t r1, CellVector<double>& values,
                          std::vector<double>& cover) const {
   const size_t n = static_cast<size_t>(r1 - r0) * g.cols;
   values.assign(n, 0.0);

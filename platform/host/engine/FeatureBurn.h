@@ -31,8 +31,7 @@ class FeatureBurner {
   // polygon covers the cells whose centre it contains (holes excluded); a
   // line every cell it passes through; a point the cell containing it.
   // Where features overlap the highest object ID wins.
-  void Burn(const GridSpec& grid, int32_t r0, int32_t r1, std::vector<double>& values,
-            std::vector<double>& cover) const;
+  void Burn(const GridSpec& grid, int32_t r0, int32_t r1, CellVector<double>& values, std::vector<double>& cover) const;
 
   size_t Count() const { return features_.size(); }
 

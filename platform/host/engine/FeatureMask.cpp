@@ -29,7 +29,8 @@ class FeatureMaskNode final : public Node {
   void Compute(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out) const override {
     const GridSpec& g = Grid();
     out.Resize(r0, r1, g.cols);
-    std::vector<double> inside, cover;
+    CellVector<double> inside;
+    std::vector<double> cover;
     burner_.Burn(g, r0, r1, inside, cover);
     const TilePtr in = ctx.Rows(Children()[0], r0, r1);
     for (size_t k = 0; k < cover.size(); ++k) {

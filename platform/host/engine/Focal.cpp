@@ -136,7 +136,9 @@ class FocalNode final : public Node {
 
   const char* Kind() const override { return "Focal"; }
 
-  int64_t ScratchBytes(int32_t rows) const override { return static_cast<int64_t>(rows) * (Grid().cols + 1) * 60; }
+  int64_t ScratchBytes(int32_t rows) const override {
+    return static_cast<int64_t>(RingRows(rows)) * (Grid().cols + 1) * 60;
+  }
 
   void Compute(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out) const override {
     const double c = Shift();
@@ -147,20 +149,25 @@ class FocalNode final : public Node {
     TilePtr in = ctx.Rows(Children()[0], ia, ib);
     const bool wantStd = statistic_ == FocalStatistic::StandardDeviation;
 
+    // The prefixes of the input rows live in a ring of 2 * halo + 1 rows,
+    // built as the output rows reach them: the scratch stays the size of one
+    // window whatever the height of the band.
     thread_local PrefixRows prefix;
-    prefix.Resize(ib - ia, cols);
-    for (int32_t r = ia; r < ib; ++r) {
-      const size_t o = in->Index(0, r);
-      prefix.Build(r - ia, &in->values[o], &in->valid[o], c, wantStd);
-    }
+    const int32_t ring = RingRows(ib - ia);
+    prefix.Resize(ring, cols);
+    int32_t built = ia;
 
     out.Resize(r0, r1, cols);
     for (int32_t y = r0; y < r1; ++y) {
+      for (const int32_t last = std::min(ib, y + Halo() + 1); built < last; ++built) {
+        const size_t o = in->Index(0, built);
+        prefix.Build((built - ia) % ring, &in->values[o], &in->valid[o], c, wantStd);
+      }
       acc.Reset(cols);
       for (const RowRun& run : runs_) {
         const int32_t yy = y + run.j;
         if (yy < 0 || yy >= g.rows) continue;
-        AddRun(prefix, yy - ia, &in->values[in->Index(0, yy)], c, run, cols, wantStd);
+        AddRun(prefix, (yy - ia) % ring, &in->values[in->Index(0, yy)], c, run, cols, wantStd);
       }
       double* v = &out.values[out.Index(0, y)];
       uint8_t* ok = &out.valid[out.Index(0, y)];
@@ -278,6 +285,9 @@ class FocalNode final : public Node {
       }
     }
   }
+
+  // Input rows whose prefixes one output row needs at once.
+  int32_t RingRows(int32_t inputRows) const { return std::min(inputRows, 2 * Halo() + 1); }
 
   // The first valid finite input cell in row-major order, fixed per input.
   double Shift() const {

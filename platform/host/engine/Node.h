@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace host::engine {
@@ -50,14 +51,38 @@ inline constexpr double kIntNoData = -2147483648.0;
 // integer types). Returns false when v is not finite or does not fit the type.
 bool RoundToType(int32_t pixelType, double& v);
 
+// Cell buffers that grow without initialising the new cells: every node
+// writes each cell of its output tile, so filling megabytes with zeros first
+// would only be a second pass over them.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <class U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+template <class T>
+using CellVector = std::vector<T, UninitialisedAllocator<T>>;
+
 // Rows [r0, r1) of a node's grid, row-major, cols cells per row. An invalid
 // cell (valid == 0) holds the node's NoData value.
 struct Tile {
   int32_t r0 = 0;
   int32_t r1 = 0;
   int32_t cols = 0;
-  std::vector<double> values;
-  std::vector<uint8_t> valid;
+  CellVector<double> values;
+  CellVector<uint8_t> valid;
 
   int32_t Rows() const { return r1 - r0; }
   void Resize(int32_t firstRow, int32_t endRow, int32_t columns);

@@ -86,6 +86,10 @@ class FileSource final : public Node {
       throw Error(err::CannotOpen, "RasterEngine",
                   failures.Describe("Cannot read the mask of raster \"" + path_ + "\""));
     }
+    // The blocks just read are this worker's alone and the next band it
+    // reads lies elsewhere: kept, they would only fill GDAL's cache (and the
+    // memory) with a copy of the whole source.
+    GDALFlushRasterCache(band);
     const double nd = NoData();
     double* v = out.values.data();
     uint8_t* ok = out.valid.data();

@@ -128,7 +128,7 @@ class WarpNode final : public Node {
     for (size_t k = 0; k < out.values.size(); ++k) out.valid[k] = out.values[k] != kSentinel;
     if (resample_ != WarpResample::Nearest) {
       // A cell whose centre falls in a NoData source cell stays NoData.
-      std::vector<double> nearest(out.values.size());
+      CellVector<double> nearest(out.values.size());
       Run(src, band, r0, r1, GRA_NearestNeighbour, nearest);
       for (size_t k = 0; k < nearest.size(); ++k)
         if (nearest[k] == kSentinel) out.valid[k] = 0;
@@ -195,7 +195,7 @@ class WarpNode final : public Node {
   }
 
   void Run(GDALDatasetH src, int32_t band, int32_t r0, int32_t r1, GDALResampleAlg alg,
-           std::vector<double>& values) const {
+           CellVector<double>& values) const {
     const GridSpec& g = Grid();
     GDALDatasetH dst = MakeTileDataset(g, r0, r1 - r0);
     GDALWarpOptions* wo = GDALCreateWarpOptions();

@@ -13,6 +13,8 @@
 #include "platform/host/data/Raster.h"
 #include "platform/host/data/RasterBand.h"
 #include "platform/host/data/RasterFile.h"
+#include "platform/host/data/RasterFormat.h"
+#include "platform/host/data/RasterProperties.h"
 #include "platform/host/data/RasterStatistics.h"
 #include "platform/host/data/Workspace.h"
 #include "platform/host/data/WorkspaceFactory.h"
@@ -24,8 +26,9 @@ namespace {
 using namespace host;
 
 // Taller than one evaluation band and one 256-row write step, not a multiple
-// of either, with NoData cells scattered through it.
-engine::NodePtr TallNode(int32_t pixelType, double scale) {
+// of either, with NoData cells scattered through it; `inType`: values already
+// rounded to the pixel type, as an engine operation gives them.
+engine::NodePtr TallNode(int32_t pixelType, double scale, bool inType = false) {
   engine::GridSpec grid;
   grid.XMin = 500000;
   grid.YMax = 4100000;
@@ -37,6 +40,7 @@ engine::NodePtr TallNode(int32_t pixelType, double scale) {
   for (size_t i = 0; i < values.size(); ++i) {
     values[i] = std::round(scale * std::sin(0.013 * static_cast<double>(i)) * 1000) / 1000 + 0.1;
     if (i % 97 == 5) valid[i] = 0;
+    if (inType) engine::RoundToType(pixelType, values[i]);
   }
   const double noData = engine::IsIntegerType(pixelType) ? engine::kIntNoData : engine::kFloatNoData;
   return engine::MakeMemorySource(grid, pixelType, noData, values, valid);
@@ -107,6 +111,44 @@ TEST(StreamedSave, AnEngineResultSavedWithoutMaterialisingKeepsCellsAndStatistic
     EXPECT_EQ(fixtures::ReadBand(dir / streamedName), fixtures::ReadBand(dir / materialisedName)) << label;
     ExpectSameStatistics(StatisticsAfterSave(folder, streamedName), StatisticsAfterSave(folder, materialisedName),
                          label);
+  }
+}
+
+// The tools' road: statistics of the engine result first (it is written out
+// and summed in that pass), then the save, then the saved band's statistics
+// and histogram (carried over from the result when its cells are unchanged).
+TEST(StreamedSave, StatisticsOfAMaterialisedResultEqualAFreshPassBeforeAndAfterTheSave) {
+  fixtures::TempDir dir;
+  auto folder = Folder(dir.path());
+  const struct {
+    const char* format;
+    const char* name;
+    int32_t pixelType;
+    int32_t savedType;
+  } cases[] = {
+      {"TIFF", "f.tif", engine::pixel::Float32, pixel_type::Float},
+      {"TIFF", "i.tif", engine::pixel::Int32, pixel_type::S32},
+      {"IMAGINE Image", "f.img", engine::pixel::Float32, pixel_type::Float},
+      {"TIFF", "narrowed.tif", engine::pixel::Float64, pixel_type::Float},  // cells change: nothing carried
+  };
+  for (const auto& c : cases) {
+    auto result = MakeEngineResult(TallNode(c.pixelType, 30, true));
+    auto band = result->RasterDataset()->Item(0);
+    band->ComputeStatsAndHist();
+    const auto* engineResult = dynamic_cast<EngineRasterDataset*>(result->RasterDataset().get());
+    ASSERT_TRUE(engineResult && engineResult->KnownStatistics()) << c.name;
+    ExpectSameStatistics(*engineResult->KnownStatistics(), ComputeBandStatistics(*band, true), c.name);
+    EXPECT_EQ(band->Statistics()->Mean(), engineResult->KnownStatistics()->mean) << c.name;
+
+    result->Properties()->SetPixelType(c.savedType);
+    result->SaveAs(c.name, folder, c.format);
+    auto saved = folder->OpenRasterDataset(c.name)->Item(0);
+    saved->ComputeStatsAndHist();
+    const StatsResult fresh = ComputeBandStatistics(*folder->OpenRasterDataset(c.name)->Item(0), true);
+    EXPECT_EQ(saved->Statistics()->Mean(), fresh.mean) << c.name;
+    EXPECT_EQ(saved->Statistics()->StandardDeviation(), fresh.stdDev) << c.name;
+    EXPECT_EQ(saved->Statistics()->Maximum(), fresh.maximum) << c.name;
+    EXPECT_EQ(saved->Histogram(), std::vector<double>(fresh.histogram.begin(), fresh.histogram.end())) << c.name;
   }
 }
 

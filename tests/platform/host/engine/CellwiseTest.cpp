@@ -65,7 +65,7 @@ TEST(Cellwise, ConChoosesABranchAndUnaryConversionsRound) {
   const NodePtr cond = MemoryInt(g, {1, 0, -9999, 5});
   const NodePtr t = MemoryFloat(g, {1.5, 2.5, 3.5, N});
   const Tile con = EvalAll(MakeCon(cond, t, MakeScalar(-1, true)));
-  EXPECT_EQ(con.valid, (std::vector<uint8_t>{1, 1, 0, 0}));
+  EXPECT_EQ(Plain(con.valid), (std::vector<uint8_t>{1, 1, 0, 0}));
   EXPECT_EQ(con.values[0], 1.5);
   EXPECT_EQ(con.values[1], -1.0);
   EXPECT_EQ(MakeCon(cond, MakeScalar(1, true), MakeScalar(2, true))->PixelType(), pixel::Int32);
@@ -74,7 +74,7 @@ TEST(Cellwise, ConChoosesABranchAndUnaryConversionsRound) {
   const Tile asInt = EvalAll(MakeUnary(UnaryOp::Int, f));
   EXPECT_EQ(asInt.values[0], -2.0);
   EXPECT_EQ(asInt.values[1], 2.0);
-  EXPECT_EQ(asInt.valid, (std::vector<uint8_t>{1, 1, 0, 0}));
+  EXPECT_EQ(Plain(asInt.valid), (std::vector<uint8_t>{1, 1, 0, 0}));
   const Tile asFloat = EvalAll(MakeUnary(UnaryOp::Float, MemoryInt(g, {16777217, 3, 0, -9999})));
   EXPECT_EQ(asFloat.values[0], 16777216.0);
 }
@@ -93,7 +93,7 @@ TEST(Cellwise, ConstantsFoldAndCarryNoGridOfTheirOwn) {
     EXPECT_EQ(e.description, "A constant raster has no extent");
   }
   const Tile onGrid = EvalAll(MakeScalar(4, true, MakeGrid(3, 2)));
-  EXPECT_EQ(onGrid.values, std::vector<double>(6, 4.0));
+  EXPECT_EQ(Plain(onGrid.values), std::vector<double>(6, 4.0));
 }
 
 TEST(Cellwise, OperandsOnDifferentGridsAreRefused) {

@@ -72,6 +72,12 @@ inline std::vector<double> TestSurface(const GridSpec& g, double noDataShare, ui
   return cells;
 }
 
+// A tile's cells as a plain vector, to compare with a literal.
+template <class T>
+std::vector<T> Plain(const CellVector<T>& cells) {
+  return std::vector<T>(cells.begin(), cells.end());
+}
+
 inline Tile EvalAll(const NodePtr& n, int32_t workers = 1, int32_t bandRows = 0) {
   EvalOptions o;
   o.workers = workers;

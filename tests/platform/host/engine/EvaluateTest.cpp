@@ -102,7 +102,7 @@ TEST(FileSource, ReadsGridAndNoDataThroughGdal) {
   EXPECT_EQ(f->PixelType(), pixel::Float32);
   EXPECT_EQ(SourcePath(f), dir / "f.tif");
   const Tile t = EvalAll(f, 2, 1);
-  EXPECT_EQ(t.valid, (std::vector<uint8_t>{1, 0, 0, 1, 1, 1}));
+  EXPECT_EQ(Plain(t.valid), (std::vector<uint8_t>{1, 0, 0, 1, 1, 1}));
   EXPECT_EQ(t.values[0], 1.5);
   EXPECT_EQ(t.values[2], -9999.0);
 
@@ -111,7 +111,7 @@ TEST(FileSource, ReadsGridAndNoDataThroughGdal) {
   const NodePtr i = MakeFileSource(dir / "i.tif", 0);
   EXPECT_EQ(i->PixelType(), pixel::Int32);
   EXPECT_EQ(i->NoData(), kIntNoData);
-  EXPECT_EQ(EvalAll(i).valid, std::vector<uint8_t>(6, 1));
+  EXPECT_EQ(Plain(EvalAll(i).valid), std::vector<uint8_t>(6, 1));
 
   const struct {
     std::string path;

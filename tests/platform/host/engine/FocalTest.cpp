@@ -140,9 +140,10 @@ TEST(FocalStatistics, SpikesAndInfinitiesStayInTheirOwnWindows) {
             const Reference ref = BruteForce(g, cells, shape, x, y, stat, ignore);
             const size_t k = t.Index(x, y);
             ASSERT_EQ(t.valid[k] != 0, ref.valid) << "cell " << x << "," << y;
-            if (ref.valid)
+            if (ref.valid) {
               ASSERT_NEAR(t.values[k], ref.value, 1e-5 * std::max(1.0, std::fabs(ref.value)))
                   << "cell " << x << "," << y;
+            }
           }
       }
     }

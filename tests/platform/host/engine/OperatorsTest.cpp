@@ -219,11 +219,12 @@ TEST(ExtractionOperator, KeepsTheCellsOfTheSelectedRows) {
     d.Create(z, q, "Value");
     const auto result = ExtractionOperator().Attribute(d);
     EXPECT_EQ(EngineNodeOf(result)->PixelType(), engine::pixel::Int32) << c.where;
-    EXPECT_EQ(Cells(result).valid, c.valid) << c.where;
+    EXPECT_EQ(enginetest::Plain(Cells(result).valid), c.valid) << c.where;
   }
   RasterDescriptor byValue;
   byValue.CreateByValue(z, "Value", Variant(7));
-  EXPECT_EQ(Cells(ExtractionOperator().Attribute(byValue)).valid, (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 1}));
+  EXPECT_EQ(enginetest::Plain(Cells(ExtractionOperator().Attribute(byValue)).valid),
+            (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 1}));
   RasterDescriptor bad;
   QueryFilter q;
   q.SetWhereClause("Value > 2");

@@ -70,7 +70,7 @@ TEST(Rasterize, PointsBurnTheirCellAndNullValuesAreNoData) {
                                 {{"V", fixtures::FieldSpec::Real}}, {{2.5}, {std::monostate{}}, {-1.25}});
   const GridSpec g = MakeGrid(4, 4, 10, 10);
   const Tile t = EvalAll(MakeRasterize(g, ReadFeatures(dir / "pt.shp", "V"), pixel::Float32));
-  EXPECT_EQ(t.valid, (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(Plain(t.valid), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0}));
   EXPECT_EQ(t.values[10], -1.25);
 }
 

@@ -69,7 +69,8 @@ TEST(Warp, AnAnalysisResultWarpsFromTheRowsEachTileNeeds) {
   const std::string dem = std::string(QUARNEL_SOURCE_DIR) + "/data/sample_dem.tif";
   const NodePtr file = MakeFileSource(dem, 0);
   const Tile cells = EvalAll(file);
-  const NodePtr memory = MakeMemorySource(file->Grid(), file->PixelType(), file->NoData(), cells.values, cells.valid);
+  const NodePtr memory =
+      MakeMemorySource(file->Grid(), file->PixelType(), file->NoData(), Plain(cells.values), Plain(cells.valid));
   OGRSpatialReference geographic;
   geographic.importFromEPSG(4326);
   char* wkt = nullptr;
@@ -89,7 +90,7 @@ TEST(Warp, AnAnalysisResultWarpsFromTheRowsEachTileNeeds) {
 TEST(Extract, KeepsOnlyTheListedValues) {
   const GridSpec g = MakeGrid(6, 1);
   const Tile t = EvalAll(MakeExtract(MemoryInt(g, {1, 2, 3, 2, -9999, 5}), {2, 5, 9}));
-  EXPECT_EQ(t.valid, (std::vector<uint8_t>{0, 1, 0, 1, 0, 1}));
+  EXPECT_EQ(Plain(t.valid), (std::vector<uint8_t>{0, 1, 0, 1, 0, 1}));
   EXPECT_EQ(t.values[0], -9999.0);
   EXPECT_EQ(t.values[5], 5.0);
 }
