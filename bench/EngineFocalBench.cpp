@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "platform/host/engine/Evaluate.h"
 #include "platform/host/engine/Focal.h"
@@ -22,7 +23,9 @@ NodePtr MemoryDem() {
   static NodePtr dem = [] {
     NodePtr file = MakeFileSource(DemPath(), 0);
     Tile t = EvaluateTile(file, 0, file->Grid().rows);
-    return MakeMemorySource(file->Grid(), file->PixelType(), file->NoData(), std::move(t.values), std::move(t.valid));
+    return MakeMemorySource(file->Grid(), file->PixelType(), file->NoData(),
+                            std::vector<double>(t.values.begin(), t.values.end()),
+                            std::vector<uint8_t>(t.valid.begin(), t.valid.end()));
   }();
   return dem;
 }
