@@ -1,0 +1,115 @@
+// The runs the classification refuses before its first pass, from records
+// filled by hand (the wizard turns most of them away itself).
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/host/data/RasterDataset.h"
+#include "platform/host/data/Workspace.h"
+#include "platform/host/data/WorkspaceFactory.h"
+#include "shell/clsExtension.h"
+#include "tests/fixtures/Fixtures.h"
+#include "tools/dova_zezars/LandFacetInputs.h"
+#include "tools/dova_zezars/LandFacetState.h"
+
+namespace quarnel {
+namespace {
+
+std::shared_ptr<StatsFileRecord> File(int32_t dimensions, int64_t rows, int64_t columns, std::vector<double> values) {
+  auto file = std::make_shared<StatsFileRecord>();
+  file->Names = {"elev", "slope"};
+  file->Numbers = NumericArray{dimensions, rows, columns, std::move(values)};
+  return file;
+}
+
+TEST(ReadLandFacetInputs, RefusesWhatTheClassificationCannotCarryOut) {
+  fixtures::TempDir dir;
+  fixtures::RasterSpec spec;
+  spec.width = spec.height = 2;
+  fixtures::WriteIntTiff(dir / "t.tif", spec, {1, 2, 2, 1});
+  auto workspace = host::RasterFolderWorkspaceFactory().OpenFromFile(dir.path(), 0);
+  std::ofstream(dir / "cells.dbf") << "";
+  auto band = host::Query<host::RasterWorkspace>(workspace)->OpenRasterDataset("t.tif")->Item(0);
+
+  struct Case {
+    const char* what;
+    std::function<void(ImportStep1Result&, ImportStep2Result&, ImportStep3Result&, clsExtension&)> change;
+    const char* refused;  // nullptr: accepted
+  } cases[] = {
+      {"as filled", [](auto&, auto&, auto&, auto&) {}, nullptr},
+      {"phi 1", [](auto&, auto&, auto&, clsExtension& e) { e.SetfrmImportStep4FuzzinessParam(1); },
+       "The fuzziness parameter is 1;"},
+      {"phi 0.5", [](auto&, auto&, auto&, clsExtension& e) { e.SetfrmImportStep4FuzzinessParam(0.5); },
+       "The fuzziness parameter is 0.5;"},
+      {"one cluster",
+       [](auto&, ImportStep2Result& r2, auto&, auto&) {
+         r2.Centroids = File(2, 1, 2, {0, 0});
+       },
+       "holds 1 cluster(s)"},
+      {"sd 0",
+       [](auto&, ImportStep2Result& r2, auto&, auto&) {
+         r2.Params = File(2, 2, 2, {10, 2, 5, 0});
+       },
+       "variable 'slope' in the Params file is 0;"},
+      {"negative sd",
+       [](auto&, ImportStep2Result& r2, auto&, auto&) {
+         r2.Params = File(2, 2, 2, {10, -2, 5, 1});
+       },
+       "variable 'elev' in the Params file is -2;"},
+      {"three widths",
+       [](auto&, ImportStep2Result& r2, auto&, auto&) {
+         r2.BinWidths = File(1, 3, 1, {1, 1, 1});
+       },
+       "the Bin Widths file holds 3, the Centroids file 2"},
+      {"one layer", [](auto&, auto&, ImportStep3Result& r3, auto&) { r3.Variables.pop_back(); },
+       "the Bin Widths file holds 2, the variable layers 1"},
+      {"existing dBASE table",
+       [&dir](ImportStep1Result& r1, auto&, auto&, auto&) {
+         r1.WriteCellTable = true;
+         r1.TableFormatRow = 0;
+         r1.TableFolder = dir.path();
+         r1.TableFileName = "cells";  // the ".dbf" is the table's own
+       },
+       "cells.dbf already exists"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto r1 = std::make_shared<ImportStep1Result>();
+    r1->CategoricalBand = band;
+    r1->OutputWorkspace = workspace;
+    r1->CategoryRasterValues = {2};
+    auto r2 = std::make_shared<ImportStep2Result>();
+    r2->Centroids = File(2, 2, 2, {0, 0, 1, 1});
+    r2->BinWidths = File(1, 2, 1, {1, 1});
+    r2->Params = File(2, 2, 2, {10, 2, 5, 1});
+    r2->EvalPoints = File(2, 1, 2, {10, 5});
+    auto r3 = std::make_shared<ImportStep3Result>();
+    r3->Variables.resize(2);
+    clsExtension extension;
+    extension.SetfrmImportStep4FuzzinessParam(1.5);
+    c.change(*r1, *r2, *r3, extension);
+    extension.SetfrmImportStep1Return(r1);
+    extension.SetfrmImportStep2Return(r2);
+    extension.SetfrmImportStep3Return(r3);
+    LandFacetState state;
+    try {
+      const LandFacetInputs in = ReadLandFacetInputs(extension, state);
+      EXPECT_EQ(c.refused, nullptr);
+      EXPECT_EQ(in.bins.Values, (std::vector<double>{9, 11, 4, 6}));
+      EXPECT_EQ(state.lngClusterCount, 1);
+    } catch (const LandFacetRefusal& refusal) {
+      ASSERT_NE(c.refused, nullptr) << refusal.description;
+      EXPECT_NE(refusal.description.find(c.refused), std::string::npos) << refusal.description;
+    }
+    // Read or refused, the records are the run's own from here on.
+    EXPECT_FALSE(extension.frmImportStep1Return() || extension.frmImportStep2Return() ||
+                 extension.frmImportStep3Return());
+  }
+}
+
+}  // namespace
+}  // namespace quarnel
