@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/ErrorHandling.h"
+#include "common/TableWindows.h"
 #include "common/Tables.h"
 #include "common/UniqueNames.h"
 #include "platform/host/Arrays.h"
@@ -218,17 +219,7 @@ void CellStatisticsTable::Finish(const ToolContext& context) {
   if (!table_) return;
   auto table = table_;
   Close();
-  auto standalone = std::make_shared<host::StandaloneTable>();
-  standalone->Create(table);
-  context.Document->FocusMap()->AddStandaloneTable(standalone);
-  context.Document->UpdateContents();
-  auto window = std::make_shared<host::TableWindow>();
-  window->SetTable(standalone);
-  window->SetApplication(context.Application);
-  window->SetSelectionAction(2);
-  window->SetShowAliasNames(true);
-  window->SetFieldOrder(0);
-  window->Show(true);
+  ShowStandaloneTable(context, table);
 }
 
 void CellStatisticsTable::Close() {

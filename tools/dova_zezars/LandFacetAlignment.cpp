@@ -1,6 +1,7 @@
 #include "tools/dova_zezars/LandFacetAlignment.h"
 
 #include "common/ErrorHandling.h"
+#include "common/TemplateGrid.h"
 #include "common/TemporaryGrids.h"
 #include "platform/host/analysis/ConstantRasterMaker.h"
 #include "platform/host/analysis/RasterConversionOperator.h"
@@ -23,35 +24,6 @@ namespace quarnel {
 namespace {
 constexpr const char* kSource = "Quarnel.LandFacetFunctions";
 
-bool IsFloatBand(host::RasterBand& band) { return !host::IsIntegerPixelType(band.Properties()->PixelType()); }
-
-// The analysis settings of every operator of pass 1. The template raster
-// itself gives the cell size, so that cells that are not square keep their
-// width and height and the stack lies exactly on the template's grid.
-struct AnalysisSettings {
-  std::shared_ptr<host::SpatialReference> sr;
-  std::shared_ptr<host::Raster> templateRaster;
-  std::shared_ptr<host::Envelope> shrunkExtent;
-
-  void ApplyTo(host::AnalysisEnvironment& op) const {
-    op.SetOutSpatialReference(sr);
-    op.SetCellSize(3, host::Variant(templateRaster));
-    op.SetExtent(3, host::Variant(shrunkExtent), host::Variant(templateRaster));
-  }
-};
-
-// The input's values on the analysis grid, unchanged: an integer input
-// meets an integer 1, so that its values stay exact (single precision would
-// round integers beyond 2^24, and the template's categories are compared
-// exactly); anything else meets the constant 1.0.
-std::shared_ptr<host::RasterBand> Align(host::RasterMathOperator& math, const std::shared_ptr<os::Object>& input,
-                                        bool floatInput, const std::shared_ptr<host::Raster>& one,
-                                        const std::shared_ptr<host::Raster>& integerOne) {
-  auto result = math.Times(input, floatInput ? one : integerOne);
-  if (!result) RaiseError(91, "The alignment returned no raster", kSource);
-  return result->RasterDataset()->Item(0);
-}
-
 }  // namespace
 
 std::shared_ptr<host::Raster> AlignLandFacetInputs(const LandFacetInputs& in, LandFacetState& s, PassProgress& progress,
@@ -60,30 +32,19 @@ std::shared_ptr<host::Raster> AlignLandFacetInputs(const LandFacetInputs& in, La
   auto templateProps = templateBand->Properties();
   const host::PixelPair cell = templateProps->MeanCellSize();
   s.dblCellSize = (cell.X + cell.Y) / 2;
-  AnalysisSettings settings;
-  settings.sr = templateProps->SpatialReference();
-  settings.templateRaster = templateBand->RasterDataset()->CreateDefaultRaster();
-  settings.shrunkExtent = std::make_shared<host::Envelope>(templateProps->Extent());
-  settings.shrunkExtent->Expand(-cell.X / 10, -cell.Y / 10, false);
-  settings.shrunkExtent->AssignSpatialReference(settings.sr);
+  const TemplateGridSettings settings(templateBand);
   s.Hold("pTemplateRaster");
   s.Hold("pTemplateDataset");
   s.Hold("pTemplateProps");
   s.Hold("pTemplateSpRef");
   s.Hold("pEnv");
-
-  auto constants = std::make_shared<host::ConstantRasterMaker>();
-  settings.ApplyTo(*constants);
-  auto one = constants->MakeConstant(1.0, false);
-  auto integerOne = constants->MakeConstant(1.0, true);
+  const TemplateGridAligner aligner(settings);
+  auto& math = aligner.Math();
   s.Hold("pRastMakerOp");
   s.Hold("pOneDataset");
-
-  auto math = std::make_shared<host::RasterMathOperator>();
-  settings.ApplyTo(*math);
   s.Hold("pMathOp");
   auto stack = std::make_shared<host::Raster>();
-  stack->AppendBand(Align(*math, templateBand, IsFloatBand(*templateBand), one, integerOne));
+  stack->AppendBand(aligner.Align(templateBand, IsFloatBand(templateBand)));
   auto stackProps = stack->Properties();
   stackProps->SetResampleMethod(0);
   stackProps->SetSpatialReference(settings.sr);
@@ -101,7 +62,7 @@ std::shared_ptr<host::Raster> AlignLandFacetInputs(const LandFacetInputs& in, La
     if (auto band = std::dynamic_pointer_cast<host::RasterBand>(variable.Layer)) {
       progress.NextStep(variable.ListText);
       s.lngTransformCounter = progress.StepNumber();
-      stack->AppendBand(Align(*math, band, IsFloatBand(*band), one, integerOne));
+      stack->AppendBand(aligner.Align(band, IsFloatBand(band)));
       continue;
     }
     auto layer = std::dynamic_pointer_cast<host::FeatureLayer>(variable.Layer);
@@ -129,9 +90,9 @@ std::shared_ptr<host::Raster> AlignLandFacetInputs(const LandFacetInputs& in, La
     s.Hold("pTempConversionRasterDataset");
     progress.NextStep(name);
     s.lngTransformCounter = progress.StepNumber();
-    const bool floatField = IsFloatBand(*grid->Item(0));
-    auto read = floatField ? math->Float(grid) : math->Int(grid);
-    auto band = Align(*math, read->RasterDataset(), floatField, one, integerOne);
+    const bool floatField = IsFloatBand(grid->Item(0));
+    auto read = floatField ? math.Float(grid) : math.Int(grid);
+    auto band = aligner.Align(read->RasterDataset(), floatField);
     // Computing the statistics takes the cells off the temporary grid.
     band->ComputeStatsAndHist();
     stack->AppendBand(band);

@@ -2,6 +2,7 @@
 
 #include "common/ErrorHandling.h"
 #include "common/Paths.h"
+#include "common/TableWindows.h"
 #include "common/Tables.h"
 #include "common/UniqueNames.h"
 #include "platform/host/Arrays.h"
@@ -148,17 +149,7 @@ void CategoryTables::Finish(int32_t category, const ToolContext& context) {
   if (!open) return;
   Close(*open);
   if (!dbase_) return;
-  auto standalone = std::make_shared<host::StandaloneTable>();
-  standalone->Create(open->table);
-  context.Document->FocusMap()->AddStandaloneTable(standalone);
-  context.Document->UpdateContents();
-  auto window = std::make_shared<host::TableWindow>();
-  window->SetTable(standalone);
-  window->SetApplication(context.Application);
-  window->SetSelectionAction(2);
-  window->SetShowAliasNames(true);
-  window->SetFieldOrder(0);
-  window->Show(true);
+  ShowStandaloneTable(context, open->table);
 }
 
 void CategoryTables::CloseAll() {

@@ -2,6 +2,7 @@
 
 #include "common/ErrorHandling.h"
 #include "common/Paths.h"
+#include "common/TemplateGrid.h"
 #include "common/UniqueNames.h"
 #include "platform/host/analysis/ConstantRasterMaker.h"
 #include "platform/host/analysis/RasterConversionOperator.h"
@@ -22,42 +23,6 @@
 #include "tools/export_r/ExportRequest.h"
 
 namespace quarnel {
-namespace {
-
-bool IsFloatBand(const std::shared_ptr<host::RasterBand>& band) {
-  return !host::IsIntegerPixelType(band->Properties()->PixelType());
-}
-
-// The analysis settings every operator of pass 1 gets, in this order. The
-// template raster itself gives the cell size, so that cells that are not
-// square keep their width and height.
-struct AnalysisSettings {
-  std::shared_ptr<host::SpatialReference> sr;
-  std::shared_ptr<host::Raster> templateRaster;
-  std::shared_ptr<host::Envelope> shrunkExtent;
-  std::shared_ptr<host::FeatureClass> mask;
-
-  void ApplyTo(host::AnalysisEnvironment& op) const {
-    op.SetOutSpatialReference(sr);
-    op.SetCellSize(3, host::Variant(templateRaster));
-    op.SetExtent(3, host::Variant(shrunkExtent), host::Variant(templateRaster));
-    if (mask) op.SetMask(mask);
-  }
-};
-
-// The input's values on the analysis grid. An integer input meets an
-// integer 1, so that its values stay exact (single precision would round
-// integers beyond 2^24); anything else meets the constant 1.0.
-std::shared_ptr<host::Raster> Align(host::RasterMathOperator& math, const std::shared_ptr<os::Object>& input,
-                                    bool floatInput, const std::shared_ptr<host::Raster>& one,
-                                    const std::shared_ptr<host::Raster>& integerOne) {
-  auto result = math.Times(input, floatInput ? one : integerOne);
-  if (!result) RaiseError(91, "The alignment returned no raster");
-  return result;
-}
-
-}  // namespace
-
 bool IsFloatTemplate(const ExportRequest& request) { return IsFloatBand(request.TemplateBand); }
 
 std::shared_ptr<host::Raster> BuildBandStack(const ExportRequest& request, const std::string& folder,
@@ -65,28 +30,18 @@ std::shared_ptr<host::Raster> BuildBandStack(const ExportRequest& request, const
   // Phase 4: the analysis environment and the constants.
   const auto& templateBand = request.TemplateBand;
   auto templateProps = templateBand->Properties();
-  const host::PixelPair cell = templateProps->MeanCellSize();
-  AnalysisSettings settings;
-  settings.sr = templateProps->SpatialReference();
-  settings.templateRaster = templateBand->RasterDataset()->CreateDefaultRaster();
-  settings.shrunkExtent = std::make_shared<host::Envelope>(templateProps->Extent());
-  settings.shrunkExtent->Expand(-cell.X / 10, -cell.Y / 10, false);
-  settings.shrunkExtent->AssignSpatialReference(settings.sr);
+  TemplateGridSettings settings(templateBand);
   if (request.Clip) {
     if (!request.ClipLayer) RaiseError(91, "The clip layer is missing");
     settings.mask = request.ClipLayer->FeatureClass();
     if (!settings.mask) RaiseError(91, "The clip layer '" + request.ClipLayer->Name() + "' has no feature class");
   }
-  auto constants = std::make_shared<host::ConstantRasterMaker>();
-  settings.ApplyTo(*constants);
-  auto one = constants->MakeConstant(1.0, false);
-  auto integerOne = constants->MakeConstant(1.0, true);
+  const TemplateGridAligner aligner(settings);
+  auto& math = aligner.Math();
 
   // Phase 5: the stack and its first band, the template.
-  auto math = std::make_shared<host::RasterMathOperator>();
-  settings.ApplyTo(*math);
   auto stack = std::make_shared<host::Raster>();
-  stack->AppendBand(Align(*math, templateBand, IsFloatBand(templateBand), one, integerOne)->RasterDataset()->Item(0));
+  stack->AppendBand(aligner.Align(templateBand, IsFloatBand(templateBand)));
   auto stackProps = stack->Properties();
   stackProps->SetResampleMethod(0);
   stackProps->SetSpatialReference(settings.sr);
@@ -98,7 +53,7 @@ std::shared_ptr<host::Raster> BuildBandStack(const ExportRequest& request, const
   for (const auto& raster : request.Rasters) {
     progress.NextStep(raster.Label);
     if (!raster.Band) RaiseError(91, "The raster '" + raster.Label + "' has no band");
-    stack->AppendBand(Align(*math, raster.Band, IsFloatBand(raster.Band), one, integerOne)->RasterDataset()->Item(0));
+    stack->AppendBand(aligner.Align(raster.Band, IsFloatBand(raster.Band)));
   }
 
   // Phase 7: the feature rows, each rasterised into a temporary grid in the
@@ -121,9 +76,9 @@ std::shared_ptr<host::Raster> BuildBandStack(const ExportRequest& request, const
     temporaries.Hold(grid);
     progress.NextStep(name);
     const bool floatField = IsFloatBand(grid->Item(0));
-    auto read = floatField ? math->Float(grid) : math->Int(grid);
+    auto read = floatField ? math.Float(grid) : math.Int(grid);
     progress.NextStep(name);
-    auto band = Align(*math, read->RasterDataset(), floatField, one, integerOne)->RasterDataset()->Item(0);
+    auto band = aligner.Align(read->RasterDataset(), floatField);
     // Computing the statistics also takes the cells off the temporary grid.
     band->ComputeStatsAndHist();
     stack->AppendBand(band);

@@ -1,0 +1,54 @@
+#include "common/TemplateGrid.h"
+
+#include "common/ErrorHandling.h"
+#include "platform/host/analysis/ConstantRasterMaker.h"
+#include "platform/host/analysis/RasterMathOperator.h"
+#include "platform/host/data/FeatureClass.h"
+#include "platform/host/data/Geometry.h"
+#include "platform/host/data/Raster.h"
+#include "platform/host/data/RasterBand.h"
+#include "platform/host/data/RasterDataset.h"
+#include "platform/host/data/RasterFormat.h"
+#include "platform/host/data/RasterProperties.h"
+#include "platform/host/data/SpatialReference.h"
+
+namespace quarnel {
+
+bool IsFloatBand(const std::shared_ptr<host::RasterBand>& band) {
+  return !host::IsIntegerPixelType(band->Properties()->PixelType());
+}
+
+TemplateGridSettings::TemplateGridSettings(const std::shared_ptr<host::RasterBand>& templateBand) {
+  auto props = templateBand->Properties();
+  const host::PixelPair cell = props->MeanCellSize();
+  sr = props->SpatialReference();
+  templateRaster = templateBand->RasterDataset()->CreateDefaultRaster();
+  shrunkExtent = std::make_shared<host::Envelope>(props->Extent());
+  shrunkExtent->Expand(-cell.X / 10, -cell.Y / 10, false);
+  shrunkExtent->AssignSpatialReference(sr);
+}
+
+void TemplateGridSettings::ApplyTo(host::AnalysisEnvironment& op) const {
+  op.SetOutSpatialReference(sr);
+  op.SetCellSize(3, host::Variant(templateRaster));
+  op.SetExtent(3, host::Variant(shrunkExtent), host::Variant(templateRaster));
+  if (mask) op.SetMask(mask);
+}
+
+TemplateGridAligner::TemplateGridAligner(const TemplateGridSettings& settings)
+    : math_(std::make_shared<host::RasterMathOperator>()) {
+  host::ConstantRasterMaker constants;
+  settings.ApplyTo(constants);
+  one_ = constants.MakeConstant(1.0, false);
+  integerOne_ = constants.MakeConstant(1.0, true);
+  settings.ApplyTo(*math_);
+}
+
+std::shared_ptr<host::RasterBand> TemplateGridAligner::Align(const std::shared_ptr<os::Object>& input,
+                                                             bool floatInput) const {
+  auto result = math_->Times(input, floatInput ? one_ : integerOne_);
+  if (!result) RaiseError(91, "The alignment returned no raster");
+  return result->RasterDataset()->Item(0);
+}
+
+}  // namespace quarnel
