@@ -51,10 +51,11 @@ eval "$prep"
 /usr/bin/python3 "$here/peer_land_facet.py" classify "$work/in" "$work/numpy.tif"
 echo "# checked: $(/usr/bin/python3 "$here/peer_land_facet.py" compare "$work/in" "$work/numpy.tif" "$work/out/Dova_Zezars"); quarnel peak $(($(cat "$work/peak") / 1024)) MB"
 
-hyperfine --runs "${RUNS:-3}" --style none --export-json "$work/times.json" \
+hyperfine --runs "${RUNS:-3}" --show-output --export-json "$work/times.json" \
   -n quarnel --prepare "$prep" \
   "$host run $work/run.json --command Quarnel.cmdImportFromR --script $work/script.json" \
-  -n numpy "/usr/bin/python3 $here/peer_land_facet.py classify $work/in $work/numpy.tif" >/dev/null
+  -n numpy "/usr/bin/python3 $here/peer_land_facet.py classify $work/in $work/numpy.tif" >"$work/runs.txt" 2>&1 ||
+  { grep -B2 -A6 "Description\|Error" "$work/runs.txt" | head -40; exit 1; }
 
 /usr/bin/python3 - "$work/times.json" <<'PY'
 import json, sys
