@@ -12,7 +12,9 @@
 #include "platform/host/data/Workspace.h"
 #include "platform/host/data/WorkspaceFactory.h"
 #include "shell/clsExtension.h"
+#include "tests/fixtures/Commands.h"
 #include "tests/fixtures/Fixtures.h"
+#include "tools/dova_zezars/CellStatisticsTable.h"
 #include "tools/dova_zezars/LandFacetInputs.h"
 #include "tools/dova_zezars/LandFacetState.h"
 
@@ -109,6 +111,49 @@ TEST(ReadLandFacetInputs, RefusesWhatTheClassificationCannotCarryOut) {
     EXPECT_FALSE(extension.frmImportStep1Return() || extension.frmImportStep2Return() ||
                  extension.frmImportStep3Return());
   }
+}
+
+TEST(CellStatisticsTable, AVariableNamedLikeAMembershipMovesTheMembershipsName) {
+  fixtures::TempDir dir;
+  fixtures::RasterSpec spec;
+  spec.width = spec.height = 2;
+  fixtures::WriteIntTiff(dir / "t.tif", spec, {1, 2, 2, 1});
+  auto workspace = host::RasterFolderWorkspaceFactory().OpenFromFile(dir.path(), 0);
+  auto r1 = std::make_shared<ImportStep1Result>();
+  r1->CategoricalBand = host::Query<host::RasterWorkspace>(workspace)->OpenRasterDataset("t.tif")->Item(0);
+  r1->OutputWorkspace = workspace;
+  r1->BandListName = "classes";
+  r1->WriteCellTable = true;
+  r1->TableFormatRow = 0;
+  r1->TableFolder = dir.path() + "/";  // a trailing separator is not doubled
+  r1->TableFileName = "cells.dbf";
+  auto r2 = std::make_shared<ImportStep2Result>();
+  r2->Centroids = File(2, 2, 1, {0, 1});
+  r2->BinWidths = File(1, 1, 1, {1});
+  r2->Params = File(2, 1, 2, {10, 2});
+  r2->EvalPoints = File(2, 1, 1, {10});
+  auto r3 = std::make_shared<ImportStep3Result>();
+  r3->Variables.resize(1);
+  r3->Variables[0].ShortName = "Cluster1";
+  clsExtension extension;
+  extension.SetfrmImportStep4FuzzinessParam(2);
+  extension.SetfrmImportStep1Return(r1);
+  extension.SetfrmImportStep2Return(r2);
+  extension.SetfrmImportStep3Return(r3);
+  LandFacetState state;
+  const LandFacetInputs in = ReadLandFacetInputs(extension, state);
+  EXPECT_EQ(in.tablePath, dir.path() + "/cells.dbf");
+  {
+    CellStatisticsTable table(in, state, 2);
+    const double values[] = {2, 12};
+    FuzzyValues fuzzy{{0.8, 0.2}, 1, 2, 0.25};
+    table.AddRow(values, 15, -15, true, fuzzy);
+    table.Close();
+  }
+  const auto listed = fixtures::RunCommand("ogrinfo -al " + dir / "cells.dbf" + " 2>&1").output;
+  for (const char* expected : {"Cluster1: Real (20.8)", "Cluster11: Real (20.8)", "Cluster2: Real (20.8)",
+                               "Cluster1 (Real) = 12", "Cluster11 (Real) = 0.8", "Outlier (String) = FALSE"})
+    EXPECT_NE(listed.find(expected), std::string::npos) << expected << "\n" << listed;
 }
 
 }  // namespace
