@@ -11,6 +11,7 @@
 #include "platform/os/Locale.h"
 #include "shell/clsExtension.h"
 #include "ui/AboutSettings.h"
+#include "ui/AnchorObjectList.h"
 
 namespace quarnel {
 
@@ -45,6 +46,17 @@ void PlaceOnScreen(forms::Form& form, double screenFraction, double windowFracti
 void FitHeightToButton(forms::Form& form, forms::Control& button) {
   const int32_t border = os::CLng(static_cast<double>(form.Height() - form.ScaleHeight()));
   form.SetHeight(button.Top() + button.Height() + border);
+}
+
+std::unique_ptr<AnchorObjectList> LoadParameterDialog(forms::Form& form, forms::Control& ok,
+                                                      const std::vector<ControlAnchor>& anchors) {
+  form.SetTopmost(true);
+  PlaceOnScreen(form, 1.0 / 3.0, 1.0 / 3.0);
+  FitHeightToButton(form, ok);
+  auto list = std::make_unique<AnchorObjectList>();
+  for (const auto& a : anchors) list->Item(*a.control).SetAnchors(a.horizontal, a.vertical);
+  list->SetForm(&form);
+  return list;
 }
 
 }  // namespace quarnel

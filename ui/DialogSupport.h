@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace forms {
 class Form;
@@ -19,6 +20,7 @@ class Application;
 
 namespace quarnel {
 
+class AnchorObjectList;
 class clsExtension;
 
 // The application's extension, found by "Quarnel.clsExtension" (error 91
@@ -48,5 +50,16 @@ void Place(C& c, int32_t left, int32_t top, int32_t width, int32_t height, int32
 void OpenUserManual();
 // The window's height becomes the button's bottom plus the non-client height.
 void FitHeightToButton(forms::Form& form, forms::Control& button);
+
+// A control and the horizontal and vertical anchor modes it follows the
+// form's size with.
+struct ControlAnchor {
+  forms::Control* control;
+  int32_t horizontal, vertical;
+};
+// What the parameter dialogs do on loading: topmost, placed a third down the
+// screen, fitted to the OK button, the controls anchored in the given order.
+std::unique_ptr<AnchorObjectList> LoadParameterDialog(forms::Form& form, forms::Control& ok,
+                                                      const std::vector<ControlAnchor>& anchors);
 
 }  // namespace quarnel

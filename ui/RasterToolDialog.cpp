@@ -82,12 +82,7 @@ clsExtension& RasterToolDialog::Extension() const {
 
 void RasterToolDialog::Form_Load() {
   try {
-    SetTopmost(true);
-    PlaceOnScreen(*this, 1.0 / 3.0, 1.0 / 3.0);
-    FitHeightToButton(*this, cmdOK);
-    anchors_ = std::make_unique<AnchorObjectList>();
-    for (const auto& a : Anchors()) anchors_->Item(*a.control).SetAnchors(a.horizontal, a.vertical);
-    anchors_->SetForm(this);
+    anchors_ = LoadParameterDialog(*this, cmdOK, Anchors());
     CheckEnable();
   } catch (...) {
     HandleProcedureError(true, "Form_Load", traits_.source);

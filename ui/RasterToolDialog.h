@@ -48,10 +48,7 @@ class RasterToolDialog : public forms::Form {
     const char* browseTitle;  // of the browse dialog
     const char* rasterWords;  // "You have selected to save your <words> raster as a ..."
   };
-  struct Anchor {
-    forms::Control* control;
-    int32_t horizontal, vertical;
-  };
+  using Anchor = ControlAnchor;
 
   explicit RasterToolDialog(const Traits& traits);
 

@@ -17,8 +17,9 @@ const std::string kCrLf = "\r\n";
 }  // namespace
 
 frmChiSquareRaster::frmChiSquareRaster()
-    : RasterToolDialog({"frmChiSquareRaster", " Chi-Square Transformation Parameters:", kSource, "P_vals",
-                        "Specify Output Chi-Square Raster Dataset", "inverted"}),
+    : RasterToolDialogOf({"frmChiSquareRaster", " Chi-Square Transformation Parameters:", kSource, "P_vals",
+                          "Specify Output Chi-Square Raster Dataset", "inverted"},
+                         &clsExtension::SetfrmChiSquareRasterReturn),
       lblLayer(this, "lblLayer"),
       cbxLayers(this, "cbxLayers"),
       txtDF(this, "txtDF"),
@@ -67,14 +68,7 @@ void frmChiSquareRaster::ArcApplication(const ToolContext& context) {
   try {
     TakeContext(context);
     auto& ext = Extension();
-    cbxLayers.Clear();  // first control access: the form loads here
-    BandList.clear();
-    int32_t preselected = 0;
-    for (auto& entry : ReturnRasterBandEntries(context.Document, preselected)) {
-      cbxLayers.AddItem(entry.text);
-      BandList.push_back(std::move(entry.band));
-    }
-    if (cbxLayers.ListCount() > 0) cbxLayers.SetListIndex(preselected);
+    FillBandList(cbxLayers);
     txtMessage.SetText(
         "This tool will transform a raster of Chi-Square values (i.e. Mahalanobis distance values) to P-values based "
         "on the Chi-Square distribution with N-1 degrees of freedom.  If and only if the N input variables are "
@@ -117,9 +111,7 @@ int32_t frmChiSquareRaster::ChosenRow() {
 
 void frmChiSquareRaster::cmdOK_Click() {
   try {
-    auto& ext = Extension();
-    auto record = std::make_shared<ChiSquareRequest>();
-    returnArray_ = record;
+    auto record = NewRecord();
     const int32_t row = ChosenRow();
     if (row < 0) {
       forms::MsgBox("Problem:" + kCrLf + kCrLf + "'" + cbxLayers.Text() + "' is not a raster layer of the map." +
@@ -132,12 +124,7 @@ void frmChiSquareRaster::cmdOK_Click() {
 
     OutputTarget target;
     if (!ResolveOutput(target)) return;
-    record->FormatKey = target.formatKey;
-    record->FormatName = cbxFormat.Text();
-    record->OutputName = target.name;
-    record->IsGeodatabase = target.isGeodatabase;
-    record->OutputWorkspace = target.workspace;
-    record->FileExtension = target.extension;
+    TakeOutput(*record, target);
     record->LayerText = cbxLayers.List(row);
 
     const auto degrees = DegreesOfFreedom(txtDF.Text());
@@ -151,24 +138,10 @@ void frmChiSquareRaster::cmdOK_Click() {
     record->DegreesOfFreedom = *degrees;
 
     if (!OfferToReplaceExisting(target, txtOutput)) return;
-    ext.SetOutputFormat(cbxFormat.ListIndex());
-    ext.SetDirectoryPath(target.folder);
-    ext.SetShouldContinue(true);
-    ext.SetfrmChiSquareRasterReturn(std::make_shared<ChiSquareRequest>(*record));
-    forms::Unload(*this);
+    Accept(*record, target);
   } catch (...) {
     HandleProcedureError(true, "cmdOK_Click", kSource);
   }
-}
-
-void frmChiSquareRaster::ClearRequest() {
-  Extension().SetfrmChiSquareRasterReturn(nullptr);
-  returnArray_.reset();
-}
-
-void frmChiSquareRaster::ReleaseOwnState() {
-  BandList.clear();
-  returnArray_.reset();
 }
 
 }  // namespace quarnel

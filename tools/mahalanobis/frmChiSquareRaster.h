@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tools/mahalanobis/ChiSquareRequest.h"
-#include "ui/RasterToolDialog.h"
+#include "ui/RasterToolDialogOf.h"
 
 namespace host {
 class RasterBand;
@@ -16,12 +16,11 @@ class RasterBand;
 
 namespace quarnel {
 
-class frmChiSquareRaster : public RasterToolDialog {
+class frmChiSquareRaster : public RasterToolDialogOf<ChiSquareRequest> {
  public:
   frmChiSquareRaster();
 
   void ArcApplication(const ToolContext& context);
-  std::shared_ptr<ChiSquareRequest> ReturnArray() const { return returnArray_; }
 
   forms::Label lblLayer;
   forms::ComboBox cbxLayers;
@@ -35,16 +34,11 @@ class frmChiSquareRaster : public RasterToolDialog {
  protected:
   std::vector<Anchor> Anchors() override;
   void CheckEnable() override;
-  void ClearRequest() override;
-  void ReleaseOwnState() override;
 
  private:
   void cmdOK_Click();
   // The list row of the band: the chosen entry, or the entry whose text was typed.
   int32_t ChosenRow();
-
-  std::vector<std::shared_ptr<host::RasterBand>> BandList;
-  std::shared_ptr<ChiSquareRequest> returnArray_;
 };
 
 }  // namespace quarnel

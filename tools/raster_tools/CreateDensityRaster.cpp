@@ -13,7 +13,6 @@
 
 namespace quarnel {
 namespace {
-constexpr const char* kFile = "Quarn_Functions";
 constexpr const char* kCrLf = "\r\n";
 
 std::string DensityParameterLines(const DensityRequest& request) {
@@ -44,33 +43,23 @@ std::shared_ptr<host::AlgorithmicColorRamp> WhiteToRandomColorRamp() {
 }
 
 std::string CreateDensityRaster(const ToolContext& context, const DensityRequest& request) {
-  std::unique_ptr<RasterToolRun> run;
-  try {
-    run = std::make_unique<RasterToolRun>(context);
+  return RunRasterTool(context, "CreateDensityRaster", [&](RasterToolRun& run) {
     if (request.Radius < 1)
       RaiseError(5, "The neighbourhood radius must be at least 1 cell", "Quarnel.Quarn_Functions");
     if (!request.OutputWorkspace) RaiseError(91, "No output workspace was given", "Quarnel.Quarn_Functions");
-    run->OpenInput(request.Band);
-    run->ShowProgress("Calculating Density of '" + request.CategoryText + "' in Cell Neighborhoods...");
-    const ScanSize size{run->Cols(), run->Rows(), EffectiveRadius(request.Radius, run->Cols(), run->Rows()),
+    run.OpenInput(request.Band);
+    run.ShowProgress("Calculating Density of '" + request.CategoryText + "' in Cell Neighborhoods...");
+    const ScanSize size{run.Cols(), run.Rows(), EffectiveRadius(request.Radius, run.Cols(), run.Rows()),
                         request.ExcludeIfAnyNull};
     const auto runs = CircleRuns(size.radius);
-    run->CreateOutput(request.OutputWorkspace, request.OutputName + request.FileExtension, request.FormatKey);
+    run.CreateOutput(request.OutputWorkspace, request.OutputName + request.FileExtension, request.FormatKey);
     DensityKernel kernel(request.TargetValues, request.ExcludeIfAnyNull, runs);
     RunCircularWindowScan(
-        size, runs, kernel, [&](int32_t, std::vector<double>& v, std::vector<uint8_t>& ok) { run->ReadRow(v, ok); },
-        [&](int32_t y, const std::vector<float>& out) { run->WriteRow(y, out); }, [&] { run->StepProgress(); });
-    auto dataset = run->FinishOutput();
-    run->AddLayer(dataset, request.OutputName, WhiteToRandomColorRamp());
-    run->HideProgress();
-    const std::string report = run->Report("Raster Density Function Complete:", DensityParameterLines(request));
-    run->RefreshMap();
-    return report;
-  } catch (...) {
-    if (run) run->Abandon();
-    HandleProcedureError(true, "CreateDensityRaster", kFile);
-  }
-  return "Function failed...";
+        size, runs, kernel, [&](int32_t, std::vector<double>& v, std::vector<uint8_t>& ok) { run.ReadRow(v, ok); },
+        [&](int32_t y, const std::vector<float>& out) { run.WriteRow(y, out); }, [&] { run.StepProgress(); });
+    return run.Complete(request.OutputName, WhiteToRandomColorRamp(),
+                        "Raster Density Function Complete:", DensityParameterLines(request));
+  });
 }
 
 }  // namespace quarnel

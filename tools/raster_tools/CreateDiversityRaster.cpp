@@ -13,7 +13,6 @@
 
 namespace quarnel {
 namespace {
-constexpr const char* kFile = "Quarn_Functions";
 constexpr const char* kCrLf = "\r\n";
 
 std::string DiversityParameterLines(const DiversityRequest& request) {
@@ -30,35 +29,25 @@ std::string DiversityParameterLines(const DiversityRequest& request) {
 }  // namespace
 
 std::string CreateDiversityRaster(const ToolContext& context, const DiversityRequest& request) {
-  std::unique_ptr<RasterToolRun> run;
-  try {
-    run = std::make_unique<RasterToolRun>(context);
+  return RunRasterTool(context, "CreateDiversityRaster", [&](RasterToolRun& run) {
     if (request.Radius < 1)
       RaiseError(5, "The neighbourhood radius must be at least 1 cell", "Quarnel.Quarn_Functions");
     if (!request.OutputWorkspace) RaiseError(91, "No output workspace was given", "Quarnel.Quarn_Functions");
-    run->OpenInput(request.Band);
-    run->ShowProgress("Calculating Shannon's Index...");
-    const ScanSize size{run->Cols(), run->Rows(), EffectiveRadius(request.Radius, run->Cols(), run->Rows()),
+    run.OpenInput(request.Band);
+    run.ShowProgress("Calculating Shannon's Index...");
+    const ScanSize size{run.Cols(), run.Rows(), EffectiveRadius(request.Radius, run.Cols(), run.Rows()),
                         request.ExcludeIfAnyNull};
     const auto runs = CircleRuns(size.radius);
-    run->CreateOutput(request.OutputWorkspace, request.OutputName + request.FileExtension, request.FormatKey);
+    run.CreateOutput(request.OutputWorkspace, request.OutputName + request.FileExtension, request.FormatKey);
     ShannonKernel kernel(runs);
     RunCircularWindowScan(
-        size, runs, kernel, [&](int32_t, std::vector<double>& v, std::vector<uint8_t>& ok) { run->ReadRow(v, ok); },
-        [&](int32_t y, const std::vector<float>& out) { run->WriteRow(y, out); }, [&] { run->StepProgress(); });
-    run->Status()->SetMessage(0, "Calculating Raster Statistics...");
+        size, runs, kernel, [&](int32_t, std::vector<double>& v, std::vector<uint8_t>& ok) { run.ReadRow(v, ok); },
+        [&](int32_t y, const std::vector<float>& out) { run.WriteRow(y, out); }, [&] { run.StepProgress(); });
+    run.Status()->SetMessage(0, "Calculating Raster Statistics...");
     context.Application->DoEvents();
-    auto dataset = run->FinishOutput();
-    run->AddLayer(dataset, request.OutputName, GreenYellowRedRamp());
-    run->HideProgress();
-    const std::string report = run->Report("Shannon's Index Function Complete:", DiversityParameterLines(request));
-    run->RefreshMap();
-    return report;
-  } catch (...) {
-    if (run) run->Abandon();
-    HandleProcedureError(true, "CreateDiversityRaster", kFile);
-  }
-  return "Function failed...";
+    return run.Complete(request.OutputName, GreenYellowRedRamp(),
+                        "Shannon's Index Function Complete:", DiversityParameterLines(request));
+  });
 }
 
 }  // namespace quarnel

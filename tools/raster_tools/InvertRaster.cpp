@@ -13,7 +13,6 @@
 
 namespace quarnel {
 namespace {
-constexpr const char* kFile = "Quarn_Functions";
 constexpr const char* kCrLf = "\r\n";
 
 std::string InvertParameterLines(const InvertRequest& request) {
@@ -42,33 +41,23 @@ float InvertedCell(double value, bool valid, double add) {
 }
 
 std::string InvertRaster(const ToolContext& context, const InvertRequest& request) {
-  std::unique_ptr<RasterToolRun> run;
-  try {
-    run = std::make_unique<RasterToolRun>(context);
+  return RunRasterTool(context, "InvertRaster", [&](RasterToolRun& run) {
     if (!request.OutputWorkspace) RaiseError(91, "No output workspace was given", "Quarnel.Quarn_Functions");
-    run->OpenInput(request.Band);
-    run->ShowProgress("Inverting '" + request.LayerText + "'...");
-    run->CreateOutput(request.OutputWorkspace, request.OutputName + request.FileExtension, request.FormatKey);
+    run.OpenInput(request.Band);
+    run.ShowProgress("Inverting '" + request.LayerText + "'...");
+    run.CreateOutput(request.OutputWorkspace, request.OutputName + request.FileExtension, request.FormatKey);
     std::vector<double> values;
     std::vector<uint8_t> valid;
-    std::vector<float> out(static_cast<size_t>(run->Cols()));
-    for (int32_t y = 0; y < run->Rows(); ++y) {
-      run->StepProgress();
-      run->ReadRow(values, valid);
-      for (int32_t x = 0; x < run->Cols(); ++x) out[x] = InvertedCell(values[x], valid[x] != 0, request.AddValue);
-      run->WriteRow(y, out);
+    std::vector<float> out(static_cast<size_t>(run.Cols()));
+    for (int32_t y = 0; y < run.Rows(); ++y) {
+      run.StepProgress();
+      run.ReadRow(values, valid);
+      for (int32_t x = 0; x < run.Cols(); ++x) out[x] = InvertedCell(values[x], valid[x] != 0, request.AddValue);
+      run.WriteRow(y, out);
     }
-    auto dataset = run->FinishOutput();
-    run->AddLayer(dataset, request.OutputName, GreenYellowRedRamp());
-    run->HideProgress();
-    const std::string report = run->Report("Invert Raster Function Complete:", InvertParameterLines(request));
-    run->RefreshMap();
-    return report;
-  } catch (...) {
-    if (run) run->Abandon();
-    HandleProcedureError(true, "InvertRaster", kFile);
-  }
-  return "Function failed...";
+    return run.Complete(request.OutputName, GreenYellowRedRamp(),
+                        "Invert Raster Function Complete:", InvertParameterLines(request));
+  });
 }
 
 }  // namespace quarnel

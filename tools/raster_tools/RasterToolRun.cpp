@@ -147,6 +147,16 @@ std::string RasterToolRun::Report(const std::string& title, const std::string& p
          ReturnTimeElapsed(began_, completed);
 }
 
+std::string RasterToolRun::Complete(const std::string& name, const std::shared_ptr<host::ColorRamp>& ramp,
+                                    const std::string& title, const std::string& parameterLines) {
+  auto dataset = FinishOutput();
+  AddLayer(dataset, name, ramp);
+  HideProgress();
+  const std::string report = Report(title, parameterLines);
+  RefreshMap();
+  return report;
+}
+
 void RasterToolRun::Abandon() noexcept {
   try {
     HideProgress();
@@ -164,6 +174,19 @@ void RasterToolRun::Abandon() noexcept {
     }
   } catch (...) {
   }
+}
+
+std::string RunRasterTool(const ToolContext& context, const char* procedure,
+                          const std::function<std::string(RasterToolRun&)>& body) {
+  std::unique_ptr<RasterToolRun> run;
+  try {
+    run = std::make_unique<RasterToolRun>(context);
+    return body(*run);
+  } catch (...) {
+    if (run) run->Abandon();
+    HandleProcedureError(true, procedure, "Quarn_Functions");
+  }
+  return "Function failed...";
 }
 
 }  // namespace quarnel

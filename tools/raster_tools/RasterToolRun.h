@@ -7,6 +7,7 @@
 // created, so a failed run leaves nothing half-written behind.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +70,12 @@ class RasterToolRun {
   // rule and the elapsed-time lines, the end time taken now.
   std::string Report(const std::string& title, const std::string& parameterLines) const;
 
+  // The end of a run whose rows are written: the output finished, its layer
+  // `name` added over the ramp, the bar hidden, the report made, the map
+  // refreshed; the report.
+  std::string Complete(const std::string& name, const std::shared_ptr<host::ColorRamp>& ramp, const std::string& title,
+                       const std::string& parameterLines);
+
   // The error path: progress bar hidden, a created output deleted. Never throws.
   void Abandon() noexcept;
 
@@ -94,5 +101,11 @@ class RasterToolRun {
   int32_t bandFilled_ = 0;
   bool created_ = false;
 };
+
+// One run of the raster tool `procedure`: `body` does the work on a new run
+// and returns the report. On any error the run is abandoned, the error is
+// reported, and the result is "Function failed...".
+std::string RunRasterTool(const ToolContext& context, const char* procedure,
+                          const std::function<std::string(RasterToolRun&)>& body);
 
 }  // namespace quarnel

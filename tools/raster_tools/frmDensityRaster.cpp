@@ -32,8 +32,9 @@ std::optional<int32_t> RadiusOf(const std::string& text) {
 }  // namespace
 
 frmDensityRaster::frmDensityRaster()
-    : RasterToolDialog({"frmDensityRaster", " Density Raster Parameters:", kSource, "Density",
-                        "Specify Output Density Raster Dataset", "Density"}),
+    : RasterToolDialogOf({"frmDensityRaster", " Density Raster Parameters:", kSource, "Density",
+                          "Specify Output Density Raster Dataset", "Density"},
+                         &clsExtension::SetfrmDensityReturn),
       lblRasters(this, "lblRasters"),
       lbxLayers(this, "lbxLayers"),
       lblRasterFields(this, "lblRasterFields"),
@@ -194,8 +195,7 @@ void frmDensityRaster::CheckEnable() {
 void frmDensityRaster::cmdOK_Click() {
   try {
     auto& ext = Extension();
-    auto record = std::make_shared<DensityRequest>();
-    returnArray_ = record;
+    auto record = NewRecord();
     const int32_t layerRow = lbxLayers.ListIndex();
     const int32_t fieldRow = lbxFields.ListIndex();
     if (layerRow < 0 || layerRow >= static_cast<int32_t>(BandList.size()) || fieldRow < 0)
@@ -226,12 +226,7 @@ void frmDensityRaster::cmdOK_Click() {
 
     OutputTarget target;
     if (!ResolveOutput(target)) return;
-    record->FormatKey = target.formatKey;
-    record->FormatName = cbxFormat.Text();
-    record->OutputName = target.name;
-    record->IsGeodatabase = target.isGeodatabase;
-    record->OutputWorkspace = target.workspace;
-    record->FileExtension = target.extension;
+    TakeOutput(*record, target);
     if (!OfferToReplaceExisting(target, txtOutput)) return;
 
     const auto radius = RadiusOf(txtCells.Text());
@@ -246,27 +241,17 @@ void frmDensityRaster::cmdOK_Click() {
 
     ext.SetDensNbrhoodSize(record->Radius);
     ext.SetExcludeIfAnyNull(record->ExcludeIfAnyNull);
-    ext.SetOutputFormat(cbxFormat.ListIndex());
-    ext.SetDirectoryPath(target.folder);
-    ext.SetShouldContinue(true);
-    ext.SetfrmDensityReturn(std::make_shared<DensityRequest>(*record));
-    forms::Unload(*this);
+    Accept(*record, target);
   } catch (...) {
     HandleProcedureError(true, "cmdOK_Click", kSource);
   }
 }
 
-void frmDensityRaster::ClearRequest() {
-  Extension().SetfrmDensityReturn(nullptr);
-  returnArray_.reset();
-}
-
 void frmDensityRaster::ReleaseOwnState() {
-  BandList.clear();
+  RasterToolDialogOf::ReleaseOwnState();
   LayerTexts.clear();
   FieldList.clear();
   NumericValues.clear();
-  returnArray_.reset();
 }
 
 }  // namespace quarnel

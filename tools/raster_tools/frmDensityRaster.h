@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tools/raster_tools/RasterToolRequests.h"
-#include "ui/RasterToolDialog.h"
+#include "ui/RasterToolDialogOf.h"
 
 namespace host {
 class Field;
@@ -20,14 +20,12 @@ class RasterBand;
 
 namespace quarnel {
 
-class frmDensityRaster : public RasterToolDialog {
+class frmDensityRaster : public RasterToolDialogOf<DensityRequest> {
  public:
   frmDensityRaster();
 
   // Fills the dialog from the map and the remembered settings.
   void ArcApplication(const ToolContext& context);
-  // The record the last OK built; null after Cancel.
-  std::shared_ptr<DensityRequest> ReturnArray() const { return returnArray_; }
 
   forms::Label lblRasters;
   forms::ListBox lbxLayers;
@@ -44,7 +42,6 @@ class frmDensityRaster : public RasterToolDialog {
  protected:
   std::vector<Anchor> Anchors() override;
   void CheckEnable() override;
-  void ClearRequest() override;
   void ReleaseOwnState() override;
 
  private:
@@ -53,11 +50,9 @@ class frmDensityRaster : public RasterToolDialog {
   void cmdOK_Click();
   bool FieldIsText(int32_t row) const;
 
-  std::vector<std::shared_ptr<host::RasterBand>> BandList;
   std::vector<std::string> LayerTexts;
   std::vector<std::shared_ptr<host::Field>> FieldList;
   std::vector<double> NumericValues;  // behind rows 1 ... of cbxValue
-  std::shared_ptr<DensityRequest> returnArray_;
 };
 
 }  // namespace quarnel

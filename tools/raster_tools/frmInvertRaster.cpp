@@ -17,8 +17,9 @@ const std::string kCrLf = "\r\n";
 }  // namespace
 
 frmInvertRaster::frmInvertRaster()
-    : RasterToolDialog({"frmInvertRaster", " Invert Raster Parameters:", kSource, "Invert",
-                        "Specify Output Inverted Raster Dataset", "inverted"}),
+    : RasterToolDialogOf({"frmInvertRaster", " Invert Raster Parameters:", kSource, "Invert",
+                          "Specify Output Inverted Raster Dataset", "inverted"},
+                         &clsExtension::SetfrmInvertReturn),
       lblLayer(this, "lblLayer"),
       cbxLayers(this, "cbxLayers"),
       chkAdd(this, "chkAdd"),
@@ -65,14 +66,7 @@ void frmInvertRaster::ArcApplication(const ToolContext& context) {
   try {
     TakeContext(context);
     auto& ext = Extension();
-    cbxLayers.Clear();  // first control access: the form loads here
-    BandList.clear();
-    int32_t preselected = 0;
-    for (auto& entry : ReturnRasterBandEntries(context.Document, preselected)) {
-      cbxLayers.AddItem(entry.text);
-      BandList.push_back(std::move(entry.band));
-    }
-    if (cbxLayers.ListCount() > 0) cbxLayers.SetListIndex(preselected);
+    FillBandList(cbxLayers);
     txtMessage.SetText(
         "This tool will mathematically invert the raster by inverting each cell value (i.e. Inverse X = 1/X).  Any "
         "cells with 0-value will automatically be converted to 'NoData' because you cannot divide a value by 0.  "
@@ -111,8 +105,7 @@ void frmInvertRaster::CheckEnable() {
 void frmInvertRaster::cmdOK_Click() {
   try {
     auto& ext = Extension();
-    auto record = std::make_shared<InvertRequest>();
-    returnArray_ = record;
+    auto record = NewRecord();
     const int32_t row = cbxLayers.ListIndex();
     if (row < 0 || row >= static_cast<int32_t>(BandList.size()))
       RaiseError(9, "No raster layer is selected", std::string("Quarnel.") + kSource);
@@ -120,12 +113,7 @@ void frmInvertRaster::cmdOK_Click() {
 
     OutputTarget target;
     if (!ResolveOutput(target)) return;
-    record->FormatKey = target.formatKey;
-    record->FormatName = cbxFormat.Text();
-    record->OutputName = target.name;
-    record->IsGeodatabase = target.isGeodatabase;
-    record->OutputWorkspace = target.workspace;
-    record->FileExtension = target.extension;
+    TakeOutput(*record, target);
     record->LayerText = cbxLayers.List(row);
 
     double constant = 0;
@@ -148,24 +136,10 @@ void frmInvertRaster::cmdOK_Click() {
     ext.SetfrmInvertShouldAdd(add);
 
     if (!OfferToReplaceExisting(target, txtOutput)) return;
-    ext.SetOutputFormat(cbxFormat.ListIndex());
-    ext.SetDirectoryPath(target.folder);
-    ext.SetShouldContinue(true);
-    ext.SetfrmInvertReturn(std::make_shared<InvertRequest>(*record));
-    forms::Unload(*this);
+    Accept(*record, target);
   } catch (...) {
     HandleProcedureError(true, "cmdOK_Click", kSource);
   }
-}
-
-void frmInvertRaster::ClearRequest() {
-  Extension().SetfrmInvertReturn(nullptr);
-  returnArray_.reset();
-}
-
-void frmInvertRaster::ReleaseOwnState() {
-  BandList.clear();
-  returnArray_.reset();
 }
 
 }  // namespace quarnel

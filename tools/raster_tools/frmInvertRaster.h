@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tools/raster_tools/RasterToolRequests.h"
-#include "ui/RasterToolDialog.h"
+#include "ui/RasterToolDialogOf.h"
 
 namespace host {
 class RasterBand;
@@ -15,12 +15,11 @@ class RasterBand;
 
 namespace quarnel {
 
-class frmInvertRaster : public RasterToolDialog {
+class frmInvertRaster : public RasterToolDialogOf<InvertRequest> {
  public:
   frmInvertRaster();
 
   void ArcApplication(const ToolContext& context);
-  std::shared_ptr<InvertRequest> ReturnArray() const { return returnArray_; }
 
   forms::Label lblLayer;
   forms::ComboBox cbxLayers;
@@ -31,14 +30,9 @@ class frmInvertRaster : public RasterToolDialog {
  protected:
   std::vector<Anchor> Anchors() override;
   void CheckEnable() override;
-  void ClearRequest() override;
-  void ReleaseOwnState() override;
 
  private:
   void cmdOK_Click();
-
-  std::vector<std::shared_ptr<host::RasterBand>> BandList;
-  std::shared_ptr<InvertRequest> returnArray_;
 };
 
 }  // namespace quarnel

@@ -14,8 +14,9 @@ const std::string kCrLf = "\r\n";
 }  // namespace
 
 frmLayerID::frmLayerID()
-    : RasterToolDialog({"frmLayerID", " Shannon's Index Parameters:", kSource, "Shannon",
-                        "Specify Output Shannon's Index Raster Dataset", "Shannon's Index"}),
+    : RasterToolDialogOf({"frmLayerID", " Shannon's Index Parameters:", kSource, "Shannon",
+                          "Specify Output Shannon's Index Raster Dataset", "Shannon's Index"},
+                         &clsExtension::SetfrmLayerIDReturn),
       lblLayer(this, "lblLayer"),
       lbxLayers(this, "lbxLayers"),
       lblNbrHoodSize(this, "lblNbrHoodSize"),
@@ -66,14 +67,7 @@ void frmLayerID::ArcApplication(const ToolContext& context) {
     auto& ext = Extension();
     ext.SetfrmLayerIDReturn(nullptr);
     ext.SetShouldContinue(false);
-    lbxLayers.Clear();  // first control access: the form loads here
-    BandList.clear();
-    int32_t preselected = 0;
-    for (auto& entry : ReturnRasterBandEntries(context.Document, preselected)) {
-      lbxLayers.AddItem(entry.text);
-      BandList.push_back(std::move(entry.band));
-    }
-    if (lbxLayers.ListCount() > 0) lbxLayers.SetListIndex(preselected);
+    FillBandList(lbxLayers);
     txtMessage.SetText(
         "This tool will calculate Shannon's Index for all cells within a specified circular neighborhood.  In "
         "general, higher values reflect more diversity and better balance among unique values.  There are "
@@ -101,8 +95,7 @@ void frmLayerID::CheckEnable() {
 void frmLayerID::cmdOK_Click() {
   try {
     auto& ext = Extension();
-    auto record = std::make_shared<DiversityRequest>();
-    returnArray_ = record;
+    auto record = NewRecord();
     const int32_t row = lbxLayers.ListIndex();
     if (row < 0 || row >= static_cast<int32_t>(BandList.size()))
       RaiseError(9, "No raster layer is selected", std::string("Quarnel.") + kSource);
@@ -119,36 +112,17 @@ void frmLayerID::cmdOK_Click() {
 
     OutputTarget target;
     if (!ResolveOutput(target)) return;
-    record->FormatKey = target.formatKey;
-    record->FormatName = cbxFormat.Text();
-    record->OutputName = target.name;
-    record->IsGeodatabase = target.isGeodatabase;
-    record->OutputWorkspace = target.workspace;
-    record->FileExtension = target.extension;
+    TakeOutput(*record, target);
     record->LayerText = lbxLayers.List(row);
     record->ExcludeIfAnyNull = chkNull.Value() == 1;
     if (!OfferToReplaceExisting(target, txtOutput, false)) return;
 
-    ext.SetOutputFormat(cbxFormat.ListIndex());
-    ext.SetDirectoryPath(target.folder);
-    ext.SetShouldContinue(true);
     ext.SetNeighborhoodSize(record->Radius);
     ext.SetExcludeIfAnyNull(record->ExcludeIfAnyNull);
-    ext.SetfrmLayerIDReturn(std::make_shared<DiversityRequest>(*record));
-    forms::Unload(*this);
+    Accept(*record, target);
   } catch (...) {
     HandleProcedureError(true, "cmdOK_Click", kSource);
   }
-}
-
-void frmLayerID::ClearRequest() {
-  Extension().SetfrmLayerIDReturn(nullptr);
-  returnArray_.reset();
-}
-
-void frmLayerID::ReleaseOwnState() {
-  BandList.clear();
-  returnArray_.reset();
 }
 
 }  // namespace quarnel

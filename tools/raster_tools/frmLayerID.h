@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tools/raster_tools/RasterToolRequests.h"
-#include "ui/RasterToolDialog.h"
+#include "ui/RasterToolDialogOf.h"
 
 namespace host {
 class RasterBand;
@@ -15,12 +15,11 @@ class RasterBand;
 
 namespace quarnel {
 
-class frmLayerID : public RasterToolDialog {
+class frmLayerID : public RasterToolDialogOf<DiversityRequest> {
  public:
   frmLayerID();
 
   void ArcApplication(const ToolContext& context);
-  std::shared_ptr<DiversityRequest> ReturnArray() const { return returnArray_; }
 
   forms::Label lblLayer;
   forms::ListBox lbxLayers;
@@ -32,14 +31,9 @@ class frmLayerID : public RasterToolDialog {
  protected:
   std::vector<Anchor> Anchors() override;
   void CheckEnable() override;
-  void ClearRequest() override;
-  void ReleaseOwnState() override;
 
  private:
   void cmdOK_Click();
-
-  std::vector<std::shared_ptr<host::RasterBand>> BandList;
-  std::shared_ptr<DiversityRequest> returnArray_;
 };
 
 }  // namespace quarnel

@@ -22,6 +22,7 @@
 #include "platform/os/Locale.h"
 #include "shell/clsExtension.h"
 #include "tools/tpi/NeighborhoodChoice.h"
+#include "ui/BandList.h"
 #include "ui/CornerGrip.h"
 #include "ui/DialogSupport.h"
 
@@ -186,12 +187,7 @@ clsExtension& TerrainParameterDialog::Extension() const {
 
 void TerrainParameterDialog::Form_Load() {
   try {
-    SetTopmost(true);
-    PlaceOnScreen(*this, 1.0 / 3.0, 1.0 / 3.0);
-    FitHeightToButton(*this, cmdOK);
-    anchors_ = std::make_unique<AnchorObjectList>();
-    for (const auto& a : Anchors()) anchors_->Item(*a.control).SetAnchors(a.horizontal, a.vertical);
-    anchors_->SetForm(this);
+    anchors_ = LoadParameterDialog(*this, cmdOK, Anchors());
     CheckEnable();
   } catch (...) {
     HandleProcedureError(true, "Form_Load", traits_.source);
@@ -214,14 +210,7 @@ void TerrainParameterDialog::Form_Unload(int& cancel) {
 void TerrainParameterDialog::FillCommon(const ToolContext& context) {
   context_ = context;
   auto& ext = Extension();
-  cbxLayers.Clear();  // first control access: the form loads here
-  BandList.clear();
-  int32_t preselected = 0;
-  for (auto& entry : ReturnRasterBandEntries(context_.Document, preselected)) {
-    cbxLayers.AddItem(entry.text);
-    BandList.push_back(std::move(entry.band));
-  }
-  if (cbxLayers.ListCount() > 0) cbxLayers.SetListIndex(preselected);
+  FillBandList(cbxLayers, context_.Document, BandList);
 
   FillInstructions();
   output_.Fill(context_, cbxFormat, txtOutput, traits_.defaultBaseName, hWnd());

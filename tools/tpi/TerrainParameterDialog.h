@@ -84,10 +84,7 @@ class TerrainParameterDialog : public forms::Form {
     // What the tool writes, for OK to refuse a format that cannot keep it.
     OutputCells cells = OutputCells::Float32Surface;
   };
-  struct Anchor {
-    forms::Control* control;
-    int32_t horizontal, vertical;
-  };
+  using Anchor = ControlAnchor;
 
   explicit TerrainParameterDialog(const Traits& traits);
 
