@@ -41,6 +41,13 @@ std::shared_ptr<host::Application> NewApplication() {
   return application;
 }
 
+bool KnowsCommand(host::Application& application, const Arguments& args) {
+  if (application.FindCommand(args.command)) return true;
+  PrintError("'" + args.command + "' is not a command of the library ('quarnel-host menu " + args.document +
+             "' lists them)");
+  return false;
+}
+
 void PrintReport(forms::Form& form) {
   if (form.Name() != "frmReportDialog") return;
   auto* box = dynamic_cast<forms::RichTextBox*>(form.Control("txtReport"));

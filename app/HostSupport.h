@@ -47,6 +47,9 @@ LoadedExtension LoadExtension(const std::string& libraryPath);
 // A new application whose error-report dialog shows through the current driver.
 std::shared_ptr<host::Application> NewApplication();
 
+// Whether the library has the command args.command; says where to look when not.
+bool KnowsCommand(host::Application& application, const Arguments& args);
+
 // The report viewer's text on standard output (other forms print nothing).
 void PrintReport(forms::Form& form);
 

@@ -5,21 +5,14 @@
 #include "app/HostCommands.h"
 #include "app/HostSupport.h"
 #include "platform/host/app/Application.h"
+#include "platform/host/app/MenuNodes.h"
 
 namespace app {
 
 namespace {
 
-bool HoldsCommand(const host::MenuNode& node) {
-  if (node.kind == host::MenuNode::Kind::Command) return true;
-  for (const auto& child : node.children)
-    if (HoldsCommand(child)) return true;
-  return false;
-}
-
 void PrintMenu(const host::MenuNode& node, int depth) {
-  // A menu whose commands are all still to come would only be a dead end.
-  if (node.kind == host::MenuNode::Kind::Menu && !HoldsCommand(node)) return;
+  if (node.kind == host::MenuNode::Kind::Menu && !host::HoldsCommand(node)) return;
   std::string indent(static_cast<size_t>(depth) * 2, ' ');
   if (node.groupStart) std::printf("%s----\n", indent.c_str());
   std::string line = indent + host::StripAccessKeys(node.caption);

@@ -88,9 +88,7 @@ int RunCommandForm(const Arguments& args) {
     return finish(kExitUsage);
   }
 
-  if (!application->FindCommand(args.command)) {
-    PrintError("'" + args.command + "' is not a command of the library ('quarnel-host menu " + args.document +
-               "' lists them)");
+  if (!KnowsCommand(*application, args)) {
     application->Shutdown();
     return finish(kExitUsage);
   }

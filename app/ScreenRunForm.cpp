@@ -33,9 +33,7 @@ int RunCommandOnScreen(const Arguments& args) {
     return status;
   };
   if (!Succeeds([&] { application->Start(extension.registry, args.document); })) return finish(kExitUsage);
-  if (!application->FindCommand(args.command)) {
-    PrintError("'" + args.command + "' is not a command of the library ('quarnel-host menu " + args.document +
-               "' lists them)");
+  if (!KnowsCommand(*application, args)) {
     application->Shutdown();
     return finish(kExitUsage);
   }

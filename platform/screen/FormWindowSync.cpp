@@ -22,6 +22,7 @@
 #include "platform/forms/RichTextBox.h"
 #include "platform/forms/TabStrip.h"
 #include "platform/forms/TextControls.h"
+#include "platform/host/app/Application.h"
 #include "platform/screen/FormWindow.h"
 #include "platform/screen/LineWidget.h"
 #include "platform/screen/RichTextHtml.h"
@@ -32,19 +33,8 @@ namespace screen {
 
 namespace {
 
-// A label shows "&" as the access key's underline; "&&" is a literal "&".
-QString LabelText(const std::string& caption) {
-  QString out;
-  const QString s = Q(caption);
-  for (int i = 0; i < s.size(); ++i) {
-    if (s[i] == QChar('&')) {
-      if (i + 1 < s.size() && s[i + 1] == QChar('&')) out += QChar('&'), ++i;
-      continue;
-    }
-    out += s[i];
-  }
-  return out;
-}
+// A label shows its caption without the access key's "&" ("&&" is a literal "&").
+QString LabelText(const std::string& caption) { return Q(host::StripAccessKeys(caption)); }
 
 Qt::Alignment HorizontalAlignment(int alignment) {
   if (alignment == 1) return Qt::AlignRight;

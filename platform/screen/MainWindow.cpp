@@ -14,6 +14,7 @@
 #include "platform/host/app/Layer.h"
 #include "platform/host/app/Map.h"
 #include "platform/host/app/MapDocument.h"
+#include "platform/host/app/MenuNodes.h"
 #include "platform/host/app/StatusBar.h"
 #include "platform/host/render/Bitmap.h"
 #include "platform/screen/MapView.h"
@@ -22,13 +23,6 @@
 namespace screen {
 
 namespace {
-
-bool HoldsCommand(const host::MenuNode& node) {
-  if (node.kind == host::MenuNode::Kind::Command) return true;
-  for (const auto& child : node.children)
-    if (HoldsCommand(child)) return true;
-  return false;
-}
 
 QIcon IconOf(host::ICommand& command) {
   const host::BitmapImage* bits = host::BitmapPixels(command.Bitmap());
@@ -82,7 +76,7 @@ QAction* MainWindow::CommandAction(const host::MenuNode& node) {
 
 void MainWindow::AddItems(QMenu& menu, const host::MenuNode& node) {
   for (const auto& child : node.children) {
-    if (!HoldsCommand(child)) continue;  // a submenu with no working command would be a dead end
+    if (!host::HoldsCommand(child)) continue;  // a submenu with no working command would be a dead end
     if (child.groupStart && !menu.isEmpty()) menu.addSeparator();
     if (child.kind == host::MenuNode::Kind::Command) {
       menu.addAction(CommandAction(child));
@@ -108,11 +102,11 @@ void MainWindow::BuildMenus() {
   QAction* quit = file->addAction(QStringLiteral("E&xit"));
   QObject::connect(quit, &QAction::triggered, this, [this] { close(); });
   for (const auto& toolbar : application_->Toolbars()) {
-    if (!HoldsCommand(toolbar)) continue;
+    if (!host::HoldsCommand(toolbar)) continue;
     QToolBar* bar = addToolBar(Q(host::StripAccessKeys(toolbar.caption)));
     bar->setObjectName(Q(toolbar.progID));
     for (const auto& item : toolbar.children) {
-      if (!HoldsCommand(item)) continue;
+      if (!host::HoldsCommand(item)) continue;
       if (item.kind == host::MenuNode::Kind::Command) {
         bar->addAction(CommandAction(item));
         continue;

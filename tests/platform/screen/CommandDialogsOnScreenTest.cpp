@@ -1,8 +1,10 @@
 // The library's own dialogs on screen: the TPI dialog and the 3-class wizard
 // driven with real clicks and keys through the same choices as the sample
 // scripts; what they write must be what the scripted runs write.
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,8 @@
 #include "app/HostSupport.h"
 #include "platform/forms/RichTextBox.h"
 #include "platform/host/app/Application.h"
+#include "platform/screen/MainWindow.h"
+#include "platform/screen/MapView.h"
 #include "tests/fixtures/HostScripts.h"
 #include "tests/platform/screen/ScreenTestSupport.h"
 
@@ -105,6 +109,14 @@ class CommandsOnScreen : public OnScreen {
     QTest::keyClicks(edit, QString::fromStdString(text));
     EXPECT_EQ(edit->text().toStdString(), text);
   }
+  // The sample scripts' first choices: the DEM, plain TPI, a circle of 10 cells.
+  void ChooseNeighbourhood(forms::Form& f) {
+    Pick(f, "cbxLayers", "sample_dem");
+    Pick(f, "cbxTPIOption", "TPI");
+    Pick(f, "cbxNbrHoodType", "Circle");
+    Pick(f, "cbxSizeUnits", "Cells");
+    Retype(f, "txtNbr1", "10");
+  }
   void Press(forms::Form& form, const std::string& control) {
     auto* button = Widget<QPushButton>(form, control);
     ASSERT_NE(button, nullptr) << control;
@@ -127,11 +139,7 @@ TEST_F(CommandsOnScreen, TheTPIDialogOnScreenWritesTheScriptedRaster) {
   std::string report;
   driver->WhenShown("frmBasicTPI", [&](forms::Form& f) {
     EXPECT_TRUE(QTest::qWaitForWindowExposed(driver->WindowOf(f)));
-    Pick(f, "cbxLayers", "sample_dem");
-    Pick(f, "cbxTPIOption", "TPI");
-    Pick(f, "cbxNbrHoodType", "Circle");
-    Pick(f, "cbxSizeUnits", "Cells");
-    Retype(f, "txtNbr1", "10");
+    ChooseNeighbourhood(f);
     Pick(f, "cbxFormat", "TIFF File");
     Press(f, "cmdOK");
   });
@@ -152,11 +160,7 @@ TEST_F(CommandsOnScreen, TheThreeClassWizardOnScreenWritesTheScriptedRaster) {
   std::string report;
   driver->WhenShown("frmSlope3", [&](forms::Form& f) {
     EXPECT_TRUE(QTest::qWaitForWindowExposed(driver->WindowOf(f)));
-    Pick(f, "cbxLayers", "sample_dem");
-    Pick(f, "cbxTPIOption", "TPI");
-    Pick(f, "cbxNbrHoodType", "Circle");
-    Pick(f, "cbxSizeUnits", "Cells");
-    Retype(f, "txtNbr1", "10");
+    ChooseNeighbourhood(f);
     Press(f, "cmdReset");  // the class names show on top until answered
     // The class names were answered (below) and the wizard is back.
     Retype(f, "txtThreshA", "-5");
@@ -184,6 +188,37 @@ TEST_F(CommandsOnScreen, TheThreeClassWizardOnScreenWritesTheScriptedRaster) {
   EXPECT_NE(Timeless(scripted, root / "script").find(Timeless(report, root / "screen")), std::string::npos)
       << report << "\n---\n"
       << scripted;
+}
+
+TEST_F(CommandsOnScreen, AMenuCommandInTheWindowAddsItsLayerToTheListAndTheMap) {
+  driver->WhenShown("frmBasicTPI", [&](forms::Form& f) {
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(driver->WindowOf(f)));
+    ChooseNeighbourhood(f);
+    Pick(f, "cbxFormat", "TIFF File");
+    Press(f, "cmdOK");
+  });
+  std::string report;
+  ReadReport(report);
+  const auto extension = app::LoadExtension(app::DefaultLibraryPath());
+  auto application = app::NewApplication();
+  const std::string doc = (root / "screen" / "sample_map.json").string();
+  application->Start(extension.registry, doc);
+  {
+    screen::MainWindow window(application, doc);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* tpi = window.findChild<QAction*>("Quarnel.cmdTPI");
+    ASSERT_NE(tpi, nullptr);
+    tpi->trigger();
+    ASSERT_EQ(window.LayerList().count(), 2);
+    EXPECT_EQ(window.LayerList().item(0)->text(), "TPI");
+    const QImage& drawn = window.View().Image();
+    EXPECT_NE(drawn.pixelColor(drawn.width() / 2, drawn.height() / 2), QColor(Qt::white));
+    application->SaveDocument(doc);
+  }
+  application->Shutdown();
+  EXPECT_FALSE(report.empty());
+  EXPECT_TRUE(fs::exists(root / "screen" / "TPI.tif"));
 }
 
 }  // namespace

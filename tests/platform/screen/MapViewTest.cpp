@@ -1,0 +1,148 @@
+// The map view: raster layers drawn through their renderers, checked pixel
+// by pixel at cells of known value; and the desktop window around it.
+#include <gdal_priv.h>
+#include <gdal_rat.h>
+
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <fstream>
+#include <iterator>
+
+#include "platform/host/app/Application.h"
+#include "platform/host/app/ClassRegistry.h"
+#include "platform/host/app/Layer.h"
+#include "platform/host/app/Map.h"
+#include "platform/host/app/MapDocument.h"
+#include "platform/host/render/ColorRamp.h"
+#include "platform/host/render/Renderer.h"
+#include "platform/screen/MainWindow.h"
+#include "platform/screen/MapRendering.h"
+#include "platform/screen/MapView.h"
+#include "tests/fixtures/Fixtures.h"
+#include "tests/platform/screen/ScreenTestSupport.h"
+
+namespace screentest {
+namespace {
+
+std::shared_ptr<host::RgbColor> Rgb(int r, int g, int b) { return std::make_shared<host::RgbColor>(r, g, b); }
+
+QColor PixelAtCell(const QImage& image, int col, int row, int cellPx) {
+  return image.pixelColor(col * cellPx + cellPx / 2, row * cellPx + cellPx / 2);
+}
+
+class MapDrawing : public OnScreen {
+ protected:
+  fixtures::TempDir dir;
+  fixtures::RasterSpec spec;
+  MapDrawing() {
+    spec.width = 4;
+    spec.height = 2;
+    spec.geotransform = {0, 10, 0, 20, 0, -10};  // 40 x 20 map units: one pixel a unit at 40 x 20 pixels
+  }
+  std::shared_ptr<host::RasterLayer> Layer(const std::string& path) {
+    auto layer = std::make_shared<host::RasterLayer>();
+    layer->CreateFromFilePath(path);
+    return layer;
+  }
+};
+
+TEST_F(MapDrawing, AStretchRendererColoursEachCellByItsPlaceOnTheRamp) {
+  // Cells 0..6 and one NoData over a 7-colour ramp: value v takes colour v.
+  fixtures::WriteFloatTiff(dir / "dem.tif", spec, {0, 1, 2, 3, 4, 5, 6, -9999});
+  auto layer = Layer(dir / "dem.tif");
+  auto ramp = std::make_shared<host::AlgorithmicColorRamp>();
+  ramp->SetFromColor(Rgb(0, 0, 255));
+  ramp->SetToColor(Rgb(210, 70, 0));
+  ramp->SetSize(7);
+  bool ok = false;
+  ramp->CreateRamp(ok);
+  ASSERT_TRUE(ok);
+  auto stretch = std::make_shared<host::StretchRenderer>();
+  stretch->SetColorRamp(ramp);
+  layer->SetRenderer(stretch);
+  host::Map map;
+  map.AddLayer(layer);
+  const QImage image = screen::RenderMap(map, QSize(40, 20), Qt::white);
+  for (int v = 0; v < 7; ++v) {
+    SCOPED_TRACE(v);
+    const auto& c = *ramp->Color(v);
+    EXPECT_EQ(PixelAtCell(image, v % 4, v / 4, 10), QColor(c.Red(), c.Green(), c.Blue()));
+  }
+  EXPECT_EQ(PixelAtCell(image, 3, 1, 10), QColor(Qt::white));  // NoData shows what lies below
+}
+
+TEST_F(MapDrawing, AUniqueValueRendererFillsEachClassWithItsColourThroughTheAttributeTable) {
+  fixtures::WriteIntTiff(dir / "classes.tif", spec, {1, 2, 3, 1, 2, 3, 9, 1});
+  {
+    // The class names live in the raster's attribute table, as the slope-position tools write them.
+    GDALDataset* ds = static_cast<GDALDataset*>(GDALOpen((dir / "classes.tif").c_str(), GA_Update));
+    GDALDefaultRasterAttributeTable rat;
+    rat.CreateColumn("Value", GFT_Integer, GFU_MinMax);
+    rat.CreateColumn("Class_Name", GFT_String, GFU_Name);
+    const char* names[] = {"Valleys", "Slopes", "Ridges"};
+    for (int i = 0; i < 3; ++i) {
+      rat.SetValue(i, 0, i + 1);
+      rat.SetValue(i, 1, names[i]);
+    }
+    ds->GetRasterBand(1)->SetDefaultRAT(&rat);
+    GDALClose(ds);
+  }
+  auto layer = Layer(dir / "classes.tif");
+  auto unique = std::make_shared<host::UniqueValueRenderer>();
+  unique->SetField(0, "Class_Name");
+  const std::vector<std::pair<std::string, QColor>> classes = {
+      {"Valleys", QColor(0, 90, 200)}, {"Slopes", QColor(240, 220, 120)}, {"Ridges", QColor(160, 40, 20)}};
+  unique->SetClassCount(0, 3);
+  for (int i = 0; i < 3; ++i) {
+    unique->SetValue(0, i, classes[i].first);
+    auto symbol = std::make_shared<host::SimpleFillSymbol>();
+    symbol->SetColor(Rgb(classes[i].second.red(), classes[i].second.green(), classes[i].second.blue()));
+    unique->SetSymbol(0, i, symbol);
+  }
+  layer->SetRenderer(unique);
+  host::Map map;
+  map.AddLayer(layer);
+  const QImage image = screen::RenderMap(map, QSize(40, 20), Qt::white);
+  const int cells[] = {1, 2, 3, 1, 2, 3, 9, 1};
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    const QColor expected = cells[i] == 9 ? QColor(Qt::white) : classes[cells[i] - 1].second;  // 9 has no class
+    EXPECT_EQ(PixelAtCell(image, i % 4, i / 4, 10), expected);
+  }
+}
+
+TEST_F(MapDrawing, TheWindowListsTheLayersDrawsThemAndAsksBeforeClosingAChangedDocument) {
+  fixtures::WriteFloatTiff(dir / "dem.tif", spec, {0, 1, 2, 3, 4, 5, 6, 7});
+  auto application = std::make_shared<host::Application>();
+  const std::string doc = dir / "map.json";
+  application->Start(std::make_shared<host::ClassRegistry>(), "");
+  application->Document()->AddLayer(Layer(dir / "dem.tif"));
+  screen::MainWindow window(application, doc);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_EQ(window.LayerList().count(), 1);
+  EXPECT_EQ(window.LayerList().item(0)->text(), "dem.tif");
+  // A grey stretch without a renderer: the lowest cell black, the highest white.
+  const QImage& drawn = window.View().Image();
+  const screen::MapFrame frame = screen::FitMap(*application->Document()->FocusMap(), drawn.size());
+  EXPECT_EQ(drawn.pixelColor(frame.ToPixel(5, 15).toPoint()), QColor(0, 0, 0));
+  EXPECT_EQ(drawn.pixelColor(frame.ToPixel(35, 5).toPoint()), QColor(255, 255, 255));
+
+  // The document changed (a layer was added): closing asks; Cancel keeps the window.
+  AnswerNextDialog([](QWidget* d) {
+    QTest::mouseClick(qobject_cast<QMessageBox*>(d)->button(QMessageBox::Cancel), Qt::LeftButton);
+  });
+  EXPECT_FALSE(window.close());
+  AnswerNextDialog(
+      [](QWidget* d) { QTest::mouseClick(qobject_cast<QMessageBox*>(d)->button(QMessageBox::Yes), Qt::LeftButton); });
+  EXPECT_TRUE(window.close());
+  std::ifstream saved(doc);
+  std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("dem.tif"), std::string::npos) << text;
+  application->Shutdown();
+}
+
+}  // namespace
+}  // namespace screentest
