@@ -73,13 +73,14 @@ double StoredValue(int32_t type, double v) {
 }
 
 // Calls `consume` on the band's rows in steps of `step` rows. An engine result
-// not yet materialised is evaluated by all workers and its rows go straight
-// into the buffer; anything else is read block by block.
+// is evaluated by all workers and its rows go straight into the buffer;
+// anything else is read block by block.
 void ForEachRowStep(const BandSource& source, int32_t step, std::vector<double>& values, std::vector<uint8_t>& valid,
                     const std::function<void(int32_t r, int32_t h)>& consume) {
   const auto& g = source.dataset->Grid();
   auto* engineResult = dynamic_cast<EngineRasterDataset*>(source.dataset.get());
-  if (!engineResult || engineResult->IsMaterialised() || engineResult->Node()->IsScalar()) {
+  // (A materialised result's node reads its scratch file.)
+  if (!engineResult || engineResult->Node()->IsScalar()) {
     for (int32_t r = 0; r < g.rows; r += step) {
       const int32_t h = std::min(step, g.rows - r);
       source.dataset->ReadBlock(source.band, 0, r, g.cols, h, values.data(), valid.data());
@@ -114,7 +115,11 @@ std::vector<Accumulator> StreamInto(const std::vector<BandSource>& bands, int32_
   const int32_t step = 256;
   std::vector<double> values(static_cast<size_t>(g.cols) * step);
   std::vector<uint8_t> valid(values.size());
+  // Float cells go to GDAL as floats (a plain copy into its blocks), once
+  // every one of them, NoData included, is a float already.
+  std::vector<float> floats(type == pixel_type::Float ? values.size() : 0);
   for (size_t k = 0; k < bands.size(); ++k) {
+    const bool asFloats = !floats.empty() && static_cast<double>(static_cast<float>(noData[k])) == noData[k];
     ForEachRowStep(bands[k], step, values, valid, [&](int32_t r, int32_t h) {
       size_t n = static_cast<size_t>(g.cols) * h;
       for (size_t i = 0; i < n; ++i) {
@@ -135,7 +140,10 @@ std::vector<Accumulator> StreamInto(const std::vector<BandSource>& bands, int32_
       GDALRasterBand* band = out->GetRasterBand(static_cast<int>(k) + 1);
       // The step's blocks go to the file (and its compression) at once: left
       // in GDAL's cache until the close, a large raster's would fill memory.
-      if (band->RasterIO(GF_Write, 0, r, g.cols, h, values.data(), g.cols, h, GDT_Float64, 0, 0, nullptr) != CE_None ||
+      if (asFloats) std::copy_n(values.data(), n, floats.data());
+      void* cells = asFloats ? static_cast<void*>(floats.data()) : static_cast<void*>(values.data());
+      if (band->RasterIO(GF_Write, 0, r, g.cols, h, cells, g.cols, h, asFloats ? GDT_Float32 : GDT_Float64, 0, 0,
+                         nullptr) != CE_None ||
           band->FlushCache(false) != CE_None)
         ThrowError(err::WriteFailed, "RasterDataset", "Cannot write the raster", &capture);
     });

@@ -1,5 +1,7 @@
 #include "platform/host/data/RasterStatistics.h"
 
+#include <gdal_priv.h>
+
 #include <cmath>
 #include <exception>
 #include <map>
@@ -65,12 +67,16 @@ void CountEqualBins(RasterBand& band, StatsResult& s) {
   const int32_t step = 256;
   const int32_t steps = (g.rows + step - 1) / step;
   // Counts the steps k = first, first + stride, ... of `source` into `bins`.
-  auto count = [&](RasterDataset& source, int32_t first, int32_t stride, std::vector<uint64_t>& bins) {
+  // `dropBlocks`: the source is a handle of this pass alone, whose blocks
+  // would only fill GDAL's cache with a copy of the file.
+  auto count = [&](RasterDataset& source, int32_t first, int32_t stride, std::vector<uint64_t>& bins, bool dropBlocks) {
     std::vector<double> values(static_cast<size_t>(g.cols) * step);
     std::vector<uint8_t> valid(values.size());
+    auto* handle = dropBlocks ? static_cast<GDALDataset*>(source.GdalHandle()) : nullptr;
     for (int32_t k = first; k < steps; k += stride) {
       const int32_t r = k * step, h = std::min(step, g.rows - r);
       source.ReadBlock(band.Index(), 0, r, g.cols, h, values.data(), valid.data());
+      if (handle) handle->GetRasterBand(band.Index() + 1)->FlushCache(false);
       const size_t n = static_cast<size_t>(g.cols) * h;
       for (size_t i = 0; i < n; ++i) {
         if (!valid[i]) continue;
@@ -86,7 +92,7 @@ void CountEqualBins(RasterBand& band, StatsResult& s) {
   const bool ownHandles =
       workers > 1 && !ds->IsWritable() && !file.empty() && os::PathExists(file) && !os::IsDirectory(file);
   if (!ownHandles) {
-    count(*ds, 0, 1, s.histogram);
+    count(*ds, 0, 1, s.histogram, false);
     return;
   }
   std::vector<std::vector<uint64_t>> bins(workers, std::vector<uint64_t>(256, 0));
@@ -96,7 +102,7 @@ void CountEqualBins(RasterBand& band, StatsResult& s) {
     pool.emplace_back([&, w] {
       try {
         auto own = OpenRasterFile(nullptr, FileNameOf(file), file);
-        count(*own, w, workers, bins[w]);
+        count(*own, w, workers, bins[w], true);
       } catch (...) {
         failures[w] = std::current_exception();
       }

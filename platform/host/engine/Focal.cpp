@@ -119,10 +119,12 @@ struct RowAccumulator {
   std::vector<double> s1, s2, flatValue;
   std::vector<int32_t> n, missing;
   std::vector<uint8_t> flat;  // 0 no valid cell yet, 1 flat so far, 2 not flat
+  int32_t undecided = 0;      // cells whose window may still be flat
 
   void Reset(int32_t cols) {
     s1.assign(cols, 0.0), s2.assign(cols, 0.0), flatValue.assign(cols, 0.0);
     n.assign(cols, 0), missing.assign(cols, 0), flat.assign(cols, 0);
+    undecided = cols;
   }
 };
 
@@ -212,26 +214,30 @@ class FocalNode final : public Node {
       AddSums<false>(p, o, run, cols, xBegin, inBegin, inEnd, xEnd);
       if (spikes) AddSpikes<false>(p, o, z, c, run, cols, xBegin, xEnd);
     }
+    // Once no window of the row can be flat, the later runs have nothing
+    // to look at here.
+    if (acc.undecided == 0) return;
     const int32_t* pv = &p.count[o];
     const int32_t* pc = &p.changes[o];
     const int32_t* nv = &p.nextValid[o];
     const int32_t* lv = &p.prevValid[o];
     double* fv = acc.flatValue.data();
     uint8_t* flat = acc.flat.data();
+    int32_t decided = 0;
     for (int32_t x = xBegin; x < xEnd; ++x) {
       const uint8_t st = flat[x];
       if (st == 2) continue;
       const int32_t a = std::max(0, x + run.i0), b = std::min(cols - 1, x + run.i1);
       if (pv[b + 1] == pv[a]) continue;
       const int32_t f = nv[a], l = lv[b];
-      if (pc[l + 1] != pc[f + 1]) {
+      if (pc[l + 1] != pc[f + 1] || (st == 1 && fv[x] != z[f])) {
         flat[x] = 2;
+        ++decided;
       } else if (st == 0) {
         flat[x] = 1, fv[x] = z[f];
-      } else if (fv[x] != z[f]) {
-        flat[x] = 2;
       }
     }
+    acc.undecided -= decided;
   }
 
   // A run without valid cells adds exactly 0 to the sums (its prefix values
