@@ -48,9 +48,8 @@ TableSaveOptions TypedTablePath(const std::string& text) {
   return location;
 }
 
-std::array<TableSaveOptions, 5> DefaultTableLocations(const std::string& directoryPath,
-                                                      const std::string& directoryType,
-                                                      const std::string& documentFolder) {
+TableSaveOptions DefaultTableLocation(const std::string& directoryPath, const std::string& directoryType,
+                                      const std::string& documentFolder, const DefaultTableName& names) {
   int32_t kind = 0;
   bool geodatabaseNames = false;
   if (directoryType == "Shapefile" || directoryType.empty()) {
@@ -70,28 +69,30 @@ std::array<TableSaveOptions, 5> DefaultTableLocations(const std::string& directo
     kind = kDbaseTable;
   }
 
-  std::array<TableSaveOptions, 5> locations;
+  TableSaveOptions location;
   if (kind == kDbaseTable) {
     if (path.empty() || !IsSeparator(path.back())) path += "/";
-    for (size_t k = 0; k < locations.size(); ++k) {
-      const std::string name = geodatabaseNames ? kDefaultTableNames[k].geodatabase : kDefaultTableNames[k].folder;
-      TableSaveOptions& location = locations[k];
-      location.FullPath = MakeUniquedBASEName(path + name);
-      location.WorkspacePath = WithoutFinalSeparator(ReturnDir(location.FullPath));
-      location.TableName = ReturnFilename(location.FullPath);
-      location.TableKind = kDbaseTable;
-    }
-    return locations;
+    location.FullPath = MakeUniquedBASEName(path + (geodatabaseNames ? names.geodatabase : names.folder));
+    location.WorkspacePath = WithoutFinalSeparator(ReturnDir(location.FullPath));
+    location.TableName = ReturnFilename(location.FullPath);
+    location.TableKind = kDbaseTable;
+    return location;
   }
   path = WithoutFinalSeparator(path);
   const auto workspace = host::FileGeodatabaseWorkspaceFactory().OpenFromFile(path, 0);
-  for (size_t k = 0; k < locations.size(); ++k) {
-    TableSaveOptions& location = locations[k];
-    location.TableName = MakeUniqueGDBTableName(workspace, kDefaultTableNames[k].geodatabase);
-    location.FullPath = path + "/" + location.TableName;
-    location.WorkspacePath = path;
-    location.TableKind = kFileGeodatabaseTable;
-  }
+  location.TableName = MakeUniqueGDBTableName(workspace, names.geodatabase);
+  location.FullPath = path + "/" + location.TableName;
+  location.WorkspacePath = path;
+  location.TableKind = kFileGeodatabaseTable;
+  return location;
+}
+
+std::array<TableSaveOptions, 5> DefaultTableLocations(const std::string& directoryPath,
+                                                      const std::string& directoryType,
+                                                      const std::string& documentFolder) {
+  std::array<TableSaveOptions, 5> locations;
+  for (size_t k = 0; k < locations.size(); ++k)
+    locations[k] = DefaultTableLocation(directoryPath, directoryType, documentFolder, kDefaultTableNames[k]);
   return locations;
 }
 

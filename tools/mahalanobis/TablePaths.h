@@ -45,6 +45,10 @@ std::array<TableSaveOptions, 5> DefaultTableLocations(const std::string& directo
                                                       const std::string& directoryType,
                                                       const std::string& documentFolder);
 
+// The same for one table of the given default names.
+TableSaveOptions DefaultTableLocation(const std::string& directoryPath, const std::string& directoryType,
+                                      const std::string& documentFolder, const DefaultTableName& names);
+
 // The kind of a location the save dialog reports by its category; nothing
 // for a category no table can go into.
 std::optional<int32_t> TableKindOfCategory(const std::string& category);

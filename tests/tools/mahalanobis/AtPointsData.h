@@ -114,9 +114,13 @@ class AtPointsSession : public MahalSession {
     fixtures::WritePointShapefile(dir_ / "samples.shp", statistics_data::Points(),
                                   {{"PID", fixtures::FieldSpec::Integer}, {"VAL", fixtures::FieldSpec::Real}}, rows);
     arguments.insert(arguments.end(), {"--features", dir_ / "samples.shp"});
+    arguments.insert(arguments.end(), extra_.begin(), extra_.end());
     OpenMap(arguments);
     extension_->SetShouldContinue(true);
   }
+
+  // More layer arguments of `quarnel-host new`, set before SetUp.
+  std::vector<std::string> extra_;
 
   std::shared_ptr<host::StandaloneTable> Table(const std::string& name) const {
     const auto map = application_->Document()->FocusMap();

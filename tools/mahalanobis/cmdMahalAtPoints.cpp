@@ -1,0 +1,111 @@
+#include "tools/mahalanobis/cmdMahalAtPoints.h"
+
+#include "common/ErrorHandling.h"
+#include "platform/host/app/Application.h"
+#include "platform/host/app/MapDocument.h"
+#include "shell/ClassRegistration.h"
+#include "shell/WizardLoop.h"
+#include "shell/clsExtension.h"
+#include "tools/mahalanobis/MahalanobisAtPoints.h"
+#include "tools/mahalanobis/frmCovSourceVector.h"
+#include "tools/mahalanobis/frmGridLayersBasic.h"
+#include "tools/mahalanobis/frmPointOutputOptions.h"
+#include "ui/frmKelProgressMeter.h"
+#include "ui/frmReportDialog.h"
+
+namespace quarnel {
+namespace {
+
+const ClassRegistrar registrar("cmdMahalAtPoints", [] { return std::make_shared<cmdMahalAtPoints>(); });
+
+constexpr int32_t kWizardExit = 4;
+
+// What the Mahalanobis wizards leave in the extension; the Spearman
+// options belong to the statistics wizard alone and are kept.
+void ClearWizardRecords(clsExtension& extension) {
+  extension.SetfrmCovReloadParams(nullptr);
+  extension.SetfrmCovSourceReturn(nullptr);
+  extension.SetfrmGridLayersReturn(nullptr);
+  extension.SetStatsSaveCorrelationOptions(nullptr);
+  extension.SetStatsSaveCovOptions(nullptr);
+  extension.SetStatsSaveInvCovOptions(nullptr);
+  extension.SetStatsSaveMeansOptions(nullptr);
+  extension.SetStatsSavePearsonOptions(nullptr);
+  extension.SetStatsSaveCorrelation(false);
+  extension.SetStatsSaveCov(false);
+  extension.SetStatsSaveInvCov(false);
+  extension.SetStatsSaveMeans(false);
+  extension.SetStatsSavePearson(false);
+  extension.SetfrmMahalVectorSource(nullptr);
+  extension.SetfrmMahalOutputOptions(nullptr);
+}
+
+void ClearRunRecords(clsExtension& extension) {
+  extension.SetProgressMeterForm(nullptr);
+  extension.SetfrmMahalOutputOptions(nullptr);
+  extension.SetfrmMahalVectorSource(nullptr);
+  extension.SetfrmGridLayersReturn(nullptr);
+}
+
+// True when the wizard ended with the last step's OK.
+bool RunWizard(const ToolContext& context) {
+  clsExtension& extension = *context.Extension;
+  auto source = forms::MakeForm<frmCovSourceVector>();
+  source->ArcApplication(context);
+  auto variables = forms::MakeForm<frmGridLayersBasic>();
+  variables->ArcApplication(context);
+  auto output = forms::MakeForm<frmPointOutputOptions>();
+  output->ArcApplication(context);
+  output->PointFeatureLayer(nullptr);
+  RunWizardLoop(extension, kWizardExit,
+                {[&] {
+                   source->Show(forms::vbModal);
+                   // Step 3 lists the fields of the layer step 1 chose.
+                   if (!extension.ShouldContinue()) return;
+                   const auto chosen = extension.frmMahalVectorSource();
+                   output->PointFeatureLayer(chosen && chosen->Points ? chosen->Points->Layer : nullptr);
+                   // Taking the layer runs the step's activation, which counts
+                   // as a cancel until its own buttons say otherwise; step 1
+                   // did end with Next.
+                   extension.SetShouldContinue(true);
+                 },
+                 [&] { variables->Show(forms::vbModal); }, [&] { output->Show(forms::vbModal); }});
+  forms::Unload(*source);
+  forms::Unload(*variables);
+  forms::Unload(*output);
+  return extension.ShouldContinue();
+}
+
+}  // namespace
+
+void cmdMahalAtPoints::OnClick() {
+  try {
+    if (!application_ || !document_ || !extension_)
+      RaiseError(host::err::ObjectNotSet, "The command has no application, document or extension",
+                 "Quarnel." + SourceName());
+    clsExtension& extension = *extension_;
+    ClearWizardRecords(extension);
+    const ToolContext context{application_, document_, extension_, kPointsWizard};
+    if (RunWizard(context)) {
+      // The meter stays on the screen, when the computation leaves it there,
+      // until the report is closed.
+      auto meter = forms::MakeForm<frmKelProgressMeter>();
+      extension.SetProgressMeterForm(meter);
+      const std::string report = MahalanobisAtPoints(extension, application_, document_);
+      extension.SetProgressMeterForm(nullptr);
+      auto viewer = forms::MakeForm<frmReportDialog>();
+      viewer->txtReport.SetTextRTF(report);
+      viewer->txtReport.SetLocked(false);
+      viewer->SetCaption("Analysis Report:");
+      viewer->Show(forms::vbModal);
+      document_->UpdateDocument();
+      application_->EndCommand(true);
+    }
+    ClearRunRecords(extension);
+  } catch (...) {
+    if (extension_) ClearRunRecords(*extension_);
+    HandleProcedureError(true, "ICommand_OnClick", SourceName());
+  }
+}
+
+}  // namespace quarnel
