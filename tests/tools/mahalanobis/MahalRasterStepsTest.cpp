@@ -322,6 +322,40 @@ TEST_F(RasterWizardSteps, ExistingTablesShowTheirOrderAndRefuseAnotherNumberOfVa
   EXPECT_EQ(result->Variables.size(), 2u);
 }
 
+TEST_F(RasterWizardSteps, ASourceInAnotherReferenceIsAskedAboutInTheSurfacesWords) {
+  OpenMap(WriteLandscape(dir_));
+  auto source = std::make_shared<SampleSourceResult>();
+  source->SourceKind = kSourcePoints;
+  source->Points = std::make_shared<PointSourceRecord>();
+  source->Points->Layer = Named<host::FeatureLayer>("points_geo");
+  extension_->SetfrmCovSourceReturn(source);
+  ShowVariables([&](frmGridLayers& s, forms::Actions& act) {
+    EXPECT_TRUE(s.optExact.Visible());
+    EXPECT_EQ(s.TabStrip1.Tabs().Count(), 2);
+    AddRasters(s, act, {0});
+    act.SetText(s.txtOutput, dir_ / "dist");
+    for (const char* answer : {"cmdCancel", "cmdYes"}) {
+      driver_->OnModal("frmMsgBox", [&](forms::Form& box, forms::Actions& a) {
+        EXPECT_EQ(box.Caption(), "PROBLEM - Multiple Spatial References:");
+        const auto text = static_cast<forms::TextBox*>(box.Control("txtMessage"))->Text();
+        for (const char* words :
+             {"sample locations (points_geo) lies in a different projection than one or more of your Mahalanobis "
+              "datasets.",
+              "first input dataset (a) as well as use this projection for the final Mahalanobis Surface grid.  ",
+              "  1] a    (RASTER Dataset)"})
+          EXPECT_NE(text.find(words), std::string::npos) << words << "\n" << text;
+        a.Press(*box.Control(answer));
+      });
+      act.Press(s.cmdOK);
+      EXPECT_EQ(s.Visible(), answer == std::string("cmdCancel"));
+    }
+  });
+  const auto result = extension_->frmGridLayersReturn();
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->UseExactCellValue);
+  EXPECT_FALSE(extension_->UseInterpCellValue());
+}
+
 TEST_F(RasterWizardSteps, ABrowsedDatasetStandsForItsFolderAndOtherCategoriesAreRefused) {
   OpenMap(WriteLandscape(dir_));
   ShowVariables([&](frmGridLayers& s, forms::Actions& act) {
