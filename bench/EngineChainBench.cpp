@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/FusedMahalanobis.h"
 #include "bench/support/PeakMemory.h"
 #include "bench/support/VariableRasters.h"
 #include "platform/host/engine/Cellwise.h"
@@ -91,45 +92,11 @@ void BM_MahalanobisDirect(benchmark::State& state) {
   double checksum = 0;
   for (auto _ : state) {
     std::vector<double> partial(workers, 0.0);
-    std::vector<std::thread> pool;
-    for (int w = 0; w < workers; ++w) {
-      pool.emplace_back([&, w] {
-        std::vector<GDALRasterBandH> bands;
-        std::vector<GDALDatasetH> handles;
-        for (const auto& p : in.paths) {
-          handles.push_back(GDALOpen(p.c_str(), GA_ReadOnly));
-          bands.push_back(GDALGetRasterBand(handles.back(), 1));
-        }
-        std::vector<float> cells(static_cast<size_t>(kVars) * kBand * kSize);
-        std::vector<float> out(static_cast<size_t>(kBand) * kSize);
-        double d[kVars];
-        for (int y0 = w * kBand; y0 < kSize; y0 += workers * kBand) {
-          const int h = std::min(kBand, kSize - y0);
-          const size_t n = static_cast<size_t>(h) * kSize;
-          for (int v = 0; v < kVars; ++v)
-            if (GDALRasterIO(bands[v], GF_Read, 0, y0, kSize, h, &cells[v * n], kSize, h, GDT_Float32, 0, 0) != CE_None)
-              std::abort();
-          for (size_t k = 0; k < n; ++k) {
-            bool ok = true;
-            for (int v = 0; v < kVars; ++v) {
-              const float z = cells[v * n + k];
-              ok = ok && z != -9999.0f && !std::isnan(z);
-              d[v] = static_cast<float>(z - in.means[v]);
-            }
-            double total = 0;
-            for (int i = 0; i < kVars; ++i) {
-              double row = 0;
-              for (int j = 0; j < kVars; ++j) row += d[j] * in.inverse[i * kVars + j];
-              total += d[i] * row;
-            }
-            out[k] = ok ? static_cast<float>(total) : -3.4028234663852886e+38f;
-          }
-          for (size_t k = 0; k < n; k += 997) partial[w] += out[k];
-        }
-        for (auto h : handles) GDALClose(h);
-      });
-    }
-    for (auto& t : pool) t.join();
+    bench_support::FusedMahalanobis<kVars>(in.paths, in.means, in.inverse, kSize, workers, kBand,
+                                           [&](int w, int, int h, const float* d2, const uint8_t* valid) {
+                                             for (size_t k = 0; k < static_cast<size_t>(h) * kSize; k += 997)
+                                               partial[w] += valid[k] ? d2[k] : -3.4028234663852886e+38f;
+                                           });
     for (double p : partial) checksum += p;
   }
   benchmark::DoNotOptimize(checksum);

@@ -4,7 +4,9 @@
 // statistics recomputed, saved by the GRID writer) against a fused per-cell
 // loop over the same files with the same number of threads, written by the
 // same GRID writer. Both write "dist" into a folder of their own, which is
-// emptied between iterations. Peak resident memory is "peak_MB".
+// emptied between iterations. Peak resident memory is "peak_MB". The
+// variables are written into $QUARNEL_MAHAL_BENCH_DIR when it is set and
+// holds none (bench/peer_mahalanobis.sh times the whole command there).
 #include <benchmark/benchmark.h>
 #include <gdal.h>
 
@@ -16,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/FusedMahalanobis.h"
 #include "bench/support/PeakMemory.h"
 #include "bench/support/VariableRasters.h"
 #include "platform/host/data/PixelBlock.h"
@@ -50,7 +53,9 @@ struct Inputs {
 const Inputs& MakeInputs() {
   static Inputs in = [] {
     Inputs r;
-    r.dir = fs::temp_directory_path() / "quarnel_mahal_raster_bench";
+    // peer_mahalanobis.sh hands over the variables it wrote for the command.
+    const char* given = std::getenv("QUARNEL_MAHAL_BENCH_DIR");
+    r.dir = given ? fs::path(given) : fs::temp_directory_path() / "quarnel_mahal_raster_bench";
     r.names = bench_support::WriteVariableRasters(r.dir, kVars, kSize, 5, true);
     for (int v = 0; v < kVars; ++v) r.means.push_back(100.0 + v);
     r.covariance.resize(kVars * kVars);
@@ -137,45 +142,14 @@ void BM_FusedLoopToGrid(benchmark::State& state) {
     state.PauseTiming();
     auto out = EmptyFolder("fused");
     state.ResumeTiming();
-    std::vector<std::thread> pool;
-    for (int w = 0; w < workers; ++w) {
-      pool.emplace_back([&, w] {
-        std::vector<GDALRasterBandH> bands;
-        std::vector<GDALDatasetH> handles;
-        for (const auto& name : in.names) {
-          handles.push_back(GDALOpen((in.dir + "/" + name).c_str(), GA_ReadOnly));
-          bands.push_back(GDALGetRasterBand(handles.back(), 1));
-        }
-        std::vector<float> cells(static_cast<size_t>(kVars) * kBand * kSize);
-        double d[kVars];
-        for (int y0 = w * kBand; y0 < kSize; y0 += workers * kBand) {
-          const int h = std::min(kBand, kSize - y0);
-          const size_t n = static_cast<size_t>(h) * kSize;
-          for (int v = 0; v < kVars; ++v)
-            if (GDALRasterIO(bands[v], GF_Read, 0, y0, kSize, h, &cells[v * n], kSize, h, GDT_Float32, 0, 0) != CE_None)
-              std::abort();
-          for (size_t k = 0; k < n; ++k) {
-            bool ok = true;
-            for (int v = 0; v < kVars; ++v) {
-              const float z = cells[v * n + k];
-              ok = ok && z != kNoData && !std::isnan(z);
-              d[v] = static_cast<float>(z - in.means[v]);
-            }
-            double total = 0;
-            for (int i = 0; i < kVars; ++i) {
-              double row = 0;
-              for (int j = 0; j < kVars; ++j) row += d[j] * inv[j * kVars + i];
-              total += row * d[i];
-            }
-            const size_t at = static_cast<size_t>(y0) * kSize + k;
-            surface[at] = static_cast<float>(total);
-            valid[at] = ok ? 1 : 0;
-          }
-        }
-        for (auto h : handles) GDALClose(h);
-      });
-    }
-    for (auto& t : pool) t.join();
+    std::vector<std::string> paths;
+    for (const auto& name : in.names) paths.push_back(in.dir + "/" + name);
+    bench_support::FusedMahalanobis<kVars>(paths, in.means, inv, kSize, workers, kBand,
+                                           [&](int, int y0, int h, const float* d2, const uint8_t* ok) {
+                                             const size_t at = static_cast<size_t>(y0) * kSize;
+                                             std::copy(d2, d2 + static_cast<size_t>(h) * kSize, &surface[at]);
+                                             std::copy(ok, ok + static_cast<size_t>(h) * kSize, &valid[at]);
+                                           });
     auto dataset = out->CreateRasterDataset("dist", "GRID", host::Point(400000, 3900000 - 30.0 * kSize), kSize, kSize,
                                             30, 30, 1, 9, nullptr, true);
     auto raster = dataset->CreateDefaultRaster();
