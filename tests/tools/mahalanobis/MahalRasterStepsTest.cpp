@@ -59,13 +59,6 @@ class RasterWizardSteps : public MahalSession {
                      [&](forms::Form& f, forms::Actions& a) { act(static_cast<frmGridLayers&>(f), a); });
     variables_->Show(forms::vbModal);
   }
-  std::shared_ptr<host::StandaloneTable> Table(const std::string& name) const {
-    const auto map = application_->Document()->FocusMap();
-    for (int32_t i = 0; i < map->StandaloneTableCount(); ++i)
-      if (map->StandaloneTable(i)->Name() == name) return map->StandaloneTable(i);
-    ADD_FAILURE() << "no table " << name;
-    return nullptr;
-  }
   void TablesSource(const std::string& means, const std::string& covariance) {
     auto source = std::make_shared<SampleSourceResult>();
     source->SourceKind = kSourceTables;

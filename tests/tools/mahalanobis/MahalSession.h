@@ -24,6 +24,7 @@
 #include "platform/host/app/Map.h"
 #include "platform/host/app/MapDocument.h"
 #include "platform/host/app/ModelessFrame.h"
+#include "platform/host/app/StandaloneTable.h"
 #include "platform/host/app/StatusBar.h"
 #include "platform/host/data/FeatureClass.h"
 #include "platform/host/data/Field.h"
@@ -99,6 +100,14 @@ class MahalSession : public ::testing::Test {
   template <class Layer>
   std::shared_ptr<Layer> Named(const std::string& name) const {
     return host::Query<Layer>(LayerNamed(name));
+  }
+  // The standalone table of the focus map with that name.
+  std::shared_ptr<host::StandaloneTable> Table(const std::string& name) const {
+    const auto map = application_->Document()->FocusMap();
+    for (int32_t i = 0; i < map->StandaloneTableCount(); ++i)
+      if (map->StandaloneTable(i)->Name() == name) return map->StandaloneTable(i);
+    ADD_FAILURE() << "no table " << name;
+    return nullptr;
   }
 
   // A two-bar meter started as the computations start it, in the

@@ -7,7 +7,6 @@
 
 #include <gdal_priv.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <fstream>
@@ -18,22 +17,20 @@
 
 #include "platform/os/Files.h"
 #include "platform/os/TextFiles.h"
-#include "tests/fixtures/Commands.h"
 #include "tests/fixtures/Fixtures.h"
+#include "tests/fixtures/HostScripts.h"
 
 namespace {
 
+using fixtures::Act;
+using fixtures::HostRun;
+using fixtures::RunHost;
+using fixtures::operator+;
 using nlohmann::json;
 
 const char* const kSource = "frmCovSource";
 const char* const kVariables = "frmGridLayers";
 const char* const kReport = "frmReportDialog";
-
-json Act(const std::string& form, const std::string& verb, const std::string& control, json more = json::object()) {
-  json a = {{"form", form}, {"do", verb}, {"control", control}};
-  for (auto it = more.begin(); it != more.end(); ++it) a[it.key()] = it.value();
-  return a;
-}
 
 void Append(json& actions, const json& more) {
   for (const auto& a : more) actions.push_back(a);
@@ -42,16 +39,12 @@ void Append(json& actions, const json& more) {
 // v1, v2 and v3 in that order, the output typed, then OK.
 json ThreeVariables(const std::string& output) {
   json a = json::array();
-  for (int row : {0, 1, 2}) a.push_back(Act(kVariables, "select", "lbxSingleBandLayers", {{"index", row}}));
-  Append(a, json::array({Act(kVariables, "press", "cmdAdd"), Act(kVariables, "set", "txtOutput", {{"value", output}}),
-                         Act(kVariables, "press", "cmdOK")}));
+  for (int row : {0, 1, 2}) a.push_back(Act(kVariables, "select", "lbxSingleBandLayers") + json{{"index", row}});
+  Append(a,
+         json::array({Act(kVariables, "press", "cmdAdd"), Act(kVariables, "set", "txtOutput") + json{{"value", output}},
+                      Act(kVariables, "press", "cmdOK")}));
   return a;
 }
-
-struct HostRun {
-  int exitCode = -1;
-  std::string out;
-};
 
 struct Surface {
   std::vector<double> values;
@@ -97,19 +90,15 @@ class MahalanobisCommandRun : public ::testing::Test {
     std::string args = "new " + Map();
     for (const char* r : {"v1.tif", "v2.tif", "v3.tif", "land.tif"}) args += " --raster " + In(r);
     args += " --features " + In("points_geo.shp") + " --table " + In("means.dbf") + " --table " + In("cov.dbf");
-    ASSERT_EQ(Host(args).exitCode, 0);
+    ASSERT_EQ(RunHost(args).exitCode, 0);
     os::CreateFolder(Out());
   }
 
   static std::string Here() { return std::string(QUARNEL_SOURCE_DIR) + "/tests/tools/mahalanobis/"; }
-  static HostRun Host(const std::string& args) {
-    const auto run = fixtures::RunCommand(std::string(QUARNEL_BINARY_DIR) + "/bin/quarnel-host " + args + " 2>&1");
-    return {WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1, run.output};
-  }
   HostRun Run(const json& actions) {
     const json script = {{"clock", "fake"}, {"start", "2024-05-01T09:00:00"}, {"actions", actions}};
     std::ofstream(dir_ / "script.json") << script.dump(1);
-    return Host("run " + Map() + " --command Quarnel.cmdMahalanobis --script " + dir_ / "script.json");
+    return RunHost("run " + Map() + " --command Quarnel.cmdMahalanobis --script " + dir_ / "script.json");
   }
   void SelectInDocument(const std::string& layer, const std::vector<int>& ids) {
     json document = json::parse(os::ReadFile(Map()));
@@ -173,26 +162,26 @@ TEST_F(MahalanobisCommandRun, EverySourceGivesRsDistancesOnTheFirstVariablesGrid
     const char* reportLine;
   } cases[] = {
       {"pts_all",
-       json::array({Act(kSource, "pick", "lbxPointLayers", {{"index", 0}}), Act(kSource, "press", "cmdOK")}),
+       json::array({Act(kSource, "pick", "lbxPointLayers") + json{{"index", 0}}, Act(kSource, "press", "cmdOK")}),
        {},
        "samples " + In("samples/points_all.csv"),
        "Option to use All Points (n = 25)"},
       {"pts_sel",
-       json::array({Act(kSource, "pick", "lbxPointLayers", {{"index", 0}}), Act(kSource, "option", "optUseSelected"),
-                    Act(kSource, "press", "cmdOK")}),
+       json::array({Act(kSource, "pick", "lbxPointLayers") + json{{"index", 0}},
+                    Act(kSource, "option", "optUseSelected"), Act(kSource, "press", "cmdOK")}),
        {1, 2, 4, 6, 10, 12, 16, 18, 22},
        "samples " + In("samples/points_selected.csv"),
        "Option to use Selected Points (n = 9 of 25)"},
       {"water",
-       json::array({Act(kSource, "option", "optRaster"), Act(kSource, "pick", "lbxLayers", {{"index", 0}}),
-                    Act(kSource, "pick", "lbxFields", {{"text", "Name"}}),
-                    Act(kSource, "pick", "cbxValue", {{"text", "Water"}}), Act(kSource, "press", "cmdOK")}),
+       json::array({Act(kSource, "option", "optRaster"), Act(kSource, "pick", "lbxLayers") + json{{"index", 0}},
+                    Act(kSource, "pick", "lbxFields") + json{{"text", "Name"}},
+                    Act(kSource, "pick", "cbxValue") + json{{"text", "Water"}}, Act(kSource, "press", "cmdOK")}),
        {},
        "samples " + In("samples/water.csv"),
        "Search Value = Water  [Is String = True]"},
       {"tables",
-       json::array({Act(kSource, "option", "optExisting"), Act(kSource, "pick", "lbxMean", {{"index", 0}}),
-                    Act(kSource, "pick", "lbxCov", {{"index", 0}}), Act(kSource, "press", "cmdOK")}),
+       json::array({Act(kSource, "option", "optExisting"), Act(kSource, "pick", "lbxMean") + json{{"index", 0}},
+                    Act(kSource, "pick", "lbxCov") + json{{"index", 0}}, Act(kSource, "press", "cmdOK")}),
        {},
        "tables " + In("means.dbf") + " " + In("cov.dbf"),
        "Mean Vector = means"},
@@ -217,12 +206,12 @@ TEST_F(MahalanobisCommandRun, EverySourceGivesRsDistancesOnTheFirstVariablesGrid
 
 TEST_F(MahalanobisCommandRun, NextBackNextComputesOnceAndTheSavedTablesAreWritten) {
   json actions =
-      json::array({Act(kSource, "option", "optRaster"), Act(kSource, "pick", "lbxLayers", {{"index", 0}}),
-                   Act(kSource, "pick", "lbxFields", {{"text", "Name"}}),
-                   Act(kSource, "pick", "cbxValue", {{"text", "Forest"}}), Act(kSource, "press", "cmdOK"),
-                   Act(kVariables, "press", "cmdBack"), Act(kSource, "pick", "cbxValue", {{"text", "Water"}}),
+      json::array({Act(kSource, "option", "optRaster"), Act(kSource, "pick", "lbxLayers") + json{{"index", 0}},
+                   Act(kSource, "pick", "lbxFields") + json{{"text", "Name"}},
+                   Act(kSource, "pick", "cbxValue") + json{{"text", "Forest"}}, Act(kSource, "press", "cmdOK"),
+                   Act(kVariables, "press", "cmdBack"), Act(kSource, "pick", "cbxValue") + json{{"text", "Water"}},
                    Act(kSource, "press", "cmdOptions2"), Act("frmSaveTables", "check", "chkCov"),
-                   Act("frmSaveTables", "set", "txtCov", {{"value", Out() + "/water_cov"}}),
+                   Act("frmSaveTables", "set", "txtCov") + json{{"value", Out() + "/water_cov"}},
                    Act("frmSaveTables", "press", "cmdOK"), Act(kSource, "press", "cmdOK")});
   Append(actions, ThreeVariables(Out() + "/dist"));
   actions.push_back(Act(kReport, "press", "cmdOK"));
@@ -236,9 +225,9 @@ TEST_F(MahalanobisCommandRun, NextBackNextComputesOnceAndTheSavedTablesAreWritte
 TEST_F(MahalanobisCommandRun, LeavingTheWizardWritesNothing) {
   const json endings[] = {
       json::array({json{{"form", kSource}, {"do", "close"}}}),
-      json::array({Act(kSource, "pick", "lbxPointLayers", {{"index", 0}}), Act(kSource, "press", "cmdOK"),
+      json::array({Act(kSource, "pick", "lbxPointLayers") + json{{"index", 0}}, Act(kSource, "press", "cmdOK"),
                    Act(kVariables, "press", "cmdCancel")}),
-      json::array({Act(kSource, "pick", "lbxPointLayers", {{"index", 0}}), Act(kSource, "press", "cmdOK"),
+      json::array({Act(kSource, "pick", "lbxPointLayers") + json{{"index", 0}}, Act(kSource, "press", "cmdOK"),
                    json{{"form", kVariables}, {"do", "close"}}}),
   };
   for (const json& actions : endings) {

@@ -52,13 +52,6 @@ class RasterRun : public MahalSession {
     extension_->SetShouldContinue(true);
   }
 
-  std::shared_ptr<host::StandaloneTable> Table(const std::string& name) const {
-    const auto map = application_->Document()->FocusMap();
-    for (int32_t i = 0; i < map->StandaloneTableCount(); ++i)
-      if (map->StandaloneTable(i)->Name() == name) return map->StandaloneTable(i);
-    ADD_FAILURE() << "no table " << name;
-    return nullptr;
-  }
   void PointSource(const std::vector<int32_t>& only = {}) {
     auto source = std::make_shared<SampleSourceResult>();
     source->SourceKind = kSourcePoints;
