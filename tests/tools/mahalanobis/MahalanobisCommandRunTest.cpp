@@ -8,6 +8,7 @@
 #include <gdal_priv.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -51,6 +52,8 @@ struct Surface {
   std::vector<bool> valid;
   std::array<double, 6> geotransform{};
   std::string projection;
+  bool storedStatistics = false;  // min, max, mean, standard deviation
+  std::array<double, 4> statistics{};
 };
 
 Surface ReadSurface(const std::string& path) {
@@ -60,6 +63,8 @@ Surface ReadSurface(const std::string& path) {
   ds->GetGeoTransform(s.geotransform.data());
   s.projection = ds->GetProjectionRef();
   GDALRasterBand* band = ds->GetRasterBand(1);
+  auto& st = s.statistics;
+  s.storedStatistics = band->GetStatistics(FALSE, FALSE, &st[0], &st[1], &st[2], &st[3]) == CE_None;
   const int w = band->GetXSize(), h = band->GetYSize();
   s.values.resize(static_cast<size_t>(w) * h);
   std::vector<uint8_t> mask(s.values.size());
@@ -140,6 +145,22 @@ class MahalanobisCommandRun : public ::testing::Test {
       worst = std::max(worst, std::fabs(got.values[i] - expected[i]) / std::max(1.0, std::fabs(expected[i])));
     }
     EXPECT_LE(worst, 1e-5);
+    // The statistics stored with the GRID are those of its cells.
+    double low = INFINITY, high = -INFINITY, sum = 0, squares = 0;
+    size_t count = 0;
+    for (size_t i = 0; i < got.values.size(); ++i) {
+      if (!got.valid[i]) continue;
+      low = std::min(low, got.values[i]);
+      high = std::max(high, got.values[i]);
+      sum += got.values[i];
+      ++count;
+    }
+    const double mean = sum / static_cast<double>(count);
+    for (size_t i = 0; i < got.values.size(); ++i)
+      if (got.valid[i]) squares += (got.values[i] - mean) * (got.values[i] - mean);
+    ASSERT_TRUE(got.storedStatistics);
+    const std::array<double, 4> cells{low, high, mean, std::sqrt(squares / static_cast<double>(count))};
+    for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(got.statistics[k], cells[k], 1e-6 * std::max(1.0, std::fabs(cells[k])));
     EXPECT_EQ(nodata, 7u);  // the three NoData patches, each cell once
   }
 
