@@ -17,6 +17,7 @@
 #include "platform/os/Locale.h"
 #include "shell/clsExtension.h"
 #include "tools/mahalanobis/CategoryValueList.h"
+#include "tools/mahalanobis/PointSourceChoice.h"
 #include "ui/CornerGrip.h"
 #include "ui/DialogSupport.h"
 #include "ui/frmMsgBox.h"
@@ -28,8 +29,6 @@ namespace {
 constexpr const char* kSource = "frmCovSourceBasic";
 constexpr const char* kCrLf = "\r\n";
 constexpr const char* kValuePrompt = "Select Category Value from List Below:";
-
-std::string Counted(int32_t n) { return os::FormatNumber(n, "#,##0"); }
 
 std::string Instructions() {
   return std::string(
@@ -214,21 +213,10 @@ void frmCovSourceBasic::ArcApplication(const ToolContext& context) {
   });
 }
 
-void frmCovSourceBasic::FillPointLayers() {
-  const auto layers = ReturnLayersByType(MapDocument->FocusMap(), kLayerPoint);
-  PointLayers.clear();
-  lbxPointLayers.Clear();
-  for (const host::Variant& element : layers->Elements()) PointLayers.push_back(element.As<host::FeatureLayer>());
-  if (PointLayers.empty()) return;
-  for (size_t k = 0; k < PointLayers.size(); ++k)
-    lbxPointLayers.AddItem(std::to_string(k + 1) + "]  " + PointLayers[k]->Name());
-  lbxPointLayers.SetListIndex(-1);
-  for (forms::Control* control :
-       std::initializer_list<forms::Control*>{&lblAll, &lblSelected, &optUseAll, &optUseSelected})
-    control->SetEnabled(false);
-  optUseAll.SetValue(true);
-  lblAll.SetCaption("n = [No Layer Selected]");
-  lblSelected.SetCaption("n = [No Layer Selected]");
+void frmCovSourceBasic::FillPointLayers() { PointLayers = FillPointSourceList(MapDocument->FocusMap(), PointSource()); }
+
+PointSourceControls frmCovSourceBasic::PointSource() {
+  return {lbxPointLayers, optUseAll, lblAll, optUseSelected, lblSelected};
 }
 
 void frmCovSourceBasic::FillCategoryBands() {
@@ -287,19 +275,9 @@ void frmCovSourceBasic::lbxPointLayers_Click() {
   Guard("lbxPointLayers_Click", [this] {
     const int32_t row = lbxPointLayers.ListIndex();
     if (row < 0) return CheckEnable();
-    const auto& layer = PointLayers.at(static_cast<size_t>(row));
-    PointCount = layer->FeatureClass() ? layer->FeatureClass()->FeatureCount(nullptr) : 0;
-    const auto selection = layer->Selection()->SelectionSet();
-    SelectedPointCount = selection ? selection->Count() : 0;
-    const bool some = SelectedPointCount != 0;
-    if (!some) optUseAll.SetValue(true);
-    optUseAll.SetEnabled(true);
-    lblAll.SetEnabled(true);
-    optUseSelected.SetEnabled(some);
-    if (some) optUseSelected.SetValue(true);
-    lblSelected.SetEnabled(some);
-    lblAll.SetCaption("n = " + Counted(PointCount) + " points");
-    lblSelected.SetCaption("n = " + Counted(SelectedPointCount) + " of " + Counted(PointCount) + " points");
+    const PointCounts counts = ShowPointCounts(*PointLayers.at(static_cast<size_t>(row)), PointSource());
+    PointCount = counts.all;
+    SelectedPointCount = counts.selected;
     CheckEnable();
   });
 }

@@ -14,6 +14,7 @@
 #include "platform/forms/Lists.h"
 #include "platform/forms/RichTextBox.h"
 #include "platform/forms/TextControls.h"
+#include "tools/mahalanobis/PointSourceChoice.h"
 #include "tools/mahalanobis/WizardRecords.h"
 #include "tools/mahalanobis/WizardStep.h"
 
@@ -75,6 +76,7 @@ class frmCovSourceBasic : public WizardStep {
   virtual void cmdOK_Click();
   void cmdCancel_Click();
   void FillPointLayers();
+  PointSourceControls PointSource();
   void FillCategoryBands();
   void ShowKind(bool points);
   // The spatial-reference warning's text for a source named `name`, or ""

@@ -15,6 +15,7 @@
 #include "platform/forms/Lists.h"
 #include "platform/forms/RichTextBox.h"
 #include "platform/forms/TextControls.h"
+#include "tools/mahalanobis/PointSourceChoice.h"
 #include "tools/mahalanobis/WizardRecords.h"
 #include "tools/mahalanobis/WizardStep.h"
 
@@ -65,6 +66,7 @@ class frmCovSourceVector : public WizardStep {
  private:
   void CheckEnable();
   void FillPointLayers();
+  PointSourceControls PointSource();
   void FillTables();
   void lbxPointLayers_Click();
   void cmdOK_Click();

@@ -117,8 +117,7 @@ TEST_F(PointDistances, EveryPointCompleteAndAValueListThatCouldNotBeRead) {
   auto variable = std::make_shared<MahalVariableRecord>();
   variable->DisplayName = "x";
   variable->PointValues = host::VariantArray::Create();
-  variable->PointValues->Add(host::Variant(1.0));
-  variable->PointValues->Add(host::Variant(3.0));
+  for (const double value : {1.0, 3.0}) variable->PointValues->Add(host::Variant(value));
   values.Variables = {variable};
   std::map<int32_t, double> written;
   std::string working;
