@@ -43,4 +43,20 @@ void WizardStep::Inner(const char* procedure, const std::function<void()>& body)
   }
 }
 
+void ClearMahalanobisWizardRecords(clsExtension& extension) {
+  extension.SetfrmCovReloadParams(nullptr);
+  extension.SetfrmCovSourceReturn(nullptr);
+  extension.SetfrmGridLayersReturn(nullptr);
+  extension.SetStatsSaveCorrelationOptions(nullptr);
+  extension.SetStatsSaveCovOptions(nullptr);
+  extension.SetStatsSaveInvCovOptions(nullptr);
+  extension.SetStatsSaveMeansOptions(nullptr);
+  extension.SetStatsSavePearsonOptions(nullptr);
+  extension.SetStatsSaveCorrelation(false);
+  extension.SetStatsSaveCov(false);
+  extension.SetStatsSaveInvCov(false);
+  extension.SetStatsSaveMeans(false);
+  extension.SetStatsSavePearson(false);
+}
+
 }  // namespace quarnel

@@ -55,4 +55,9 @@ class WizardStep : public forms::Form {
   std::unique_ptr<AnchorObjectList> anchors_;
 };
 
+// Clears what a run of either Mahalanobis wizard, finished or abandoned,
+// leaves in the extension; the Spearman choice belongs to the statistics
+// wizard and stays.
+void ClearMahalanobisWizardRecords(clsExtension& extension);
+
 }  // namespace quarnel

@@ -7,6 +7,7 @@
 #include "shell/WizardLoop.h"
 #include "shell/clsExtension.h"
 #include "tools/mahalanobis/MahalanobisAtPoints.h"
+#include "tools/mahalanobis/WizardStep.h"
 #include "tools/mahalanobis/frmCovSourceVector.h"
 #include "tools/mahalanobis/frmGridLayersBasic.h"
 #include "tools/mahalanobis/frmPointOutputOptions.h"
@@ -20,22 +21,10 @@ const ClassRegistrar registrar("cmdMahalAtPoints", [] { return std::make_shared<
 
 constexpr int32_t kWizardExit = 4;
 
-// What the Mahalanobis wizards leave in the extension; the Spearman
-// options belong to the statistics wizard alone and are kept.
+// What this wizard leaves in the extension beside what both Mahalanobis
+// wizards leave.
 void ClearWizardRecords(clsExtension& extension) {
-  extension.SetfrmCovReloadParams(nullptr);
-  extension.SetfrmCovSourceReturn(nullptr);
-  extension.SetfrmGridLayersReturn(nullptr);
-  extension.SetStatsSaveCorrelationOptions(nullptr);
-  extension.SetStatsSaveCovOptions(nullptr);
-  extension.SetStatsSaveInvCovOptions(nullptr);
-  extension.SetStatsSaveMeansOptions(nullptr);
-  extension.SetStatsSavePearsonOptions(nullptr);
-  extension.SetStatsSaveCorrelation(false);
-  extension.SetStatsSaveCov(false);
-  extension.SetStatsSaveInvCov(false);
-  extension.SetStatsSaveMeans(false);
-  extension.SetStatsSavePearson(false);
+  ClearMahalanobisWizardRecords(extension);
   extension.SetfrmMahalVectorSource(nullptr);
   extension.SetfrmMahalOutputOptions(nullptr);
 }

@@ -7,6 +7,7 @@
 #include "shell/WizardLoop.h"
 #include "shell/clsExtension.h"
 #include "tools/mahalanobis/MahalanobisRaster.h"
+#include "tools/mahalanobis/WizardStep.h"
 #include "tools/mahalanobis/frmCovSource.h"
 #include "tools/mahalanobis/frmGridLayers.h"
 #include "ui/frmKelProgressMeter.h"
@@ -19,24 +20,6 @@ const ClassRegistrar registrar("cmdMahalanobis", [] { return std::make_shared<cm
 
 // The wizard ends when its InputStep reaches 3.
 constexpr int32_t kRasterWizardExit = 3;
-
-// What an earlier run, finished or abandoned, may have left; the Spearman
-// choice belongs to the statistics wizard and stays.
-void ClearWizardRecords(clsExtension& extension) {
-  extension.SetfrmCovReloadParams(nullptr);
-  extension.SetfrmCovSourceReturn(nullptr);
-  extension.SetfrmGridLayersReturn(nullptr);
-  extension.SetStatsSaveCorrelationOptions(nullptr);
-  extension.SetStatsSaveCovOptions(nullptr);
-  extension.SetStatsSaveInvCovOptions(nullptr);
-  extension.SetStatsSaveMeansOptions(nullptr);
-  extension.SetStatsSavePearsonOptions(nullptr);
-  extension.SetStatsSaveCorrelation(false);
-  extension.SetStatsSaveCov(false);
-  extension.SetStatsSaveInvCov(false);
-  extension.SetStatsSaveMeans(false);
-  extension.SetStatsSavePearson(false);
-}
 
 // True when the wizard ended with step 2's OK.
 bool RunWizard(const ToolContext& context) {
@@ -58,7 +41,7 @@ void cmdMahalanobis::OnClick() {
       RaiseError(host::err::ObjectNotSet, "The command has no application, document or extension",
                  "Quarnel." + SourceName());
     clsExtension& extension = *extension_;
-    ClearWizardRecords(extension);
+    ClearMahalanobisWizardRecords(extension);
     const ToolContext context{application_, document_, extension_, 0};
     if (!RunWizard(context)) return;
 
