@@ -71,6 +71,45 @@ std::shared_ptr<frmKelProgressMeter> RunningMeter(const clsExtension& extension)
   return extension.ProgressMeterForm();
 }
 
+void StartJob(MahalProgress& progress, frmKelProgressMeter* meter,
+              const std::shared_ptr<host::Application>& application, int32_t steps) {
+  progress.StatusBar = application->StatusBar();
+  progress.ProgressBar = progress.StatusBar->ProgressBar();
+  progress.JobStart = os::Now();
+  if (!meter) return;
+  meter->SetSetExpanded(true);
+  const auto extension = GetExtension(application);
+  meter->SetSetAutoClose(extension && extension->ProgressDialogAutoClose());
+  meter->SetShouldContinue(true);
+  meter->SetProgBeginTime(os::Now());
+  meter->SetProgRecCount(steps);
+  meter->lblCurrentTime.SetCaption(os::FormatDate(os::Now(), "ttttt"));
+  meter->lblBeginTime.SetCaption("Began Job: " + TimeStamp(progress.JobStart));
+  progress.DetailsText = "Calculating..." + std::string(kCrLf) + "Began Job: " + TimeStamp(progress.JobStart) + kCrLf +
+                         std::string(43, '-') + kCrLf;
+  PutDetails(*meter, progress.DetailsText);
+  meter->Frame()->SetCaption(" Current Status:");
+  meter->Frame()->SetVisible(true);
+  meter->cmdDetails.SetVisible(true);
+  meter->cmdStop.SetVisible(true);
+}
+
+void FinishJob(MahalProgress& progress, std::shared_ptr<frmKelProgressMeter>& meter, clsExtension& extension) {
+  if (progress.ProgressBar) progress.ProgressBar->SetPosition(0);
+  if (progress.StatusBar) progress.StatusBar->HideProgressBar();
+  if (!meter) return;
+  if (meter->chkClose.Value() == 1) {
+    meter->Frame()->SetVisible(false);
+    meter.reset();
+    extension.SetProgressMeterForm(nullptr);
+    return;
+  }
+  AppendProgressLine(progress, meter.get(), "Calculations Complete...");
+  progress.DetailsText += ReturnTimeElapsed(progress.JobStart, os::Now());
+  PutDetails(*meter, progress.DetailsText);
+  meter->cmdStop.SetCaption("Close");
+}
+
 void AppendProgressLine(MahalProgress& progress, frmKelProgressMeter* meter, const std::string& text) {
   if (!meter) return;
   const std::string head = text.rfind(" --> ", 0) == 0 ? text : " --> " + text;

@@ -60,6 +60,20 @@ bool BailOutOfProgress(frmKelProgressMeter& meter, const std::shared_ptr<host::A
 // The running meter of the extension's ProgressMeterForm, or null.
 std::shared_ptr<frmKelProgressMeter> RunningMeter(const clsExtension& extension);
 
+// The start of a job of `steps` main steps: the status bar and its
+// progress bar taken into `progress`, the job's start time; with a meter,
+// the meter expanded and reset (auto-close as the extension says, "Began
+// Job:" on its label and in its details box) with its Stop button shown.
+void StartJob(MahalProgress& progress, frmKelProgressMeter* meter,
+              const std::shared_ptr<host::Application>& application, int32_t steps);
+
+// The end of a finished job: the status bar's progress bar reset and
+// hidden; a meter that is to close when finished is hidden and let go
+// (`meter` reset, the extension's ProgressMeterForm cleared); any other
+// meter gets "Calculations Complete...", the elapsed-time lines in its
+// details box and "Close" on its button.
+void FinishJob(MahalProgress& progress, std::shared_ptr<frmKelProgressMeter>& meter, clsExtension& extension);
+
 // " --> " + text (unless the text begins with it), the time stamp line and a
 // blank line, appended to the details text, which then fills the meter's
 // details box with the caret at its end. Nothing without a meter.

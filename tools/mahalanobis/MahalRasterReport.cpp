@@ -4,7 +4,6 @@
 #include "platform/host/app/Layer.h"
 #include "platform/host/data/Field.h"
 #include "platform/os/Locale.h"
-#include "stats/Matrix_kel.h"
 
 namespace quarnel {
 
@@ -133,35 +132,6 @@ std::string StoppedRasterReport(const std::string& textSoFar, const std::string&
 std::string UsedPointsNote(int32_t used, int32_t total) {
   return "Note:  Only " + std::to_string(used) + " of " + std::to_string(total) +
          " sample points had non-null values for all Mahalanobis input variables..." + kCrLf + kCrLf;
-}
-
-std::string MahalFailureHead() { return "Operation Failed:" + std::string(kCrLf) + std::string(32, '-') + kCrLf; }
-
-std::string StatisticsTablesMisfit(const Matrix_kel& means, const Matrix_kel& covariance, int32_t n,
-                                   const std::string& meanTableName, const std::string& covarianceTableName) {
-  if (means.Rows() == n && means.Columns() == 1 && covariance.Rows() == n && covariance.Columns() == n) return "";
-  auto size = [](const Matrix_kel& m) { return std::to_string(m.Rows()) + " x " + std::to_string(m.Columns()); };
-  return MahalFailureHead() + "The statistics tables do not fit the " + std::to_string(n) +
-         " Mahalanobis variables:" + kCrLf + "  --> Mean Vector (" + meanTableName + ") is " + size(means) +
-         ", expected " + std::to_string(n) + " x 1" + kCrLf + "  --> Covariance Matrix (" + covarianceTableName +
-         ") is " + size(covariance) + ", expected " + std::to_string(n) + " x " + std::to_string(n) + kCrLf;
-}
-
-std::string MahalInversionFailure(uint8_t status, const std::string& meanText, const std::string& covarianceText) {
-  std::string reason;
-  if (status == 1) {
-    reason = "  --> FAILED AT MatrixLUDecomp_kel because of Non-Square Matrix..." + std::string(kCrLf);
-  } else if (status == 2) {
-    reason = "  --> FAILED AT MatrixLUDecomp_kel because of Singular Matrix..." + std::string(kCrLf) +
-             "     This is generally due to one variable having NO variance at all (i.e. all sample point values "
-             "are the same)." +
-             kCrLf + kCrLf;
-  } else {
-    reason =
-        "  --> FAILED AT MatrixFBSub_kel (Back-Substitution Step) because of unknown reasons..." + std::string(kCrLf);
-  }
-  return MahalFailureHead() + "  --> Failed to invert covariance matrix:" + kCrLf + reason + meanText + kCrLf +
-         covarianceText;
 }
 
 std::string SavedTablesList(const std::string& entries) {

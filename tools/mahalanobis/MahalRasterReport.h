@@ -15,8 +15,6 @@
 
 namespace quarnel {
 
-class Matrix_kel;
-
 // The four tables a run may save, in report and save order.
 enum class RasterReportTable { Means, Covariance, InverseCovariance, Correlation };
 inline constexpr std::array<RasterReportTable, 4> kRasterReportTables = {
@@ -68,17 +66,6 @@ std::string StoppedRasterReport(const std::string& textSoFar, const std::string&
 // "Note:  Only <used> of <total> sample points had non-null values for all
 // Mahalanobis input variables..." and a blank line.
 std::string UsedPointsNote(int32_t used, int32_t total);
-
-// "Operation Failed:" and 32 hyphens, the head of every failure text.
-std::string MahalFailureHead();
-// Empty when the mean vector is n x 1 and the covariance n x n; otherwise
-// the failure text naming both sizes: tables of another size than the
-// variables would give wrong distances without any sign of it.
-std::string StatisticsTablesMisfit(const Matrix_kel& means, const Matrix_kel& covariance, int32_t n,
-                                   const std::string& meanTableName, const std::string& covarianceTableName);
-// The failure of a covariance that could not be inverted (status 1, 2 or 3),
-// followed by the mean and covariance texts.
-std::string MahalInversionFailure(uint8_t status, const std::string& meanText, const std::string& covarianceText);
 
 // The plain saved-tables list of the statistics text, from its entries.
 std::string SavedTablesList(const std::string& entries);

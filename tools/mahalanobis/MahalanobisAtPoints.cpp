@@ -27,6 +27,8 @@
 #include "tools/mahalanobis/PointDistanceOutput.h"
 #include "tools/mahalanobis/PointDistances.h"
 #include "tools/mahalanobis/PointValues.h"
+#include "tools/mahalanobis/StatisticsReport.h"
+#include "tools/mahalanobis/StatisticsTablesReader.h"
 #include "tools/mahalanobis/VariablePreparation.h"
 #include "ui/frmKelProgressMeter.h"
 
@@ -52,8 +54,6 @@ class AtPointsRun {
 
  private:
   void StartMeter(int32_t steps);
-  bool ReadTable(const std::shared_ptr<host::StandaloneTable>& table, std::shared_ptr<Matrix_kel>& matrix,
-                 const char* failure);
   std::string MatrixText(const Matrix_kel& matrix, bool columnHeaders, int32_t decimals,
                          const std::string& title) const;
   std::string Stopped() const { return summary_ + progress_.CancelNote; }
@@ -92,18 +92,6 @@ void AtPointsRun::StartMeter(int32_t steps) {
   meter_->Frame()->SetVisible(true);
   meter_->cmdDetails.SetVisible(true);
   meter_->cmdStop.SetVisible(true);
-}
-
-bool AtPointsRun::ReadTable(const std::shared_ptr<host::StandaloneTable>& table, std::shared_ptr<Matrix_kel>& matrix,
-                            const char* failure) {
-  matrix = std::make_shared<Matrix_kel>();
-  std::shared_ptr<host::LongArray> allFields;
-  bool succeeded = false;
-  std::string reason;
-  matrix->ExtractMatrixFromTable(table->Table(), false, allFields, succeeded, reason);
-  if (succeeded) return true;
-  report_ = MahalFailureHead() + failure + kCrLf + "Error Message = " + reason;
-  return false;
 }
 
 std::string AtPointsRun::MatrixText(const Matrix_kel& matrix, bool columnHeaders, int32_t decimals,
@@ -152,13 +140,10 @@ std::string AtPointsRun::Run() {
   StartMeter(n + 4);
   if (!extension_.ShouldContinue()) return "Operation Canceled...";
 
-  std::shared_ptr<Matrix_kel> means, covariance;
-  if (!ReadTable(tables.MeanVector, means, "Failed to Convert Mean Vector Table to Matrix...")) return report_;
-  if (!ReadTable(tables.Covariance, covariance, "Failed to Convert Covariance Table to Matrix...")) return report_;
+  const auto read = ReadStatisticsTables(tables, n);
+  if (!read.Failure.empty()) return read.Failure;
+  const std::shared_ptr<Matrix_kel> means = read.MeanVector, covariance = read.Covariance;
   const std::string meanName = tables.MeanVector->Name(), covarianceName = tables.Covariance->Name();
-  if (const std::string misfit = StatisticsTablesMisfit(*means, *covariance, n, meanName, covarianceName);
-      !misfit.empty())
-    return misfit;
   const std::string tableSummary = std::string("--> Statistical Tables:") + kCrLf + "  Mean Vector = " + meanName +
                                    kCrLf + "  Covariance Matrix = " + covarianceName;
 
@@ -202,8 +187,7 @@ std::string AtPointsRun::Run() {
   progress_.StepCounter += n;
   if (progress_.Stopped) return report_ + kCrLf + progress_.CancelNote;
   if (!values) {
-    return report_ + kCrLf + MahalFailureHead() + "Failed to Convert all data sources into a common projection..." +
-           kCrLf;
+    return report_ + kCrLf + FailureHead() + "Failed to Convert all data sources into a common projection..." + kCrLf;
   }
 
   const std::string meanText = MatrixText(*means, false, 6, "Mahanalobis Mean Vector [Source = " + meanName + "]");
@@ -212,7 +196,7 @@ std::string AtPointsRun::Run() {
   if (StageStep(progress_, meter_.get(), application_, "Inverting Covariance Matrix...")) return Stopped();
   uint8_t status = 0;
   const auto inverse = covariance->Invert(status);
-  if (status == 1 || status == 2 || status == 3) return MahalInversionFailure(status, meanText, covarianceText);
+  if (status == 1 || status == 2 || status == 3) return InversionFailure(status, meanText, covarianceText);
 
   bool ok = false;
   const auto check = covariance->Multiply(inverse, ok);

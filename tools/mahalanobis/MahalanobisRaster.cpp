@@ -27,7 +27,9 @@
 #include "tools/mahalanobis/ExtractStatMatrices.h"
 #include "tools/mahalanobis/MahalDistanceSurface.h"
 #include "tools/mahalanobis/MahalRasterReport.h"
+#include "tools/mahalanobis/StatisticsReport.h"
 #include "tools/mahalanobis/StatisticsTables.h"
+#include "tools/mahalanobis/StatisticsTablesReader.h"
 #include "tools/mahalanobis/UnifyProjections.h"
 #include "tools/mahalanobis/VariablePreparation.h"
 #include "ui/frmKelProgressMeter.h"
@@ -41,7 +43,7 @@ constexpr const char* kCrLf = "\r\n";
 // The report of a run an error ended: the error report has shown it.
 std::string ErrorEnding(const std::string& textSoFar) {
   std::string report =
-      MahalFailureHead() + "An error stopped the calculation; the error report shows what failed and where." + kCrLf;
+      FailureHead() + "An error stopped the calculation; the error report shows what failed and where." + kCrLf;
   if (!textSoFar.empty()) report += kCrLf + textSoFar;
   return report;
 }
@@ -60,7 +62,6 @@ class RasterRun {
 
  private:
   void ReadSettings();
-  void StartMeter(int32_t steps);
   // The mean vector and covariance of existing tables; false when the run
   // ends here (report_ holds why).
   bool ReadTables();
@@ -68,7 +69,6 @@ class RasterRun {
   std::string MatrixText(const MatrixPtr& matrix, bool columnHeaders, int32_t decimals, const char* title) const;
   void SaveTables(const MatrixPtr& inverse);
   std::shared_ptr<host::RasterDataset> SaveSurface(const std::shared_ptr<host::Raster>& surface);
-  void FinishMeter();
   std::string Stopped() const { return StoppedRasterReport(report_, progress_.CancelNote); }
 
   clsExtension& extension_;
@@ -98,61 +98,15 @@ void RasterRun::ReadSettings() {
               extension_.StatsSaveCorrelationOptions()};
 }
 
-void RasterRun::StartMeter(int32_t steps) {
-  progress_.StatusBar = application_->StatusBar();
-  progress_.ProgressBar = progress_.StatusBar->ProgressBar();
-  progress_.RichTextReport = true;
-  progress_.JobStart = os::Now();
-  if (!meter_) return;
-  meter_->SetSetExpanded(true);
-  const auto extension = GetExtension(application_);
-  meter_->SetSetAutoClose(extension && extension->ProgressDialogAutoClose());
-  meter_->SetShouldContinue(true);
-  meter_->SetProgBeginTime(os::Now());
-  meter_->SetProgRecCount(steps);
-  meter_->lblCurrentTime.SetCaption(os::FormatDate(os::Now(), "ttttt"));
-  meter_->lblBeginTime.SetCaption("Began Job: " + TimeStamp(progress_.JobStart));
-  progress_.DetailsText = "Calculating..." + std::string(kCrLf) + "Began Job: " + TimeStamp(progress_.JobStart) +
-                          kCrLf + std::string(43, '-') + kCrLf;
-  meter_->txtDetails.SetText(progress_.DetailsText);
-  meter_->txtDetails.SetSelStart(static_cast<int32_t>(meter_->txtDetails.Text().size()));
-  meter_->Frame()->SetCaption(" Current Status:");
-  meter_->Frame()->SetVisible(true);
-  meter_->cmdDetails.SetVisible(true);
-  meter_->cmdStop.SetVisible(true);
-}
-
 bool RasterRun::ReadTables() {
-  const auto& tables = source_->Tables;
-  if (!tables || !tables->MeanVector || !tables->Covariance)
-    RaiseError(host::err::ObjectNotSet, "The tables source has no tables");
-  reportSource_.meanTableName = tables->MeanVector->Name();
-  reportSource_.covarianceTableName = tables->Covariance->Name();
-  const struct {
-    const std::shared_ptr<host::StandaloneTable>& table;
-    MatrixPtr& matrix;
-    const char* failure;
-  } reads[] = {{tables->MeanVector, means_, "Failed to Convert Mean Vector Table to Matrix..."},
-               {tables->Covariance, covariance_, "Failed to Convert Covariance Table to Matrix..."}};
-  for (const auto& read : reads) {
-    read.matrix = std::make_shared<Matrix_kel>();
-    std::shared_ptr<host::LongArray> allFields;
-    bool succeeded = false;
-    std::string failure;
-    read.matrix->ExtractMatrixFromTable(read.table->Table(), false, allFields, succeeded, failure);
-    if (!succeeded) {
-      report_ = MahalFailureHead() + read.failure + kCrLf + "Error Message = " + failure;
-      return false;
-    }
-  }
-  const std::string misfit =
-      StatisticsTablesMisfit(*means_, *covariance_, static_cast<int32_t>(variables_->Variables.size()),
-                             reportSource_.meanTableName, reportSource_.covarianceTableName);
-  if (!misfit.empty()) {
-    report_ = misfit;
-    return false;
-  }
-  return true;
+  if (!source_->Tables) RaiseError(host::err::ObjectNotSet, "The tables source has no tables");
+  auto read = ReadStatisticsTables(*source_->Tables, static_cast<int32_t>(variables_->Variables.size()));
+  reportSource_.meanTableName = source_->Tables->MeanVector->Name();
+  reportSource_.covarianceTableName = source_->Tables->Covariance->Name();
+  means_ = std::move(read.MeanVector);
+  covariance_ = std::move(read.Covariance);
+  report_ = std::move(read.Failure);
+  return report_.empty();
 }
 
 bool RasterRun::Sample(const UnifiedSources& sources) {
@@ -164,8 +118,7 @@ bool RasterRun::Sample(const UnifiedSources& sources) {
     const int32_t count = sources.Points ? sources.Points->PointCount() : 0;
     if (statistics.PointsUsed != count) report_ = UsedPointsNote(statistics.PointsUsed, count);
     if (statistics.MeanVector->IsNull() || statistics.Covariance->IsNull()) {
-      report_ =
-          MahalFailureHead() + "Failed to generate Mean Vector and Covariance Matrices from sample points..." + kCrLf;
+      report_ = FailureHead() + "Failed to generate Mean Vector and Covariance Matrices from sample points..." + kCrLf;
       if (statistics.PointsUsed == 0) {
         report_ +=
             "No sample points intersected all Mahalanobis Variable sources, so all samples had missing data and "
@@ -180,7 +133,7 @@ bool RasterRun::Sample(const UnifiedSources& sources) {
                                   progress_);
     if (progress_.Stopped) return false;
     if (statistics.MeanVector->IsNull() || statistics.Covariance->IsNull()) {
-      report_ = MahalFailureHead() + "Failed to generate Mean Vector and Covariance Matrices from " +
+      report_ = FailureHead() + "Failed to generate Mean Vector and Covariance Matrices from " +
                 source_->Region->BandName + "..." + kCrLf + statistics.Outcome;
       return false;
     }
@@ -229,23 +182,6 @@ std::shared_ptr<host::RasterDataset> RasterRun::SaveSurface(const std::shared_pt
   return surface->SaveAs(variables_->OutputName, variables_->OutputWorkspace, format);
 }
 
-void RasterRun::FinishMeter() {
-  if (progress_.ProgressBar) progress_.ProgressBar->SetPosition(0);
-  if (progress_.StatusBar) progress_.StatusBar->HideProgressBar();
-  if (!meter_) return;
-  if (meter_->chkClose.Value() == 1) {
-    meter_->Frame()->SetVisible(false);
-    meter_.reset();
-    extension_.SetProgressMeterForm(nullptr);
-    return;
-  }
-  AppendProgressLine(progress_, meter_.get(), "Calculations Complete...");
-  progress_.DetailsText += ReturnTimeElapsed(progress_.JobStart, os::Now());
-  meter_->txtDetails.SetText(progress_.DetailsText);
-  meter_->txtDetails.SetSelStart(static_cast<int32_t>(meter_->txtDetails.Text().size()));
-  meter_->cmdStop.SetCaption("Close");
-}
-
 std::string RasterRun::Run() {
   application_->StartCommand();
   const os::DateTime analysisStart = os::Now();
@@ -253,7 +189,8 @@ std::string RasterRun::Run() {
   MahalVariableList& variables = variables_->Variables;
   const int32_t n = static_cast<int32_t>(variables.size());
   const int32_t kind = source_->SourceKind;
-  StartMeter(n + (kind == kSourceRasterCategory ? 8 : 7));
+  progress_.RichTextReport = true;
+  StartJob(progress_, meter_.get(), application_, n + (kind == kSourceRasterCategory ? 8 : 7));
   if (!extension_.ShouldContinue()) return "Operation Canceled...";
 
   reportSource_.source = source_.get();
@@ -293,7 +230,7 @@ std::string RasterRun::Run() {
   }
   uint8_t status = 0;
   const MatrixPtr inverse = covariance_->Invert(status);
-  if (status == 1 || status == 2 || status == 3) return MahalInversionFailure(status, meanText, covarianceText);
+  if (status == 1 || status == 2 || status == 3) return InversionFailure(status, meanText, covarianceText);
 
   bool multiplied = false;
   report_ += meanText + covarianceText + MatrixText(inverse, true, 6, "Mahanalobis Inverse Covariance Matrix") + kCrLf +
@@ -310,8 +247,8 @@ std::string RasterRun::Run() {
                                             application_, progress_);
   if (progress_.Stopped) return Stopped();
   if (failed) {
-    return MahalFailureHead() + "  --> Failed to subtract raster band mean values from raster bands..." + kCrLf +
-           meanText + kCrLf + covarianceText;
+    return FailureHead() + "  --> Failed to subtract raster band mean values from raster bands..." + kCrLf + meanText +
+           kCrLf + covarianceText;
   }
   // The subtraction has reported its error itself.
   if (!deviations) return ErrorEnding(report_);
@@ -323,7 +260,7 @@ std::string RasterRun::Run() {
   const auto saved = SaveSurface(surface);
   AppendProgressLine(progress_, meter_.get(), " --> Adding Mahalanobis Layer to Map...");
   AddStretchedLayer(document_, saved, variables_->OutputName, 0, GreenYellowRedRamp());
-  FinishMeter();
+  FinishJob(progress_, meter_, extension_);
 
   const std::string result = CompleteRasterReport(layerSection, StatisticsLines(meanText, covarianceText),
                                                   SourceAndTablesSection(reportSource_, written_),

@@ -44,12 +44,10 @@ class StatisticsRun {
  private:
   bool Wanted(StatisticsTable table) const { return wanted_[static_cast<size_t>(table)]; }
   void ReadSettings();
-  void StartMeter(int32_t steps);
   std::string HeaderSourceSection(SampleSourceItem& item);
   bool Sample(const UnifiedSources& sources);
   std::string MatrixText(const MatrixPtr& matrix, bool columnHeaders, int32_t decimals, const char* title) const;
   void SaveTables(const MatrixPtr& means, const MatrixPtr& inverse);
-  void FinishMeter();
 
   clsExtension& extension_;
   std::shared_ptr<host::Application> application_;
@@ -76,30 +74,6 @@ void StatisticsRun::ReadSettings() {
              extension_.StatsSaveCorrelation(), extension_.StatsSaveSpearman()};
   options_ = {extension_.StatsSaveMeansOptions(), extension_.StatsSaveCovOptions(), extension_.StatsSaveInvCovOptions(),
               extension_.StatsSaveCorrelationOptions(), extension_.StatsSaveSpearmanOptions()};
-}
-
-void StatisticsRun::StartMeter(int32_t steps) {
-  progress_.StatusBar = application_->StatusBar();
-  progress_.ProgressBar = progress_.StatusBar->ProgressBar();
-  progress_.StatusText = "Calculating General Progress";
-  progress_.JobStart = os::Now();
-  if (!meter_) return;
-  meter_->SetSetExpanded(true);
-  const auto extension = GetExtension(application_);
-  meter_->SetSetAutoClose(extension && extension->ProgressDialogAutoClose());
-  meter_->SetShouldContinue(true);
-  meter_->SetProgBeginTime(os::Now());
-  meter_->SetProgRecCount(steps);
-  meter_->lblCurrentTime.SetCaption(os::FormatDate(os::Now(), "ttttt"));
-  meter_->lblBeginTime.SetCaption("Began Job: " + TimeStamp(progress_.JobStart));
-  progress_.DetailsText = "Calculating..." + std::string(kCrLf) + "Began Job: " + TimeStamp(progress_.JobStart) +
-                          kCrLf + std::string(43, '-') + kCrLf;
-  meter_->txtDetails.SetText(progress_.DetailsText);
-  meter_->txtDetails.SetSelStart(static_cast<int32_t>(meter_->txtDetails.Text().size()));
-  meter_->Frame()->SetCaption(" Current Status:");
-  meter_->Frame()->SetVisible(true);
-  meter_->cmdDetails.SetVisible(true);
-  meter_->cmdStop.SetVisible(true);
 }
 
 std::string StatisticsRun::HeaderSourceSection(SampleSourceItem& item) {
@@ -185,31 +159,13 @@ void StatisticsRun::SaveTables(const MatrixPtr& means, const MatrixPtr& inverse)
   if (attempted) body_ += SavedTablesBlock(entries);
 }
 
-void StatisticsRun::FinishMeter() {
-  if (meter_) meter_->ZOrder(0);
-  if (progress_.ProgressBar) progress_.ProgressBar->SetPosition(0);
-  if (progress_.StatusBar) progress_.StatusBar->HideProgressBar();
-  if (!meter_) return;
-  if (meter_->chkClose.Value() == 1) {
-    meter_->Frame()->SetVisible(false);
-    meter_.reset();
-    extension_.SetProgressMeterForm(nullptr);
-    return;
-  }
-  AppendProgressLine(progress_, meter_.get(), "Calculations Complete...");
-  progress_.DetailsText += ReturnTimeElapsed(progress_.JobStart, os::Now());
-  meter_->txtDetails.SetText(progress_.DetailsText);
-  meter_->txtDetails.SetSelStart(static_cast<int32_t>(meter_->txtDetails.Text().size()));
-  meter_->cmdStop.SetCaption("Close");
-}
-
 std::string StatisticsRun::Run() {
   application_->StartCommand();
   ReadSettings();
   const int32_t kind = source_->SourceKind;
   const int32_t steps =
       4 + (Wanted(StatisticsTable::InverseCovariance) ? 1 : 0) + (kind == kSourceRasterCategory ? 1 : 0);
-  StartMeter(steps);
+  StartJob(progress_, meter_.get(), application_, steps);
   if (!extension_.ShouldContinue()) return "Operation Canceled...";
 
   SampleSourceItem item;
@@ -259,7 +215,8 @@ std::string StatisticsRun::Run() {
           : "";
   body_ += meanText + covText + inverseText + checkText + correlationText + spearmanText;
   SaveTables(means, inverse);
-  FinishMeter();
+  if (meter_) meter_->ZOrder(0);
+  FinishJob(progress_, meter_, extension_);
   report_ = header_ + body_;
   document_->ActiveView()->Refresh();
   document_->UpdateContents();
