@@ -6,26 +6,19 @@
 // at every opening and repeats the run's confirmed checks; OK stores the
 // four save flags and TableSaveOptions and leaves the wizard's state alone.
 
-#include <array>
-#include <memory>
-#include <string>
-
 #include "platform/forms/Buttons.h"
 #include "platform/forms/Containers.h"
 #include "platform/forms/TextControls.h"
-#include "tools/mahalanobis/WizardRecords.h"
-#include "tools/mahalanobis/WizardStep.h"
+#include "tools/mahalanobis/TableSaveStep.h"
 
 namespace quarnel {
 
-class frmSaveTables : public WizardStep {
+class frmSaveTables : public TableSaveStep {
  public:
   frmSaveTables();
 
   // Set once, before the dialog is shown.
   void ArcApplication(const ToolContext& context);
-  // What OK would store for table k (0 Means ... 3 Correlation).
-  const TableSaveOptions& TableState(size_t k) const { return state_.at(k); }
 
   forms::CheckBox chkMeans;
   forms::TextBox txtMeans;
@@ -50,21 +43,7 @@ class frmSaveTables : public WizardStep {
   void Form_Unload(int& cancel) override;
 
  private:
-  struct TableRow {
-    forms::CheckBox* check;
-    forms::TextBox* path;
-    forms::CommandButton* browse;
-    const char* suffix;       // of the handlers' names
-    const char* browseTitle;  // the save dialog's title
-    const char* label;        // in OK's refusals
-  };
-  std::array<TableRow, 4> Rows();
-
-  void CheckEnabled();
-  void Browse(size_t k);
   void cmdOK_Click();
-
-  std::array<TableSaveOptions, 4> state_{};
 };
 
 }  // namespace quarnel

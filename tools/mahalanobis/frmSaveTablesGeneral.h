@@ -5,16 +5,12 @@
 // typed paths apart, browses for locations, and its OK stores the five save
 // flags and TableSaveOptions and ends the wizard.
 
-#include <array>
-#include <cstdint>
 #include <memory>
-#include <string>
 
 #include "platform/forms/Buttons.h"
 #include "platform/forms/Containers.h"
 #include "platform/forms/TextControls.h"
-#include "tools/mahalanobis/WizardRecords.h"
-#include "tools/mahalanobis/WizardStep.h"
+#include "tools/mahalanobis/TableSaveStep.h"
 
 namespace host {
 class Application;
@@ -23,14 +19,12 @@ class MapDocument;
 
 namespace quarnel {
 
-class frmSaveTablesGeneral : public WizardStep {
+class frmSaveTablesGeneral : public TableSaveStep {
  public:
   frmSaveTablesGeneral();
 
   // Set once per run: the default locations and the save flags' checks.
   void ArcApplication(const ToolContext& context);
-  // What OK would store for table k (0 Means ... 4 Spearman).
-  const TableSaveOptions& TableState(size_t k) const { return state_.at(k); }
 
   forms::CheckBox chkMeans;
   forms::TextBox txtMeans;
@@ -60,25 +54,12 @@ class frmSaveTablesGeneral : public WizardStep {
   void Form_Unload(int& cancel) override;
 
  private:
-  // One table's row of controls.
-  struct TableRow {
-    forms::CheckBox* check;
-    forms::TextBox* path;
-    forms::CommandButton* browse;
-    const char* suffix;       // of the handlers' names
-    const char* browseTitle;  // the save dialog's title
-    const char* label;        // in OK's refusals
-  };
-  std::array<TableRow, 5> Rows();
-
-  void CheckEnabled();
-  void PathChanged(size_t k);
-  void Browse(size_t k);
+  // OK needs at least one table checked.
+  void TablesChecked(bool any) override { cmdOK.SetEnabled(any); }
   void cmdOK_Click();
 
   std::shared_ptr<host::MapDocument> MapDocument;
   std::shared_ptr<host::Application> HostApplication;
-  std::array<TableSaveOptions, 5> state_{};
 };
 
 }  // namespace quarnel
