@@ -6,14 +6,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <limits>
 #include <regex>
 
 #include "platform/host/data/Cursor.h"
 #include "platform/host/data/DatasetRegistry.h"
+#include "platform/host/data/EditCopies.h"
 #include "platform/host/data/GdalSupport.h"
 #include "platform/host/data/Row.h"
 #include "platform/host/data/SpatialReference.h"
+#include "platform/host/data/WorkspaceKinds.h"
 #include "platform/os/Files.h"
 #include "platform/os/Locale.h"
 
@@ -174,7 +177,75 @@ void ForgetOgrLayer(const OGRLayer* layer) {
     if (store->layer_ == layer) store->layer_ = nullptr;
 }
 
-void OgrLayerStore::BuildFields(Fields& fields, const std::string& defaultOidName) const {
+std::string OgrLayerStore::SourcePath() const { return source_ ? source_->GetDescription() : std::string(); }
+
+void OgrLayerStore::BeforeWrite(const Table& table) { EditCopies::BeforeWrite(table, SourcePath()); }
+
+void CommitOgrLayers(const std::function<bool(const std::string&)>& opensOn) {
+  for (OgrLayerStore* store : LiveStores())
+    if (store->source_ && opensOn(store->SourcePath())) store->Commit();
+}
+
+void ReopenOgrLayersAround(const std::function<bool(const std::string&)>& opensOn,
+                           const std::function<void()>& replaceFiles) {
+  struct Closed {
+    OgrLayerStore* store;
+    std::string path;
+    std::string layerName;
+    bool update;
+  };
+  std::vector<Closed> closed;
+  for (OgrLayerStore* store : LiveStores()) {
+    if (!store->source_ || !opensOn(store->SourcePath())) continue;
+    // Some drivers do not record the access they were opened with: a layer
+    // that takes writes was opened for update.
+    const bool update = store->source_->GetAccess() == GA_Update ||
+                        (store->layer_ && (store->layer_->TestCapability(OLCRandomWrite) ||
+                                           store->layer_->TestCapability(OLCSequentialWrite)));
+    closed.push_back({store, store->SourcePath(), store->layer_ ? store->layer_->GetName() : "", update});
+  }
+  // Every handle goes before the files change: a handle left open would
+  // read stale headers or write them back over the restored files.
+  for (auto& c : closed) {
+    c.store->dirty_ = false;
+    c.store->layer_ = nullptr;
+    c.store->source_.reset();
+  }
+  std::exception_ptr failure;
+  try {
+    replaceFiles();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  for (auto& c : closed) {
+    OgrLayerStore& store = *c.store;
+    if (os::IsDirectory(c.path)) {
+      // Geodatabase tables share the workspace's one data source.
+      auto shared = OpenGeodatabaseSource(c.path);
+      if (shared) store.source_ = shared->source;
+    } else if (store.flavour_ == OgrFlavour::Text) {
+      const char* options[] = {"AUTODETECT_TYPE=YES", nullptr};
+      const char* drivers[] = {"CSV", nullptr};
+      store.source_ = OpenOgrSource(c.path, c.update, options, drivers);
+    } else {
+      const char* drivers[] = {"ESRI Shapefile", nullptr};
+      store.source_ = OpenOgrSource(c.path, c.update, nullptr, drivers);
+    }
+    if (!store.source_) continue;
+    for (int i = 0; i < store.source_->GetLayerCount() && !store.layer_; ++i) {
+      OGRLayer* layer = store.source_->GetLayer(i);
+      if (c.layerName == layer->GetName()) store.layer_ = layer;
+    }
+    if (!store.layer_ || !store.fields_) continue;
+    for (int32_t i = store.fields_->FieldCount() - 1; i >= 0; --i) store.fields_->RemoveField(i);
+    store.BuildFields(*store.fields_, store.defaultOidName_);
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+void OgrLayerStore::BuildFields(Fields& fields, const std::string& defaultOidName) {
+  fields_ = &fields;
+  defaultOidName_ = defaultOidName;
   auto oid = std::make_shared<Field>();
   const char* fidColumn = Layer()->GetFIDColumn();
   oid->SetName(fidColumn && *fidColumn ? fidColumn : defaultOidName);
@@ -407,6 +478,7 @@ void OgrLayerStore::FillFeature(const Table& table, Row& row, OGRFeature& f) {
 }
 
 int64_t OgrLayerStore::Insert(Table& table, Row& row) {
+  BeforeWrite(table);
   CplCapture capture;
   OGRFeature f(Layer()->GetLayerDefn());
   FillFeature(table, row, f);
@@ -417,6 +489,7 @@ int64_t OgrLayerStore::Insert(Table& table, Row& row) {
 }
 
 void OgrLayerStore::Update(Table& table, Row& row) {
+  BeforeWrite(table);
   CplCapture capture;
   std::unique_ptr<OGRFeature> f(Layer()->GetFeature(row.OID()));
   if (!f)
@@ -429,6 +502,7 @@ void OgrLayerStore::Update(Table& table, Row& row) {
 }
 
 void OgrLayerStore::Delete(Table& table, int64_t oid) {
+  BeforeWrite(table);
   CplCapture capture;
   if (Layer()->DeleteFeature(oid) != OGRERR_NONE)
     ThrowError(err::WriteFailed, "Table", "Cannot delete row " + std::to_string(oid) + " of '" + table.Name() + "'",
@@ -468,6 +542,7 @@ void OgrLayerStore::AddField(Table& table, const std::shared_ptr<Field>& field) 
   if (t == field_type::OID || t == field_type::Geometry)
     throw Error(err::InvalidArgument, "Table", "Cannot add field '" + field->Name() + "' of type " + std::to_string(t));
   CheckNewFieldName(flavour_, *table.Fields(), *field);
+  BeforeWrite(table);
   OGRFieldType type = OFTString;
   OGRFieldSubType sub = OFSTNone;
   int width = 0, precision = 0;
@@ -525,6 +600,7 @@ void OgrLayerStore::AddField(Table& table, const std::shared_ptr<Field>& field) 
 }
 
 void OgrLayerStore::DeleteField(Table& table, int32_t index) {
+  BeforeWrite(table);
   int32_t attribute = index - table.SyntheticFieldCount();
   CplCapture capture;
   if (attribute < 0 || Layer()->DeleteField(attribute) != OGRERR_NONE)

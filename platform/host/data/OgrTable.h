@@ -3,6 +3,7 @@
 // geodatabase, memory). The layer's data source is shared by the objects that
 // read it; writes are synced to disk on Flush and when the object goes.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,7 +34,9 @@ class OgrLayerStore {
   OgrLayerStore(const OgrLayerStore&) = delete;
   OgrLayerStore& operator=(const OgrLayerStore&) = delete;
 
-  void BuildFields(Fields& fields, const std::string& defaultOidName) const;
+  // Fills the table's field list from the layer; the list is rebuilt when
+  // the layer is opened again on restored files.
+  void BuildFields(Fields& fields, const std::string& defaultOidName);
   std::unique_ptr<RowStream> OpenStream(Table& table, const QueryFilter* filter);
   std::shared_ptr<Row> ReadRow(Table& table, int64_t oid);
   int64_t Insert(Table& table, Row& row);
@@ -59,18 +62,50 @@ class OgrLayerStore {
 
  private:
   friend void ForgetOgrLayer(const OGRLayer* layer);
+
+  // The source path of a store is the file or geodatabase folder its data
+  // source was opened on. Commits the pending writes of every store whose
+  // source path `opensOn` accepts.
+  void CommitOgrLayers(const std::function<bool(const std::string&)>& opensOn);
+
+  // Closes the handles of every store whose source path `opensOn` accepts, runs
+  // `replaceFiles`, then opens the stores again on the same paths and rebuilds
+  // their tables' field lists; a store whose layer is gone afterwards behaves
+  // as deleted (error 20001). Pending writes are dropped, not committed.
+  void ReopenOgrLayersAround(const std::function<bool(const std::string&)>& opensOn,
+                             const std::function<void()>& replaceFiles);
+  friend void CommitOgrLayers(const std::function<bool(const std::string&)>& opensOn);
+  friend void ReopenOgrLayersAround(const std::function<bool(const std::string&)>& opensOn,
+                                    const std::function<void()>& replaceFiles);
   void FillFeature(const Table& table, Row& row, OGRFeature& feature);
+  // Called before every write: an edit session keeps a copy of the files.
+  void BeforeWrite(const Table& table);
+  std::string SourcePath() const;
   OgrSource source_;
   OGRLayer* layer_;
   OgrFlavour flavour_;
   bool hasGeometry_;
   bool dirty_ = false;
+  Fields* fields_ = nullptr;
+  std::string defaultOidName_;
 };
 
 // Detaches every table object on `layer` before OGR deletes it (objects on
 // one data source share its layer objects): using one afterwards is error
 // 20001, not a read of freed memory.
 void ForgetOgrLayer(const OGRLayer* layer);
+
+// The source path of a store is the file or geodatabase folder its data
+// source was opened on. Commits the pending writes of every store whose
+// source path `opensOn` accepts.
+void CommitOgrLayers(const std::function<bool(const std::string&)>& opensOn);
+
+// Closes the handles of every store whose source path `opensOn` accepts, runs
+// `replaceFiles`, then opens the stores again on the same paths and rebuilds
+// their tables' field lists; a store whose layer is gone afterwards behaves
+// as deleted (error 20001). Pending writes are dropped, not committed.
+void ReopenOgrLayersAround(const std::function<bool(const std::string&)>& opensOn,
+                           const std::function<void()>& replaceFiles);
 
 // Checks a new field against the layer kind's rules and makes its OGR form
 // (error 20013 for names, 5 for unsupported types).

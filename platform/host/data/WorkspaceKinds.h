@@ -75,6 +75,12 @@ struct LayerSource {
 // it (update mode when the folder is writable); null when OpenFileGDB cannot
 // open it.
 std::shared_ptr<LayerSource> OpenGeodatabaseSource(const std::string& path);
+// The live source of the file geodatabase at `path`; null when none is open.
+std::shared_ptr<LayerSource> LiveGeodatabaseSource(const std::string& path);
+// Opens `shared`'s data source again on `path` (after its files were
+// replaced) and reads its feature datasets anew; the source is null when
+// OpenFileGDB cannot open it.
+void ReopenGeodatabaseSource(LayerSource& shared, const std::string& path);
 
 // A file geodatabase or an in-memory workspace: one OGR data source with
 // many layers.
@@ -113,7 +119,12 @@ class LayerWorkspace : public FeatureWorkspace, public DatabaseRasterWorkspace {
   std::vector<std::string> ClassesOf(const std::string& featureDataset);
   // The dataset's own spatial reference, else that of its first class.
   std::shared_ptr<SpatialReference> FeatureDatasetSpatialReference(const std::string& featureDataset);
-  const OgrSource& Source() const { return shared_->source; }
+  // Error 20003 when the geodatabase could not be opened again after its
+  // files were restored.
+  const OgrSource& Source() const {
+    if (!shared_->source) throw Error(err::CannotOpen, "Workspace", "Cannot open '" + path_ + "' again");
+    return shared_->source;
+  }
 
  private:
   OGRLayer* FindLayer(const std::string& name) const;

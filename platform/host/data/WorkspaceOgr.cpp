@@ -353,21 +353,47 @@ std::vector<LayerSource::FeatureDatasetEntry> ReadFeatureDatasets(GDALDataset& s
 
 }  // namespace
 
-std::shared_ptr<LayerSource> OpenGeodatabaseSource(const std::string& path) {
-  // Weak: the source lives while a workspace object (held by its open
-  // tables) uses it.
+namespace {
+
+// Weak: a source lives while a workspace object (held by its open tables)
+// uses it.
+std::map<std::string, std::weak_ptr<LayerSource>>& LiveGeodatabases() {
   static std::map<std::string, std::weak_ptr<LayerSource>> live;
+  return live;
+}
+
+OgrSource OpenGeodatabaseHandle(const std::string& path) {
+  const char* drivers[] = {"OpenFileGDB", nullptr};
+  OgrSource source = OpenOgrSource(path, access(path.c_str(), W_OK) == 0, nullptr, drivers);
+  if (!source) source = OpenOgrSource(path, false, nullptr, drivers);
+  return source;
+}
+
+}  // namespace
+
+std::shared_ptr<LayerSource> OpenGeodatabaseSource(const std::string& path) {
+  auto& live = LiveGeodatabases();
   const std::string key = CanonicalPath(path);
   DatasetRegistry::Instance().CommitPath(path);
   std::erase_if(live, [&](const auto& entry) { return entry.first != key && entry.second.expired(); });
   if (auto shared = live[key].lock()) return shared;
-  const char* drivers[] = {"OpenFileGDB", nullptr};
-  OgrSource source = OpenOgrSource(path, access(path.c_str(), W_OK) == 0, nullptr, drivers);
-  if (!source) source = OpenOgrSource(path, false, nullptr, drivers);
+  OgrSource source = OpenGeodatabaseHandle(path);
   if (!source) return nullptr;
   auto shared = std::make_shared<LayerSource>(LayerSource{source, ReadFeatureDatasets(*source)});
   live[key] = shared;
   return shared;
+}
+
+std::shared_ptr<LayerSource> LiveGeodatabaseSource(const std::string& path) {
+  auto& live = LiveGeodatabases();
+  const auto entry = live.find(CanonicalPath(path));
+  return entry == live.end() ? nullptr : entry->second.lock();
+}
+
+void ReopenGeodatabaseSource(LayerSource& shared, const std::string& path) {
+  shared.source = OpenGeodatabaseHandle(path);
+  shared.featureDatasets =
+      shared.source ? ReadFeatureDatasets(*shared.source) : std::vector<LayerSource::FeatureDatasetEntry>{};
 }
 
 bool LayerWorkspace::Exists() const { return kind_ == WorkspaceKind::InMemory ? true : os::IsDirectory(path_); }

@@ -2,14 +2,20 @@
 // (new dBASE table, existing field, new field) read back through OGR against
 // distances worked out from the fixture, the report, the selection kept,
 // and every early ending (a stop at each step, a singular covariance, a
-// table that is not numeric) leaving no output and no edit session behind.
+// table that is not numeric, a field too narrow for a distance half-way
+// through the points) leaving no output and no edit session behind.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "platform/forms/Actions.h"
 #include "platform/host/app/Editor.h"
 #include "platform/host/app/TableWindow.h"
+#include "platform/host/data/Cursor.h"
+#include "platform/host/data/FeatureClass.h"
+#include "platform/host/data/Row.h"
 #include "platform/host/data/Workspace.h"
 #include "tests/tools/mahalanobis/AtPointsData.h"
 #include "tests/tools/mahalanobis/MahalSession.h"
@@ -190,6 +196,65 @@ TEST_F(AtPointsRun, ARunThatEndsEarlyLeavesNoOutputAndNoEditSession) {
       EXPECT_TRUE(ErrorReports().empty());
     }
   }
+}
+
+// A point layer whose field NARROW (3 digits, 1 decimal) holds 9.0 and fits
+// the first three distances but not the fourth (27.9): the run fails in the
+// middle of the point loop, after writing into the field.
+class AtPointsNarrowFieldRun : public AtPointsRun {
+ protected:
+  void SetUp() override {
+    GDALAllRegister();
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+    std::unique_ptr<GDALDataset> ds(driver->Create((dir_ / "narrow.shp").c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+    OGRSpatialReference sr;
+    sr.importFromEPSG(26912);
+    OGRLayer* layer = ds->CreateLayer("narrow", &sr, wkbPoint);
+    OGRFieldDefn narrow("NARROW", OFTReal);
+    narrow.SetWidth(3);
+    narrow.SetPrecision(1);
+    ASSERT_EQ(layer->CreateField(&narrow), OGRERR_NONE);
+    for (const auto& p : statistics_data::Points()) {
+      OGRFeature feature(layer->GetLayerDefn());
+      feature.SetField("NARROW", 9.0);
+      OGRPoint point(p[0], p[1]);
+      feature.SetGeometry(&point);
+      ASSERT_EQ(layer->CreateFeature(&feature), OGRERR_NONE);
+    }
+    ds.reset();
+    extra_ = {"--features", dir_ / "narrow.shp"};
+    AtPointsRun::SetUp();
+  }
+};
+
+TEST_F(AtPointsNarrowFieldRun, AFailureInThePointLoopLeavesTheFieldsOldValues) {
+  // The distances as written, in point order: some fit before one does not.
+  std::vector<std::string> shown;
+  for (size_t i = 0; i < statistics_data::Points().size(); ++i)
+    if (const auto d = ExpectedDistance(i, kAtPointsMean, kAtPointsCovariance)) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.1f", *d);
+      shown.push_back(text);
+    }
+  ASSERT_EQ(shown[0].size(), 3u);
+  ASSERT_GT(shown[3].size(), 3u);
+  Steps({}, "cov", "means", true, "narrow");
+  auto out = std::make_shared<PointOutputResult>();
+  out->Choice = kPointOutputExistingField;
+  out->Field = PointField("NARROW", "narrow");
+  extension_->SetfrmMahalOutputOptions(out);
+  Run();
+  ASSERT_EQ(ErrorReports().size(), 1u);
+  EXPECT_TRUE(Has(ErrorReports()[0], "does not fit field 'NARROW'")) << ErrorReports()[0];
+  EXPECT_EQ(application_->Editor()->EditState(), 0);
+  const auto features = ReadDbf(dir_ / "narrow.dbf");
+  ASSERT_TRUE(features);
+  ASSERT_EQ(features->rows.size(), statistics_data::Points().size());
+  for (const auto& row : features->rows) EXPECT_EQ(row.at("NARROW"), 9.0) << "point " << row.at("#fid");
+  // The open layer reads the old values too.
+  auto cursor = Named<host::FeatureLayer>("narrow")->FeatureClass()->Search(nullptr, false);
+  const int32_t index = Named<host::FeatureLayer>("narrow")->FeatureClass()->FindField("NARROW");
+  while (auto feature = cursor->NextFeature()) EXPECT_EQ(feature->Value(index).ToDouble(), 9.0);
 }
 
 TEST_F(AtPointsRun, NothingRunsWhenTheWizardDidNotEndWithOK) {
