@@ -87,6 +87,15 @@ def write_shapes(path, epsg, kind, geometries, fields, rows):
     ds = None
 
 
+def point_geometries(pts):
+    out = []
+    for x, y in pts:
+        g = ogr.Geometry(ogr.wkbPoint)
+        g.AddPoint_2D(float(x), float(y))
+        out.append(g)
+    return out
+
+
 class Grid:
     """A raster band read whole, sampled as the tool must sample it."""
 
@@ -195,14 +204,6 @@ def main(folder):
     py = Y0 - 2 * CY - rng.random(n) * (ROWS - 4) * CY
     px[5], py[5] = X0 + 7.5 * CX + 1.3, Y0 - 4.5 * CY - 0.7
     points = list(zip(px, py))
-
-    def point_geometries(pts):
-        out = []
-        for x, y in pts:
-            g = ogr.Geometry(ogr.wkbPoint)
-            g.AddPoint_2D(float(x), float(y))
-            out.append(g)
-        return out
 
     pid = [(k + 1,) for k in range(n)]
     write_shapes(p("points.shp"), EPSG, ogr.wkbPoint, point_geometries(points), [("PID", ogr.OFTInteger)], pid)
