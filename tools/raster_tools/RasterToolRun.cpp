@@ -10,6 +10,7 @@
 #include "platform/host/app/MapDocument.h"
 #include "platform/host/app/StatusBar.h"
 #include "platform/host/data/Geometry.h"
+#include "platform/host/data/KnownStatistics.h"
 #include "platform/host/data/PixelBlock.h"
 #include "platform/host/data/Raster.h"
 #include "platform/host/data/RasterBand.h"
@@ -19,6 +20,7 @@
 #include "platform/host/data/Workspace.h"
 #include "platform/host/render/Renderer.h"
 #include "tools/raster_tools/CircularWindowScan.h"
+#include "tools/raster_tools/WrittenStatistics.h"
 
 namespace quarnel {
 namespace {
@@ -88,6 +90,7 @@ void RasterToolRun::CreateOutput(const std::shared_ptr<host::Workspace>& workspa
   band_ = outputRaster_->CreatePixelBlock(host::PixelPair(cols_, std::min(kBandRows, rows_)));
   bandTop_ = 0;
   bandFilled_ = 0;
+  written_ = std::make_unique<WrittenStatistics>(kRasterToolNoData);
 }
 
 void RasterToolRun::WriteRow(int32_t y, const std::vector<float>& values) {
@@ -99,6 +102,7 @@ void RasterToolRun::WriteRow(int32_t y, const std::vector<float>& values) {
     cells[at + x] = values[x];
     valid[at + x] = values[x] != kRasterToolNoData;
   }
+  written_->AddRow(values.data(), static_cast<size_t>(cols_));
   if (++bandFilled_ == band_->Height()) WriteBand();
 }
 
@@ -126,6 +130,8 @@ std::shared_ptr<host::RasterDataset> RasterToolRun::FinishOutput() {
   output_.reset();
   auto folder = host::Query<host::RasterWorkspace>(workspace_);
   auto dataset = folder->OpenRasterDataset(fileName_);
+  host::RememberStatistics(dataset->Path(), 0, written_->Result());
+  written_.reset();
   dataset->Item(0)->ComputeStatsAndHist();
   return dataset;
 }

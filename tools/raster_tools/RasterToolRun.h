@@ -27,6 +27,8 @@ class Workspace;
 
 namespace quarnel {
 
+class WrittenStatistics;
+
 class RasterToolRun {
  public:
   // Notes the start time and takes the status bar from the application.
@@ -56,7 +58,8 @@ class RasterToolRun {
   // Row y of the output; -9999 is NoData.
   void WriteRow(int32_t y, const std::vector<float>& values);
   // Writes the last rows, closes the output and opens it again by name with
-  // its statistics and histogram stored.
+  // its statistics and histogram stored (those summed while the rows were
+  // written: the output is not read back for them).
   std::shared_ptr<host::RasterDataset> FinishOutput();
 
   // The layer `name` drawn by a min-max stretch over the ramp.
@@ -100,6 +103,7 @@ class RasterToolRun {
   int32_t bandTop_ = 0;
   int32_t bandFilled_ = 0;
   bool created_ = false;
+  std::unique_ptr<WrittenStatistics> written_;  // of the rows written so far
 };
 
 // One run of the raster tool `procedure`: `body` does the work on a new run

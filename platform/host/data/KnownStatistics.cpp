@@ -16,6 +16,23 @@ struct Stamp {
 
 std::optional<Stamp> StampOf(const std::string& path) {
   std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    // A dataset held in a folder (an ESRI GRID): its files' total size and
+    // the latest time one was written.
+    Stamp s;
+    bool any = false;
+    for (const auto& entry : std::filesystem::directory_iterator(path, ec)) {
+      if (!entry.is_regular_file(ec)) continue;
+      s.size += entry.file_size(ec);
+      if (ec) return std::nullopt;
+      const auto written = entry.last_write_time(ec);
+      if (ec) return std::nullopt;
+      if (!any || written > s.written) s.written = written;
+      any = true;
+    }
+    if (ec || !any) return std::nullopt;
+    return s;
+  }
   if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
   Stamp s;
   s.size = std::filesystem::file_size(path, ec);

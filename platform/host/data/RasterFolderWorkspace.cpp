@@ -15,6 +15,7 @@
 #include "platform/host/data/SpatialReference.h"
 #include "platform/host/data/WorkspaceFactory.h"
 #include "platform/host/data/WorkspaceKinds.h"
+#include "platform/host/engine/Evaluate.h"
 #include "platform/host/engine/Source.h"
 #include "platform/host/grid/GridWriter.h"
 #include "platform/os/Files.h"
@@ -187,12 +188,14 @@ std::shared_ptr<RasterDataset> RasterFolderWorkspace::CreateRasterDataset(
   std::string path = JoinPath(path_, name);
   double nd = DefaultNoDataFor(type);
   GDALDataType gdalType = static_cast<GDALDataType>(GdalTypeOf(type));
-  auto create = [&](const char* driverName, const std::string& target, std::vector<const char*> options) {
+  auto create = [&](const char* driverName, const std::string& target, std::vector<std::string> options) {
     CplCapture capture;
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driverName);
-    options.push_back(nullptr);
+    std::vector<const char*> list;
+    for (const auto& o : options) list.push_back(o.c_str());
+    list.push_back(nullptr);
     GDALDataset* ds =
-        driver ? driver->Create(target.c_str(), cols, rows, bandCount, gdalType, const_cast<char**>(options.data()))
+        driver ? driver->Create(target.c_str(), cols, rows, bandCount, gdalType, const_cast<char**>(list.data()))
                : nullptr;
     if (!ds) ThrowError(err::WriteFailed, ClassName(), "Cannot create '" + target + "'", &capture);
     double gt[6] = {g.xMin, cellX, 0, g.yMax, 0, -cellY};
@@ -208,7 +211,12 @@ std::shared_ptr<RasterDataset> RasterFolderWorkspace::CreateRasterDataset(
     return ds;
   };
   if (formatKey == "TIFF" || formatKey == "IMAGINE Image") {
-    GDALDataset* ds = formatKey == "TIFF" ? create("GTiff", path, {"TILED=YES", "COMPRESS=DEFLATE", "BIGTIFF=IF_SAFER"})
+    // Tiles are compressed independently: all workers share the deflate
+    // work (most of the time a tool spends writing) without changing a
+    // byte of any tile.
+    GDALDataset* ds = formatKey == "TIFF" ? create("GTiff", path,
+                                                   {"TILED=YES", "COMPRESS=DEFLATE", "BIGTIFF=IF_SAFER",
+                                                    "NUM_THREADS=" + std::to_string(engine::DefaultWorkerCount())})
                                           : create("HFA", path, {});
     auto out = std::make_shared<FileRasterDataset>(shared_from_this(), name, path, ds, true);
     return out;

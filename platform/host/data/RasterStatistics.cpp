@@ -61,7 +61,7 @@ void CountEqualBins(RasterBand& band, StatsResult& s) {
   s.histMax = s.maximum;
   s.histogram.assign(256, 0);
   if (s.count == 0) return;
-  const double width = (s.maximum - s.minimum) / 256.0;
+  const EqualBins equalBins(s);
   auto ds = band.RasterDataset();
   const auto& g = ds->Grid();
   const int32_t step = 256;
@@ -78,11 +78,8 @@ void CountEqualBins(RasterBand& band, StatsResult& s) {
       source.ReadBlock(band.Index(), 0, r, g.cols, h, values.data(), valid.data());
       if (handle) handle->GetRasterBand(band.Index() + 1)->FlushCache(false);
       const size_t n = static_cast<size_t>(g.cols) * h;
-      for (size_t i = 0; i < n; ++i) {
-        if (!valid[i]) continue;
-        const size_t bin = width > 0 ? static_cast<size_t>((values[i] - s.minimum) / width) : 0;
-        bins[std::min<size_t>(bin, 255)]++;
-      }
+      for (size_t i = 0; i < n; ++i)
+        if (valid[i]) bins[equalBins.Of(values[i])]++;
     }
   };
   const int32_t workers = std::min(engine::DefaultWorkerCount(), steps);

@@ -2,6 +2,7 @@
 // Band statistics over the valid cells (population standard deviation).
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -57,6 +58,21 @@ class StatsAccumulator {
   double shift_ = 0, s1_ = 0, s2_ = 0;
   std::map<double, uint64_t> distinct_;
   bool tooMany_;
+};
+
+// The bin of a value among the 256 equal bins over [minimum, maximum] of
+// `s` (the maximum in the last), the rule of CountEqualBins.
+class EqualBins {
+ public:
+  explicit EqualBins(const StatsResult& s) : minimum_(s.minimum), width_((s.maximum - s.minimum) / 256.0) {}
+  size_t Of(double v) const {
+    const size_t bin = width_ > 0 ? static_cast<size_t>((v - minimum_) / width_) : 0;
+    return std::min<size_t>(bin, 255);
+  }
+
+ private:
+  double minimum_;
+  double width_;
 };
 
 // One exact pass over a band's valid cells (double accumulation).

@@ -14,6 +14,12 @@
 #include "platform/host/app/MapDocument.h"
 #include "platform/host/app/Protocol.h"
 #include "platform/host/app/StatusBar.h"
+#include "platform/host/data/Raster.h"
+#include "platform/host/data/RasterBand.h"
+#include "platform/host/data/RasterDataset.h"
+#include "platform/host/data/RasterStatistics.h"
+#include "platform/host/data/Workspace.h"
+#include "platform/host/data/WorkspaceFactory.h"
 #include "platform/host/render/ColorRamp.h"
 #include "platform/host/render/Renderer.h"
 #include "platform/host/render/RgbColor.h"
@@ -183,6 +189,51 @@ TEST_F(RasterToolCommands, DensityFromTheMenuToTheReportWithItsLayerRampAndStati
   EXPECT_EQ(ds->GetRasterBand(1)->GetStatistics(false, false, &minimum, &maximum, &mean, &sd), CE_None);
   EXPECT_GE(minimum, 0);
   EXPECT_LE(maximum, 1);
+}
+
+// The statistics stored with an output (summed while it was written) are
+// those a fresh pass over the saved file finds, in each format (to the bit:
+// WrittenStatistics' test; GDAL keeps the figures as text).
+TEST_F(RasterToolCommands, StoredStatisticsOfTheOutputEqualAFreshPassInEachFormat) {
+  const struct {
+    const char* format;
+    const char* file;
+  } cases[] = {{"TIFF File", "water.tif"}, {"Imagine Image", "water.img"}, {"ESRI GRID", "water"}};
+  auto folder = host::Query<host::RasterWorkspace>(host::RasterFolderWorkspaceFactory().OpenFromFile(dir_.path()));
+  for (const auto& c : cases) {
+    os::SetRandom(std::make_shared<FixedRandom>(std::vector<double>{0.1, 0.2, 0.3}));
+    Click<frmDensityRaster>("cmdDensity", "frmDensityRaster", [&](auto& d, auto& a) {
+      a.Pick(d.lbxLayers, 0);
+      a.Pick(d.lbxFields, "Cover");
+      a.Pick(d.cbxValue, "Forest");
+      a.SetText(d.txtCells, "2");
+      a.Pick(d.cbxFormat, c.format);
+      a.SetText(d.txtOutput, dir_ / c.file);
+      a.Press(d.cmdOK);
+    });
+    ASSERT_TRUE(ErrorReports().empty()) << c.file << ": " << ErrorReports().front();
+    const host::StatsResult fresh = host::ComputeBandStatistics(*folder->OpenRasterDataset(c.file)->Item(0), true);
+    ASSERT_GT(fresh.count, 0) << c.file;
+    ASSERT_EQ(fresh.histogram.size(), 256u) << c.file;
+
+    std::unique_ptr<GDALDataset> ds(GDALDataset::Open((dir_ / c.file).c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+    ASSERT_TRUE(ds) << c.file;
+    GDALRasterBand* band = ds->GetRasterBand(1);
+    double minimum = 0, maximum = 0, mean = 0, sd = 0;
+    ASSERT_EQ(band->GetStatistics(false, false, &minimum, &maximum, &mean, &sd), CE_None) << c.file;
+    EXPECT_NEAR(minimum, fresh.minimum, 1e-12) << c.file;
+    EXPECT_NEAR(maximum, fresh.maximum, 1e-12) << c.file;
+    EXPECT_NEAR(mean, fresh.mean, 1e-12) << c.file;
+    EXPECT_NEAR(sd, fresh.stdDev, 1e-12) << c.file;
+    double low = 0, high = 0;
+    int bins = 0;
+    GUIntBig* counts = nullptr;
+    ASSERT_EQ(band->GetDefaultHistogram(&low, &high, &bins, &counts, false, nullptr, nullptr), CE_None) << c.file;
+    EXPECT_EQ(std::vector<uint64_t>(counts, counts + bins), fresh.histogram) << c.file;
+    VSIFree(counts);
+    EXPECT_NEAR(low, fresh.histMin, 1e-12) << c.file;
+    EXPECT_NEAR(high, fresh.histMax, 1e-12) << c.file;
+  }
 }
 
 TEST_F(RasterToolCommands, ShannonAndInvertRunsOnRastersSmallerThanTheirRadius) {

@@ -20,6 +20,7 @@
 #include "platform/host/data/WorkspaceFactory.h"
 #include "platform/host/engine/Source.h"
 #include "tests/fixtures/Fixtures.h"
+#include "tests/fixtures/SameStatistics.h"
 
 namespace {
 
@@ -50,16 +51,7 @@ std::shared_ptr<RasterWorkspace> Folder(const std::string& path) {
   return Query<RasterWorkspace>(RasterFolderWorkspaceFactory().OpenFromFile(path));
 }
 
-void ExpectSameStatistics(const StatsResult& a, const StatsResult& b, const std::string& label) {
-  EXPECT_EQ(a.count, b.count) << label;
-  EXPECT_EQ(a.minimum, b.minimum) << label;
-  EXPECT_EQ(a.maximum, b.maximum) << label;
-  EXPECT_EQ(a.mean, b.mean) << label;
-  EXPECT_EQ(a.stdDev, b.stdDev) << label;
-  EXPECT_EQ(a.histMin, b.histMin) << label;
-  EXPECT_EQ(a.histMax, b.histMax) << label;
-  EXPECT_EQ(a.histogram, b.histogram) << label;
-}
+using fixtures::ExpectSameStatistics;
 
 // What the tools do after a save: statistics and histogram of the saved band
 // (stored through GDAL) and the exact values the band keeps.
