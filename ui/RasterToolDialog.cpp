@@ -1,7 +1,6 @@
 #include "ui/RasterToolDialog.h"
 
 #include "common/ErrorHandling.h"
-#include "platform/host/app/Application.h"
 #include "shell/clsExtension.h"
 #include "ui/CornerGrip.h"
 
@@ -17,7 +16,7 @@ void DesignLabel(forms::Label& label, const char* caption, int32_t left, int32_t
 }
 
 RasterToolDialog::RasterToolDialog(const Traits& traits)
-    : forms::Form(traits.formName),
+    : RasterOutputDialog(traits.formName, traits.source, traits.browseTitle),
       txtMessage(this, "txtMessage"),
       lblFormat(this, "lblFormat"),
       cbxFormat(this, "cbxFormat"),
@@ -46,9 +45,7 @@ RasterToolDialog::RasterToolDialog(const Traits& traits)
   cmdOK.Design().Default = true;
   for (auto* image : {&imgBackTop, &imgParamsBack}) image->Design().BorderStyle = 1;
 
-  cmdGetWorkspace.Click = [this] { cmdGetWorkspace_Click(); };
-  cmdManual.Click = [this] { cmdManual_Click(); };
-  cmdCancel.Click = [this] { cmdCancel_Click(); };
+  UseControls({cbxFormat, txtOutput, cmdGetWorkspace, cmdManual, cmdCancel, cmdOK});
   txtOutput.Change = [this] { CheckEnableHandler("txtOutput_Change"); };
 }
 
@@ -75,32 +72,6 @@ void RasterToolDialog::DesignOutputSection(int32_t formatLabelLeft, int32_t form
   DesignCornerGrip(imgCornerBars, gripLeft, gripTop);
 }
 
-clsExtension& RasterToolDialog::Extension() const {
-  if (!context_.Extension) RaiseError(91, "The dialog has no extension", std::string("Quarnel.") + traits_.source);
-  return *context_.Extension;
-}
-
-void RasterToolDialog::Form_Load() {
-  try {
-    anchors_ = LoadParameterDialog(*this, cmdOK, Anchors());
-    CheckEnable();
-  } catch (...) {
-    HandleProcedureError(true, "Form_Load", traits_.source);
-  }
-}
-
-void RasterToolDialog::Form_Unload(int& cancel) {
-  (void)cancel;
-  try {
-    anchors_.reset();
-    output_.Clear();
-    ReleaseOwnState();
-    context_ = ToolContext{};
-  } catch (...) {
-    HandleProcedureError(true, "Form_Unload", traits_.source);
-  }
-}
-
 void RasterToolDialog::FillOutputSection() {
   Extension();  // a context without the extension fails here, named
   output_.Fill(context_, cbxFormat, txtOutput, traits_.baseName, hWnd());
@@ -109,41 +80,6 @@ void RasterToolDialog::FillOutputSection() {
 bool RasterToolDialog::ResolveOutput(OutputTarget& target) {
   // Density, diversity and inverted rasters are 32-bit floating-point cells.
   return output_.Resolve(txtOutput, cbxFormat, context_, target, OutputCells::Float32Surface, traits_.rasterWords);
-}
-
-void RasterToolDialog::CheckEnableHandler(const char* procedure) {
-  try {
-    CheckEnable();
-  } catch (...) {
-    HandleProcedureError(true, procedure, traits_.source);
-  }
-}
-
-void RasterToolDialog::cmdGetWorkspace_Click() {
-  try {
-    output_.Browse(traits_.browseTitle, cbxFormat, txtOutput, hWnd());
-    CheckEnable();
-  } catch (...) {
-    HandleProcedureError(true, "cmdGetWorkspace_Click", traits_.source);
-  }
-}
-
-void RasterToolDialog::cmdManual_Click() {
-  try {
-    OpenUserManual();
-  } catch (...) {
-    HandleProcedureError(true, "cmdManual_Click", traits_.source);
-  }
-}
-
-void RasterToolDialog::cmdCancel_Click() {
-  try {
-    Extension().SetShouldContinue(false);
-    ClearRequest();
-    forms::Unload(*this);
-  } catch (...) {
-    HandleProcedureError(true, "cmdCancel_Click", traits_.source);
-  }
 }
 
 }  // namespace quarnel

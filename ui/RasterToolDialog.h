@@ -2,8 +2,9 @@
 // What the raster dialogs with one input band share (density, diversity,
 // invert, chi-square): the instructions box, the output section (format
 // list, output path, browse button), the Manual, Cancel and OK buttons and
-// the frame images; placement, anchoring and unloading; the tool context.
-// Each dialog adds its inputs, its enabling rule, its OK and its request.
+// the frame images and their placement (the handlers, anchoring and
+// unloading are every output dialog's). Each dialog adds its inputs, its
+// enabling rule, its OK and its request.
 
 #include <cstdint>
 #include <string>
@@ -16,15 +17,12 @@
 #include "platform/forms/Form.h"
 #include "platform/forms/Lists.h"
 #include "platform/forms/TextControls.h"
-#include "ui/AnchorObjectList.h"
 #include "ui/DialogSupport.h"
-#include "ui/RasterOutputSection.h"
+#include "ui/RasterOutputDialog.h"
 
 namespace quarnel {
 
-class clsExtension;
-
-class RasterToolDialog : public forms::Form {
+class RasterToolDialog : public RasterOutputDialog {
  public:
   forms::TextBox txtMessage;
   forms::Label lblFormat;
@@ -52,20 +50,6 @@ class RasterToolDialog : public forms::Form {
 
   explicit RasterToolDialog(const Traits& traits);
 
-  // The anchor modes, registered by Form_Load in this order.
-  virtual std::vector<Anchor> Anchors() = 0;
-  // Enables OK (and what else the dialog's rule says); reports as an inner
-  // procedure, so the handler that called it shows the error.
-  virtual void CheckEnable() = 0;
-  // Cancel: the dialog's result property and its own record to nothing.
-  virtual void ClearRequest() = 0;
-  // Form_Unload: what the dialog holds besides the shared state.
-  virtual void ReleaseOwnState() {}
-
-  // Topmost, placed, fitted to OK, anchored, then CheckEnable.
-  void Form_Load() override;
-  void Form_Unload(int& cancel) override;
-
   // The dialog's form and size as designed (client size in twips).
   void DesignForm(int32_t clientWidth, int32_t clientHeight);
   // The output section's controls and the buttons at their design places:
@@ -78,23 +62,13 @@ class RasterToolDialog : public forms::Form {
 
   void TakeContext(const ToolContext& context) { context_ = context; }
   const ToolContext& Context() const { return context_; }
-  clsExtension& Extension() const;
   // The output section's filling with the dialog's base name.
   void FillOutputSection();
   // OK's checks of the output path, in the dialog's wording.
   bool ResolveOutput(OutputTarget& target);
-  void CheckEnableHandler(const char* procedure);
-  const char* Source() const { return traits_.source; }
 
  private:
-  void cmdGetWorkspace_Click();
-  void cmdManual_Click();
-  void cmdCancel_Click();
-
   Traits traits_;
-  ToolContext context_;
-  RasterOutputSection output_;
-  std::unique_ptr<AnchorObjectList> anchors_;
 };
 
 // A right-aligned (1) or centred (2) label that sizes itself to its caption.

@@ -7,7 +7,34 @@
 namespace quarnel {
 namespace {
 constexpr const char* kFile = "Quarn_Functions";
+
+// Hands `take` the value of each cell of the circle that counts, row by
+// row, and returns how many there were; -1 (noData set) when the strict
+// rule meets an invalid cell of the square first. noData stays set while no
+// cell counts.
+template <class Take>
+int64_t VisitCountedCells(const WindowTables& window, bool& noData, bool strict, Take take) {
+  noData = true;
+  int64_t counted = 0;
+  const int32_t side = window.side;
+  for (int32_t i = 0; i < side; ++i)
+    for (int32_t j = 0; j < side; ++j) {
+      const size_t k = static_cast<size_t>(i) * side + j;
+      if (!window.valid.at(k)) {
+        if (strict) {
+          noData = true;
+          return -1;
+        }
+        continue;
+      }
+      if (!window.kernel.at(k) || !window.values.at(k)) continue;
+      ++counted;
+      noData = false;
+      take(*window.values[k]);
+    }
+  return counted;
 }
+}  // namespace
 
 std::vector<uint8_t> CircleKernel(int32_t radius) {
   const int32_t side = 2 * radius + 1;
@@ -36,28 +63,14 @@ double NullSubstitute(const std::vector<double>& targets) {
 
 double CalcDensityFromArray(const WindowTables& window, bool& noData, bool strict, const std::vector<double>& targets) {
   try {
-    noData = true;
-    int64_t counted = 0, matching = 0;
-    const int32_t side = window.side;
-    for (int32_t i = 0; i < side; ++i)
-      for (int32_t j = 0; j < side; ++j) {
-        const size_t k = static_cast<size_t>(i) * side + j;
-        if (!window.valid.at(k)) {
-          if (strict) {
-            noData = true;
-            return 0;
-          }
-          continue;
+    int64_t matching = 0;
+    const int64_t counted = VisitCountedCells(window, noData, strict, [&](double value) {
+      for (double t : targets)
+        if (value == t) {
+          ++matching;
+          break;
         }
-        if (!window.kernel.at(k) || !window.values.at(k)) continue;
-        ++counted;
-        noData = false;
-        for (double t : targets)
-          if (*window.values[k] == t) {
-            ++matching;
-            break;
-          }
-      }
+    });
     return counted > 0 ? static_cast<double>(matching) / static_cast<double>(counted) : 0.0;
   } catch (...) {
     HandleProcedureError(false, "CalcDensityFromArray", kFile);
@@ -81,26 +94,11 @@ void ShannonCounter(std::vector<double>& values, std::vector<int32_t>& counts, d
 
 double CalcShannonFromArray2(const WindowTables& window, bool& noData, bool strict) {
   try {
-    noData = true;
-    int64_t counted = 0;
     std::vector<double> values;
     std::vector<int32_t> counts;
-    const int32_t side = window.side;
-    for (int32_t i = 0; i < side; ++i)
-      for (int32_t j = 0; j < side; ++j) {
-        const size_t k = static_cast<size_t>(i) * side + j;
-        if (!window.valid.at(k)) {
-          if (strict) {
-            noData = true;
-            return 0;
-          }
-          continue;
-        }
-        if (!window.kernel.at(k) || !window.values.at(k)) continue;
-        ++counted;
-        noData = false;
-        ShannonCounter(values, counts, *window.values[k]);
-      }
+    const int64_t counted =
+        VisitCountedCells(window, noData, strict, [&](double value) { ShannonCounter(values, counts, value); });
+    if (counted < 0) return 0;
     if (counted == 0) {
       if (!strict) noData = false;
       return 0;

@@ -65,7 +65,7 @@ void RightLabel(forms::Label& label, const char* caption) {
 }  // namespace
 
 TerrainParameterDialog::TerrainParameterDialog(const Traits& traits)
-    : forms::Form(traits.formName),
+    : RasterOutputDialog(traits.formName, traits.source, traits.browseTitle),
       txtMessage(this, "txtMessage"),
       lblLayer(this, "lblLayer"),
       cbxLayers(this, "cbxLayers"),
@@ -174,37 +174,13 @@ TerrainParameterDialog::TerrainParameterDialog(const Traits& traits)
   txtNbr1.KeyPress = [this](int& key) { CheckNumericRealPositive(key, txtNbr1); };
   txtNbr2.KeyPress = [this](int& key) { CheckNumericRealPositive(key, txtNbr2); };
   txtNbr3.KeyPress = [this](int& key) { CheckNumericRealPositive(key, txtNbr3); };
-  cmdGetWorkspace.Click = [this] { cmdGetWorkspace_Click(); };
-  cmdManual.Click = [this] { cmdManual_Click(); };
-  cmdCancel.Click = [this] { cmdCancel_Click(); };
+  UseControls({cbxFormat, txtOutput, cmdGetWorkspace, cmdManual, cmdCancel, cmdOK});
   cmdOK.Click = [this] { cmdOK_Click(); };
 }
 
-clsExtension& TerrainParameterDialog::Extension() const {
-  if (!context_.Extension) RaiseError(91, "The dialog has no extension", std::string("Quarnel.") + traits_.source);
-  return *context_.Extension;
-}
-
-void TerrainParameterDialog::Form_Load() {
-  try {
-    anchors_ = LoadParameterDialog(*this, cmdOK, Anchors());
-    CheckEnable();
-  } catch (...) {
-    HandleProcedureError(true, "Form_Load", traits_.source);
-  }
-}
-
-void TerrainParameterDialog::Form_Unload(int& cancel) {
-  (void)cancel;
-  try {
-    anchors_.reset();
-    BandList.clear();
-    output_.Clear();
-    returnArray_.reset();
-    context_ = ToolContext{};
-  } catch (...) {
-    HandleProcedureError(true, "Form_Unload", traits_.source);
-  }
+void TerrainParameterDialog::ReleaseOwnState() {
+  BandList.clear();
+  returnArray_.reset();
 }
 
 void TerrainParameterDialog::FillCommon(const ToolContext& context) {
@@ -230,14 +206,6 @@ void TerrainParameterDialog::FillCommon(const ToolContext& context) {
   show(txtNbr2, ext.TPINbrhoodParam2());
   show(txtNbr3, ext.TPINbrhoodParam3());
   chkNull.SetValue(ext.ExcludeIfAnyNull() ? 1 : 0);
-}
-
-void TerrainParameterDialog::CheckEnableHandler(const char* procedure) {
-  try {
-    CheckEnable();
-  } catch (...) {
-    HandleProcedureError(true, procedure, traits_.source);
-  }
 }
 
 void TerrainParameterDialog::CheckEnable() {
@@ -306,35 +274,6 @@ std::string TerrainParameterDialog::FirstEmptyInput() {
     if (box && box->Visible() && !box->Locked() && box->Text().empty()) return c->Name() + " is empty";
   }
   return "";
-}
-
-void TerrainParameterDialog::cmdGetWorkspace_Click() {
-  try {
-    output_.Browse(traits_.browseTitle, cbxFormat, txtOutput, hWnd());
-    // Also after a cancel: an input whose own edit checks nothing (a typed
-    // list text, a threshold box) is checked here.
-    CheckEnable();
-  } catch (...) {
-    HandleProcedureError(true, "cmdGetWorkspace_Click", traits_.source);
-  }
-}
-
-void TerrainParameterDialog::cmdManual_Click() {
-  try {
-    OpenUserManual();
-  } catch (...) {
-    HandleProcedureError(true, "cmdManual_Click", traits_.source);
-  }
-}
-
-void TerrainParameterDialog::cmdCancel_Click() {
-  try {
-    Extension().SetShouldContinue(false);
-    ClearRequest();
-    forms::Unload(*this);
-  } catch (...) {
-    HandleProcedureError(true, "cmdCancel_Click", traits_.source);
-  }
 }
 
 void TerrainParameterDialog::cmdOK_Click() {

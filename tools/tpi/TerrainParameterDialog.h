@@ -18,9 +18,8 @@
 #include "platform/forms/Lists.h"
 #include "platform/forms/TextControls.h"
 #include "tools/tpi/TPIRequest.h"
-#include "ui/AnchorObjectList.h"
 #include "ui/DialogSupport.h"
-#include "ui/RasterOutputSection.h"
+#include "ui/RasterOutputDialog.h"
 
 namespace host {
 class RasterBand;
@@ -28,11 +27,9 @@ class RasterBand;
 
 namespace quarnel {
 
-class clsExtension;
-
-class TerrainParameterDialog : public forms::Form {
+class TerrainParameterDialog : public RasterOutputDialog {
  public:
-  void CheckEnable();
+  void CheckEnable() override;
 
   forms::TextBox txtMessage;
   forms::Label lblLayer;
@@ -88,12 +85,6 @@ class TerrainParameterDialog : public forms::Form {
 
   explicit TerrainParameterDialog(const Traits& traits);
 
-  // The anchor modes of every control, registered by Form_Load.
-  virtual std::vector<Anchor> Anchors() = 0;
-  // Topmost, placed, fitted to OK, anchored; OK starts disabled.
-  void Form_Load() override;
-  void Form_Unload(int& cancel) override;
-
   // The filling both dialogs do (context, layers and bands, formats, output
   // folder and default output, the three lists, the parameter boxes and the
   // NoData box). Throws; the caller reports as "ArcApplication".
@@ -114,29 +105,18 @@ class TerrainParameterDialog : public forms::Form {
   }
   // Stores a copy of the accepted record in the extension.
   virtual void StoreRequest(const TPIRequest& record) = 0;
-  // Sets the dialog's return property to nothing.
-  virtual void ClearRequest() = 0;
-
-  void CheckEnableHandler(const char* procedure);
   // "txtNbr2 is empty": the first input OK waits for, which a driver names
   // when a script presses the disabled OK.
   std::string FirstEmptyInput();
-  clsExtension& Extension() const;
   const ToolContext& Context() const { return context_; }
-  const char* Source() const { return traits_.source; }
   const std::shared_ptr<TPIRequest>& Record() const { return returnArray_; }
 
  private:
+  void ReleaseOwnState() override;
   void cmdOK_Click();
-  void cmdCancel_Click();
-  void cmdManual_Click();
-  void cmdGetWorkspace_Click();
 
   Traits traits_;
-  ToolContext context_;
   std::vector<std::shared_ptr<host::RasterBand>> BandList;
-  RasterOutputSection output_;
-  std::unique_ptr<AnchorObjectList> anchors_;
   std::shared_ptr<TPIRequest> returnArray_;
 };
 
