@@ -7,6 +7,7 @@
 
 #include "platform/host/data/Raster.h"
 #include "platform/host/engine/Cellwise.h"
+#include "platform/host/engine/Expression.h"
 
 namespace host {
 namespace {
@@ -164,16 +165,25 @@ class Parser {
   size_t pos_ = 0;
 };
 
-engine::NodePtr Build(const Expr& e, const std::vector<engine::NodePtr>& inputs) {
+// The parsed tree in postfix order over the inputs and the numbers; the
+// engine folds the constant parts and evaluates the rest as one node.
+void Flatten(const Expr& e, std::vector<engine::NodePtr>& operands, std::vector<engine::ExpressionStep>& program,
+             const std::vector<engine::NodePtr>& inputs) {
   switch (e.kind) {
     case Expr::Number:
-      return engine::MakeScalar(e.value, e.integer);
+      program.push_back({static_cast<int32_t>(operands.size()), engine::BinaryOp::Plus});
+      operands.push_back(engine::MakeScalar(e.value, e.integer));
+      return;
     case Expr::Input:
-      return inputs[e.input];
+      program.push_back({static_cast<int32_t>(operands.size()), engine::BinaryOp::Plus});
+      operands.push_back(inputs[e.input]);
+      return;
     case Expr::Op:
-      return engine::MakeBinary(e.op, Build(*e.lhs, inputs), Build(*e.rhs, inputs));
+      Flatten(*e.lhs, operands, program, inputs);
+      Flatten(*e.rhs, operands, program, inputs);
+      program.push_back({-1, e.op});
+      return;
   }
-  return nullptr;
 }
 
 }  // namespace
@@ -196,7 +206,10 @@ std::shared_ptr<Raster> MapAlgebra::Execute(const std::string& expression) {
     const engine::GridSpec grid = OutputGrid(nodes);
     for (auto& n : nodes) n = Align(n, grid);
   }
-  return Result(Build(*tree, nodes));
+  std::vector<engine::NodePtr> operands;
+  std::vector<engine::ExpressionStep> program;
+  Flatten(*tree, operands, program, nodes);
+  return Result(engine::MakeExpression(std::move(operands), std::move(program)));
 }
 
 }  // namespace host

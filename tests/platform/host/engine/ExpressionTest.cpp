@@ -1,0 +1,135 @@
+// Expressions evaluated as one node give the cells of the same expression
+// built operation by operation.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/host/Error.h"
+#include "platform/host/engine/Cellwise.h"
+#include "platform/host/engine/Expression.h"
+#include "tests/platform/host/engine/EngineTestSupport.h"
+
+namespace {
+
+using namespace enginetest;
+
+// A postfix program in text: a letter names an operand, + - * / apply.
+std::vector<ExpressionStep> Program(const std::string& text) {
+  std::vector<ExpressionStep> program;
+  for (char c : text) {
+    if (c >= 'a' && c <= 'z') program.push_back({c - 'a', BinaryOp::Plus});
+    if (c == '+') program.push_back({-1, BinaryOp::Plus});
+    if (c == '-') program.push_back({-1, BinaryOp::Minus});
+    if (c == '*') program.push_back({-1, BinaryOp::Times});
+    if (c == '/') program.push_back({-1, BinaryOp::Divide});
+  }
+  return program;
+}
+
+// The same program as a chain of MakeBinary nodes.
+NodePtr Chain(const std::vector<NodePtr>& operands, const std::vector<ExpressionStep>& program) {
+  std::vector<NodePtr> stack;
+  for (const auto& step : program) {
+    if (step.operand >= 0) {
+      stack.push_back(operands[static_cast<size_t>(step.operand)]);
+      continue;
+    }
+    NodePtr b = stack.back();
+    stack.pop_back();
+    NodePtr a = stack.back();
+    stack.pop_back();
+    stack.push_back(MakeBinary(step.op, a, b));
+  }
+  return stack.back();
+}
+
+TEST(Expression, CellsEqualTheChainOfOperations) {
+  // Wider than one block of cells, with NoData in every input.
+  const GridSpec g = MakeGrid(1500, 3);
+  std::vector<double> a = TestSurface(g, 0.05, 1), b = TestSurface(g, 0.05, 2);
+  std::vector<int32_t> i(static_cast<size_t>(g.CellCount())), j(i.size());
+  for (size_t k = 0; k < i.size(); ++k) {
+    i[k] = k % 17 == 0 ? -9999 : static_cast<int32_t>(k * 7919 % 100003) - 50000;
+    j[k] = k % 13 == 0 ? -9999 : static_cast<int32_t>(k % 9) - 4;
+    if (k % 101 == 0) b[k] = a[k];  // b - a is exactly 0 there
+  }
+  const std::vector<NodePtr> operands = {
+      MemoryFloat(g, a),                           // a
+      MemoryFloat(g, b),                           // b
+      MemoryInt(g, i),                             // c
+      MemoryInt(g, j),                             // d
+      MakeScalar(0.3, false),                      // e
+      MakeScalar(2147483647.0, true),              // f
+      MakeScalar(1e38, false),                     // g
+      MakeScalar(-3.4028234663852886e+38, false),  // h: the float NoData itself
+      MakeScalar(-2147483647.0, true),             // i
+      MakeScalar(1.0, true),                       // j
+  };
+  const struct {
+    const char* what;
+    const char* program;
+  } cases[] = {
+      {"a sum of products of deviations", "ae-be*+ae-ae-*+be-e*+"},
+      {"a repeated operand", "aa*a-"},
+      {"division by zero cells is NoData", "ab/ba-/"},
+      {"integers stay integer and overflow to NoData", "cd*f+"},
+      {"integer division gives floats", "cd/a+"},
+      {"float overflow is NoData", "ag*g*"},
+      {"a result equal to NoData is NoData throughout", "aa-h+g+"},
+      {"an integer result equal to NoData is NoData throughout", "cc-i+j-j+"},
+      {"constant parts fold first", "aee*e/+"},
+  };
+  for (const auto& c : cases) {
+    const auto program = Program(c.program);
+    const NodePtr chain = Chain(operands, program);
+    const NodePtr fused = MakeExpression(operands, program);
+    EXPECT_EQ(fused->PixelType(), chain->PixelType()) << c.what;
+    EXPECT_EQ(fused->NoData(), chain->NoData()) << c.what;
+    const Tile expected = EvalAll(chain);
+    for (int32_t workers : {1, 3}) {
+      const Tile got = EvalAll(fused, workers, 1);
+      EXPECT_EQ(Plain(got.valid), Plain(expected.valid)) << c.what;
+      EXPECT_EQ(Plain(got.values), Plain(expected.values)) << c.what;
+    }
+  }
+  // One node over its distinct inputs: no tile per operation.
+  const NodePtr sum = MakeExpression(operands, Program("ae*be*+ae*+"));
+  ASSERT_EQ(sum->Children().size(), 3u);
+  EXPECT_EQ(sum->Children()[0], operands[0]);
+  EXPECT_EQ(sum->Children()[1], operands[4]);
+  EXPECT_EQ(sum->Children()[2], operands[1]);
+}
+
+TEST(Expression, SingleOperandsAndConstantsNeedNoNode) {
+  const GridSpec g = MakeGrid(3, 1);
+  const NodePtr a = MemoryFloat(g, {1, 2, 3});
+  EXPECT_EQ(MakeExpression({a}, Program("a")), a);
+  const NodePtr folded = MakeExpression({MakeScalar(6, true), MakeScalar(4, true)}, Program("ab/"));
+  ASSERT_TRUE(folded->IsScalar());
+  EXPECT_EQ(folded->ScalarValue(), 1.5);
+  EXPECT_EQ(folded->PixelType(), pixel::Float32);
+}
+
+TEST(Expression, MalformedProgramsAndOtherGridsAreRefused) {
+  const NodePtr a = MemoryFloat(MakeGrid(3, 1), {1, 2, 3});
+  const NodePtr other = MemoryFloat(MakeGrid(4, 1), {1, 2, 3, 4});
+  const struct {
+    const char* what;
+    std::vector<NodePtr> operands;
+    std::vector<ExpressionStep> program;
+    int32_t error;
+  } cases[] = {
+      {"operation without operands", {a}, Program("a+"), os::err::EngineInvalid},
+      {"two values left", {a}, Program("aa"), os::err::EngineInvalid},
+      {"missing operand", {a}, Program("ab+"), os::err::EngineInvalid},
+      {"comparison", {a}, {{0}, {0}, {-1, BinaryOp::LessThan}}, os::err::EngineInvalid},
+      {"other grids", {a, other}, Program("ab+"), os::err::EngineInvalid},
+      {"no input", {nullptr}, Program("a"), os::err::ObjectNotSet},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ErrorOf([&] { MakeExpression(c.operands, c.program); }), c.error) << c.what;
+}
+
+}  // namespace
