@@ -17,7 +17,6 @@
 #include "platform/host/data/Raster.h"
 #include "platform/host/data/RasterBand.h"
 #include "platform/host/data/RasterDataset.h"
-#include "platform/host/data/RasterStatistics.h"
 #include "platform/host/data/Table.h"
 #include "platform/host/render/ColorRamp.h"
 #include "platform/os/Clock.h"
@@ -177,8 +176,8 @@ void RasterRun::SaveTables(const MatrixPtr& inverse) {
 std::shared_ptr<host::RasterDataset> RasterRun::SaveSurface(const std::shared_ptr<host::Raster>& surface) {
   const std::string format = variables_->OutputKind == 32 ? "GRID" : "GDB";
   AppendProgressLine(progress_, meter_.get(), " --> Saving Mahalanobis Grid...");
-  // Taking the statistics evaluates the chain once; the save then copies it.
-  surface->RasterDataset()->Item(0)->Statistics()->Recalculate();
+  // The save evaluates the chain once and stores the statistics of the very
+  // cells it writes; asking for them first would evaluate it again.
   return surface->SaveAs(variables_->OutputName, variables_->OutputWorkspace, format);
 }
 
