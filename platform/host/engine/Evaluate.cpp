@@ -21,6 +21,9 @@ namespace host::engine {
 struct EvalPlan {
   // Number of parent edges of every node reachable from the root.
   std::unordered_map<const Node*, int32_t> consumers;
+  // For a node of several consumers on the root's grid: the most rows above
+  // and below the band any of them can ask for (absent when unknown).
+  std::unordered_map<const Node*, int32_t> reach;
 };
 
 // Released tiles kept for reuse, so the buffers of a band's tiles are not
@@ -34,8 +37,38 @@ struct TilePool {
 
 namespace {
 
+// Nodes that ask their children for their own rows widened by their halo
+// and nothing else.
+bool AsksForItsRowsAndHalo(const Node* n) {
+  const std::string kind = n->Kind();
+  return kind == "Cellwise" || kind == "Extract" || kind == "FeatureMask" || kind == "Focal" || kind == "Slope";
+}
+
+// Rows beyond the root's band that the consumers of n can ask for, -1 when
+// some path to n leaves the root's grid or passes a node that picks its own
+// rows (a resampling).
+int32_t ReachOf(const Node* n, const std::unordered_map<const Node*, std::vector<const Node*>>& parents,
+                std::unordered_map<const Node*, int32_t>& memo) {
+  auto it = memo.find(n);
+  if (it != memo.end()) return it->second;
+  int32_t reach = 0;
+  auto p = parents.find(n);
+  if (p != parents.end()) {
+    for (const Node* parent : p->second) {
+      const int32_t above = ReachOf(parent, parents, memo);
+      if (above < 0 || !AsksForItsRowsAndHalo(parent) || !parent->Grid().SameCells(n->Grid())) {
+        reach = -1;
+        break;
+      }
+      reach = std::max(reach, above + parent->Halo());
+    }
+  }
+  return memo[n] = reach;
+}
+
 std::shared_ptr<const EvalPlan> MakePlan(const NodePtr& root) {
   auto plan = std::make_shared<EvalPlan>();
+  std::unordered_map<const Node*, std::vector<const Node*>> parents;
   std::vector<const Node*> stack{root.get()};
   std::unordered_set<const Node*> seen{root.get()};
   while (!stack.empty()) {
@@ -43,8 +76,15 @@ std::shared_ptr<const EvalPlan> MakePlan(const NodePtr& root) {
     stack.pop_back();
     for (const auto& c : n->Children()) {
       ++plan->consumers[c.get()];
+      parents[c.get()].push_back(n);
       if (seen.insert(c.get()).second) stack.push_back(c.get());
     }
+  }
+  std::unordered_map<const Node*, int32_t> memo;
+  for (const auto& [node, count] : plan->consumers) {
+    if (count < 2) continue;
+    const int32_t reach = ReachOf(node, parents, memo);
+    if (reach >= 0) plan->reach[node] = reach;
   }
   return plan;
 }
@@ -138,6 +178,23 @@ TilePtr EvalContext::Rows(const NodePtr& node, int32_t r0, int32_t r1) {
     if (--it->second.remaining <= 0) memo_.erase(it);
     return tile;
   }
+  // A node read by several consumers with different halos (a DEM under a
+  // focal mean and under the difference from it) is computed once per band,
+  // over the widest rows any of them can ask for; the narrower windows are
+  // copies of its rows, far cheaper than reading or computing them again.
+  if (auto reach = plan_->reach.find(node.get()); reach != plan_->reach.end() && band1_ > band0_) {
+    const int32_t w0 = std::max(0, band0_ - reach->second);
+    const int32_t w1 = std::min(node->Grid().rows, band1_ + reach->second);
+    if (w0 <= r0 && r1 <= w1 && (w0 != r0 || w1 != r1)) {
+      const TilePtr wide = Rows(node, w0, w1);
+      auto tile = NewTile(cells);
+      tile->Resize(r0, r1, wide->cols);
+      const size_t from = wide->Index(0, r0);
+      std::copy_n(wide->values.data() + from, cells, tile->values.data());
+      std::copy_n(wide->valid.data() + from, cells, tile->valid.data());
+      return tile;  // (the wide tile counted this consumer as served)
+    }
+  }
   auto tile = NewTile(cells);
   node->Compute(*this, r0, r1, *tile);
   memo_[key] = Kept{tile, consumers - 1};
@@ -153,7 +210,15 @@ void* EvalContext::Handle(const std::string& path) {
   return h;
 }
 
-void EvalContext::EndBand() { memo_.clear(); }
+void EvalContext::StartBand(int32_t r0, int32_t r1) {
+  band0_ = r0;
+  band1_ = r1;
+}
+
+void EvalContext::EndBand() {
+  memo_.clear();
+  band0_ = band1_ = 0;
+}
 
 int32_t DefaultWorkerCount() {
   if (const char* env = std::getenv("QUARNEL_THREADS")) {
@@ -228,6 +293,7 @@ void Evaluate(const NodePtr& root, int32_t r0, int32_t r1, const BandSink& sink,
   auto bandTile = [&](EvalContext& ctx, int32_t k) {
     const int32_t b0 = r0 + k * bandRows;
     const int32_t b1 = std::min(r1, b0 + bandRows);
+    ctx.StartBand(b0, b1);
     TilePtr t = ctx.Rows(root, b0, b1);
     ctx.EndBand();
     return t;

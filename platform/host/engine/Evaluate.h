@@ -31,6 +31,9 @@ class EvalContext {
   TilePtr Rows(const NodePtr& node, int32_t r0, int32_t r1);
   // This worker's read-only handle on a raster file (a GDALDatasetH).
   void* Handle(const std::string& path);
+  // The root's rows being computed: nodes of several consumers are then
+  // computed once over the widest rows the band needs of them.
+  void StartBand(int32_t r0, int32_t r1);
   // Drops the shared tiles kept for the band just finished.
   void EndBand();
   // A tile whose buffers are reused from tiles this worker released, one of
@@ -46,6 +49,8 @@ class EvalContext {
   };
   std::map<std::tuple<const Node*, int32_t, int32_t>, Kept> memo_;
   std::unordered_map<std::string, void*> handles_;
+  int32_t band0_ = 0;
+  int32_t band1_ = 0;
 };
 
 struct EvalOptions {

@@ -52,18 +52,14 @@ std::vector<StrTree::Box> FeatureBurner::BoxesOf(const std::vector<Prepared>& fe
 FeatureBurner::FeatureBurner(std::vector<BurnFeature> features)
     : features_(Prepare(std::move(features))), tree_(BoxesOf(features_)) {}
 
-void FeatureBurner::Burn(const GridSpec& g, int32_t r0, int32_t r1, CellVector<double>& values,
-                         std::vector<double>& cover) const {
-  const size_t n = static_cast<size_t>(r1 - r0) * g.cols;
-  values.assign(n, 0.0);
-  cover.assign(n, 0.0);
+void* FeatureBurner::Rasterised(const GridSpec& g, int32_t r0, int32_t r1, int bandCount, int gdalType) const {
   const double top = g.YMax - r0 * g.cy, bottom = g.YMax - r1 * g.cy;
   // Only the features meeting the band, in object ID order (the tree returns
   // ascending indexes), so the highest ID is burnt last.
   const std::vector<int32_t> hits = tree_.Query({g.XMin, bottom, g.XMax(), top});
-  if (hits.empty()) return;
-  // Band 1 the value, band 2 the coverage.
-  GDALDatasetH ds = GDALCreate(GDALGetDriverByName("MEM"), "", g.cols, r1 - r0, 2, GDT_Float64, nullptr);
+  if (hits.empty()) return nullptr;
+  GDALDatasetH ds = GDALCreate(GDALGetDriverByName("MEM"), "", g.cols, r1 - r0, bandCount,
+                               static_cast<GDALDataType>(gdalType), nullptr);
   if (!ds) throw Error(err::WriteFailed, "RasterEngine", "Cannot create a rasterisation tile");
   double gt[6] = {g.XMin, g.cx, 0, top, 0, -g.cy};
   GDALSetGeoTransform(ds, gt);
@@ -77,23 +73,46 @@ void FeatureBurner::Burn(const GridSpec& g, int32_t r0, int32_t r1, CellVector<d
       if (p.linear != linear) continue;
       owned.push_back(FromWkb(p.feature.wkb));
       geoms.push_back(OGRGeometry::ToHandle(owned.back().get()));
-      burn.push_back(p.feature.value);
-      burn.push_back(p.feature.null ? 2.0 : 1.0);
+      if (bandCount == 2) burn.push_back(p.feature.value);
+      burn.push_back(bandCount == 1 || !p.feature.null ? 1.0 : 2.0);
     }
     if (geoms.empty()) continue;
     char* opts[] = {const_cast<char*>(linear ? "ALL_TOUCHED=TRUE" : "ALL_TOUCHED=FALSE"), nullptr};
-    if (GDALRasterizeGeometries(ds, 2, bands, static_cast<int>(geoms.size()), geoms.data(), nullptr, nullptr,
+    if (GDALRasterizeGeometries(ds, bandCount, bands, static_cast<int>(geoms.size()), geoms.data(), nullptr, nullptr,
                                 burn.data(), opts, nullptr, nullptr) != CE_None) {
       GDALClose(ds);
       throw Error(err::WriteFailed, "RasterEngine", "Rasterisation failed");
     }
   }
+  return ds;
+}
+
+void FeatureBurner::Burn(const GridSpec& g, int32_t r0, int32_t r1, CellVector<double>& values,
+                         std::vector<double>& cover) const {
+  const size_t n = static_cast<size_t>(r1 - r0) * g.cols;
+  values.assign(n, 0.0);
+  cover.assign(n, 0.0);
+  // Band 1 the value, band 2 the coverage.
+  auto* ds = static_cast<GDALDatasetH>(Rasterised(g, r0, r1, 2, GDT_Float64));
+  if (!ds) return;
   const CPLErr e1 = GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Read, 0, 0, g.cols, r1 - r0, values.data(), g.cols,
                                  r1 - r0, GDT_Float64, 0, 0);
   const CPLErr e2 = GDALRasterIO(GDALGetRasterBand(ds, 2), GF_Read, 0, 0, g.cols, r1 - r0, cover.data(), g.cols,
                                  r1 - r0, GDT_Float64, 0, 0);
   GDALClose(ds);
   if (e1 != CE_None || e2 != CE_None) throw Error(err::WriteFailed, "RasterEngine", "Rasterisation failed");
+}
+
+void FeatureBurner::Cover(const GridSpec& g, int32_t r0, int32_t r1, uint8_t* cover) const {
+  auto* ds = static_cast<GDALDatasetH>(Rasterised(g, r0, r1, 1, GDT_Byte));
+  if (!ds) {
+    std::fill_n(cover, static_cast<size_t>(r1 - r0) * g.cols, uint8_t{0});
+    return;
+  }
+  const CPLErr e =
+      GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Read, 0, 0, g.cols, r1 - r0, cover, g.cols, r1 - r0, GDT_Byte, 0, 0);
+  GDALClose(ds);
+  if (e != CE_None) throw Error(err::WriteFailed, "RasterEngine", "Rasterisation failed");
 }
 
 }  // namespace host::engine

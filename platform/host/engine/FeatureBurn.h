@@ -32,6 +32,10 @@ class FeatureBurner {
   // line every cell it passes through; a point the cell containing it.
   // Where features overlap the highest object ID wins.
   void Burn(const GridSpec& grid, int32_t r0, int32_t r1, CellVector<double>& values, std::vector<double>& cover) const;
+  // Rows [r0, r1) of grid, row-major: 1 where a feature covers the cell
+  // (valid or null value alike), 0 elsewhere. One byte band: a mask needs
+  // no values.
+  void Cover(const GridSpec& grid, int32_t r0, int32_t r1, uint8_t* cover) const;
 
   size_t Count() const { return features_.size(); }
 
@@ -43,6 +47,10 @@ class FeatureBurner {
   };
   static std::vector<Prepared> Prepare(std::vector<BurnFeature> features);
   static std::vector<StrTree::Box> BoxesOf(const std::vector<Prepared>& features);
+  // The features meeting rows [r0, r1) burnt into a MEM dataset of
+  // `bandCount` bands (the value and the coverage code, or the coverage
+  // alone); null when none meets them.
+  void* Rasterised(const GridSpec& grid, int32_t r0, int32_t r1, int bandCount, int gdalType) const;
 
   std::vector<Prepared> features_;
   StrTree tree_;

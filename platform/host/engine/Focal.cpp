@@ -44,10 +44,13 @@ struct PrefixRows {
   std::vector<uint8_t> hasSpikes;
   std::vector<double> distances;  // scratch for the median
 
-  void Resize(int32_t rows, int32_t columns) {
+  // The sums of squares only for a standard deviation: a mean's ring is a
+  // quarter smaller, so wide rasters keep taller bands.
+  void Resize(int32_t rows, int32_t columns, bool squares) {
     cols = columns;
     const size_t n = static_cast<size_t>(rows) * (columns + 1);
-    s1.resize(n), e1.resize(n), s2.resize(n), e2.resize(n);
+    s1.resize(n), e1.resize(n);
+    if (squares) s2.resize(n), e2.resize(n);
     count.resize(n), changes.resize(n), nextValid.resize(n), prevValid.resize(n), nextSpike.resize(n);
     hasSpikes.resize(static_cast<size_t>(rows));
   }
@@ -57,8 +60,8 @@ struct PrefixRows {
     const size_t o = Offset(row);
     double* p1 = &s1[o];
     double* q1 = &e1[o];
-    double* p2 = &s2[o];
-    double* q2 = &e2[o];
+    double* p2 = squares ? &s2[o] : nullptr;
+    double* q2 = squares ? &e2[o] : nullptr;
     int32_t* pv = &count[o];
     int32_t* pc = &changes[o];
     int32_t* nv = &nextValid[o];
@@ -68,7 +71,8 @@ struct PrefixRows {
     double a1 = 0, b1 = 0, a2 = 0, b2 = 0;
     int32_t nvalid = 0, nchange = 0, last = -1;
     double lastValue = 0;
-    p1[0] = 0, q1[0] = 0, p2[0] = 0, q2[0] = 0, pv[0] = 0, pc[0] = 0;
+    p1[0] = 0, q1[0] = 0, pv[0] = 0, pc[0] = 0;
+    if (squares) p2[0] = 0, q2[0] = 0;
     for (int32_t k = 0; k < cols; ++k) {
       if (Counts(ok[k], z[k])) {
         const double d = z[k] - shift;
@@ -82,7 +86,8 @@ struct PrefixRows {
         lastValue = z[k];
       }
       lv[k] = last;
-      p1[k + 1] = a1, q1[k + 1] = b1, p2[k + 1] = a2, q2[k + 1] = b2, pv[k + 1] = nvalid, pc[k + 1] = nchange;
+      p1[k + 1] = a1, q1[k + 1] = b1, pv[k + 1] = nvalid, pc[k + 1] = nchange;
+      if (squares) p2[k + 1] = a2, q2[k + 1] = b2;
     }
     int32_t next = cols, nextSpiky = cols;
     ns[cols] = cols;
@@ -139,7 +144,8 @@ class FocalNode final : public Node {
   const char* Kind() const override { return "Focal"; }
 
   int64_t ScratchBytes(int32_t rows) const override {
-    return static_cast<int64_t>(RingRows(rows)) * (Grid().cols + 1) * 60;
+    const int64_t perCell = statistic_ == FocalStatistic::StandardDeviation ? 60 : 44;
+    return static_cast<int64_t>(RingRows(rows)) * (Grid().cols + 1) * perCell;
   }
 
   void Compute(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out) const override {
@@ -156,7 +162,7 @@ class FocalNode final : public Node {
     // window whatever the height of the band.
     thread_local PrefixRows prefix;
     const int32_t ring = RingRows(ib - ia);
-    prefix.Resize(ring, cols);
+    prefix.Resize(ring, cols, wantStd);
     int32_t built = ia;
 
     out.Resize(r0, r1, cols);
@@ -247,8 +253,8 @@ class FocalNode final : public Node {
                       int32_t inEnd, int32_t xEnd) {
     const double* p1 = &p.s1[o];
     const double* q1 = &p.e1[o];
-    const double* p2 = &p.s2[o];
-    const double* q2 = &p.e2[o];
+    const double* p2 = Std ? &p.s2[o] : nullptr;
+    const double* q2 = Std ? &p.e2[o] : nullptr;
     const int32_t* pv = &p.count[o];
     double* s1 = acc.s1.data();
     double* s2 = acc.s2.data();

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "platform/host/analysis/ConstantRasterMaker.h"
 #include "platform/host/analysis/RasterMathOperator.h"
@@ -180,29 +181,38 @@ TEST(AnalysisEnvironment, ReferencesThatCannotBeJoinedAreRefused) {
 
 TEST(AnalysisEnvironment, FeatureMaskMatchesGdalRasterizeCellCentres) {
   Folder f;
-  auto a = f.Raster("a.tif", 40, 30, {500000, 5, 0, 4000150, 0, -5}, 26912);
+  // Tall enough for the polygons to be burnt in several blocks of rows.
+  auto a = f.Raster("a.tif", 40, 150, {500000, 5, 0, 4000150, 0, -5}, 26912);
   const std::vector<std::vector<Ring>> polygons = {
       {{{500003, 4000003}, {500071, 4000010}, {500064, 4000057}, {500011, 4000049}, {500003, 4000003}}},
       {{{500040, 4000030}, {500097, 4000025}, {500090, 4000090}, {500040, 4000030}}},  // overlaps the first
       {{{500105, 4000060}, {500190, 4000060}, {500190, 4000140}, {500105, 4000140}, {500105, 4000060}},
        {{500122, 4000077}, {500172, 4000077}, {500172, 4000121}, {500122, 4000121}, {500122, 4000077}}},  // a hole
+      {{{500013, 3999457}, {500180, 3999610}, {500120, 3999897}, {500013, 3999457}}},  // rows 50 to 138
   };
-  fixtures::WritePolygonShapefile(f.dir / "utm.shp", polygons, {{"ID", fixtures::FieldSpec::Integer}}, {{1}, {2}, {3}});
+  fixtures::WritePolygonShapefile(f.dir / "utm.shp", polygons, {{"ID", fixtures::FieldSpec::Integer}},
+                                  {{1}, {2}, {3}, {4}});
   // The same kind of shapes stored in geographic coordinates.
   std::vector<std::vector<Ring>> geographic = polygons;
   for (auto& polygon : geographic)
     for (auto& ring : polygon)
       for (auto& p : ring) p = Transform({p[0] + 11.3, p[1] + 7.9}, 26912, 4326);
   fixtures::WritePolygonShapefile(f.dir / "geo.shp", geographic, {{"ID", fixtures::FieldSpec::Integer}},
-                                  {{1}, {2}, {3}}, 4326);
+                                  {{1}, {2}, {3}, {4}}, 4326);
   f.Run("ogr2ogr -t_srs EPSG:26912 \"" + (f.dir / "geo_utm.shp") + "\" \"" + (f.dir / "geo.shp") + "\"");
   const engine::Tile source = CellsInBands(a);
   const engine::GridSpec g = EngineNodeOf(a)->Grid();
+  // Both masks live at once on the same grid, and the first one applied
+  // twice: masks of other polygons never share burnt cells, two of the same
+  // polygons give what one gives.
+  RasterMathOperator utm, geo;
+  utm.SetMask(f.Features("utm"));
+  geo.SetMask(f.Features("geo"));
+  const std::map<std::string, std::shared_ptr<host::Raster>> masked = {{"utm", utm.Float(utm.Float(a))},
+                                                                       {"geo", geo.Float(a)}};
   for (const char* name : {"utm", "geo"}) {
     SCOPED_TRACE(name);
-    RasterMathOperator op;
-    op.SetMask(f.Features(name));
-    const engine::Tile t = CellsInBands(op.Float(a));
+    const engine::Tile t = CellsInBands(masked.at(name));
     const std::string shapes = f.dir / (std::string(name) == "geo" ? "geo_utm.shp" : "utm.shp");
     f.Run("gdal_rasterize -q -burn 1 -init 0 -ot Byte " + Te(g) + " \"" + shapes + "\" \"" + (f.dir / name) +
           "_mask.tif\"");

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <utility>
 
 #include "platform/host/Error.h"
 #include "platform/host/engine/Cellwise.h"
@@ -58,6 +59,27 @@ TEST(Evaluate, BandsArriveInRowOrderAndSharedNodesAreComputedOncePerBand) {
         o);
     EXPECT_EQ(next, 1000);
     EXPECT_EQ(leaf->computed, (1000 + 36) / 37) << workers << " workers";
+  }
+}
+
+TEST(Evaluate, ANodeUnderAFocalAndBesideItIsComputedOncePerBand) {
+  // leaf - focal mean of leaf (a TPI): the leaf is computed once per band
+  // over the rows the focal needs, and the result is that of two separate
+  // leaves of the same cells.
+  const std::vector<RowRun> runs = {{-3, -1, 1}, {0, -2, 2}, {2, 0, 1}};
+  auto shared = std::make_shared<CountingNode>(MakeGrid(50, 1000));
+  const NodePtr tpi = MakeBinary(BinaryOp::Minus, shared, MakeFocal(shared, FocalStatistic::Mean, runs, true));
+  const NodePtr apart =
+      MakeBinary(BinaryOp::Minus, std::make_shared<CountingNode>(MakeGrid(50, 1000)),
+                 MakeFocal(std::make_shared<CountingNode>(MakeGrid(50, 1000)), FocalStatistic::Mean, runs, true));
+  const Tile expected = EvalAll(apart, 1, 1000);
+  EvalAll(tpi, 1, 1000);  // the focal's first evaluation also reads the leaf for its shift
+  for (auto [workers, bandRows] : {std::pair{1, 37}, std::pair{6, 64}, std::pair{3, 1000}}) {
+    shared->computed = 0;
+    const Tile t = EvalAll(tpi, workers, bandRows);
+    EXPECT_EQ(t.values, expected.values) << workers << " workers, bands of " << bandRows;
+    EXPECT_EQ(t.valid, expected.valid);
+    EXPECT_EQ(shared->computed, (1000 + bandRows - 1) / bandRows);
   }
 }
 
