@@ -1,5 +1,8 @@
 #include "tools/dova_zezars/LandFacetErrorLog.h"
 
+#include <cstdint>
+#include <variant>
+
 #include "common/Documents.h"
 #include "common/Paths.h"
 #include "common/UniqueNames.h"
@@ -16,6 +19,120 @@ std::string DateText(const os::DateTime& d) {
   if (d == os::DateTime{}) return os::LongTime(d);
   return os::GeneralDate(d);
 }
+
+// The working values in the order the log prints them.
+using ValueField = std::variant<std::string LandFacetState::*, int64_t LandFacetState::*, double LandFacetState::*,
+                                os::DateTime LandFacetState::*>;
+struct ValueEntry {
+  const char* name;
+  ValueField field;
+};
+
+const ValueEntry kValues[] = {
+    {"strBaseString", &LandFacetState::strBaseString},
+    {"lngIndex", &LandFacetState::lngIndex},
+    {"lngIndex2", &LandFacetState::lngIndex2},
+    {"lngIndex3", &LandFacetState::lngIndex3},
+    {"datTimeBegan", &LandFacetState::datTimeBegan},
+    {"strSlopeClassName", &LandFacetState::strSlopeClassName},
+    {"strSlopeClassFieldName", &LandFacetState::strSlopeClassFieldName},
+    {"strSlopeClassAttValue", &LandFacetState::strSlopeClassAttValue},
+    {"strOutputSaveFormat", &LandFacetState::strOutputSaveFormat},
+    {"strOutputSaveFormatForReport", &LandFacetState::strOutputSaveFormatForReport},
+    {"strOutputRasterName", &LandFacetState::strOutputRasterName},
+    {"strExtension", &LandFacetState::strExtension},
+    {"ubound(dblSlopeVals)", &LandFacetState::ubound_dblSlopeVals},
+    {"strCentroidsInput", &LandFacetState::strCentroidsInput},
+    {"strBinWidthInput", &LandFacetState::strBinWidthInput},
+    {"strParamsInput", &LandFacetState::strParamsInput},
+    {"strEvalInput", &LandFacetState::strEvalInput},
+    {"ubound(dblCentroidVals)", &LandFacetState::ubound_dblCentroidVals},
+    {"ubound(dblBinWidthVals)", &LandFacetState::ubound_dblBinWidthVals},
+    {"ubound(dblParamsVals)", &LandFacetState::ubound_dblParamsVals},
+    {"ubound(dblEvalVals)", &LandFacetState::ubound_dblEvalVals},
+    {"lngVariableCount", &LandFacetState::lngVariableCount},
+    {"lngClusterCount", &LandFacetState::lngClusterCount},
+    {"ubound(dblBins)", &LandFacetState::ubound_dblBins},
+    {"ubound(dblHalfBinWidths)", &LandFacetState::ubound_dblHalfBinWidths},
+    {"dblTempVal", &LandFacetState::dblTempVal},
+    {"dblBinHalfWidth", &LandFacetState::dblBinHalfWidth},
+    {"strVariableName", &LandFacetState::strVariableName},
+    {"strLayerName", &LandFacetState::strLayerName},
+    {"strFieldName", &LandFacetState::strFieldName},
+    {"dblPhi", &LandFacetState::dblPhi},
+    {"dblThreshold", &LandFacetState::dblThreshold},
+    {"strTemplateName", &LandFacetState::strTemplateName},
+    {"strInputName", &LandFacetState::strInputName},
+    {"strOutputFormat", &LandFacetState::strOutputFormat},
+    {"strFullFilename", &LandFacetState::strFullFilename},
+    {"strFullFilePath", &LandFacetState::strFullFilePath},
+    {"strWsName", &LandFacetState::strWsName},
+    {"lngTransformCount", &LandFacetState::lngTransformCount},
+    {"lngTransformCounter", &LandFacetState::lngTransformCounter},
+    {"theTimeBegan", &LandFacetState::theTimeBegan},
+    {"dateRunningTime", &LandFacetState::dateRunningTime},
+    {"strHeader", &LandFacetState::strHeader},
+    {"strMessage", &LandFacetState::strMessage},
+    {"theDetailedDescription", &LandFacetState::theDetailedDescription},
+    {"theProgressSpecific", &LandFacetState::theProgressSpecific},
+    {"strAddName", &LandFacetState::strAddName},
+    {"dblCellSize", &LandFacetState::dblCellSize},
+    {"strTempName", &LandFacetState::strTempName},
+    {"lngFieldIndex", &LandFacetState::lngFieldIndex},
+    {"lngFormatStyle", &LandFacetState::lngFormatStyle},
+    {"lngFileNumber", &LandFacetState::lngFileNumber},
+    {"strRow", &LandFacetState::strRow},
+    {"strTestOutput", &LandFacetState::strTestOutput},
+    {"strPathName", &LandFacetState::strPathName},
+    {"strFirstClusterName", &LandFacetState::strFirstClusterName},
+    {"strSecondClusterName", &LandFacetState::strSecondClusterName},
+    {"strConfusionIndexName", &LandFacetState::strConfusionIndexName},
+    {"strOutlierIndexName", &LandFacetState::strOutlierIndexName},
+    {"lngXIndex", &LandFacetState::lngXIndex},
+    {"lngYIndex", &LandFacetState::lngYIndex},
+    {"lngHighClusterIndex", &LandFacetState::lngHighClusterIndex},
+    {"lngSecondClusterIndex", &LandFacetState::lngSecondClusterIndex},
+    {"lngConfusionIndex", &LandFacetState::lngConfusionIndex},
+    {"lngOutlierIndex", &LandFacetState::lngOutlierIndex},
+    {"lngHeight", &LandFacetState::lngHeight},
+    {"lngWidth", &LandFacetState::lngWidth},
+    {"dblNoData", &LandFacetState::dblNoData},
+    {"dblX", &LandFacetState::dblX},
+    {"dblY", &LandFacetState::dblY},
+    {"lngNumBands", &LandFacetState::lngNumBands},
+    {"lngRowCounter", &LandFacetState::lngRowCounter},
+    {"dblVal", &LandFacetState::dblVal},
+    {"lngFocalRow", &LandFacetState::lngFocalRow},
+    {"lngLastColumn", &LandFacetState::lngLastColumn},
+    {"lngOut", &LandFacetState::lngOut},
+    {"datRunningTime", &LandFacetState::datRunningTime},
+    {"ubound(dblXCoords)", &LandFacetState::ubound_dblXCoords},
+    {"ubound(dblYCoords)", &LandFacetState::ubound_dblYCoords},
+    {"ubound(dblLayerVector)", &LandFacetState::ubound_dblLayerVector},
+    {"ubound(dblMemberships)", &LandFacetState::ubound_dblMemberships},
+    {"lngHighestMembership", &LandFacetState::lngHighestMembership},
+    {"lngSecondMembership", &LandFacetState::lngSecondMembership},
+    {"dblConfusionIndex", &LandFacetState::dblConfusionIndex},
+    {"lngValue", &LandFacetState::lngValue},
+    {"lngValueIndex", &LandFacetState::lngValueIndex},
+    {"lngNameIndex", &LandFacetState::lngNameIndex},
+    {"NumOfValues", &LandFacetState::NumOfValues},
+    {"lngRedStart", &LandFacetState::lngRedStart},
+    {"lngRedEnd", &LandFacetState::lngRedEnd},
+    {"lngGreenStart", &LandFacetState::lngGreenStart},
+    {"lngGreenEnd", &LandFacetState::lngGreenEnd},
+    {"lngBlueStart", &LandFacetState::lngBlueStart},
+    {"lngBlueEnd", &LandFacetState::lngBlueEnd},
+    {"lngRedInterval", &LandFacetState::lngRedInterval},
+    {"lngGreenInterval", &LandFacetState::lngGreenInterval},
+    {"lngBlueInterval", &LandFacetState::lngBlueInterval},
+    {"lngOID", &LandFacetState::lngOID},
+};
+
+std::string ValueText(const std::string& text) { return text; }
+std::string ValueText(int64_t number) { return std::to_string(number); }
+std::string ValueText(double number) { return os::FormatGeneral(number); }
+std::string ValueText(const os::DateTime& date) { return DateText(date); }
 
 const char* const kObjects[] = {
     "pThisExt.frmImportStep1Return",
@@ -156,107 +273,10 @@ const char* const kObjects[] = {
 
 std::string LandFacetErrorLogText(const LandFacetState& s, const clsExtension* extension) {
   std::string log;
-  const auto value = [&log](const char* name, const std::string& text) {
-    log.append("  ").append(name).append(" = ").append(text).append("\r\n");
-  };
-  value("strBaseString", s.strBaseString);
-  value("lngIndex", std::to_string(s.lngIndex));
-  value("lngIndex2", std::to_string(s.lngIndex2));
-  value("lngIndex3", std::to_string(s.lngIndex3));
-  value("datTimeBegan", DateText(s.datTimeBegan));
-  value("strSlopeClassName", s.strSlopeClassName);
-  value("strSlopeClassFieldName", s.strSlopeClassFieldName);
-  value("strSlopeClassAttValue", s.strSlopeClassAttValue);
-  value("strOutputSaveFormat", s.strOutputSaveFormat);
-  value("strOutputSaveFormatForReport", s.strOutputSaveFormatForReport);
-  value("strOutputRasterName", s.strOutputRasterName);
-  value("strExtension", s.strExtension);
-  value("ubound(dblSlopeVals)", std::to_string(s.ubound_dblSlopeVals));
-  value("strCentroidsInput", s.strCentroidsInput);
-  value("strBinWidthInput", s.strBinWidthInput);
-  value("strParamsInput", s.strParamsInput);
-  value("strEvalInput", s.strEvalInput);
-  value("ubound(dblCentroidVals)", std::to_string(s.ubound_dblCentroidVals));
-  value("ubound(dblBinWidthVals)", std::to_string(s.ubound_dblBinWidthVals));
-  value("ubound(dblParamsVals)", std::to_string(s.ubound_dblParamsVals));
-  value("ubound(dblEvalVals)", std::to_string(s.ubound_dblEvalVals));
-  value("lngVariableCount", std::to_string(s.lngVariableCount));
-  value("lngClusterCount", std::to_string(s.lngClusterCount));
-  value("ubound(dblBins)", std::to_string(s.ubound_dblBins));
-  value("ubound(dblHalfBinWidths)", std::to_string(s.ubound_dblHalfBinWidths));
-  value("dblTempVal", os::FormatGeneral(s.dblTempVal));
-  value("dblBinHalfWidth", os::FormatGeneral(s.dblBinHalfWidth));
-  value("strVariableName", s.strVariableName);
-  value("strLayerName", s.strLayerName);
-  value("strFieldName", s.strFieldName);
-  value("dblPhi", os::FormatGeneral(s.dblPhi));
-  value("dblThreshold", os::FormatGeneral(s.dblThreshold));
-  value("strTemplateName", s.strTemplateName);
-  value("strInputName", s.strInputName);
-  value("strOutputFormat", s.strOutputFormat);
-  value("strFullFilename", s.strFullFilename);
-  value("strFullFilePath", s.strFullFilePath);
-  value("strWsName", s.strWsName);
-  value("lngTransformCount", std::to_string(s.lngTransformCount));
-  value("lngTransformCounter", std::to_string(s.lngTransformCounter));
-  value("theTimeBegan", DateText(s.theTimeBegan));
-  value("dateRunningTime", DateText(s.dateRunningTime));
-  value("strHeader", s.strHeader);
-  value("strMessage", s.strMessage);
-  value("theDetailedDescription", s.theDetailedDescription);
-  value("theProgressSpecific", s.theProgressSpecific);
-  value("strAddName", s.strAddName);
-  value("dblCellSize", os::FormatGeneral(s.dblCellSize));
-  value("strTempName", s.strTempName);
-  value("lngFieldIndex", std::to_string(s.lngFieldIndex));
-  value("lngFormatStyle", std::to_string(s.lngFormatStyle));
-  value("lngFileNumber", std::to_string(s.lngFileNumber));
-  value("strRow", s.strRow);
-  value("strTestOutput", s.strTestOutput);
-  value("strPathName", s.strPathName);
-  value("strFirstClusterName", s.strFirstClusterName);
-  value("strSecondClusterName", s.strSecondClusterName);
-  value("strConfusionIndexName", s.strConfusionIndexName);
-  value("strOutlierIndexName", s.strOutlierIndexName);
-  value("lngXIndex", std::to_string(s.lngXIndex));
-  value("lngYIndex", std::to_string(s.lngYIndex));
-  value("lngHighClusterIndex", std::to_string(s.lngHighClusterIndex));
-  value("lngSecondClusterIndex", std::to_string(s.lngSecondClusterIndex));
-  value("lngConfusionIndex", std::to_string(s.lngConfusionIndex));
-  value("lngOutlierIndex", std::to_string(s.lngOutlierIndex));
-  value("lngHeight", std::to_string(s.lngHeight));
-  value("lngWidth", std::to_string(s.lngWidth));
-  value("dblNoData", os::FormatGeneral(s.dblNoData));
-  value("dblX", os::FormatGeneral(s.dblX));
-  value("dblY", os::FormatGeneral(s.dblY));
-  value("lngNumBands", std::to_string(s.lngNumBands));
-  value("lngRowCounter", std::to_string(s.lngRowCounter));
-  value("dblVal", os::FormatGeneral(s.dblVal));
-  value("lngFocalRow", std::to_string(s.lngFocalRow));
-  value("lngLastColumn", std::to_string(s.lngLastColumn));
-  value("lngOut", std::to_string(s.lngOut));
-  value("datRunningTime", DateText(s.datRunningTime));
-  value("ubound(dblXCoords)", std::to_string(s.ubound_dblXCoords));
-  value("ubound(dblYCoords)", std::to_string(s.ubound_dblYCoords));
-  value("ubound(dblLayerVector)", std::to_string(s.ubound_dblLayerVector));
-  value("ubound(dblMemberships)", std::to_string(s.ubound_dblMemberships));
-  value("lngHighestMembership", std::to_string(s.lngHighestMembership));
-  value("lngSecondMembership", std::to_string(s.lngSecondMembership));
-  value("dblConfusionIndex", os::FormatGeneral(s.dblConfusionIndex));
-  value("lngValue", std::to_string(s.lngValue));
-  value("lngValueIndex", std::to_string(s.lngValueIndex));
-  value("lngNameIndex", std::to_string(s.lngNameIndex));
-  value("NumOfValues", std::to_string(s.NumOfValues));
-  value("lngRedStart", std::to_string(s.lngRedStart));
-  value("lngRedEnd", std::to_string(s.lngRedEnd));
-  value("lngGreenStart", std::to_string(s.lngGreenStart));
-  value("lngGreenEnd", std::to_string(s.lngGreenEnd));
-  value("lngBlueStart", std::to_string(s.lngBlueStart));
-  value("lngBlueEnd", std::to_string(s.lngBlueEnd));
-  value("lngRedInterval", std::to_string(s.lngRedInterval));
-  value("lngGreenInterval", std::to_string(s.lngGreenInterval));
-  value("lngBlueInterval", std::to_string(s.lngBlueInterval));
-  value("lngOID", std::to_string(s.lngOID));
+  for (const auto& entry : kValues) {
+    const std::string text = std::visit([&s](auto field) { return ValueText(s.*field); }, entry.field);
+    log.append("  ").append(entry.name).append(" = ").append(text).append("\r\n");
+  }
   for (const char* name : kObjects) {
     bool nothing = s.held.count(name) == 0;
     const std::string_view n(name);
