@@ -31,9 +31,10 @@ std::shared_ptr<host::VariantArray> NameList(const std::vector<std::string>& nam
   return list;
 }
 
-// "0.00000000": eight decimals, rounded, a "-" for negative values.
+// "0.00000000": eight decimals, rounded, a "-" for negative values. The
+// buffer holds the largest double written out in full (309 digits).
 void AppendFixed(std::string& out, double value) {
-  char buffer[64];
+  char buffer[400];
   const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 8).ptr;
   out.append(buffer, end);
 }
@@ -172,25 +173,37 @@ void CellStatisticsTable::OpenDbase(const LandFacetInputs& in, const std::vector
   state_.lngFieldIndex = outlierIndex_;
 }
 
+void CellStatisticsTable::AppendTextRow(std::string& out, const double* bandValues, size_t valueCount, double x,
+                                        double y, bool inBins, const FuzzyValues& fuzzy) {
+  for (size_t b = 0; b < valueCount; ++b) {
+    AppendFixed(out, bandValues[b]);
+    out += ',';
+  }
+  AppendFixed(out, x);
+  out += ',';
+  AppendFixed(out, y);
+  out += ',';
+  for (double m : fuzzy.Memberships) {
+    AppendFixed(out, m);
+    out += ',';
+  }
+  out += std::to_string(fuzzy.Highest);
+  out += ',';
+  out += std::to_string(fuzzy.Second);
+  out += ',';
+  AppendFixed(out, fuzzy.ConfusionIndex);
+  // TRUE for a cell outside every bin, as in the dBASE form.
+  out += inBins ? ",FALSE\r\n" : ",TRUE\r\n";
+}
+
+void CellStatisticsTable::AddText(const char* rows, size_t size) {
+  if (csv_.is_open()) csv_.write(rows, static_cast<std::streamsize>(size));
+}
+
 void CellStatisticsTable::AddRow(const double* bandValues, double x, double y, bool inBins, const FuzzyValues& fuzzy) {
   if (csv_.is_open()) {
     row_.clear();
-    for (size_t b = 0; b < valueCount_; ++b) {
-      AppendFixed(row_, bandValues[b]);
-      row_ += ',';
-    }
-    AppendFixed(row_, x);
-    row_ += ',';
-    AppendFixed(row_, y);
-    row_ += ',';
-    for (double m : fuzzy.Memberships) {
-      AppendFixed(row_, m);
-      row_ += ',';
-    }
-    row_ += std::to_string(fuzzy.Highest) + ',' + std::to_string(fuzzy.Second) + ',';
-    AppendFixed(row_, fuzzy.ConfusionIndex);
-    // TRUE for a cell outside every bin, as in the dBASE form.
-    row_ += inBins ? ",FALSE\r\n" : ",TRUE\r\n";
+    AppendTextRow(row_, bandValues, valueCount_, x, y, inBins, fuzzy);
     csv_ << row_;
     return;
   }

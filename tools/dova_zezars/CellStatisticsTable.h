@@ -39,6 +39,15 @@ class CellStatisticsTable {
   ~CellStatisticsTable();
 
   bool Active() const { return csv_.is_open() || table_ != nullptr; }
+  // The comma-delimited form: its rows can be formatted anywhere, on any
+  // thread, by AppendTextRow and handed over in order by AddText.
+  bool WritesText() const { return csv_.is_open(); }
+  // The text row of one valid cell, as AddRow writes it; valueCount values
+  // in band order (template first).
+  static void AppendTextRow(std::string& out, const double* bandValues, size_t valueCount, double x, double y,
+                            bool inBins, const FuzzyValues& fuzzy);
+  // Rows made by AppendTextRow, written as they are.
+  void AddText(const char* rows, size_t size);
   // The values of one valid cell in band order (template first), then its
   // place and classification.
   void AddRow(const double* bandValues, double x, double y, bool inBins, const FuzzyValues& fuzzy);

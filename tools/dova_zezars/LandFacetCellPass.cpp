@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <future>
 #include <vector>
 
 #include "common/ErrorHandling.h"
@@ -12,7 +13,6 @@
 #include "platform/host/app/StatusBar.h"
 #include "platform/host/data/Geometry.h"
 #include "platform/host/data/PixelBlock.h"
-#include "platform/host/data/PixelBlockCursor.h"
 #include "platform/host/data/Raster.h"
 #include "platform/host/data/RasterBand.h"
 #include "platform/host/data/RasterDataset.h"
@@ -20,10 +20,12 @@
 #include "platform/host/data/RasterProperties.h"
 #include "platform/host/data/RasterStatistics.h"
 #include "platform/host/data/Workspace.h"
+#include "platform/host/engine/Evaluate.h"
 #include "platform/os/Clock.h"
 #include "tools/dova_zezars/CellStatisticsTable.h"
 #include "tools/dova_zezars/LandFacetInputs.h"
 #include "tools/dova_zezars/LandFacetKernel.h"
+#include "tools/dova_zezars/LandFacetRowBand.h"
 #include "tools/dova_zezars/LandFacetState.h"
 #include "ui/PassProgress.h"
 
@@ -32,8 +34,38 @@ namespace {
 constexpr const char* kSource = "Quarnel.LandFacetFunctions";
 constexpr double kNoClass = -9999;
 
-bool IsCategory(double value, const std::vector<double>& category) {
-  return std::find(category.begin(), category.end(), value) != category.end();
+// A batch of rows is read at once and classified by all workers: some
+// 64 MB of stacked cells, in whole rows.
+int32_t RowsPerBatch(int32_t width, int32_t bands, int32_t height) {
+  constexpr int64_t kBatchBytes = int64_t{64} << 20;
+  const int64_t rowBytes = std::max<int64_t>(1, int64_t{width} * bands * (sizeof(double) + 1));
+  return static_cast<int32_t>(std::clamp<int64_t>(kBatchBytes / rowBytes, 1, std::max(1, height)));
+}
+
+// Rows of the stacked raster read at once, and what the workers made of
+// them.
+struct StackBatch {
+  std::shared_ptr<host::PixelBlock> block;
+  StackRows view;
+  std::vector<ClassifiedRow> rows;
+};
+
+// Reads the batch of rows from `first` on. One block serves every batch of
+// the pass: the rows of the last one past the raster's end are read as
+// NoData and left alone.
+void ReadStackBatch(host::Raster& stack, int32_t first, int32_t batchRows, int32_t height, StackBatch& batch) {
+  const int32_t width = stack.Properties()->Width();
+  if (!batch.block) batch.block = stack.CreatePixelBlock(host::PixelPair(width, batchRows));
+  stack.Read(host::PixelPair(0, first), *batch.block);
+  batch.view.width = width;
+  batch.view.firstRow = first;
+  batch.view.values.clear();
+  batch.view.valid.clear();
+  for (int32_t b = 0; b < stack.BandCount(); ++b) {
+    batch.view.values.push_back(batch.block->Values(b).data());
+    batch.view.valid.push_back(batch.block->ValidMask(b).data());
+  }
+  batch.rows.resize(static_cast<size_t>(std::min(batchRows, height - first)));
 }
 
 // What the error log shows of the cell in hand when the pass fails.
@@ -124,62 +156,78 @@ std::shared_ptr<host::RasterDataset> ClassifyLandFacetCells(const LandFacetInput
   auto& outValid = outBlock->Valid(0);
   s.Hold("pOutPixelBlock");
 
+  CellInHand now;
   BinIndex bins(in.bins);
+  const bool tableText = table.WritesText();
+  const CellClassification how{&bins, &in.centroids, &in.params, in.phi, in.threshold, &in.categoryValues,
+                               &xs,   &ys,           tableText};
+  // The UI thread's own kernel: the rows of a dBASE table, and the values
+  // of the last classified cell the error log shows.
   FuzzyMembership membership(in.centroids, in.params, in.phi);
   FuzzyValues fuzzy;
-  std::vector<double> vector(variables), bandValues(static_cast<size_t>(bands));
-  auto cursor = stack->CreateCursor(host::PixelPair(width, 1));
-  cursor->Reset();
+  std::vector<double> bandValues(static_cast<size_t>(bands));
   s.Hold("pRastCursor");
   s.Hold("pPixBlock");
   s.Hold("pFuzzyOutput");
-  CellInHand now;
-  try {
-    for (int32_t row = 0; row < height; ++row) {
+
+  const int32_t batch = RowsPerBatch(width, bands, height);
+  const int32_t workers = host::engine::DefaultWorkerCount();
+  // Two batches: the workers classify one while the UI thread reads the
+  // next and writes out the one before.
+  StackBatch batches[2];
+  StackBatch* inHand = nullptr;  // the batch being written out
+  // Cells of the batch in hand: the last one read and the last classified.
+  struct BatchCell {
+    int32_t row = -1, column = -1, bandsRead = 0;
+  } lastRead, lastClassified;
+  const auto cellValues = [&](const BatchCell& cell) {
+    const size_t at = static_cast<size_t>(cell.row) * static_cast<size_t>(width) + static_cast<size_t>(cell.column);
+    for (int32_t b = 0; b < bands; ++b) bandValues[b] = inHand->view.values[b][at];
+    return bandValues.data();
+  };
+  // What the log shows of the batch's cells, kept when the batch is done.
+  const auto keepInHand = [&] {
+    if (lastRead.row >= 0) now.value = cellValues(lastRead)[lastRead.bandsRead - 1];
+    if (lastClassified.row >= 0 && membership.Calc(cellValues(lastClassified) + 1, fuzzy)) {
+      s.ubound_dblMemberships = static_cast<int64_t>(fuzzy.Memberships.size()) - 1;
+      s.lngHighestMembership = fuzzy.Highest;
+      s.lngSecondMembership = fuzzy.Second;
+      s.dblConfusionIndex = fuzzy.ConfusionIndex;
+    }
+    lastRead = lastClassified = BatchCell{};
+  };
+  const auto writeOut = [&](const StackBatch& done) {
+    // The rows go out in order, cell after cell, as the user sees them.
+    for (int32_t i = 0; i < static_cast<int32_t>(done.rows.size()); ++i) {
+      const int32_t row = done.view.firstRow + i;
+      const ClassifiedRow& cells = done.rows[static_cast<size_t>(i)];
       now.row = row;
       progress.RowStep();
-      host::PixelPair topLeft, size;
-      auto block = cursor->NextBlock(topLeft, size);
-      if (!block) RaiseError(9, "The stacked raster ended before its last row", kSource);
       now.y = ys[row];
-      std::vector<const double*> values(static_cast<size_t>(bands));
-      std::vector<const uint8_t*> valid(static_cast<size_t>(bands));
-      for (int32_t b = 0; b < bands; ++b) {
-        values[b] = block->Values(b).data();
-        valid[b] = block->ValidMask(b).data();
-      }
+      size_t tableAt = 0, tableRow = 0;
       for (int32_t c = 0; c < width; ++c) {
         now.column = c;
         now.x = xs[c];
-        double out = kNoClass;
-        bool usable = true;
-        for (int32_t b = 0; b < bands && usable; ++b) {
-          if (!valid[b][c]) {
-            usable = false;
-            break;
-          }
-          const double v = values[b][c];
-          now.value = v;
-          if (b == 0)
-            usable = IsCategory(v, in.categoryValues);
-          else
-            vector[b - 1] = v;
-          bandValues[b] = v;
-        }
-        if (usable) {
-          const bool inBins = bins.Contains(vector.data());
-          if (!membership.Calc(vector.data(), fuzzy))
+        if (cells.bandsRead[c] > 0) lastRead = BatchCell{i, c, cells.bandsRead[c]};
+        if (cells.classified[c]) {
+          if (c == cells.overflowColumn)
             RaiseError(6,
                        "The distances of the cell in row " + std::to_string(row) + ", column " + std::to_string(c) +
                            " to the centroids overflow",
                        kSource);
-          if (table.Active()) table.AddRow(bandValues.data(), now.x, now.y, inBins, fuzzy);
-          if (inBins && fuzzy.ConfusionIndex <= in.threshold) out = fuzzy.Highest;
-          s.ubound_dblMemberships = static_cast<int64_t>(fuzzy.Memberships.size()) - 1;
-          s.lngHighestMembership = fuzzy.Highest;
-          s.lngSecondMembership = fuzzy.Second;
-          s.dblConfusionIndex = fuzzy.ConfusionIndex;
+          if (tableText) {
+            const size_t end = cells.tableEnds[tableRow++];
+            table.AddText(cells.tableText.data() + tableAt, end - tableAt);
+            tableAt = end;
+          } else if (table.Active()) {
+            const double* values = cellValues(BatchCell{i, c, bands});
+            const bool inBins = bins.Contains(values + 1);
+            membership.Calc(values + 1, fuzzy);
+            table.AddRow(values, now.x, now.y, inBins, fuzzy);
+          }
+          lastClassified = BatchCell{i, c, bands};
         }
+        const double out = cells.classes[c];
         now.out = static_cast<int64_t>(out);
         progress.CellDone(row);
         outValues[c] = out;
@@ -190,7 +238,34 @@ std::shared_ptr<host::RasterDataset> ClassifyLandFacetCells(const LandFacetInput
       // copy until the last one.
       output->Write(host::PixelPair(0, row), *outBlock);
     }
+    keepInHand();
+  };
+  // Declared after the batches: leaving early waits for the workers before
+  // their batch goes.
+  std::future<void> classifying;
+  const auto classify = [&](StackBatch* target) {
+    return std::async(std::launch::async,
+                      [&how, target, workers] { ClassifyRowBand(how, target->view, target->rows, workers); });
+  };
+  try {
+    ReadStackBatch(*stack, 0, batch, height, batches[0]);
+    classifying = classify(&batches[0]);
+    for (int32_t k = 0;; k = 1 - k) {
+      StackBatch& doing = batches[k];
+      const int32_t nextFirst = doing.view.firstRow + static_cast<int32_t>(doing.rows.size());
+      const bool more = nextFirst < height;
+      if (more) {
+        now.row = nextFirst;
+        ReadStackBatch(*stack, nextFirst, batch, height, batches[1 - k]);
+      }
+      classifying.get();
+      if (more) classifying = classify(&batches[1 - k]);
+      inHand = &doing;
+      writeOut(doing);
+      if (!more) break;
+    }
   } catch (...) {
+    keepInHand();
     s.lngFocalRow = s.lngRowCounter = now.row;
     s.lngLastColumn = now.column;
     s.dblX = now.x;
@@ -205,7 +280,6 @@ std::shared_ptr<host::RasterDataset> ClassifyLandFacetCells(const LandFacetInput
   dataset->Flush();
   progress.StatusMessage("  --> Adding Land Facet Layer to map...");
   output->Item(0)->Statistics()->Recalculate();
-  cursor.reset();
   outBlock.reset();
   output.reset();
   dataset.reset();

@@ -1,9 +1,9 @@
 #include "tools/dova_zezars/LandFacetKernel.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
-#include <numeric>
 
 #include "common/QuickSort.h"
 
@@ -39,25 +39,55 @@ bool CheckInBins(const std::vector<double>& x, const DoubleMatrix& bins) {
   return false;
 }
 
+namespace {
+// Slabs an axis at the most, and the memory all the axes' sets may take.
+constexpr size_t kMostSlabs = 1024;
+constexpr size_t kSetBytes = size_t{64} << 20;
+}  // namespace
+
+size_t BinIndex::Axis::SlabOf(double value) const {
+  if (slabs == 1) return 0;
+  // Monotone in the value, whatever the rounding: a cell's slab lies
+  // between the slabs of the bounds of any bin that holds it.
+  const double at = std::floor((value - origin) * scale);
+  return static_cast<size_t>(std::clamp(at, 0.0, static_cast<double>(slabs - 1)));
+}
+
 BinIndex::BinIndex(const DoubleMatrix& bins) : bins_(bins) {
-  const int64_t n = bins.Columns / 2;
-  axes_.resize(static_cast<size_t>(n));
-  for (int64_t j = 0; j < n; ++j) {
-    Axis& axis = axes_[static_cast<size_t>(j)];
-    std::vector<int32_t> order(static_cast<size_t>(bins.Rows));
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return bins.At(a, 2 * j) < bins.At(b, 2 * j); });
-    double widest = 0, largest = 0;
-    for (int32_t e : order) {
-      const double lower = bins.At(e, 2 * j), upper = bins.At(e, 2 * j + 1);
-      axis.lower.push_back(lower);
-      axis.points.push_back(e);
-      widest = std::max(widest, upper - lower);
-      largest = std::max({largest, std::fabs(lower), std::fabs(upper)});
+  const size_t points = static_cast<size_t>(bins.Rows), n = static_cast<size_t>(bins.Columns / 2);
+  words_ = (points + 63) / 64;
+  axes_.resize(n);
+  const size_t slabBytes = std::max<size_t>(1, n * words_ * sizeof(uint64_t));
+  const size_t mostSlabs = std::clamp<size_t>(kSetBytes / slabBytes, 16, kMostSlabs);
+  for (size_t j = 0; j < n; ++j) {
+    Axis& axis = axes_[j];
+    // Equal slabs from the lowest finite bound to the highest: all bins of
+    // a variable have one width, so each slab meets alike numbers of bins.
+    double lowest = std::numeric_limits<double>::infinity(), highest = -lowest;
+    for (size_t e = 0; e < points; ++e)
+      for (const double bound : {bins.At(static_cast<int64_t>(e), static_cast<int64_t>(2 * j)),
+                                 bins.At(static_cast<int64_t>(e), static_cast<int64_t>(2 * j + 1))})
+        if (std::isfinite(bound)) {
+          lowest = std::min(lowest, bound);
+          highest = std::max(highest, bound);
+        }
+    axis.slabs = highest > lowest ? mostSlabs : 1;
+    axis.origin = axis.slabs > 1 ? lowest : 0;
+    axis.scale = axis.slabs > 1 ? static_cast<double>(axis.slabs) / (highest - lowest) : 0;
+    if (!std::isfinite(axis.scale)) {
+      axis.slabs = 1;
+      axis.origin = axis.scale = 0;
     }
-    // A candidate has lower <= x <= upper, so x - lower <= upper - lower;
-    // the margin covers the rounding of both differences.
-    axis.reach = widest + 1e-9 * (widest + largest);
+    axis.sets.assign(axis.slabs * words_, 0);
+    for (size_t e = 0; e < points; ++e) {
+      const double lower = bins.At(static_cast<int64_t>(e), static_cast<int64_t>(2 * j));
+      const double upper = bins.At(static_cast<int64_t>(e), static_cast<int64_t>(2 * j + 1));
+      // A bin whose bounds are not numbers, or are the wrong way round,
+      // holds no value.
+      if (!(lower <= upper)) continue;
+      for (size_t k = axis.SlabOf(lower); k <= axis.SlabOf(upper); ++k)
+        axis.sets[k * words_ + e / 64] |= uint64_t{1} << (e % 64);
+    }
   }
 }
 
@@ -67,26 +97,23 @@ bool BinIndex::Contains(const double* x) const {
   for (size_t j = 0; j < n; ++j)
     if (std::isnan(x[j])) return false;
   if (n == 0) return true;
-  // The axis with the fewest points whose lower bound lies in
-  // [x - reach, x].
-  size_t best = 0;
-  std::ptrdiff_t bestFirst = 0, bestLast = -1, bestCount = std::numeric_limits<std::ptrdiff_t>::max();
-  for (size_t j = 0; j < n; ++j) {
-    const Axis& axis = axes_[j];
-    const auto first = std::lower_bound(axis.lower.begin(), axis.lower.end(), x[j] - axis.reach);
-    const auto last = std::upper_bound(first, axis.lower.end(), x[j]);
-    const std::ptrdiff_t count = last - first;
-    if (count < bestCount) {
-      best = j;
-      bestCount = count;
-      bestFirst = first - axis.lower.begin();
-      bestLast = last - axis.lower.begin();
-      if (count == 0) return false;
+  constexpr size_t kInline = 32;
+  const uint64_t* inlineSets[kInline];
+  std::vector<const uint64_t*> moreSets;
+  const uint64_t** sets = inlineSets;
+  if (n > kInline) {
+    moreSets.resize(n);
+    sets = moreSets.data();
+  }
+  for (size_t j = 0; j < n; ++j) sets[j] = axes_[j].sets.data() + axes_[j].SlabOf(x[j]) * words_;
+  for (size_t w = 0; w < words_; ++w) {
+    uint64_t candidates = sets[0][w];
+    for (size_t j = 1; j < n && candidates; ++j) candidates &= sets[j][w];
+    for (; candidates; candidates &= candidates - 1) {
+      const size_t e = w * 64 + static_cast<size_t>(std::countr_zero(candidates));
+      if (InBin(x, bins_.Row(static_cast<int64_t>(e)), n)) return true;
     }
   }
-  const Axis& axis = axes_[best];
-  for (std::ptrdiff_t i = bestFirst; i < bestLast; ++i)
-    if (InBin(x, bins_.Row(axis.points[static_cast<size_t>(i)]), n)) return true;
   return false;
 }
 

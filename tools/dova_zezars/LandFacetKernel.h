@@ -29,10 +29,10 @@ DoubleMatrix MakeBins(const DoubleMatrix& evalPoints, const std::vector<double>&
 bool CheckInBins(const std::vector<double>& x, const DoubleMatrix& bins);
 
 // The same answer as CheckInBins without visiting every point for every
-// cell. All bins of one variable have one width, so ordering the points by
-// their lower bound on a variable leaves only those within one bin width
-// below the cell's value as candidates; the variable that leaves the fewest
-// is the one searched, and each candidate is tested with the exact bounds.
+// cell. Each variable's axis is cut into equal slabs, and each slab keeps
+// the set of points (one bit a point) whose bin reaches into it; a cell's
+// candidates are the points in the sets of its slab on every axis, and each
+// candidate is tested with the exact bounds. Safe to share between threads.
 class BinIndex {
  public:
   explicit BinIndex(const DoubleMatrix& bins);
@@ -40,11 +40,13 @@ class BinIndex {
 
  private:
   struct Axis {
-    std::vector<double> lower;    // sorted
-    std::vector<int32_t> points;  // the point of each sorted lower bound
-    double reach = 0;             // a little more than the widest bin
+    double origin = 0, scale = 0;  // slab k holds origin + [k, k + 1) / scale; the first and last are open
+    size_t slabs = 1;
+    std::vector<uint64_t> sets;  // the points of slab k: words [k * words_, (k + 1) * words_)
+    size_t SlabOf(double value) const;
   };
   DoubleMatrix bins_;
+  size_t words_ = 0;
   std::vector<Axis> axes_;
 };
 

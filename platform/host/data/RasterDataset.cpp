@@ -321,6 +321,24 @@ void EngineRasterDataset::ReadBlock(int32_t band, int32_t x0, int32_t y0, int32_
   if (materialised_) return materialised_->ReadBlock(0, x0, y0, w, h, values, valid);
   double fill = node_->NoData();
   size_t n = static_cast<size_t>(w) * h;
+  // A read of whole rows, as many as the engine's smallest band or more, is
+  // evaluated by all workers straight into the caller's buffers: no band is
+  // copied into the cache and out of it again, and only rows below the grid
+  // are filled.
+  constexpr int32_t kDirectReadRows = 64;
+  if (!node_->IsScalar() && x0 == 0 && w == grid_.cols && h >= kDirectReadRows && y0 >= 0 && y0 < grid_.rows) {
+    const int32_t r1 = std::min(grid_.rows, y0 + h);
+    const size_t inside = static_cast<size_t>(r1 - y0) * static_cast<size_t>(w);
+    std::fill(values + inside, values + n, fill);
+    std::memset(valid + inside, 0, n - inside);
+    engine::Evaluate(node_, y0, r1, [&](const engine::Tile& band) {
+      const size_t at = static_cast<size_t>(band.r0 - y0) * static_cast<size_t>(w);
+      std::copy(band.values.begin(), band.values.end(), values + at);
+      std::copy(band.valid.begin(), band.valid.end(), valid + at);
+    });
+    evaluatedRows_ += r1 - y0;
+    return;
+  }
   std::fill(values, values + n, fill);
   std::memset(valid, 0, n);
   if (node_->IsScalar()) {

@@ -30,13 +30,14 @@ TEST(CheckInBins, BoundsAreInclusiveAndEveryPointIsTried) {
     std::vector<double> x;
     bool inside;
   } cases[] = {
-      {{-1, 2}, true},                       // both lower and upper bound
-      {{1, -2}, true},                       // the other corners
-      {{1.5, 0}, false},                     // beyond the first point's width
-      {{20, 6}, true},                       // only the third point holds it
-      {{10, 5}, false},                      // each variable in some bin, never both in one
-      {{21, 7}, true},   {{NAN, 0}, false},  // not a number lies in no bin
-      {{0, NAN}, false},
+      {{-1, 2}, true},                                  // both lower and upper bound
+      {{1, -2}, true},                                  // the other corners
+      {{1.5, 0}, false},                                // beyond the first point's width
+      {{20, 6}, true},                                  // only the third point holds it
+      {{10, 5}, false},                                 // each variable in some bin, never both in one
+      {{21, 7}, true},         {{NAN, 0}, false},       // not a number lies in no bin
+      {{0, NAN}, false},       {{INFINITY, 5}, false},  // beyond every bin, either way
+      {{0, -INFINITY}, false},
   };
   const BinIndex index(bins);
   for (const auto& c : cases) {
@@ -50,23 +51,37 @@ TEST(CheckInBins, BoundsAreInclusiveAndEveryPointIsTried) {
 }
 
 TEST(CheckInBins, TheIndexAgreesWithThePlainTestOnEveryCell) {
-  // Values on a coarse lattice so that many cells fall exactly on bounds.
-  std::mt19937 random(7);
-  std::uniform_int_distribution<int> lattice(-40, 40);
-  const int points = 300, n = 3;
-  std::vector<double> eval;
-  for (int i = 0; i < points * n; ++i) eval.push_back(lattice(random) * 0.25);
-  const DoubleMatrix bins = MakeBins(Matrix(points, n, eval), {0.75, 1.5, 0.1});
-  const BinIndex index(bins);
-  int inside = 0;
-  for (int cell = 0; cell < 20000; ++cell) {
-    std::vector<double> x{lattice(random) * 0.25, lattice(random) * 0.25, lattice(random) * 0.05};
-    const bool expected = CheckInBins(x, bins);
-    ASSERT_EQ(index.Contains(x.data()), expected) << x[0] << ", " << x[1] << ", " << x[2];
-    inside += expected;
+  // Values on a lattice, so that many cells fall exactly on bounds: a coarse
+  // one whose bounds each get a slab of their own, and a fine one with more
+  // bounds than slabs, where a slab's points are only candidates.
+  struct Case {
+    const char* what;
+    int points, steps;
+    double step;
+    std::vector<double> widths;
+  } cases[] = {
+      {"a slab a bound", 300, 40, 0.25, {0.75, 1.5, 0.1}},
+      {"bounds share slabs", 1500, 4000, 0.0025, {0.75, 1.5, 0.1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> lattice(-c.steps, c.steps);
+    const int n = 3;
+    std::vector<double> eval;
+    for (int i = 0; i < c.points * n; ++i) eval.push_back(lattice(random) * c.step);
+    const DoubleMatrix bins = MakeBins(Matrix(c.points, n, eval), c.widths);
+    const BinIndex index(bins);
+    int inside = 0;
+    for (int cell = 0; cell < 20000; ++cell) {
+      std::vector<double> x{lattice(random) * c.step, lattice(random) * c.step, lattice(random) * c.step / 5};
+      const bool expected = CheckInBins(x, bins);
+      ASSERT_EQ(index.Contains(x.data()), expected) << x[0] << ", " << x[1] << ", " << x[2];
+      inside += expected;
+    }
+    EXPECT_GT(inside, 500);  // both answers are exercised
+    EXPECT_LT(inside, 19500);
   }
-  EXPECT_GT(inside, 500);  // both answers are exercised
-  EXPECT_LT(inside, 19500);
 }
 
 TEST(CalcFuzzyValues, WorkedExamplesToTheLastDigit) {

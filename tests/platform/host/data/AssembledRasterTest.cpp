@@ -1,6 +1,6 @@
 // Rasters assembled from bands: their grid is their bands' grid, the grid
-// setters only confirm it, and row-by-row reads of engine results evaluate
-// each row once.
+// setters only confirm it, row-by-row reads of engine results evaluate each
+// row once, and reads of many whole rows give the same cells.
 
 #include <gtest/gtest.h>
 
@@ -89,13 +89,19 @@ TEST(AssembledRasters, GridSettersAcceptTheBandsGridAndRefuseAnyOther) {
   EXPECT_EQ(ErrorOf([&] { OpenBand(dir.path(), "a.tif")->Properties()->SetWidth(4); }), err::ReadOnly);
 }
 
-TEST(AssembledRasters, RowByRowReadsEvaluateEachRowOnce) {
+// 5 columns, 300 rows of unit cells: more rows than an evaluation band.
+engine::GridSpec FiveByThreeHundred() {
   engine::GridSpec grid;
   grid.XMin = 0;
   grid.YMax = 300;
   grid.cx = grid.cy = 1;
   grid.cols = 5;
   grid.rows = 300;
+  return grid;
+}
+
+TEST(AssembledRasters, RowByRowReadsEvaluateEachRowOnce) {
+  const engine::GridSpec grid = FiveByThreeHundred();
   std::vector<double> values(1500);
   for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<double>(i);
   auto first = MakeEngineResult(engine::MakeMemorySource(grid, engine::pixel::Float32, engine::kFloatNoData, values,
@@ -116,6 +122,43 @@ TEST(AssembledRasters, RowByRowReadsEvaluateEachRowOnce) {
   EXPECT_EQ(rows, 300);
   for (const auto& result : {first, second})
     EXPECT_EQ(Query<EngineRasterDataset>(result->RasterDataset())->EvaluatedRows(), 300);
+}
+
+TEST(AssembledRasters, ReadsOfManyWholeRowsGiveTheCellsOfRowByRowReads) {
+  const engine::GridSpec grid = FiveByThreeHundred();
+  std::vector<double> values(1500);
+  std::vector<uint8_t> valid(1500);
+  for (size_t i = 0; i < values.size(); ++i) {
+    values[i] = static_cast<double>(i) + 0.25;
+    valid[i] = i % 7 != 0;
+  }
+  auto make = [&] {
+    return MakeEngineResult(
+        engine::MakeMemorySource(grid, engine::pixel::Float32, engine::kFloatNoData, values, valid));
+  };
+  auto byRows = make(), byBlocks = make();
+  auto rowRaster = std::make_shared<Raster>(), blockRaster = std::make_shared<Raster>();
+  rowRaster->AppendBand(byRows->Item(0));
+  blockRaster->AppendBand(byBlocks->Item(0));
+  // Blocks of 128 rows from row 10: the last one runs 94 rows past the end.
+  auto block = blockRaster->CreatePixelBlock(PixelPair(5, 128));
+  auto row = rowRaster->CreatePixelBlock(PixelPair(5, 1));
+  for (int32_t top = 10; top < 300; top += 128) {
+    SCOPED_TRACE(top);
+    blockRaster->Read(PixelPair(0, top), *block);
+    for (int32_t r = 0; r < 128; ++r) {
+      const bool inside = top + r < 300;
+      if (inside) rowRaster->Read(PixelPair(0, top + r), *row);
+      for (int32_t c = 0; c < 5; ++c) {
+        const size_t at = static_cast<size_t>(r) * 5 + c;
+        ASSERT_EQ(block->ValidMask(0)[at], inside ? row->ValidMask(0)[c] : 0) << r << ", " << c;
+        if (inside && row->ValidMask(0)[c]) {
+          ASSERT_EQ(block->Values(0)[at], row->Values(0)[c]) << r << ", " << c;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(Query<EngineRasterDataset>(byBlocks->RasterDataset())->EvaluatedRows(), 290);
 }
 
 }  // namespace

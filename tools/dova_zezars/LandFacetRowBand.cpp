@@ -1,0 +1,109 @@
+#include "tools/dova_zezars/LandFacetRowBand.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "tools/dova_zezars/CellStatisticsTable.h"
+#include "tools/dova_zezars/LandFacetKernel.h"
+
+namespace quarnel {
+namespace {
+constexpr double kNoClass = -9999;
+
+// One worker's kernel and buffers.
+class RowClassifier {
+ public:
+  RowClassifier(const CellClassification& how, const StackRows& band)
+      : how_(how),
+        band_(band),
+        membership_(*how.centroids, *how.params, how.phi),
+        vector_(band.values.size() - 1),
+        bandValues_(band.values.size()) {}
+
+  void Classify(int32_t index, ClassifiedRow& row) {
+    const int32_t width = band_.width, bands = static_cast<int32_t>(band_.values.size());
+    const size_t offset = static_cast<size_t>(index) * static_cast<size_t>(width);
+    const int32_t rasterRow = band_.firstRow + index;
+    row.classes.assign(static_cast<size_t>(width), kNoClass);
+    row.bandsRead.assign(static_cast<size_t>(width), 0);
+    row.classified.assign(static_cast<size_t>(width), 0);
+    row.overflowColumn = -1;
+    row.tableText.clear();
+    row.tableEnds.clear();
+    const auto& category = *how_.categoryValues;
+    for (int32_t c = 0; c < width; ++c) {
+      const size_t at = offset + static_cast<size_t>(c);
+      bool usable = true;
+      int32_t read = 0;
+      for (int32_t b = 0; b < bands && usable; ++b) {
+        if (!band_.valid[b][at]) {
+          usable = false;
+          break;
+        }
+        const double v = band_.values[b][at];
+        read = b + 1;
+        if (b == 0)
+          usable = std::find(category.begin(), category.end(), v) != category.end();
+        else
+          vector_[b - 1] = v;
+        bandValues_[b] = v;
+      }
+      row.bandsRead[c] = read;
+      if (!usable) continue;
+      row.classified[c] = 1;
+      const bool inBins = how_.bins->Contains(vector_.data());
+      if (!membership_.Calc(vector_.data(), fuzzy_)) {
+        row.overflowColumn = c;
+        return;
+      }
+      if (how_.tableText) {
+        CellStatisticsTable::AppendTextRow(row.tableText, bandValues_.data(), bandValues_.size(), (*how_.xs)[c],
+                                           (*how_.ys)[rasterRow], inBins, fuzzy_);
+        row.tableEnds.push_back(row.tableText.size());
+      }
+      if (inBins && fuzzy_.ConfusionIndex <= how_.threshold) row.classes[c] = fuzzy_.Highest;
+    }
+  }
+
+ private:
+  const CellClassification& how_;
+  const StackRows& band_;
+  FuzzyMembership membership_;
+  FuzzyValues fuzzy_;
+  std::vector<double> vector_, bandValues_;
+};
+
+}  // namespace
+
+void ClassifyRowBand(const CellClassification& how, const StackRows& band, std::vector<ClassifiedRow>& rows,
+                     int32_t workers) {
+  const int32_t count = static_cast<int32_t>(rows.size());
+  workers = std::clamp(workers, 1, std::max(1, count));
+  std::atomic<int32_t> next{0};
+  std::exception_ptr failure;
+  std::mutex failureLock;
+  auto work = [&] {
+    try {
+      RowClassifier classifier(how, band);
+      for (int32_t i; (i = next.fetch_add(1)) < count;) classifier.Classify(i, rows[static_cast<size_t>(i)]);
+    } catch (...) {
+      std::lock_guard lock(failureLock);
+      if (!failure) failure = std::current_exception();
+      next = count;
+    }
+  };
+  if (workers == 1) {
+    work();
+  } else {
+    std::vector<std::thread> pool;
+    pool.reserve(static_cast<size_t>(workers));
+    for (int32_t w = 0; w < workers; ++w) pool.emplace_back(work);
+    for (auto& t : pool) t.join();
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace quarnel
