@@ -153,22 +153,19 @@ frmCovSource::frmCovSource()
 
 void frmCovSource::Form_Load() {
   Guard("Form_Load", [this] {
-    PlaceStep();
-    FitHeightToButton(*this, cmdOK);
     // The lists of the three sources share one area.
     for (forms::ListBox* list : {&lbxFields, &lbxLayers, &lbxMean, &lbxCov}) list->SetTop(3300);
     cbxValue.SetTop(4980);
     lblValue.SetTop(5025);
-    RegisterAnchors(
-        {{&txtMessage, 3, 3},    {&imgBackTop, 3, 5},       {&lblSource, 4, 5},      {&cmdOptions1, 5, 5},
-         {&optPointTheme, 2, 5}, {&cmdOptions2, 5, 5},      {&optRaster, 2, 5},      {&optExisting, 2, 5},
-         {&lblLine, 4, 5},       {&lblSelPointTheme, 4, 5}, {&lblRasters, 4, 5},     {&lblRasterFields, 5, 5},
-         {&lblLayer, 4, 5},      {&lblFields, 4, 5},        {&lbxPointLayers, 3, 5}, {&frmSelAll, 5, 5},
-         {&optUseAll, 5, 5},     {&lblAll, 5, 5},           {&optUseSelected, 5, 5}, {&lblSelected, 5, 5},
-         {&lbxLayers, 3, 5},     {&lbxFields, 5, 5},        {&cbxValue, 3, 5},       {&lblValue, 2, 5},
-         {&lbxMean, 1, 5},       {&lbxCov, 6, 5},           {&cmdCancel, 5, 5},      {&cmdManual, 5, 5},
-         {&cmdOK, 5, 5},         {&imgCornerBars, 5, 5}});
-    CheckEnable();
+    LoadStep(cmdOK,
+             {{&txtMessage, 3, 3},    {&imgBackTop, 3, 5},       {&lblSource, 4, 5},      {&cmdOptions1, 5, 5},
+              {&optPointTheme, 2, 5}, {&cmdOptions2, 5, 5},      {&optRaster, 2, 5},      {&optExisting, 2, 5},
+              {&lblLine, 4, 5},       {&lblSelPointTheme, 4, 5}, {&lblRasters, 4, 5},     {&lblRasterFields, 5, 5},
+              {&lblLayer, 4, 5},      {&lblFields, 4, 5},        {&lbxPointLayers, 3, 5}, {&frmSelAll, 5, 5},
+              {&optUseAll, 5, 5},     {&lblAll, 5, 5},           {&optUseSelected, 5, 5}, {&lblSelected, 5, 5},
+              {&lbxLayers, 3, 5},     {&lbxFields, 5, 5},        {&cbxValue, 3, 5},       {&lblValue, 2, 5},
+              {&lbxMean, 1, 5},       {&lbxCov, 6, 5},           {&cmdCancel, 5, 5},      {&cmdManual, 5, 5},
+              {&cmdOK, 5, 5},         {&imgCornerBars, 5, 5}});
   });
 }
 
@@ -197,8 +194,7 @@ void frmCovSource::Form_Unload(int& cancel) {
 
 void frmCovSource::ArcApplication(const ToolContext& context) {
   Guard("ArcApplication", [&] {
-    KeepContext(context);
-    HostApplication = context.Application;
+    TakeContext(context);
     clsExtension& extension = Extension();
     for (forms::OptionButton* option : {&optPointTheme, &optRaster, &optExisting}) option->SetValue(false);
     const int32_t remembered = extension.InitialSourceOption();
@@ -206,8 +202,6 @@ void frmCovSource::ArcApplication(const ToolContext& context) {
      : remembered == kSourceTables       ? optExisting
                                          : optPointTheme)
         .SetValue(true);
-    MapDocument = HostApplication->Document();
-    extension.SetShouldContinue(false);
     FillPointLayers();
     FillCategoryBands();
     FillStatisticsTables();
@@ -229,10 +223,8 @@ void frmCovSource::ArcApplication(const ToolContext& context) {
       optExisting.SetValue(false);
       optExisting.SetEnabled(false);
     }
-    txtMessage.SetTextRTF(Instructions());
     extension.SetfrmCovSourceReturn(nullptr);
-    extension.SetShouldContinue(false);
-    CheckEnable();
+    ShowInstructions(txtMessage, Instructions());
   });
 }
 

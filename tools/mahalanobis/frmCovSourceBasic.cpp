@@ -56,7 +56,7 @@ frmCovSourceBasic::frmCovSourceBasic()
     : frmCovSourceBasic("frmCovSourceBasic", kSource, "the input variable datasets") {}
 
 frmCovSourceBasic::frmCovSourceBasic(const char* formName, const char* source, const char* alignedWith)
-    : WizardStep(formName, source),
+    : PointSourceStep(formName, source),
       txtMessage(this, "txtMessage"),
       imgBackTop(this, "imgBackTop"),
       lblSource(this, "lblSource"),
@@ -137,7 +137,7 @@ frmCovSourceBasic::frmCovSourceBasic(const char* formName, const char* source, c
   cmdOK.Design().Default = true;
   DesignCornerGrip(imgCornerBars, 5175, 5640);
 
-  lbxPointLayers.Click = [this] { lbxPointLayers_Click(); };
+  lbxPointLayers.Click = [this] { Guard("lbxPointLayers_Click", [this] { ShowChosenPointCounts(); }); };
   lbxLayers.Click = [this] { lbxLayers_Click(); };
   lbxFields.Click = [this] { lbxFields_Click(); };
   cbxValue.Click = [this] { Guard("cbxValue_Click", [this] { CheckEnable(); }); };
@@ -150,49 +150,36 @@ frmCovSourceBasic::frmCovSourceBasic(const char* formName, const char* source, c
 
 void frmCovSourceBasic::Form_Load() {
   Guard("Form_Load", [this] {
-    PlaceStep();
-    FitHeightToButton(*this, cmdOK);
     // The raster lists take the place of the point list.
     lbxFields.SetTop(3000);
     lbxLayers.SetTop(3000);
     cbxValue.SetTop(4680);
     lblValue.SetTop(4725);
-    RegisterAnchors({{&cbxValue, 3, 5},      {&cmdCancel, 5, 5},        {&cmdManual, 5, 5}, {&cmdOK, 5, 5},
+    LoadStep(cmdOK, {{&cbxValue, 3, 5},      {&cmdCancel, 5, 5},        {&cmdManual, 5, 5}, {&cmdOK, 5, 5},
                      {&imgBackTop, 3, 5},    {&imgCornerBars, 5, 5},    {&lblLine, 4, 5},   {&lblRasterFields, 5, 5},
                      {&lblRasters, 4, 5},    {&lblSelPointTheme, 4, 5}, {&lblSource, 4, 5}, {&lblValue, 2, 5},
                      {&lblAll, 5, 5},        {&lblSelected, 5, 5},      {&optUseAll, 5, 5}, {&optUseSelected, 5, 5},
                      {&frmSelAll, 5, 5},     {&lbxFields, 5, 5},        {&lbxLayers, 3, 5}, {&lbxPointLayers, 3, 5},
                      {&optPointTheme, 2, 5}, {&optRaster, 2, 5},        {&txtMessage, 3, 3}});
-    CheckEnable();
   });
 }
 
-void frmCovSourceBasic::Form_Activate() {
-  Guard("Form_Activate", [this] { Extension().SetShouldContinue(false); });
-}
-
 void frmCovSourceBasic::Form_Unload(int& /*cancel*/) {
-  MapDocument.reset();
-  HostApplication.reset();
-  PointLayers.clear();
   CategoryBands.clear();
   CategoryBandNames.clear();
   CategoryFields.clear();
   returnArray_.reset();
-  ReleaseStep();
+  ReleaseSourceStep();
 }
 
 void frmCovSourceBasic::ArcApplication(const ToolContext& context) {
   Guard("ArcApplication", [&] {
-    KeepContext(context);
-    HostApplication = context.Application;
-    MapDocument = HostApplication->Document();
+    TakeContext(context);
     clsExtension& extension = Extension();
     const bool rasterFirst = extension.InitialSourceOption() == kSourceRasterCategory;
     optPointTheme.SetValue(false);
     optRaster.SetValue(false);
     (rasterFirst ? optRaster : optPointTheme).SetValue(true);
-    extension.SetShouldContinue(false);
     FillPointLayers();
     FillCategoryBands();
 
@@ -206,14 +193,10 @@ void frmCovSourceBasic::ArcApplication(const ToolContext& context) {
       optRaster.SetValue(false);
       optRaster.SetEnabled(false);
     }
-    txtMessage.SetTextRTF(Instructions());
     extension.SetfrmCovSourceReturn(nullptr);
-    extension.SetShouldContinue(false);
-    CheckEnable();
+    ShowInstructions(txtMessage, Instructions());
   });
 }
-
-void frmCovSourceBasic::FillPointLayers() { PointLayers = FillPointSourceList(MapDocument->FocusMap(), PointSource()); }
 
 PointSourceControls frmCovSourceBasic::PointSource() {
   return {lbxPointLayers, optUseAll, lblAll, optUseSelected, lblSelected};
@@ -268,17 +251,6 @@ void frmCovSourceBasic::CheckEnable() {
              lbxLayers.ListIndex() >= 0;
     }
     cmdOK.SetEnabled(next);
-  });
-}
-
-void frmCovSourceBasic::lbxPointLayers_Click() {
-  Guard("lbxPointLayers_Click", [this] {
-    const int32_t row = lbxPointLayers.ListIndex();
-    if (row < 0) return CheckEnable();
-    const PointCounts counts = ShowPointCounts(*PointLayers.at(static_cast<size_t>(row)), PointSource());
-    PointCount = counts.all;
-    SelectedPointCount = counts.selected;
-    CheckEnable();
   });
 }
 

@@ -14,9 +14,8 @@
 #include "platform/forms/Lists.h"
 #include "platform/forms/RichTextBox.h"
 #include "platform/forms/TextControls.h"
-#include "tools/mahalanobis/PointSourceChoice.h"
+#include "tools/mahalanobis/PointSourceStep.h"
 #include "tools/mahalanobis/WizardRecords.h"
-#include "tools/mahalanobis/WizardStep.h"
 
 namespace host {
 class Application;
@@ -28,7 +27,7 @@ class RasterBand;
 
 namespace quarnel {
 
-class frmCovSourceBasic : public WizardStep {
+class frmCovSourceBasic : public PointSourceStep {
  public:
   frmCovSourceBasic();
 
@@ -69,14 +68,12 @@ class frmCovSourceBasic : public WizardStep {
   frmCovSourceBasic(const char* formName, const char* source, const char* alignedWith);
 
   void Form_Load() override;
-  void Form_Activate() override;
   void Form_Unload(int& cancel) override;
 
-  virtual void CheckEnable();
+  void CheckEnable() override;
   virtual void cmdOK_Click();
   void cmdCancel_Click();
-  void FillPointLayers();
-  PointSourceControls PointSource();
+  PointSourceControls PointSource() override;
   void FillCategoryBands();
   void ShowKind(bool points);
   // The spatial-reference warning's text for a source named `name`, or ""
@@ -89,19 +86,13 @@ class frmCovSourceBasic : public WizardStep {
   // it was shown (Next then stops).
   bool RefuseUnknownReference(const std::shared_ptr<os::Object>& geodataset, const std::string& name);
 
-  std::shared_ptr<host::MapDocument> MapDocument;
-  std::shared_ptr<host::Application> HostApplication;
-  std::vector<std::shared_ptr<host::FeatureLayer>> PointLayers;
   std::vector<std::shared_ptr<host::RasterBand>> CategoryBands;
   std::vector<std::string> CategoryBandNames;
   std::vector<std::shared_ptr<host::Field>> CategoryFields;
   std::vector<double> CategoryValues;
-  int32_t PointCount = 0;
-  int32_t SelectedPointCount = 0;
   std::shared_ptr<SampleSourceResult> returnArray_;
 
  private:
-  void lbxPointLayers_Click();
   void lbxLayers_Click();
   void lbxFields_Click();
 

@@ -78,7 +78,7 @@ FieldSurvey SurveyFields(const host::Table& table) {
 }  // namespace
 
 frmCovSourceVector::frmCovSourceVector()
-    : WizardStep("frmCovSourceVector", kSource),
+    : PointSourceStep("frmCovSourceVector", kSource),
       txtMessage(this, "txtMessage"),
       imgBackTop(this, "imgBackTop"),
       lblPoints(this, "lblPoints"),
@@ -156,7 +156,7 @@ frmCovSourceVector::frmCovSourceVector()
   cmdOK.Design().Default = true;
   DesignCornerGrip(imgCornerBars, 5790, 6345);
 
-  lbxPointLayers.Click = [this] { lbxPointLayers_Click(); };
+  lbxPointLayers.Click = [this] { Guard("lbxPointLayers_Click", [this] { ShowChosenPointCounts(); }); };
   lbxMean.Click = [this] { Guard("lbxMean_Click", [this] { CheckEnable(); }); };
   lbxCov.Click = [this] { Guard("lbxCov_Click", [this] { CheckEnable(); }); };
   cmdOK.Click = [this] { cmdOK_Click(); };
@@ -166,49 +166,29 @@ frmCovSourceVector::frmCovSourceVector()
 
 void frmCovSourceVector::Form_Load() {
   Guard("Form_Load", [this] {
-    PlaceStep();
-    FitHeightToButton(*this, cmdOK);
-    RegisterAnchors({{&cmdCancel, 5, 5},        {&cmdManual, 5, 5},   {&cmdOK, 5, 5},         {&imgCornerBars, 5, 5},
+    LoadStep(cmdOK, {{&cmdCancel, 5, 5},        {&cmdManual, 5, 5},   {&cmdOK, 5, 5},         {&imgCornerBars, 5, 5},
                      {&lblAll, 5, 5},           {&lblSelected, 5, 5}, {&optUseAll, 5, 5},     {&optUseSelected, 5, 5},
                      {&frmSelAll, 5, 5},        {&imgBackTop, 3, 5},  {&imgBackBottom, 3, 5}, {&lbxPointLayers, 3, 5},
                      {&lblFields, 4, 5},        {&lblLayer, 4, 5},    {&lblLine, 4, 5},       {&lblLine2, 4, 5},
                      {&lblSelPointTheme, 4, 5}, {&lblSource, 4, 5},   {&lblPoints, 4, 5},     {&lbxCov, 6, 5},
                      {&lbxMean, 1, 5},          {&txtMessage, 3, 3}});
-    CheckEnable();
   });
 }
 
-void frmCovSourceVector::Form_Activate() {
-  Guard("Form_Activate", [this] { Extension().SetShouldContinue(false); });
-}
-
 void frmCovSourceVector::Form_Unload(int& /*cancel*/) {
-  MapDocument.reset();
-  HostApplication.reset();
-  PointLayers.clear();
   MeanTables.clear();
   CovarianceTables.clear();
-  ReleaseStep();
+  ReleaseSourceStep();
 }
 
 void frmCovSourceVector::ArcApplication(const ToolContext& context) {
   Guard("ArcApplication", [&] {
-    KeepContext(context);
-    HostApplication = context.Application;
-    MapDocument = HostApplication->Document();
-    clsExtension& extension = Extension();
-    extension.SetShouldContinue(false);
+    TakeContext(context);
     FillPointLayers();
     FillTables();
-    txtMessage.SetTextRTF(Instructions());
-    extension.SetfrmMahalVectorSource(nullptr);
-    extension.SetShouldContinue(false);
-    CheckEnable();
+    Extension().SetfrmMahalVectorSource(nullptr);
+    ShowInstructions(txtMessage, Instructions());
   });
-}
-
-void frmCovSourceVector::FillPointLayers() {
-  PointLayers = FillPointSourceList(MapDocument->FocusMap(), PointSource());
 }
 
 PointSourceControls frmCovSourceVector::PointSource() {
@@ -244,17 +224,6 @@ void frmCovSourceVector::FillTables() {
 void frmCovSourceVector::CheckEnable() {
   Inner("CheckEnable", [this] {
     cmdOK.SetEnabled(lbxPointLayers.ListIndex() >= 0 && lbxMean.ListIndex() >= 0 && lbxCov.ListIndex() >= 0);
-  });
-}
-
-void frmCovSourceVector::lbxPointLayers_Click() {
-  Guard("lbxPointLayers_Click", [this] {
-    const int32_t row = lbxPointLayers.ListIndex();
-    if (row < 0) return CheckEnable();
-    const PointCounts counts = ShowPointCounts(*PointLayers.at(static_cast<size_t>(row)), PointSource());
-    PointCount = counts.all;
-    SelectedPointCount = counts.selected;
-    CheckEnable();
   });
 }
 

@@ -15,9 +15,8 @@
 #include "platform/forms/Lists.h"
 #include "platform/forms/RichTextBox.h"
 #include "platform/forms/TextControls.h"
-#include "tools/mahalanobis/PointSourceChoice.h"
+#include "tools/mahalanobis/PointSourceStep.h"
 #include "tools/mahalanobis/WizardRecords.h"
-#include "tools/mahalanobis/WizardStep.h"
 
 namespace host {
 class Application;
@@ -28,7 +27,7 @@ class StandaloneTable;
 
 namespace quarnel {
 
-class frmCovSourceVector : public WizardStep {
+class frmCovSourceVector : public PointSourceStep {
  public:
   frmCovSourceVector();
 
@@ -60,27 +59,19 @@ class frmCovSourceVector : public WizardStep {
 
  protected:
   void Form_Load() override;
-  void Form_Activate() override;
   void Form_Unload(int& cancel) override;
 
  private:
-  void CheckEnable();
-  void FillPointLayers();
-  PointSourceControls PointSource();
+  void CheckEnable() override;
+  PointSourceControls PointSource() override;
   void FillTables();
-  void lbxPointLayers_Click();
   void cmdOK_Click();
   void cmdCancel_Click();
   // The problems report of two tables that do not fit, or "".
   std::string TableProblems(const host::StandaloneTable& means, const host::StandaloneTable& covariance) const;
 
-  std::shared_ptr<host::MapDocument> MapDocument;
-  std::shared_ptr<host::Application> HostApplication;
-  std::vector<std::shared_ptr<host::FeatureLayer>> PointLayers;
   std::vector<std::shared_ptr<host::StandaloneTable>> MeanTables;
   std::vector<std::shared_ptr<host::StandaloneTable>> CovarianceTables;
-  int32_t PointCount = 0;
-  int32_t SelectedPointCount = 0;
 };
 
 }  // namespace quarnel
