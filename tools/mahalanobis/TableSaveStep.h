@@ -18,15 +18,29 @@
 namespace quarnel {
 
 class TableSaveStep : public WizardStep {
- public:
+public:
   // What OK would store for table k (0 Means, 1 Covariance, ...).
-  const TableSaveOptions& TableState(size_t k) const { return state_.at(k); }
+  const TableSaveOptions &TableState(size_t k) const { return state_.at(k); }
 
- protected:
+  // The rows both dialogs have.
+  forms::CheckBox chkMeans;
+  forms::TextBox txtMeans;
+  forms::CommandButton cmdMeans;
+  forms::CheckBox chkCov;
+  forms::TextBox txtCov;
+  forms::CommandButton cmdCov;
+  forms::CheckBox chkInvCov;
+  forms::TextBox txtInvCov;
+  forms::CommandButton cmdInvCov;
+  forms::CheckBox chkCorrelation;
+  forms::TextBox txtCorrelation;
+  forms::CommandButton cmdCorrelation;
+
+protected:
   struct TableRowControls {
-    forms::CheckBox* check;
-    forms::TextBox* path;
-    forms::CommandButton* browse;
+    forms::CheckBox *check;
+    forms::TextBox *path;
+    forms::CommandButton *browse;
   };
   // Where a control stands in its row: `top` from the row's top.
   struct RowPlace {
@@ -37,13 +51,15 @@ class TableSaveStep : public WizardStep {
     RowPlace check, path, browse;
   };
 
-  using WizardStep::WizardStep;
+  TableSaveStep(const char *formName, const char *source);
 
-  // Designs the rows (tab order three a row from 0) and wires their check,
-  // path and browse handlers. Called once, from the constructor.
-  void DesignTableRows(std::vector<TableRowControls> rows, const RowLayout& layout);
+  // Designs the four common rows and then `moreRows` (tab order three a row
+  // from 0) and wires their check, path and browse handlers. Called once,
+  // from the constructor.
+  void DesignTableRows(const RowLayout &layout,
+                       const std::vector<TableRowControls> &moreRows = {});
   // The rows' proposed locations and the extension's save flags.
-  void ProposeTables(const ToolContext& context);
+  void ProposeTables(const ToolContext &context);
   // Each row's path and browse button follow its check.
   void CheckEnabled();
   // OK's common part: false after the message box that lists the checked
@@ -54,11 +70,11 @@ class TableSaveStep : public WizardStep {
   // Called by CheckEnabled with whether any table is checked.
   virtual void TablesChecked(bool /*any*/) {}
 
- private:
+private:
   void Browse(size_t k);
 
   std::vector<TableRowControls> rows_;
   std::vector<TableSaveOptions> state_;
 };
 
-}  // namespace quarnel
+} // namespace quarnel

@@ -8,43 +8,32 @@
 namespace quarnel {
 
 frmSaveTables::frmSaveTables()
-    : TableSaveStep("frmSaveTables", "frmSaveTables"),
-      chkMeans(this, "chkMeans"),
-      txtMeans(this, "txtMeans"),
-      cmdMeans(this, "cmdMeans"),
-      chkCov(this, "chkCov"),
-      txtCov(this, "txtCov"),
-      cmdCov(this, "cmdCov"),
-      chkInvCov(this, "chkInvCov"),
-      txtInvCov(this, "txtInvCov"),
-      cmdInvCov(this, "cmdInvCov"),
-      chkCorrelation(this, "chkCorrelation"),
-      txtCorrelation(this, "txtCorrelation"),
-      cmdCorrelation(this, "cmdCorrelation"),
-      imgBack(this, "imgBack"),
-      cmdCancel(this, "cmdCancel"),
-      cmdManual(this, "cmdManual"),
-      cmdOK(this, "cmdOK"),
-      imgCornerBars(this, "imgCornerBars") {
-  auto& f = Design();
+    : TableSaveStep("frmSaveTables", "frmSaveTables"), imgBack(this, "imgBack"),
+      cmdCancel(this, "cmdCancel"), cmdManual(this, "cmdManual"),
+      cmdOK(this, "cmdOK"), imgCornerBars(this, "imgCornerBars") {
+  auto &f = Design();
   f.Caption = " Save Statistical Data Options:";
   f.Width = 6915;
   f.Height = 3615;
   Place(imgBack, 0, 0, 6915, 3210, 30);
   imgBack.Design().BorderStyle = 1;
-  DesignTableRows({{&chkMeans, &txtMeans, &cmdMeans},
-                   {&chkCov, &txtCov, &cmdCov},
-                   {&chkInvCov, &txtInvCov, &cmdInvCov},
-                   {&chkCorrelation, &txtCorrelation, &cmdCorrelation}},
-                  {135, 780, {165, 0, 3150, 240}, {495, 255, 5640, 330}, {6210, 240, 555, 360}});
+  DesignTableRows({135,
+                   780,
+                   {165, 0, 3150, 240},
+                   {495, 255, 5640, 330},
+                   {6210, 240, 555, 360}});
   DesignButton(cmdCancel, 1845, 3270, 1065, 345, "Cancel", 12);
   DesignButton(cmdManual, 2925, 3270, 1065, 345, "Manual", 13);
   DesignButton(cmdOK, 4005, 3270, 1065, 345, "OK", 14);
   cmdOK.Design().Default = true;
   DesignCornerGrip(imgCornerBars, 6690, 3390);
 
-  cmdCancel.Click = [this] { Guard("cmdCancel_Click", [this] { forms::Unload(*this); }); };
-  cmdManual.Click = [this] { Guard("cmdManual_Click", [] { OpenUserManual(); }); };
+  cmdCancel.Click = [this] {
+    Guard("cmdCancel_Click", [this] { forms::Unload(*this); });
+  };
+  cmdManual.Click = [this] {
+    Guard("cmdManual_Click", [] { OpenUserManual(); });
+  };
   cmdOK.Click = [this] { cmdOK_Click(); };
 }
 
@@ -71,9 +60,9 @@ void frmSaveTables::Form_Load() {
   });
 }
 
-void frmSaveTables::Form_Unload(int& /*cancel*/) { ReleaseStep(); }
+void frmSaveTables::Form_Unload(int & /*cancel*/) { ReleaseStep(); }
 
-void frmSaveTables::ArcApplication(const ToolContext& context) {
+void frmSaveTables::ArcApplication(const ToolContext &context) {
   Guard("ArcApplication", [&] {
     KeepContext(context);
     ProposeTables(context);
@@ -82,8 +71,9 @@ void frmSaveTables::ArcApplication(const ToolContext& context) {
 
 void frmSaveTables::cmdOK_Click() {
   Guard("cmdOK_Click", [this] {
-    if (StoreCheckedTables()) forms::Unload(*this);
+    if (StoreCheckedTables())
+      forms::Unload(*this);
   });
 }
 
-}  // namespace quarnel
+} // namespace quarnel

@@ -8,42 +8,29 @@
 
 #include "platform/forms/Buttons.h"
 #include "platform/forms/Containers.h"
-#include "platform/forms/TextControls.h"
 #include "tools/mahalanobis/TableSaveStep.h"
 
 namespace quarnel {
 
 class frmSaveTables : public TableSaveStep {
- public:
+public:
   frmSaveTables();
 
   // Set once, before the dialog is shown.
-  void ArcApplication(const ToolContext& context);
+  void ArcApplication(const ToolContext &context);
 
-  forms::CheckBox chkMeans;
-  forms::TextBox txtMeans;
-  forms::CommandButton cmdMeans;
-  forms::CheckBox chkCov;
-  forms::TextBox txtCov;
-  forms::CommandButton cmdCov;
-  forms::CheckBox chkInvCov;
-  forms::TextBox txtInvCov;
-  forms::CommandButton cmdInvCov;
-  forms::CheckBox chkCorrelation;
-  forms::TextBox txtCorrelation;
-  forms::CommandButton cmdCorrelation;
   forms::Image imgBack;
   forms::CommandButton cmdCancel;
   forms::CommandButton cmdManual;
   forms::CommandButton cmdOK;
   forms::Image imgCornerBars;
 
- protected:
+protected:
   void Form_Load() override;
-  void Form_Unload(int& cancel) override;
+  void Form_Unload(int &cancel) override;
 
- private:
+private:
   void cmdOK_Click();
 };
 
-}  // namespace quarnel
+} // namespace quarnel

@@ -10,45 +10,29 @@ namespace quarnel {
 
 namespace {
 
-constexpr const char* kSource = "frmSaveTablesGeneral";
+constexpr const char *kSource = "frmSaveTablesGeneral";
 
-}  // namespace
+} // namespace
 
 frmSaveTablesGeneral::frmSaveTablesGeneral()
     : TableSaveStep("frmSaveTablesGeneral", kSource),
-      chkMeans(this, "chkMeans"),
-      txtMeans(this, "txtMeans"),
-      cmdMeans(this, "cmdMeans"),
-      chkCov(this, "chkCov"),
-      txtCov(this, "txtCov"),
-      cmdCov(this, "cmdCov"),
-      chkInvCov(this, "chkInvCov"),
-      txtInvCov(this, "txtInvCov"),
-      cmdInvCov(this, "cmdInvCov"),
-      chkCorrelation(this, "chkCorrelation"),
-      txtCorrelation(this, "txtCorrelation"),
-      cmdCorrelation(this, "cmdCorrelation"),
-      chkSpearman(this, "chkSpearman"),
-      txtSpearman(this, "txtSpearman"),
-      cmdSpearman(this, "cmdSpearman"),
-      cmdBack(this, "cmdBack"),
-      cmdCancel(this, "cmdCancel"),
-      cmdManual(this, "cmdManual"),
-      cmdOK(this, "cmdOK"),
-      imgBack(this, "imgBack"),
+      chkSpearman(this, "chkSpearman"), txtSpearman(this, "txtSpearman"),
+      cmdSpearman(this, "cmdSpearman"), cmdBack(this, "cmdBack"),
+      cmdCancel(this, "cmdCancel"), cmdManual(this, "cmdManual"),
+      cmdOK(this, "cmdOK"), imgBack(this, "imgBack"),
       imgCornerBars(this, "imgCornerBars") {
-  auto& f = Design();
+  auto &f = Design();
   f.Caption = " Save Statistical Data Options [Step 3 of 3]:";
   f.Width = 6120;
   f.Height = 4890;
   Place(imgBack, 60, 60, 5880, 3630, 30);
   imgBack.Design().BorderStyle = 1;
-  DesignTableRows({{&chkMeans, &txtMeans, &cmdMeans},
-                   {&chkCov, &txtCov, &cmdCov},
-                   {&chkInvCov, &txtInvCov, &cmdInvCov},
-                   {&chkCorrelation, &txtCorrelation, &cmdCorrelation},
-                   {&chkSpearman, &txtSpearman, &cmdSpearman}},
-                  {120, 700, {180, 0, 5640, 255}, {180, 285, 5160, 315}, {5400, 270, 420, 345}});
+  DesignTableRows({120,
+                   700,
+                   {180, 0, 5640, 255},
+                   {180, 285, 5160, 315},
+                   {5400, 270, 420, 345}},
+                  {{&chkSpearman, &txtSpearman, &cmdSpearman}});
   DesignButton(cmdBack, 660, 3870, 1215, 375, "<-- Back", 15);
   DesignButton(cmdCancel, 1980, 3870, 1215, 375, "Cancel", 16);
   DesignButton(cmdManual, 3300, 3870, 1215, 375, "Manual", 17);
@@ -69,18 +53,25 @@ frmSaveTablesGeneral::frmSaveTablesGeneral()
       forms::Unload(*this);
     });
   };
-  cmdManual.Click = [this] { Guard("cmdManual_Click", [] { OpenUserManual(); }); };
+  cmdManual.Click = [this] {
+    Guard("cmdManual_Click", [] { OpenUserManual(); });
+  };
   cmdOK.Click = [this] { cmdOK_Click(); };
 }
 
 void frmSaveTablesGeneral::Form_Load() {
   Guard("Form_Load", [this] {
     PlaceStep();
-    RegisterAnchors({{&chkMeans, 2, 2},       {&chkCov, 2, 2},      {&chkInvCov, 2, 2},      {&chkCorrelation, 2, 2},
-                     {&chkSpearman, 2, 2},    {&txtMeans, 3, 2},    {&txtCov, 3, 2},         {&txtInvCov, 3, 2},
-                     {&txtCorrelation, 3, 2}, {&txtSpearman, 3, 2}, {&imgBack, 3, 2},        {&cmdMeans, 5, 2},
-                     {&cmdCov, 5, 2},         {&cmdInvCov, 5, 2},   {&cmdCorrelation, 5, 2}, {&cmdSpearman, 5, 2},
-                     {&cmdBack, 5, 5},        {&cmdCancel, 5, 5},   {&cmdManual, 5, 5},      {&cmdOK, 5, 5},
+    RegisterAnchors({{&chkMeans, 2, 2},       {&chkCov, 2, 2},
+                     {&chkInvCov, 2, 2},      {&chkCorrelation, 2, 2},
+                     {&chkSpearman, 2, 2},    {&txtMeans, 3, 2},
+                     {&txtCov, 3, 2},         {&txtInvCov, 3, 2},
+                     {&txtCorrelation, 3, 2}, {&txtSpearman, 3, 2},
+                     {&imgBack, 3, 2},        {&cmdMeans, 5, 2},
+                     {&cmdCov, 5, 2},         {&cmdInvCov, 5, 2},
+                     {&cmdCorrelation, 5, 2}, {&cmdSpearman, 5, 2},
+                     {&cmdBack, 5, 5},        {&cmdCancel, 5, 5},
+                     {&cmdManual, 5, 5},      {&cmdOK, 5, 5},
                      {&imgCornerBars, 5, 5}});
   });
 }
@@ -89,13 +80,13 @@ void frmSaveTablesGeneral::Form_Activate() {
   Guard("Form_Activate", [this] { Extension().SetShouldContinue(false); });
 }
 
-void frmSaveTablesGeneral::Form_Unload(int& /*cancel*/) {
+void frmSaveTablesGeneral::Form_Unload(int & /*cancel*/) {
   MapDocument.reset();
   HostApplication.reset();
   ReleaseStep();
 }
 
-void frmSaveTablesGeneral::ArcApplication(const ToolContext& context) {
+void frmSaveTablesGeneral::ArcApplication(const ToolContext &context) {
   Guard("ArcApplication", [&] {
     KeepContext(context);
     HostApplication = context.Application;
@@ -106,11 +97,12 @@ void frmSaveTablesGeneral::ArcApplication(const ToolContext& context) {
 
 void frmSaveTablesGeneral::cmdOK_Click() {
   Guard("cmdOK_Click", [this] {
-    if (!StoreCheckedTables()) return;
+    if (!StoreCheckedTables())
+      return;
     Extension().SetInputStep(4);
     Extension().SetShouldContinue(true);
     forms::Unload(*this);
   });
 }
 
-}  // namespace quarnel
+} // namespace quarnel

@@ -15,29 +15,17 @@
 namespace host {
 class Application;
 class MapDocument;
-}  // namespace host
+} // namespace host
 
 namespace quarnel {
 
 class frmSaveTablesGeneral : public TableSaveStep {
- public:
+public:
   frmSaveTablesGeneral();
 
   // Set once per run: the default locations and the save flags' checks.
-  void ArcApplication(const ToolContext& context);
+  void ArcApplication(const ToolContext &context);
 
-  forms::CheckBox chkMeans;
-  forms::TextBox txtMeans;
-  forms::CommandButton cmdMeans;
-  forms::CheckBox chkCov;
-  forms::TextBox txtCov;
-  forms::CommandButton cmdCov;
-  forms::CheckBox chkInvCov;
-  forms::TextBox txtInvCov;
-  forms::CommandButton cmdInvCov;
-  forms::CheckBox chkCorrelation;
-  forms::TextBox txtCorrelation;
-  forms::CommandButton cmdCorrelation;
   forms::CheckBox chkSpearman;
   forms::TextBox txtSpearman;
   forms::CommandButton cmdSpearman;
@@ -48,12 +36,12 @@ class frmSaveTablesGeneral : public TableSaveStep {
   forms::Image imgBack;
   forms::Image imgCornerBars;
 
- protected:
+protected:
   void Form_Load() override;
   void Form_Activate() override;
-  void Form_Unload(int& cancel) override;
+  void Form_Unload(int &cancel) override;
 
- private:
+private:
   // OK needs at least one table checked.
   void TablesChecked(bool any) override { cmdOK.SetEnabled(any); }
   void cmdOK_Click();
@@ -62,4 +50,4 @@ class frmSaveTablesGeneral : public TableSaveStep {
   std::shared_ptr<host::Application> HostApplication;
 };
 
-}  // namespace quarnel
+} // namespace quarnel
