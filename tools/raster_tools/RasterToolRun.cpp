@@ -19,6 +19,7 @@
 #include "platform/host/data/RasterProperties.h"
 #include "platform/host/data/Workspace.h"
 #include "platform/host/render/Renderer.h"
+#include "platform/os/Files.h"
 #include "tools/raster_tools/CircularWindowScan.h"
 #include "tools/raster_tools/WrittenStatistics.h"
 
@@ -28,6 +29,8 @@ constexpr const char* kSource = "Quarnel.Quarn_Functions";
 constexpr const char* kCrLf = "\r\n";
 // Output rows written at once.
 constexpr int32_t kBandRows = 64;
+// Input cells read at once by the helper thread, at most.
+constexpr int64_t kStripCells = int64_t{1} << 18;
 }  // namespace
 
 RasterToolRun::RasterToolRun(const ToolContext& context) : context_(context), began_(os::Now()) {
@@ -39,22 +42,65 @@ RasterToolRun::~RasterToolRun() = default;
 
 void RasterToolRun::OpenInput(const std::shared_ptr<host::RasterBand>& band) {
   if (!band) RaiseError(91, "No input band was given", kSource);
+  WaitForReadAhead();
   input_ = std::make_shared<host::Raster>();
   input_->AppendBand(band);
+  // The helper thread reads through a handle of its own to the file, so
+  // that no other reader of the band's dataset meanwhile (a redraw of its
+  // layer) shares one with it; a dataset that is no plain file is read in
+  // turn by this thread.
+  reader_ = input_;
+  readInTurn_ = true;
+  auto dataset = band->RasterDataset();
+  if (!dataset->IsTemporary() && !dataset->IsWritable() && os::PathExists(dataset->Path())) {
+    auto own = host::OpenRasterFile(nullptr, dataset->Name(), dataset->Path());
+    reader_ = std::make_shared<host::Raster>();
+    reader_->AppendBand(own->Item(band->Index()));
+    readInTurn_ = false;
+  }
   auto properties = input_->Properties();
   cols_ = properties->Width();
   rows_ = properties->Height();
-  row_ = input_->CreatePixelBlock(host::PixelPair(cols_, 1));
+  // A strip of whole file tiles while it stays within a few MiB.
+  stripRows_ = std::clamp(static_cast<int32_t>(kStripCells / std::max(1, cols_)), 16, 256);
+  stripRows_ = std::min(stripRows_, std::max(1, rows_));
+  strip_ = input_->CreatePixelBlock(host::PixelPair(cols_, stripRows_));
+  spare_ = input_->CreatePixelBlock(host::PixelPair(cols_, stripRows_));
+  stripTop_ = 0;
   nextRow_ = 0;
+  ReadAhead(0);
+}
+
+void RasterToolRun::ReadAhead(int32_t top) {
+  if (top >= rows_) return;
+  const int32_t h = std::min(stripRows_, rows_ - top);
+  auto block = h == stripRows_ ? spare_ : input_->CreatePixelBlock(host::PixelPair(cols_, h));
+  readAhead_ = std::async(readInTurn_ ? std::launch::deferred : std::launch::async, [reader = reader_, block, top] {
+    reader->Read(host::PixelPair(0, top), *block);
+    return block;
+  });
+}
+
+void RasterToolRun::WaitForReadAhead() noexcept {
+  // A strip read in turn is never read now; the helper's read is waited for.
+  if (readAhead_.valid() && !readInTurn_) readAhead_.wait();
+  readAhead_ = {};
 }
 
 void RasterToolRun::ReadRow(std::vector<double>& values, std::vector<uint8_t>& valid) {
   if (nextRow_ >= rows_) RaiseError(9, "Read past the last row of the input", kSource);
-  input_->Read(host::PixelPair(0, nextRow_++), *row_);
-  const auto& v = row_->Values(0);
-  const auto& ok = row_->ValidMask(0);
-  values.assign(v.begin(), v.end());
-  valid.assign(ok.begin(), ok.end());
+  if (nextRow_ == 0 || nextRow_ >= stripTop_ + strip_->Height()) {
+    auto next = readAhead_.get();  // a failed read fails here
+    if (strip_->Height() == stripRows_) spare_ = strip_;
+    strip_ = std::move(next);
+    stripTop_ = nextRow_;
+    ReadAhead(stripTop_ + strip_->Height());
+  }
+  const size_t at = static_cast<size_t>(nextRow_++ - stripTop_) * cols_;
+  const auto& v = strip_->Values(0);
+  const auto& ok = strip_->ValidMask(0);
+  values.assign(v.begin() + at, v.begin() + at + cols_);
+  valid.assign(ok.begin() + at, ok.begin() + at + cols_);
 }
 
 void RasterToolRun::ShowProgress(const std::string& message) {
@@ -164,6 +210,7 @@ std::string RasterToolRun::Complete(const std::string& name, const std::shared_p
 }
 
 void RasterToolRun::Abandon() noexcept {
+  WaitForReadAhead();
   try {
     HideProgress();
   } catch (...) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,7 +42,9 @@ class RasterToolRun {
   void OpenInput(const std::shared_ptr<host::RasterBand>& band);
   int32_t Cols() const { return cols_; }
   int32_t Rows() const { return rows_; }
-  // The next input row, top to bottom, in the band's own cell type.
+  // The next input row, top to bottom, in the band's own cell type. Rows
+  // come from strips that a helper thread reads one ahead, so the decoding
+  // of the input overlaps the work on the rows before.
   void ReadRow(std::vector<double>& values, std::vector<uint8_t>& valid);
 
   // Progress bar from 1 to the row count, step 1.
@@ -86,12 +89,20 @@ class RasterToolRun {
 
  private:
   void WriteBand();
+  // Reads the strip from row `top` on in the helper thread.
+  void ReadAhead(int32_t top);
+  void WaitForReadAhead() noexcept;
 
   ToolContext context_;
   os::DateTime began_;
   std::shared_ptr<host::StatusBar> statusBar_;
   std::shared_ptr<host::Raster> input_;
-  std::shared_ptr<host::PixelBlock> row_;  // the input row last read, reused
+  std::shared_ptr<host::Raster> reader_;     // the input as the helper reads it
+  bool readInTurn_ = true;                   // no helper: strips are read when needed
+  std::shared_ptr<host::PixelBlock> strip_;  // the input rows being served
+  std::shared_ptr<host::PixelBlock> spare_;  // the next strip's buffer
+  int32_t stripTop_ = 0;
+  int32_t stripRows_ = 0;  // of every strip but perhaps the last
   int32_t nextRow_ = 0;
   int32_t cols_ = 0;
   int32_t rows_ = 0;
@@ -104,6 +115,9 @@ class RasterToolRun {
   int32_t bandFilled_ = 0;
   bool created_ = false;
   std::unique_ptr<WrittenStatistics> written_;  // of the rows written so far
+  // The strip being read; the last member, so that its read ends before
+  // anything it reads into or from goes.
+  std::future<std::shared_ptr<host::PixelBlock>> readAhead_;
 };
 
 // One run of the raster tool `procedure`: `body` does the work on a new run

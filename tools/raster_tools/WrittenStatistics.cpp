@@ -5,7 +5,7 @@
 
 namespace quarnel {
 namespace {
-constexpr int kSlotBits = 19;
+constexpr int kSlotBits = 18;
 constexpr size_t kSlots = size_t{1} << kSlotBits;
 // Half full at most, so that a probe ends soon.
 constexpr size_t kMostValues = kSlots / 2;

@@ -6,6 +6,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <type_traits>
 
 #include "platform/host/data/GdalSupport.h"
 #include "platform/host/data/Raster.h"
@@ -210,22 +212,31 @@ void FileRasterDataset::WriteBlock(int32_t band, int32_t x0, int32_t y0, int32_t
   int32_t cx1 = std::min(grid_.cols, x0 + w), cy1 = std::min(grid_.rows, y0 + h);
   if (cx0 >= cx1 || cy0 >= cy1) return;
   int32_t cw = cx1 - cx0, ch = cy1 - cy0;
-  // Every cell is set below: no zeroing first.
-  auto buffer = std::make_unique_for_overwrite<double[]>(static_cast<size_t>(cw) * ch);
-  for (int32_t r = 0; r < ch; ++r)
-    for (int32_t c = 0; c < cw; ++c) {
-      size_t i = static_cast<size_t>(cy0 - y0 + r) * w + (cx0 - x0 + c);
-      if (valid && !valid[i]) {
-        if (!nodata) throw Error(err::InvalidArgument, ClassName(), "The band has no NoData value for invalid cells");
-        buffer[static_cast<size_t>(r) * cw + c] = *nodata;
-      } else {
-        buffer[static_cast<size_t>(r) * cw + c] = values[i];
+  GDALRasterBand* target = dataset_->GetRasterBand(band + 1);
+  // A float band gets floats: the same rounding to the nearest float that
+  // GDAL's conversion makes, at a fraction of its cost, and half the copy.
+  auto write = [&](auto* buffer, GDALDataType type) {
+    using Cell = std::remove_pointer_t<decltype(buffer)>;
+    for (int32_t r = 0; r < ch; ++r)
+      for (int32_t c = 0; c < cw; ++c) {
+        size_t i = static_cast<size_t>(cy0 - y0 + r) * w + (cx0 - x0 + c);
+        if (valid && !valid[i]) {
+          if (!nodata) throw Error(err::InvalidArgument, ClassName(), "The band has no NoData value for invalid cells");
+          buffer[static_cast<size_t>(r) * cw + c] = static_cast<Cell>(*nodata);
+        } else {
+          buffer[static_cast<size_t>(r) * cw + c] = static_cast<Cell>(values[i]);
+        }
       }
-    }
-  CplCapture capture;
-  if (dataset_->GetRasterBand(band + 1)->RasterIO(GF_Write, cx0, cy0, cw, ch, buffer.get(), cw, ch, GDT_Float64, 0, 0,
-                                                  nullptr) != CE_None)
-    ThrowError(err::WriteFailed, ClassName(), "Cannot write '" + Name() + "'", &capture);
+    CplCapture capture;
+    if (target->RasterIO(GF_Write, cx0, cy0, cw, ch, buffer, cw, ch, type, 0, 0, nullptr) != CE_None)
+      ThrowError(err::WriteFailed, ClassName(), "Cannot write '" + Name() + "'", &capture);
+  };
+  // Every cell is set: no zeroing first.
+  const size_t cells = static_cast<size_t>(cw) * ch;
+  if (target->GetRasterDataType() == GDT_Float32)
+    write(std::make_unique_for_overwrite<float[]>(cells).get(), GDT_Float32);
+  else
+    write(std::make_unique_for_overwrite<double[]>(cells).get(), GDT_Float64);
 }
 
 std::shared_ptr<const engine::Node> FileRasterDataset::EngineNode(int32_t band) {

@@ -14,7 +14,9 @@ namespace {
 class ReferenceRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteCategoricalRaster(dir_ / "classes.tif", 61, 47);
+    // Taller than the strips the input is read in (256 rows): rows come from
+    // a full strip and a short last one.
+    WriteCategoricalRaster(dir_ / "classes.tif", 61, 301);
     fixtures::RasterSpec spec;
     spec.width = 9;
     spec.height = 7;
