@@ -18,7 +18,6 @@
 #include "platform/host/data/RasterDataset.h"
 #include "platform/host/data/RasterFormat.h"
 #include "platform/host/data/RasterProperties.h"
-#include "platform/host/data/RasterStatistics.h"
 #include "platform/host/data/Workspace.h"
 #include "platform/host/engine/Evaluate.h"
 #include "platform/os/Clock.h"
@@ -35,11 +34,18 @@ constexpr const char* kSource = "Quarnel.LandFacetFunctions";
 constexpr double kNoClass = -9999;
 
 // A batch of rows is read at once and classified by all workers: some
-// 64 MB of stacked cells, in whole rows.
-int32_t RowsPerBatch(int32_t width, int32_t bands, int32_t height) {
+// 64 MB of stacked cells, their classes and, with a comma-delimited table,
+// its rows, in whole rows.
+int32_t RowsPerBatch(int32_t width, int32_t bands, int64_t clusters, bool tableText, int32_t height) {
   constexpr int64_t kBatchBytes = int64_t{64} << 20;
-  const int64_t rowBytes = std::max<int64_t>(1, int64_t{width} * bands * (sizeof(double) + 1));
-  return static_cast<int32_t>(std::clamp<int64_t>(kBatchBytes / rowBytes, 1, std::max(1, height)));
+  // A table row: some 12 characters a number, two coordinates, one
+  // membership a cluster, then the two best clusters and the flags.
+  const int64_t textBytes = tableText ? 12 * (bands + 2 + clusters) + 16 : 0;
+  const int64_t cellBytes = bands * static_cast<int64_t>(sizeof(double) + 1) + sizeof(double) + 5 + textBytes;
+  int64_t rows = kBatchBytes / std::max<int64_t>(1, int64_t{width} * cellBytes);
+  // Whole evaluation bands of the stack's bands, 64 rows or a multiple.
+  if (rows >= 64) rows -= rows % 64;
+  return static_cast<int32_t>(std::clamp<int64_t>(rows, 1, std::max(1, height)));
 }
 
 // Rows of the stacked raster read at once, and what the workers made of
@@ -151,7 +157,8 @@ std::shared_ptr<host::RasterDataset> ClassifyLandFacetCells(const LandFacetInput
   auto output = dataset->CreateDefaultRaster();
   output->Item(0)->Properties()->SetNoDataValue(host::Variant(static_cast<int16_t>(-9999)));
   s.Hold("pOutputRaster");
-  auto outBlock = output->CreatePixelBlock(host::PixelPair(width, 1));
+  const int32_t batch = RowsPerBatch(width, bands, in.centroids.Rows, table.WritesText(), height);
+  auto outBlock = output->CreatePixelBlock(host::PixelPair(width, batch));
   auto& outValues = outBlock->Values(0);
   auto& outValid = outBlock->Valid(0);
   s.Hold("pOutPixelBlock");
@@ -170,7 +177,6 @@ std::shared_ptr<host::RasterDataset> ClassifyLandFacetCells(const LandFacetInput
   s.Hold("pPixBlock");
   s.Hold("pFuzzyOutput");
 
-  const int32_t batch = RowsPerBatch(width, bands, height);
   const int32_t workers = host::engine::DefaultWorkerCount();
   // Two batches: the workers classify one while the UI thread reads the
   // next and writes out the one before.
@@ -230,14 +236,16 @@ std::shared_ptr<host::RasterDataset> ClassifyLandFacetCells(const LandFacetInput
         const double out = cells.classes[c];
         now.out = static_cast<int64_t>(out);
         progress.CellDone(row);
-        outValues[c] = out;
-        outValid[c] = out != kNoClass;
+        const size_t at = static_cast<size_t>(i) * static_cast<size_t>(width) + static_cast<size_t>(c);
+        outValues[at] = out;
+        outValid[at] = out != kNoClass;
       }
       table.EndRasterRow();
-      // A GRID is written out once, at its flush: rows go to its scratch
-      // copy until the last one.
-      output->Write(host::PixelPair(0, row), *outBlock);
     }
+    // A GRID is written out once, at its flush: the batch's rows go to its
+    // scratch copy until then. Rows of the block past the raster's end are
+    // left out.
+    output->Write(host::PixelPair(0, done.view.firstRow), *outBlock);
     keepInHand();
   };
   // Declared after the batches: leaving early waits for the workers before
@@ -279,7 +287,6 @@ std::shared_ptr<host::RasterDataset> ClassifyLandFacetCells(const LandFacetInput
   s.dateRunningTime = progress.LastRowReport();
   dataset->Flush();
   progress.StatusMessage("  --> Adding Land Facet Layer to map...");
-  output->Item(0)->Statistics()->Recalculate();
   outBlock.reset();
   output.reset();
   dataset.reset();

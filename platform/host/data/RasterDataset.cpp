@@ -335,7 +335,8 @@ void EngineRasterDataset::ReadBlock(int32_t band, int32_t x0, int32_t y0, int32_
   // A read of whole rows, as many as the engine's smallest band or more, is
   // evaluated by all workers straight into the caller's buffers: no band is
   // copied into the cache and out of it again, and only rows below the grid
-  // are filled.
+  // are filled. Its bands are the node's own, as tall as the tiles of its
+  // files, so no tile is read again for each of several thinner bands.
   constexpr int32_t kDirectReadRows = 64;
   if (!node_->IsScalar() && x0 == 0 && w == grid_.cols && h >= kDirectReadRows && y0 >= 0 && y0 < grid_.rows) {
     const int32_t r1 = std::min(grid_.rows, y0 + h);
@@ -346,7 +347,7 @@ void EngineRasterDataset::ReadBlock(int32_t band, int32_t x0, int32_t y0, int32_
       const size_t at = static_cast<size_t>(band.r0 - y0) * static_cast<size_t>(w);
       std::copy(band.values.begin(), band.values.end(), values + at);
       std::copy(band.valid.begin(), band.valid.end(), valid + at);
-    });
+    }, engine::EvalOptions{0, bandRows_});
     evaluatedRows_ += r1 - y0;
     return;
   }
