@@ -25,7 +25,6 @@
 #include "platform/host/data/Raster.h"
 #include "platform/host/data/RasterBand.h"
 #include "platform/host/data/RasterDataset.h"
-#include "platform/host/data/RasterStatistics.h"
 #include "platform/host/data/Workspace.h"
 #include "platform/host/data/WorkspaceFactory.h"
 #include "platform/host/engine/Evaluate.h"
@@ -114,7 +113,8 @@ void BM_ToolSurfaceToGrid(benchmark::State& state) {
     const auto step1 =
         quarnel::MahalStep1(quarnel::TransposeRasterMatrix(*deviations), *inverse, extension, nullptr, progress);
     const auto surface = quarnel::MahalStep2(*step1, *deviations, extension, nullptr, progress);
-    surface->RasterDataset()->Item(0)->Statistics()->Recalculate();
+    // As the tool does: the save evaluates the chain once and stores the
+    // statistics of the cells it writes.
     benchmark::DoNotOptimize(surface->SaveAs("dist", out, "GRID"));
   }
   state.counters["peak_MB"] = bench_support::PeakMegabytes();
