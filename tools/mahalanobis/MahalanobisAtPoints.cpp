@@ -53,7 +53,6 @@ class AtPointsRun {
   }
 
  private:
-  void StartMeter(int32_t steps);
   std::string MatrixText(const Matrix_kel& matrix, bool columnHeaders, int32_t decimals,
                          const std::string& title) const;
   std::string Stopped() const { return summary_ + progress_.CancelNote; }
@@ -69,30 +68,6 @@ class AtPointsRun {
   std::string report_;   // the result; the working text from the inversion on
   std::string summary_;  // the plain summary a stopped run's note follows
 };
-
-void AtPointsRun::StartMeter(int32_t steps) {
-  progress_.StatusBar = application_->StatusBar();
-  progress_.ProgressBar = progress_.StatusBar->ProgressBar();
-  progress_.RichTextReport = true;
-  progress_.JobStart = os::Now();
-  if (!meter_) return;
-  meter_->SetSetExpanded(true);
-  const auto extension = GetExtension(application_);
-  meter_->SetSetAutoClose(extension && extension->ProgressDialogAutoClose());
-  meter_->SetShouldContinue(true);
-  meter_->SetProgBeginTime(os::Now());
-  meter_->SetProgRecCount(steps);
-  meter_->lblCurrentTime.SetCaption(os::FormatDate(os::Now(), "ttttt"));
-  meter_->lblBeginTime.SetCaption("Began Job: " + TimeStamp(progress_.JobStart));
-  progress_.DetailsText = "Calculating..." + std::string(kCrLf) + "Began Job: " + TimeStamp(progress_.JobStart) +
-                          kCrLf + std::string(43, '-') + kCrLf;
-  meter_->txtDetails.SetText(progress_.DetailsText);
-  meter_->txtDetails.SetSelStart(static_cast<int32_t>(meter_->txtDetails.Text().size()));
-  meter_->Frame()->SetCaption(" Current Status:");
-  meter_->Frame()->SetVisible(true);
-  meter_->cmdDetails.SetVisible(true);
-  meter_->cmdStop.SetVisible(true);
-}
 
 std::string AtPointsRun::MatrixText(const Matrix_kel& matrix, bool columnHeaders, int32_t decimals,
                                     const std::string& title) const {
@@ -137,7 +112,8 @@ std::string AtPointsRun::Run() {
   const std::vector<int32_t> savedSelection = SaveSelection(*layer);
   meter_ = RunningMeter(extension_);
   const int32_t n = static_cast<int32_t>(variables.size());
-  StartMeter(n + 4);
+  progress_.RichTextReport = true;
+  StartJob(progress_, meter_.get(), application_, n + 4);
   if (!extension_.ShouldContinue()) return "Operation Canceled...";
 
   const auto read = ReadStatisticsTables(tables, n);
