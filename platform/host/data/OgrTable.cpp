@@ -252,6 +252,8 @@ void OgrLayerStore::BuildFields(Fields& fields, const std::string& defaultOidNam
   oid->SetType(field_type::OID);
   oid->SetIsNullable(false);
   fields.AddField(oid);
+  // Reopened files may carry a different reference: it is made again here.
+  spatialReference_ = MakeSpatialReference(Layer()->GetSpatialRef());
   if (hasGeometry_) {
     auto shape = std::make_shared<Field>();
     shape->SetName(ShapeFieldName());
@@ -275,7 +277,8 @@ std::string OgrLayerStore::ShapeFieldName() const {
 int32_t OgrLayerStore::ShapeType() const { return ShapeTypeOfOgr(Layer()->GetGeomType()); }
 
 std::shared_ptr<SpatialReference> OgrLayerStore::SpatialReference() const {
-  return MakeSpatialReference(Layer()->GetSpatialRef());
+  Layer();  // error 20001 once the layer is gone
+  return spatialReference_;
 }
 
 host::Envelope OgrLayerStore::Extent() const {

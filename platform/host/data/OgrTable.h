@@ -55,6 +55,9 @@ class OgrLayerStore {
   bool HasGeometry() const { return hasGeometry_; }
   std::string ShapeFieldName() const;
   int32_t ShapeType() const;
+  // The layer's spatial reference, made once when the fields are built and
+  // shared by the field's geometry definition, the extent and every shape a
+  // row read gives (null when the layer has none).
   std::shared_ptr<host::SpatialReference> SpatialReference() const;
   host::Envelope Extent() const;
   std::vector<int64_t> SelectIds(const QueryFilter* filter);
@@ -88,6 +91,7 @@ class OgrLayerStore {
   bool dirty_ = false;
   Fields* fields_ = nullptr;
   std::string defaultOidName_;
+  std::shared_ptr<host::SpatialReference> spatialReference_;
 };
 
 // Detaches every table object on `layer` before OGR deletes it (objects on

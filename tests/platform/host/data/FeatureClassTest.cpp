@@ -102,6 +102,59 @@ TEST(FeatureClasses, PolygonsWithPartsAndHolesRoundTrip) {
   }
 }
 
+// Each layer's rows carry that layer's reference (or none), whether read by a
+// cursor or by id, and a shape copied between layers with different
+// references is projected on the way in.
+TEST(FeatureClasses, ShapesReadCarryTheirOwnLayersReference) {
+  fixtures::TempDir dir;
+  auto ws = ShapefileWorkspaceFactory().OpenFromFile(dir.path());
+  const struct {
+    const char* name;
+    std::shared_ptr<SpatialReference> sr;
+    const char* kind;
+  } layers[] = {{"utm", SpatialReferenceFromEpsg(26912), "ProjectedCoordinateSystem"},
+                {"lonlat", SpatialReferenceFromEpsg(4326), "GeographicCoordinateSystem"},
+                {"bare", nullptr, ""}};
+  for (const auto& l : layers) {
+    auto fc = Query<FeatureWorkspace>(ws)->CreateFeatureClass(
+        l.name, host_data_tests::ShapeFields(geometry_type::Point, l.sr), nullptr, nullptr, 1, "Shape", "");
+    auto cursor = fc->Insert(true);
+    auto buffer = fc->CreateFeatureBuffer();
+    for (double x : {400000.0, 410000.0}) {
+      buffer->SetShape(std::make_shared<Point>(x, 4500000.0));
+      cursor->InsertFeature(buffer);
+    }
+    cursor->Flush();
+  }
+  for (const auto& l : layers) {
+    SCOPED_TRACE(l.name);
+    auto fc = Query<FeatureWorkspace>(ws)->OpenFeatureClass(l.name);
+    auto features = fc->Search(nullptr, false);
+    std::vector<std::shared_ptr<Geometry>> shapes;
+    while (auto feature = features->NextFeature()) shapes.push_back(feature->Shape());
+    shapes.push_back(fc->GetFeature(1)->Shape());
+    ASSERT_EQ(shapes.size(), 3u);
+    for (const auto& shape : shapes) {
+      ASSERT_TRUE(shape);
+      EXPECT_TRUE(SameSpatialReference(shape->SpatialReference(), l.sr));
+      EXPECT_EQ(shape->SpatialReference() ? shape->SpatialReference()->ClassName() : "", l.kind);
+    }
+  }
+  auto utm = Query<FeatureWorkspace>(ws)->OpenFeatureClass("utm");
+  auto lonlat = Query<FeatureWorkspace>(ws)->OpenFeatureClass("lonlat");
+  {
+    auto cursor = lonlat->Insert(true);
+    auto buffer = lonlat->CreateFeatureBuffer();
+    buffer->SetShape(utm->GetFeature(0)->Shape());
+    cursor->InsertFeature(buffer);
+    cursor->Flush();
+  }
+  auto copied = std::dynamic_pointer_cast<Point>(lonlat->GetFeature(2)->Shape());
+  ASSERT_TRUE(copied);
+  EXPECT_NEAR(copied->X(), -112.18, 0.01);
+  EXPECT_NEAR(copied->Y(), 40.65, 0.01);
+}
+
 TEST(Geometry, ProjectPointsAndRefuseMissingReferences) {
   Point p(500000, 4000000);
   p.AssignSpatialReference(SpatialReferenceFromEpsg(32612));
