@@ -11,6 +11,7 @@
 #include "platform/host/data/RasterBand.h"
 #include "platform/host/data/RasterDataset.h"
 #include "platform/host/data/RasterFormat.h"
+#include "platform/host/data/RasterStatistics.h"
 #include "platform/host/data/Row.h"
 #include "platform/host/grid/GridWriter.h"
 #include "platform/os/Files.h"
@@ -237,22 +238,41 @@ std::shared_ptr<Table> OpenRasterAttributeTable(const std::shared_ptr<RasterBand
   return std::make_shared<RatTable>(band, *rat);
 }
 
-void BuildValueAttributeTable(RasterBand& band) {
+namespace {
+
+// The histogram holds one bin per integer from the minimum to the maximum.
+bool CountsEachValue(const StatsResult& s) {
+  return s.count > 0 && s.histMin == s.minimum - 0.5 && s.histMax == s.maximum + 0.5 &&
+         s.histogram.size() == static_cast<size_t>(s.maximum - s.minimum) + 1;
+}
+
+}  // namespace
+
+void BuildValueAttributeTable(RasterBand& band, const StatsResult* stats) {
   auto ds = band.RasterDataset();
   if (!IsIntegerPixelType(ds->BandPixelType(band.Index()))) return;
-  const auto& g = ds->Grid();
   std::map<int64_t, int64_t> counts;
-  const int32_t step = 256;
-  std::vector<double> values(static_cast<size_t>(g.cols) * step);
-  std::vector<uint8_t> valid(values.size());
-  for (int32_t r = 0; r < g.rows; r += step) {
-    int32_t h = std::min(step, g.rows - r);
-    ds->ReadBlock(band.Index(), 0, r, g.cols, h, values.data(), valid.data());
-    for (size_t i = 0; i < static_cast<size_t>(g.cols) * h; ++i)
-      if (valid[i]) {
-        ++counts[static_cast<int64_t>(values[i])];
-        if (counts.size() > 65536) return;
-      }
+  if (stats && CountsEachValue(*stats)) {
+    // A saved class raster would otherwise be read back and decompressed on
+    // one thread only to count what its statistics already counted.
+    const auto first = static_cast<int64_t>(stats->minimum);
+    for (size_t k = 0; k < stats->histogram.size(); ++k)
+      if (stats->histogram[k] > 0) counts[first + static_cast<int64_t>(k)] = static_cast<int64_t>(stats->histogram[k]);
+    if (counts.size() > 65536) return;
+  } else {
+    const auto& g = ds->Grid();
+    const int32_t step = 256;
+    std::vector<double> values(static_cast<size_t>(g.cols) * step);
+    std::vector<uint8_t> valid(values.size());
+    for (int32_t r = 0; r < g.rows; r += step) {
+      int32_t h = std::min(step, g.rows - r);
+      ds->ReadBlock(band.Index(), 0, r, g.cols, h, values.data(), valid.data());
+      for (size_t i = 0; i < static_cast<size_t>(g.cols) * h; ++i)
+        if (valid[i]) {
+          ++counts[static_cast<int64_t>(values[i])];
+          if (counts.size() > 65536) return;
+        }
+    }
   }
   if (counts.empty()) return;
   GDALDefaultRasterAttributeTable rat;

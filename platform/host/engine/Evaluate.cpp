@@ -24,6 +24,8 @@ struct EvalPlan {
   // For a node of several consumers on the root's grid: the most rows above
   // and below the band any of them can ask for (absent when unknown).
   std::unordered_map<const Node*, int32_t> reach;
+  // Rows of the root the running bands span at most, halos included.
+  int32_t rowsInFlight = 0;
 };
 
 // Released tiles kept for reuse, so the buffers of a band's tiles are not
@@ -33,6 +35,7 @@ struct TilePool {
   static constexpr size_t kKept = 64;
   std::mutex mu;
   std::vector<std::unique_ptr<Tile>> free;
+  std::unordered_map<std::string, std::shared_ptr<void>> shared;  // EvalContext::Shared
 };
 
 namespace {
@@ -66,7 +69,7 @@ int32_t ReachOf(const Node* n, const std::unordered_map<const Node*, std::vector
   return memo[n] = reach;
 }
 
-std::shared_ptr<const EvalPlan> MakePlan(const NodePtr& root) {
+std::shared_ptr<EvalPlan> MakePlan(const NodePtr& root) {
   auto plan = std::make_shared<EvalPlan>();
   std::unordered_map<const Node*, std::vector<const Node*>> parents;
   std::vector<const Node*> stack{root.get()};
@@ -128,6 +131,20 @@ int64_t WorkerBytes(const NodePtr& root, int32_t bandRows) {
   return bytes;
 }
 
+// Memory all workers share while `rowsInFlight` rows are being computed.
+int64_t SharedBytes(const NodePtr& root, const EvalPlan& plan, int32_t rowsInFlight) {
+  std::unordered_map<std::string, int64_t> held;
+  const auto add = [&](const Node* n) {
+    Node::SharedMemory m = n->SharedBytes(rowsInFlight);
+    if (m.bytes > 0) held[m.key] = std::max(held[m.key], m.bytes);
+  };
+  add(root.get());
+  for (const auto& [node, count] : plan.consumers) add(node);
+  int64_t bytes = 0;
+  for (const auto& [key, b] : held) bytes += b;
+  return bytes;
+}
+
 }  // namespace
 
 EvalContext::EvalContext(std::shared_ptr<const EvalPlan> plan, std::shared_ptr<TilePool> pool)
@@ -153,6 +170,16 @@ std::shared_ptr<Tile> EvalContext::NewTile(size_t cells) {
     std::lock_guard lock(pool->mu);
     if (pool->free.size() < TilePool::kKept) pool->free.push_back(std::move(owned));
   });
+}
+
+int32_t EvalContext::RowsInFlight() const { return plan_ ? plan_->rowsInFlight : 0; }
+
+std::shared_ptr<void> EvalContext::SharedState(const std::string& key,
+                                               const std::function<std::shared_ptr<void>()>& make) {
+  std::lock_guard lock(pool_->mu);
+  auto& state = pool_->shared[key];
+  if (!state) state = make();
+  return state;
 }
 
 EvalContext::~EvalContext() {
@@ -289,6 +316,16 @@ void Evaluate(const NodePtr& root, int32_t r0, int32_t r1, const BandSink& sink,
   workers = static_cast<int32_t>(std::clamp<int64_t>(kBudget / perWorker, 1, workers));
   workers = std::min(workers, bands);
   auto plan = MakePlan(root);
+  // The running bands lie next to each other (they are handed out in order):
+  // what the workers share (decoded file rows) is sized for their span, and
+  // counted in the budget too.
+  const int32_t halo = TotalHalo(root);
+  const auto inFlight = [&](int32_t n) {
+    return static_cast<int32_t>(
+        std::min<int64_t>(r1 - r0 + 2LL * halo, static_cast<int64_t>(n) * bandRows + 2LL * halo));
+  };
+  while (workers > 1 && workers * perWorker + SharedBytes(root, *plan, inFlight(workers)) > kBudget) --workers;
+  plan->rowsInFlight = inFlight(workers);
 
   auto bandTile = [&](EvalContext& ctx, int32_t k) {
     const int32_t b0 = r0 + k * bandRows;

@@ -39,8 +39,20 @@ class EvalContext {
   // A tile whose buffers are reused from tiles this worker released, one of
   // `cells` cells when there is one.
   std::shared_ptr<Tile> NewTile(size_t cells = 0);
+  // Rows of the evaluation's root the running bands span at most (0 when
+  // not known): what shared state of a node should hold.
+  int32_t RowsInFlight() const;
+  // State shared by every worker of this evaluation under `key` (a node's
+  // SharedBytes key): made on first use, dropped with the evaluation.
+  template <class T>
+  std::shared_ptr<T> Shared(const std::string& key) {
+    return std::static_pointer_cast<T>(
+        SharedState(key, [] { return std::static_pointer_cast<void>(std::make_shared<T>()); }));
+  }
 
  private:
+  std::shared_ptr<void> SharedState(const std::string& key, const std::function<std::shared_ptr<void>()>& make);
+
   std::shared_ptr<const EvalPlan> plan_;
   std::shared_ptr<TilePool> pool_;
   struct Kept {

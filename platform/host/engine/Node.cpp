@@ -46,6 +46,8 @@ Node::Node(GridSpec grid, int32_t pixelType, double noData, int32_t halo, std::v
 
 int64_t Node::ScratchBytes(int32_t) const { return 0; }
 
+Node::SharedMemory Node::SharedBytes(int32_t) const { return {}; }
+
 void Node::Finish(Tile& out) const {
   const size_t n = out.values.size();
   double* v = out.values.data();

@@ -122,6 +122,14 @@ class Node {
   // Bytes of working memory one evaluation of a `rows` high window needs
   // beyond the output tile (focal prefix rows); used to size the pool.
   virtual int64_t ScratchBytes(int32_t rows) const;
+  // Memory held once for all workers while `rowsInFlight` consecutive rows
+  // of the evaluation are being computed (a file's decoded block rows), under
+  // a key: nodes with the same key share it (two sources of one file).
+  struct SharedMemory {
+    std::string key;
+    int64_t bytes = 0;
+  };
+  virtual SharedMemory SharedBytes(int32_t rowsInFlight) const;
 
  protected:
   // Rounds every valid value to the pixel type; non-finite, out-of-range and

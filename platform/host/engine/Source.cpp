@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/host/Error.h"
+#include "platform/host/engine/BlockRowCache.h"
 #include "platform/host/engine/Evaluate.h"
 
 namespace host::engine {
@@ -56,40 +59,34 @@ class ReadFailures {
 
 class FileSource final : public Node {
  public:
-  FileSource(GridSpec grid, int32_t type, double noData, bool hasNoData, std::string path, int32_t band)
-      : Node(std::move(grid), type, noData, 0, {}), hasNoData_(hasNoData), path_(std::move(path)), band_(band) {}
+  FileSource(GridSpec grid, int32_t type, double noData, bool hasNoData, std::string path, int32_t band,
+             int32_t blockRows)
+      : Node(std::move(grid), type, noData, 0, {}),
+        hasNoData_(hasNoData),
+        path_(std::move(path)),
+        band_(band),
+        blockRows_(blockRows) {}
 
   const char* Kind() const override { return "Source"; }
   const std::string& Path() const { return path_; }
+
   int32_t Band() const { return band_; }
+
+  // Sources of one band of one file share its decoded rows.
+  SharedMemory SharedBytes(int32_t rowsInFlight) const override {
+    if (!ReadsBlockRows()) return {};
+    const int64_t rowBytes = static_cast<int64_t>(blockRows_) * Grid().cols * (FitsAFloat() ? 5 : 9);
+    return {CacheKey(), static_cast<int64_t>(CachedBlockRows(rowsInFlight)) * rowBytes};
+  }
 
   void Compute(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out) const override {
     const int32_t cols = Grid().cols;
     out.Resize(r0, r1, cols);
-    auto* ds = static_cast<GDALDatasetH>(ctx.Handle(path_));
-    GDALRasterBandH band = GDALGetRasterBand(ds, band_ + 1);
-    // A damaged file can make GDAL report a failure and still return cells
-    // (zeros or garbage): any failure it reports fails the read.
-    ReadFailures failures;
-    if (GDALRasterIO(band, GF_Read, 0, r0, cols, r1 - r0, out.values.data(), cols, r1 - r0, GDT_Float64, 0, 0) !=
-            CE_None ||
-        failures.Any()) {
-      throw Error(err::CannotOpen, "RasterEngine", failures.Describe("Cannot read raster \"" + path_ + "\""));
-    }
-    const int flags = GDALGetMaskFlags(band);
+    if (ReadsBlockRows())
+      ReadThroughBlockRows(ctx, r0, r1, out);
+    else
+      Read(ctx, r0, r1, out.values.data(), GDT_Float64, out.valid.data());
     const size_t n = out.values.size();
-    if (flags & GMF_ALL_VALID || flags & GMF_NODATA) {
-      std::fill(out.valid.begin(), out.valid.end(), uint8_t{1});
-    } else if (GDALRasterIO(GDALGetMaskBand(band), GF_Read, 0, r0, cols, r1 - r0, out.valid.data(), cols, r1 - r0,
-                            GDT_Byte, 0, 0) != CE_None ||
-               failures.Any()) {
-      throw Error(err::CannotOpen, "RasterEngine",
-                  failures.Describe("Cannot read the mask of raster \"" + path_ + "\""));
-    }
-    // The blocks just read are this worker's alone and the next band it
-    // reads lies elsewhere: kept, they would only fill GDAL's cache (and the
-    // memory) with a copy of the whole source.
-    GDALFlushRasterCache(band);
     const double nd = NoData();
     double* v = out.values.data();
     uint8_t* ok = out.valid.data();
@@ -101,9 +98,93 @@ class FileSource final : public Node {
   }
 
  private:
+  // Rows [r0, r1) as GDAL gives them: values, and its mask (1 = valid).
+  void Read(EvalContext& ctx, int32_t r0, int32_t r1, void* values, GDALDataType type, uint8_t* valid) const {
+    const int32_t cols = Grid().cols;
+    auto* ds = static_cast<GDALDatasetH>(ctx.Handle(path_));
+    GDALRasterBandH band = GDALGetRasterBand(ds, band_ + 1);
+    // A damaged file can make GDAL report a failure and still return cells
+    // (zeros or garbage): any failure it reports fails the read.
+    ReadFailures failures;
+    if (GDALRasterIO(band, GF_Read, 0, r0, cols, r1 - r0, values, cols, r1 - r0, type, 0, 0) != CE_None ||
+        failures.Any()) {
+      throw Error(err::CannotOpen, "RasterEngine", failures.Describe("Cannot read raster \"" + path_ + "\""));
+    }
+    const int flags = GDALGetMaskFlags(band);
+    if (flags & GMF_ALL_VALID || flags & GMF_NODATA) {
+      std::fill_n(valid, static_cast<size_t>(r1 - r0) * cols, uint8_t{1});
+    } else if (GDALRasterIO(GDALGetMaskBand(band), GF_Read, 0, r0, cols, r1 - r0, valid, cols, r1 - r0, GDT_Byte, 0,
+                            0) != CE_None ||
+               failures.Any()) {
+      throw Error(err::CannotOpen, "RasterEngine",
+                  failures.Describe("Cannot read the mask of raster \"" + path_ + "\""));
+    }
+    // The blocks just read are this worker's alone and the next band it
+    // reads lies elsewhere: kept, they would only fill GDAL's cache (and the
+    // memory) with a copy of the whole source.
+    GDALFlushRasterCache(band);
+  }
+
+  void Decode(EvalContext& ctx, int32_t index, BlockRow& rows) const {
+    const int32_t cols = Grid().cols;
+    const int32_t a = index * blockRows_, e = std::min(Grid().rows, a + blockRows_);
+    const size_t n = static_cast<size_t>(e - a) * cols;
+    CellVector<uint8_t> valid(n);
+    // Such a type's cells are floats exactly: read as floats, half the bytes.
+    if (FitsAFloat()) {
+      rows.floats.resize(n);
+      Read(ctx, a, e, rows.floats.data(), GDT_Float32, valid.data());
+    } else {
+      rows.doubles.resize(n);
+      Read(ctx, a, e, rows.doubles.data(), GDT_Float64, valid.data());
+    }
+    if (!std::all_of(valid.begin(), valid.end(), [](uint8_t m) { return m != 0; })) rows.mask = std::move(valid);
+  }
+
+  // A band that takes only part of a compressed tile would decompress the
+  // whole tile, and so would each other band sharing it (a 256-row tiled DEM
+  // read in bands of 64 rows and their halos: every tile five times over):
+  // the block rows are decoded once, for all workers.
+  void ReadThroughBlockRows(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out) const {
+    const size_t cols = static_cast<size_t>(Grid().cols);
+    auto cache = ctx.Shared<BlockRowCache>(CacheKey());
+    const size_t capacity = CachedBlockRows(ctx.RowsInFlight());
+    const auto decode = [&](int32_t index, BlockRow& rows) { Decode(ctx, index, rows); };
+    for (int32_t b = r0 / blockRows_; b * blockRows_ < r1; ++b) {
+      const std::shared_ptr<const BlockRow> rows = cache->Get(b, capacity, decode);
+      const int32_t a = std::max(r0, b * blockRows_), e = std::min(r1, (b + 1) * blockRows_);
+      const size_t from = static_cast<size_t>(a - b * blockRows_) * cols, count = static_cast<size_t>(e - a) * cols;
+      const size_t to = out.Index(0, a);
+      if (FitsAFloat())
+        std::copy_n(rows->floats.data() + from, count, out.values.data() + to);
+      else
+        std::copy_n(rows->doubles.data() + from, count, out.values.data() + to);
+      if (rows->mask.empty())
+        std::fill_n(out.valid.data() + to, count, uint8_t{1});
+      else
+        std::copy_n(rows->mask.data() + from, count, out.valid.data() + to);
+    }
+  }
+
+  std::string CacheKey() const { return "block rows " + std::to_string(band_) + " " + path_; }
+
+  bool ReadsBlockRows() const { return blockRows_ > 1 && Grid().rows > blockRows_; }
+
+  // Block rows the running bands can touch: their span, cut anywhere.
+  size_t CachedBlockRows(int32_t rowsInFlight) const {
+    const int32_t span = std::max(rowsInFlight, 1);
+    return static_cast<size_t>(std::max(2, (span + blockRows_ - 1) / blockRows_ + 1));
+  }
+
+  bool FitsAFloat() const {
+    const int32_t t = PixelType();
+    return t == pixel::Byte || t == pixel::UInt16 || t == pixel::Int16 || t == pixel::Float32;
+  }
+
   bool hasNoData_;
   std::string path_;
   int32_t band_;
+  int32_t blockRows_;
 };
 
 class MemorySource final : public Node {
@@ -168,7 +249,9 @@ NodePtr MakeFileSource(const std::string& path, int32_t bandIndex) {
     }
   }
   if (!hasNoData) nd = IsIntegerType(type) ? kIntNoData : kFloatNoData;
-  return std::make_shared<FileSource>(std::move(grid), type, nd, hasNoData, path, bandIndex);
+  int blockCols = 0, blockRows = 0;
+  GDALGetBlockSize(band, &blockCols, &blockRows);
+  return std::make_shared<FileSource>(std::move(grid), type, nd, hasNoData, path, bandIndex, blockRows);
 }
 
 NodePtr MakeMemorySource(GridSpec grid, int32_t pixelType, double noData, std::vector<double> values,

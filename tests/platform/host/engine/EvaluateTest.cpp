@@ -150,6 +150,56 @@ TEST(FileSource, ReadsGridAndNoDataThroughGdal) {
   }
 }
 
+TEST(FileSource, BandsThatCutTheBlocksOfACompressedFileGetTheFilesCells) {
+  // Bands of 37 rows, and the halos of a focal, cut the 16-row tiles of a
+  // deflated file: the cells are those of the same file in one-row strips,
+  // whatever the band height and the number of workers; floats and integers
+  // (kept as floats and as doubles), with NoData and NaN cells.
+  fixtures::TempDir dir;
+  fixtures::RasterSpec spec;
+  spec.width = 45;
+  spec.height = 130;
+  spec.nodata = -9999.0;
+  std::vector<float> floats(static_cast<size_t>(spec.width) * spec.height);
+  std::vector<int32_t> ints(floats.size());
+  for (size_t k = 0; k < floats.size(); ++k) {
+    floats[k] = k % 13 == 0 ? -9999.0f : k % 17 == 0 ? NAN : static_cast<float>(k) * 0.25f + 1000.0f;
+    ints[k] = k % 13 == 0 ? -9999 : static_cast<int32_t>(k) * 3 - 5000;
+  }
+  fixtures::WriteFloatTiff(dir / "f.tif", spec, floats);
+  fixtures::WriteIntTiff(dir / "i.tif", spec, ints);
+  const std::vector<RowRun> runs = {{-5, -2, 2}, {0, -3, 3}, {4, -1, 1}};
+  for (const std::string name : {"f", "i"}) {
+    SCOPED_TRACE(name);
+    for (const auto& [file, options] :
+         {std::pair{"_tiles.tif", "-co TILED=YES -co BLOCKXSIZE=16 -co BLOCKYSIZE=16 -co COMPRESS=DEFLATE"},
+          std::pair{"_rows.tif", "-co BLOCKYSIZE=1"}}) {
+      const std::string cmd =
+          "gdal_translate -q " + std::string(options) + " '" + (dir / name) + ".tif' '" + (dir / name) + file + "'";
+      ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+    const NodePtr tiles = MakeFileSource(dir / name + "_tiles.tif", 0),
+                  rows = MakeFileSource(dir / name + "_rows.tif", 0);
+    const auto tpi = [&](const NodePtr& src) {
+      return MakeBinary(BinaryOp::Minus, src, MakeFocal(src, FocalStatistic::Mean, runs, true));
+    };
+    const Tile cells = EvalAll(rows, 1), tpiCells = EvalAll(tpi(rows), 1);
+    for (auto [workers, bandRows] : {std::pair{1, 0}, std::pair{6, 37}, std::pair{3, 5}}) {
+      const Tile t = EvalAll(tiles, workers, bandRows), u = EvalAll(tpi(tiles), workers, bandRows);
+      EXPECT_EQ(t.values, cells.values) << workers << " workers, bands of " << bandRows;
+      EXPECT_EQ(t.valid, cells.valid);
+      EXPECT_EQ(u.values, tpiCells.values);
+      EXPECT_EQ(u.valid, tpiCells.valid);
+    }
+    size_t valid = 0, expected = 0;
+    for (size_t k = 0; k < cells.valid.size(); ++k) {
+      valid += cells.valid[k];
+      expected += k % 13 != 0 && (name == "i" || k % 17 != 0);
+    }
+    EXPECT_EQ(valid, expected);
+  }
+}
+
 TEST(FileSource, FocalOnAFileIsTheSameSerialAndParallel) {
   const std::string dem = std::string(QUARNEL_SOURCE_DIR) + "/data/sample_dem.tif";
   const NodePtr src = MakeFileSource(dem, 0);

@@ -1,0 +1,53 @@
+#pragma once
+// Block rows of a file (a row of its tiles or one strip) decoded once for
+// every worker of an evaluation.
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/host/engine/Node.h"
+
+namespace host::engine {
+
+// The cells of one block row, as its reader decoded them.
+struct BlockRow {
+  CellVector<float> floats;    // for types a float holds exactly
+  CellVector<double> doubles;  // for the others
+  CellVector<uint8_t> mask;    // empty when every cell is valid
+};
+
+// Keeps the few block rows the workers are in. A row is decoded by the first
+// worker that asks for it; one asking while it is being decoded waits for it.
+// A row a worker still holds is never dropped, so no row is ever in memory
+// twice: beyond `capacity` only rows in use are kept, and the unused row
+// furthest up (bands run down the raster) goes first.
+class BlockRowCache {
+ public:
+  using Decode = std::function<void(int32_t index, BlockRow& row)>;
+
+  // Row `index`, decoded by `decode` when the cache does not hold it. An
+  // error of `decode` reaches its caller; a worker waiting for that row then
+  // decodes it itself.
+  std::shared_ptr<const BlockRow> Get(int32_t index, size_t capacity, const Decode& decode);
+  // Rows held now (the decoded and the ones being decoded).
+  size_t Held() const;
+
+ private:
+  struct Entry {
+    BlockRow row;
+    bool decoding = true;
+    bool ready = false;
+  };
+  // Drops unused rows, furthest up first, until one more fits `capacity`.
+  void MakeRoom(size_t capacity);
+
+  mutable std::mutex mu_;
+  std::condition_variable decoded_;
+  std::map<int32_t, std::shared_ptr<Entry>> rows_;
+};
+
+}  // namespace host::engine
