@@ -4,8 +4,8 @@
 #include "platform/host/app/Application.h"
 #include "platform/host/app/MapDocument.h"
 #include "shell/ClassRegistration.h"
-#include "shell/WizardLoop.h"
 #include "shell/clsExtension.h"
+#include "tools/mahalanobis/MahalanobisWizard.h"
 #include "tools/mahalanobis/StatMatricesFromGeoDatasets.h"
 #include "tools/mahalanobis/frmCovSourceBasic.h"
 #include "tools/mahalanobis/frmGridLayersBasic.h"
@@ -37,21 +37,6 @@ void ClearWizardRecords(clsExtension& extension) {
   extension.SetfrmCovBasicReloadParams(nullptr);
 }
 
-// True when the wizard ended with the last step's OK.
-bool RunWizard(const ToolContext& context) {
-  clsExtension& extension = *context.Extension;
-  auto source = forms::MakeForm<frmCovSourceBasic>();
-  source->ArcApplication(context);
-  auto variables = forms::MakeForm<frmGridLayersBasic>();
-  variables->ArcApplication(context);
-  auto tables = forms::MakeForm<frmSaveTablesGeneral>();
-  tables->ArcApplication(context);
-  RunWizardLoop(extension, kStatisticsWizardExit,
-                {[&] { source->Show(forms::vbModal); }, [&] { variables->Show(forms::vbModal); },
-                 [&] { tables->Show(forms::vbModal); }});
-  return extension.ShouldContinue();
-}
-
 void ShowPlainReport(const std::string& report) {
   auto viewer = forms::MakeForm<frmReportDialog>();
   viewer->txtReport.SetText(report);
@@ -70,7 +55,10 @@ void cmdCovFromDatasets::OnClick() {
     clsExtension& extension = *extension_;
     ClearWizardRecords(extension);
     const ToolContext context{application_, document_, extension_, kStatisticsWizard};
-    if (!RunWizard(context)) return;
+    // Nothing to compute unless the wizard ended with the last step's OK.
+    if (!MahalanobisWizard<frmCovSourceBasic, frmGridLayersBasic, frmSaveTablesGeneral>(context).Run(
+            kStatisticsWizardExit))
+      return;
 
     // The meter stays on the screen, when the computation leaves it there,
     // until the report is closed.

@@ -4,9 +4,9 @@
 #include "platform/host/app/Application.h"
 #include "platform/host/app/MapDocument.h"
 #include "shell/ClassRegistration.h"
-#include "shell/WizardLoop.h"
 #include "shell/clsExtension.h"
 #include "tools/mahalanobis/MahalanobisAtPoints.h"
+#include "tools/mahalanobis/MahalanobisWizard.h"
 #include "tools/mahalanobis/WizardStep.h"
 #include "tools/mahalanobis/frmCovSourceVector.h"
 #include "tools/mahalanobis/frmGridLayersBasic.h"
@@ -39,30 +39,18 @@ void ClearRunRecords(clsExtension& extension) {
 // True when the wizard ended with the last step's OK.
 bool RunWizard(const ToolContext& context) {
   clsExtension& extension = *context.Extension;
-  auto source = forms::MakeForm<frmCovSourceVector>();
-  source->ArcApplication(context);
-  auto variables = forms::MakeForm<frmGridLayersBasic>();
-  variables->ArcApplication(context);
-  auto output = forms::MakeForm<frmPointOutputOptions>();
-  output->ArcApplication(context);
-  output->PointFeatureLayer(nullptr);
-  RunWizardLoop(extension, kWizardExit,
-                {[&] {
-                   source->Show(forms::vbModal);
-                   // Step 3 lists the fields of the layer step 1 chose.
-                   if (!extension.ShouldContinue()) return;
-                   const auto chosen = extension.frmMahalVectorSource();
-                   output->PointFeatureLayer(chosen && chosen->Points ? chosen->Points->Layer : nullptr);
-                   // Taking the layer runs the step's activation, which counts
-                   // as a cancel until its own buttons say otherwise; step 1
-                   // did end with Next.
-                   extension.SetShouldContinue(true);
-                 },
-                 [&] { variables->Show(forms::vbModal); }, [&] { output->Show(forms::vbModal); }});
-  forms::Unload(*source);
-  forms::Unload(*variables);
-  forms::Unload(*output);
-  return extension.ShouldContinue();
+  MahalanobisWizard<frmCovSourceVector, frmGridLayersBasic, frmPointOutputOptions> wizard(context);
+  frmPointOutputOptions& output = wizard.Get<frmPointOutputOptions>();
+  output.PointFeatureLayer(nullptr);
+  return wizard.Run(kWizardExit, [&](int32_t shown) {
+    // Step 3 lists the fields of the layer step 1 chose.
+    if (shown != 1 || !extension.ShouldContinue()) return;
+    const auto chosen = extension.frmMahalVectorSource();
+    output.PointFeatureLayer(chosen && chosen->Points ? chosen->Points->Layer : nullptr);
+    // Taking the layer runs the step's activation, which counts as a cancel
+    // until its own buttons say otherwise; step 1 did end with Next.
+    extension.SetShouldContinue(true);
+  });
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 #include "platform/host/app/Application.h"
 #include "platform/host/app/MapDocument.h"
 #include "shell/ClassRegistration.h"
-#include "shell/WizardLoop.h"
 #include "shell/clsExtension.h"
 #include "tools/mahalanobis/MahalanobisRaster.h"
+#include "tools/mahalanobis/MahalanobisWizard.h"
 #include "tools/mahalanobis/WizardStep.h"
 #include "tools/mahalanobis/frmCovSource.h"
 #include "tools/mahalanobis/frmGridLayers.h"
@@ -21,18 +21,6 @@ const ClassRegistrar registrar("cmdMahalanobis", [] { return std::make_shared<cm
 // The wizard ends when its InputStep reaches 3.
 constexpr int32_t kRasterWizardExit = 3;
 
-// True when the wizard ended with step 2's OK.
-bool RunWizard(const ToolContext& context) {
-  clsExtension& extension = *context.Extension;
-  auto source = forms::MakeForm<frmCovSource>();
-  source->ArcApplication(context);
-  auto variables = forms::MakeForm<frmGridLayers>();
-  variables->ArcApplication(context);
-  RunWizardLoop(extension, kRasterWizardExit,
-                {[&] { source->Show(forms::vbModal); }, [&] { variables->Show(forms::vbModal); }});
-  return extension.ShouldContinue();
-}
-
 }  // namespace
 
 void cmdMahalanobis::OnClick() {
@@ -43,7 +31,8 @@ void cmdMahalanobis::OnClick() {
     clsExtension& extension = *extension_;
     ClearMahalanobisWizardRecords(extension);
     const ToolContext context{application_, document_, extension_, 0};
-    if (!RunWizard(context)) return;
+    // Nothing to compute unless the wizard ended with step 2's OK.
+    if (!MahalanobisWizard<frmCovSource, frmGridLayers>(context).Run(kRasterWizardExit)) return;
 
     // The computation starts the meter and leaves it open, its button reading
     // "Close", when it has something to show beside the report.
