@@ -3,8 +3,6 @@
 #include <cmath>
 
 #include "common/ErrorHandling.h"
-#include "common/FieldsAndBands.h"
-#include "common/Layers.h"
 #include "platform/forms/Units.h"
 #include "platform/host/Arrays.h"
 #include "platform/host/app/Application.h"
@@ -13,11 +11,10 @@
 #include "platform/host/app/StandaloneTable.h"
 #include "platform/host/data/Field.h"
 #include "platform/host/data/Table.h"
-#include "platform/os/Locale.h"
 #include "shell/clsExtension.h"
+#include "tools/mahalanobis/StatisticsTableChoice.h"
 #include "tools/mahalanobis/frmSaveTables.h"
 #include "ui/DialogSupport.h"
-#include "ui/frmReportDialog.h"
 
 namespace quarnel {
 
@@ -27,8 +24,6 @@ constexpr const char* kSource = "frmCovSource";
 constexpr const char* kCrLf = "\r\n";
 constexpr int32_t kGrey = forms::RGB(230, 230, 230);
 constexpr int32_t kBlack = 0;
-
-std::string Counted(int32_t n) { return os::FormatNumber(n, "#,##0"); }
 
 std::string Instructions() {
   const char* const pieces[] = {
@@ -51,34 +46,6 @@ std::string Instructions() {
   std::string text;
   for (const char* piece : pieces) text += std::string(piece) + kCrLf;
   return text;
-}
-
-// A table's fields apart from the object identifier: how many are numeric,
-// and the names of the others.
-struct FieldCensus {
-  int32_t numeric = 0;
-  std::vector<std::string> others;
-};
-
-FieldCensus CountFields(const host::Table& table) {
-  FieldCensus census;
-  const auto fields = table.Fields();
-  for (int32_t i = 0; i < fields->FieldCount(); ++i) {
-    const auto field = fields->Field(i);
-    if (field->Type() == host::field_type::OID) continue;
-    if (FieldIsNumeric(field)) {
-      ++census.numeric;
-    } else {
-      census.others.push_back(field->Name());
-    }
-  }
-  return census;
-}
-
-std::string NameLine(const std::vector<std::string>& names) {
-  std::string line = "     --> ";
-  for (size_t i = 0; i < names.size(); ++i) line += (i ? ", " : "") + names[i];
-  return line;
 }
 
 }  // namespace
@@ -204,7 +171,7 @@ void frmCovSource::ArcApplication(const ToolContext& context) {
         .SetValue(true);
     FillPointLayers();
     FillCategoryBands();
-    FillStatisticsTables();
+    FillStatisticsTableLists(MapDocument->FocusMap(), MeanTables, lbxMean, CovTables, lbxCov);
 
     // A source the map cannot give is disabled for the dialog's life; the
     // option chosen instead may itself be disabled when the map gives none.
@@ -226,40 +193,6 @@ void frmCovSource::ArcApplication(const ToolContext& context) {
     extension.SetfrmCovSourceReturn(nullptr);
     ShowInstructions(txtMessage, Instructions());
   });
-}
-
-void frmCovSource::FillStatisticsTables() {
-  const auto tables = ReturnLayersByType(MapDocument->FocusMap(), kLayerTable);
-  MeanTables.clear();
-  CovTables.clear();
-  lbxMean.Clear();
-  lbxCov.Clear();
-  for (const host::Variant& element : tables->Elements()) {
-    const auto standalone = element.As<host::StandaloneTable>();
-    const auto table = standalone->Table();
-    if (!table) continue;
-    const int32_t rows = table->RowCount(nullptr);
-    const auto fields = table->Fields();
-    int32_t values = 0;
-    bool usable = true;
-    for (int32_t i = 0; i < fields->FieldCount(); ++i) {
-      const auto field = fields->Field(i);
-      if (field->Type() == host::field_type::OID) continue;
-      if (!FieldIsNumeric(field)) usable = false;
-      ++values;
-    }
-    if (!usable) continue;
-    if (values == 1) {
-      MeanTables.push_back(standalone);
-      lbxMean.AddItem(std::to_string(MeanTables.size()) + "]  " + standalone->Name());
-    }
-    if (rows == values) {
-      CovTables.push_back(standalone);
-      lbxCov.AddItem(std::to_string(CovTables.size()) + "]  " + standalone->Name());
-    }
-  }
-  lbxMean.SetListIndex(-1);
-  lbxCov.SetListIndex(-1);
 }
 
 void frmCovSource::CheckEnable() {
@@ -300,33 +233,6 @@ void frmCovSource::SetAdditionalDataOptions() {
   });
 }
 
-std::string frmCovSource::TableProblems() {
-  const auto& means = *MeanTables.at(static_cast<size_t>(lbxMean.ListIndex()))->Table();
-  const auto& covariance = *CovTables.at(static_cast<size_t>(lbxCov.ListIndex()))->Table();
-  const int32_t meanRows = means.RowCount(nullptr);
-  const int32_t covRows = covariance.RowCount(nullptr);
-  const FieldCensus m = CountFields(means);
-  const FieldCensus c = CountFields(covariance);
-  std::string entries;
-  if (!m.others.empty())
-    entries += "  --> The following field(s) in your Mean Vector are non-numeric:" + std::string(kCrLf) +
-               NameLine(m.others) + kCrLf;
-  if (!c.others.empty())
-    entries += "  --> The following field(s) in your Covariance Matrix are non-numeric:" + std::string(kCrLf) +
-               NameLine(c.others) + kCrLf;
-  if (meanRows != c.numeric)
-    entries += "  --> The number of rows in your Mean Vector (" + Counted(meanRows) +
-               ") is not equal to the number of columns in your Covariance Matrix (" + Counted(c.numeric) + ")" + kCrLf;
-  if (covRows != c.numeric)
-    entries += "  --> The number of rows in your Covariance Matrix (" + Counted(covRows) +
-               ") is not equal to the number of columns in your Covariance Matrix (" + Counted(c.numeric) + ")" + kCrLf;
-  if (m.numeric != 1)
-    entries += "  --> Your Mean Vector has " + Counted(m.numeric) +
-               " non-OID columns.  There should only be 1 non-OID column." + kCrLf;
-  if (entries.empty()) return "";
-  return "Problem - Incompatible Mean Vector and Covariance Matrices:" + std::string(kCrLf) + entries;
-}
-
 void frmCovSource::cmdOK_Click() {
   Guard("cmdOK_Click", [this] {
     clsExtension& extension = Extension();
@@ -338,18 +244,10 @@ void frmCovSource::cmdOK_Click() {
     extension.SetInitialSourceOption(kind);
     returnArray_->SourceKind = kind;
     if (kind == kSourceTables) {
-      const std::string problems = TableProblems();
-      if (!problems.empty()) {
-        auto viewer = forms::MakeForm<frmReportDialog>();
-        viewer->txtReport.SetText(problems);
-        viewer->txtReport.SetLocked(false);
-        viewer->SetCaption(" Problems with Specified Statistical Matrices:");
-        viewer->Show(forms::vbModal);
-        return;
-      }
-      returnArray_->Tables = std::make_shared<MatrixTablesRecord>(
-          MatrixTablesRecord{MeanTables.at(static_cast<size_t>(lbxMean.ListIndex())),
-                             CovTables.at(static_cast<size_t>(lbxCov.ListIndex()))});
+      const auto& means = MeanTables.at(static_cast<size_t>(lbxMean.ListIndex()));
+      const auto& covariance = CovTables.at(static_cast<size_t>(lbxCov.ListIndex()));
+      if (RefuseUnfitStatisticsTables(*means, *covariance)) return;
+      returnArray_->Tables = std::make_shared<MatrixTablesRecord>(MatrixTablesRecord{means, covariance});
     } else {
       std::shared_ptr<os::Object> geodataset;
       std::string name;

@@ -47,11 +47,6 @@ class frmCovSource : public frmCovSourceBasic {
   void cmdOK_Click() override;
 
  private:
-  void FillStatisticsTables();
-  // The problem report of two tables that cannot serve together; "" when
-  // they can.
-  std::string TableProblems();
-
   std::vector<std::shared_ptr<host::StandaloneTable>> MeanTables;
   std::vector<std::shared_ptr<host::StandaloneTable>> CovTables;
 };

@@ -1,8 +1,6 @@
 #include "tools/mahalanobis/frmCovSourceVector.h"
 
 #include "common/ErrorHandling.h"
-#include "common/FieldsAndBands.h"
-#include "common/Layers.h"
 #include "platform/host/Arrays.h"
 #include "platform/host/app/Application.h"
 #include "platform/host/app/Layer.h"
@@ -13,13 +11,12 @@
 #include "platform/host/data/Field.h"
 #include "platform/host/data/SpatialReference.h"
 #include "platform/host/data/Table.h"
-#include "platform/os/Locale.h"
 #include "shell/clsExtension.h"
 #include "tools/mahalanobis/PointSourceChoice.h"
+#include "tools/mahalanobis/StatisticsTableChoice.h"
 #include "ui/CornerGrip.h"
 #include "ui/DialogSupport.h"
 #include "ui/frmMsgBox.h"
-#include "ui/frmReportDialog.h"
 
 namespace quarnel {
 
@@ -27,8 +24,6 @@ namespace {
 
 constexpr const char* kSource = "frmCovSourceVector";
 constexpr const char* kCrLf = "\r\n";
-
-std::string Counted(int32_t n) { return os::FormatNumber(n, "#,##0"); }
 
 std::string Instructions() {
   return std::string(
@@ -51,28 +46,6 @@ std::string Dashes(int pairs) {
   std::string out;
   for (int i = 0; i < pairs; ++i) out += "--";
   return out + "  ";
-}
-
-// A table's fields other than its object identifier: how many are numeric,
-// and the names of the others ("     --> a, b").
-struct FieldSurvey {
-  int32_t numeric = 0;
-  std::string others;
-};
-
-FieldSurvey SurveyFields(const host::Table& table) {
-  FieldSurvey survey;
-  const auto fields = table.Fields();
-  for (int32_t i = 0; i < fields->FieldCount(); ++i) {
-    const auto field = fields->Field(i);
-    if (field->Type() == host::field_type::OID) continue;
-    if (FieldIsNumeric(field)) {
-      ++survey.numeric;
-    } else {
-      survey.others += (survey.others.empty() ? "     --> " : ", ") + field->Name();
-    }
-  }
-  return survey;
 }
 
 }  // namespace
@@ -185,7 +158,7 @@ void frmCovSourceVector::ArcApplication(const ToolContext& context) {
   Guard("ArcApplication", [&] {
     TakeContext(context);
     FillPointLayers();
-    FillTables();
+    FillStatisticsTableLists(MapDocument->FocusMap(), MeanTables, lbxMean, CovarianceTables, lbxCov);
     Extension().SetfrmMahalVectorSource(nullptr);
     ShowInstructions(txtMessage, Instructions());
   });
@@ -195,71 +168,10 @@ PointSourceControls frmCovSourceVector::PointSource() {
   return {lbxPointLayers, optUseAll, lblAll, optUseSelected, lblSelected};
 }
 
-void frmCovSourceVector::FillTables() {
-  const auto tables = ReturnLayersByType(MapDocument->FocusMap(), kLayerTable);
-  MeanTables.clear();
-  CovarianceTables.clear();
-  lbxMean.Clear();
-  lbxCov.Clear();
-  for (const host::Variant& element : tables->Elements()) {
-    const auto standalone = element.As<host::StandaloneTable>();
-    const auto table = standalone ? standalone->Table() : nullptr;
-    if (!table) continue;
-    const FieldSurvey survey = SurveyFields(*table);
-    if (!survey.others.empty()) continue;
-    const int32_t rows = table->RowCount(nullptr);
-    if (survey.numeric == 1) {
-      MeanTables.push_back(standalone);
-      lbxMean.AddItem(std::to_string(MeanTables.size()) + "]  " + standalone->Name());
-    }
-    if (rows == survey.numeric) {
-      CovarianceTables.push_back(standalone);
-      lbxCov.AddItem(std::to_string(CovarianceTables.size()) + "]  " + standalone->Name());
-    }
-  }
-  lbxMean.SetListIndex(-1);
-  lbxCov.SetListIndex(-1);
-}
-
 void frmCovSourceVector::CheckEnable() {
   Inner("CheckEnable", [this] {
     cmdOK.SetEnabled(lbxPointLayers.ListIndex() >= 0 && lbxMean.ListIndex() >= 0 && lbxCov.ListIndex() >= 0);
   });
-}
-
-std::string frmCovSourceVector::TableProblems(const host::StandaloneTable& means,
-                                              const host::StandaloneTable& covariance) const {
-  const auto meanTable = means.Table();
-  const auto covarianceTable = covariance.Table();
-  if (!meanTable || !covarianceTable) RaiseError(host::err::ObjectNotSet, "A statistics table has no data");
-  const int32_t meanRows = meanTable->RowCount(nullptr);
-  const int32_t covarianceRows = covarianceTable->RowCount(nullptr);
-  const FieldSurvey m = SurveyFields(*meanTable);
-  const FieldSurvey c = SurveyFields(*covarianceTable);
-  std::string problems;
-  if (!m.others.empty())
-    problems +=
-        "  --> The following field(s) in your Mean Vector are non-numeric:" + std::string(kCrLf) + m.others + kCrLf;
-  if (!c.others.empty()) {
-    problems += "  --> The following field(s) in your Covariance Matrix are non-numeric:" + std::string(kCrLf) +
-                c.others + kCrLf;
-  }
-  if (meanRows != c.numeric) {
-    problems += "  --> The number of rows in your Mean Vector (" + Counted(meanRows) +
-                ") is not equal to the number of columns in your Covariance Matrix (" + Counted(c.numeric) + ")" +
-                kCrLf;
-  }
-  if (covarianceRows != c.numeric) {
-    problems += "  --> The number of rows in your Covariance Matrix (" + Counted(covarianceRows) +
-                ") is not equal to the number of columns in your Covariance Matrix (" + Counted(c.numeric) + ")" +
-                kCrLf;
-  }
-  if (m.numeric != 1) {
-    problems += "  --> Your Mean Vector has " + Counted(m.numeric) +
-                " non-OID columns.  There should only be 1 non-OID column." + kCrLf;
-  }
-  if (problems.empty()) return "";
-  return "Problem - Incompatible Mean Vector and Covariance Matrices:" + std::string(kCrLf) + problems;
 }
 
 void frmCovSourceVector::cmdOK_Click() {
@@ -297,15 +209,7 @@ void frmCovSourceVector::cmdOK_Click() {
 
     const auto& means = MeanTables.at(static_cast<size_t>(lbxMean.ListIndex()));
     const auto& covariance = CovarianceTables.at(static_cast<size_t>(lbxCov.ListIndex()));
-    const std::string problems = TableProblems(*means, *covariance);
-    if (!problems.empty()) {
-      auto viewer = forms::MakeForm<frmReportDialog>();
-      viewer->txtReport.SetText(problems);
-      viewer->txtReport.SetLocked(false);
-      viewer->SetCaption(" Problems with Specified Statistical Matrices:");
-      viewer->Show(forms::vbModal);
-      return;
-    }
+    if (RefuseUnfitStatisticsTables(*means, *covariance)) return;
     result->Tables = std::make_shared<MatrixTablesRecord>(MatrixTablesRecord{means, covariance});
     extension.SetfrmMahalVectorSource(result);
     extension.SetShouldContinue(true);

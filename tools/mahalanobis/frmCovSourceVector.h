@@ -64,11 +64,8 @@ class frmCovSourceVector : public PointSourceStep {
  private:
   void CheckEnable() override;
   PointSourceControls PointSource() override;
-  void FillTables();
   void cmdOK_Click();
   void cmdCancel_Click();
-  // The problems report of two tables that do not fit, or "".
-  std::string TableProblems(const host::StandaloneTable& means, const host::StandaloneTable& covariance) const;
 
   std::vector<std::shared_ptr<host::StandaloneTable>> MeanTables;
   std::vector<std::shared_ptr<host::StandaloneTable>> CovarianceTables;
