@@ -7,11 +7,10 @@
 #include "shell/clsExtension.h"
 #include "tools/mahalanobis/MahalanobisWizard.h"
 #include "tools/mahalanobis/StatMatricesFromGeoDatasets.h"
+#include "tools/mahalanobis/WizardReport.h"
 #include "tools/mahalanobis/frmCovSourceBasic.h"
 #include "tools/mahalanobis/frmGridLayersBasic.h"
 #include "tools/mahalanobis/frmSaveTablesGeneral.h"
-#include "ui/frmKelProgressMeter.h"
-#include "ui/frmReportDialog.h"
 
 namespace quarnel {
 namespace {
@@ -37,14 +36,6 @@ void ClearWizardRecords(clsExtension& extension) {
   extension.SetfrmCovBasicReloadParams(nullptr);
 }
 
-void ShowPlainReport(const std::string& report) {
-  auto viewer = forms::MakeForm<frmReportDialog>();
-  viewer->txtReport.SetText(report);
-  viewer->txtReport.SetLocked(false);
-  viewer->SetCaption("Analysis Report:");
-  viewer->Show(forms::vbModal);
-}
-
 }  // namespace
 
 void cmdCovFromDatasets::OnClick() {
@@ -60,13 +51,8 @@ void cmdCovFromDatasets::OnClick() {
             kStatisticsWizardExit))
       return;
 
-    // The meter stays on the screen, when the computation leaves it there,
-    // until the report is closed.
-    auto meter = forms::MakeForm<frmKelProgressMeter>();
-    extension.SetProgressMeterForm(meter);
-    const std::string report = StatMatricesFromGeoDatasets(extension, application_, document_);
-    extension.SetProgressMeterForm(nullptr);
-    ShowPlainReport(report);
+    ComputeAndShowReport(
+        extension, [&] { return StatMatricesFromGeoDatasets(extension, application_, document_); }, ReportText::Plain);
     extension.SetfrmCovSourceReturn(nullptr);
     extension.SetfrmGridLayersReturn(nullptr);
     document_->UpdateDocument();

@@ -7,12 +7,11 @@
 #include "shell/clsExtension.h"
 #include "tools/mahalanobis/MahalanobisAtPoints.h"
 #include "tools/mahalanobis/MahalanobisWizard.h"
+#include "tools/mahalanobis/WizardReport.h"
 #include "tools/mahalanobis/WizardStep.h"
 #include "tools/mahalanobis/frmCovSourceVector.h"
 #include "tools/mahalanobis/frmGridLayersBasic.h"
 #include "tools/mahalanobis/frmPointOutputOptions.h"
-#include "ui/frmKelProgressMeter.h"
-#include "ui/frmReportDialog.h"
 
 namespace quarnel {
 namespace {
@@ -64,17 +63,8 @@ void cmdMahalAtPoints::OnClick() {
     ClearWizardRecords(extension);
     const ToolContext context{application_, document_, extension_, kPointsWizard};
     if (RunWizard(context)) {
-      // The meter stays on the screen, when the computation leaves it there,
-      // until the report is closed.
-      auto meter = forms::MakeForm<frmKelProgressMeter>();
-      extension.SetProgressMeterForm(meter);
-      const std::string report = MahalanobisAtPoints(extension, application_, document_);
-      extension.SetProgressMeterForm(nullptr);
-      auto viewer = forms::MakeForm<frmReportDialog>();
-      viewer->txtReport.SetTextRTF(report);
-      viewer->txtReport.SetLocked(false);
-      viewer->SetCaption("Analysis Report:");
-      viewer->Show(forms::vbModal);
+      ComputeAndShowReport(
+          extension, [&] { return MahalanobisAtPoints(extension, application_, document_); }, ReportText::Rich);
       document_->UpdateDocument();
       application_->EndCommand(true);
     }

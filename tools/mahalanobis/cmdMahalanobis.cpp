@@ -7,11 +7,10 @@
 #include "shell/clsExtension.h"
 #include "tools/mahalanobis/MahalanobisRaster.h"
 #include "tools/mahalanobis/MahalanobisWizard.h"
+#include "tools/mahalanobis/WizardReport.h"
 #include "tools/mahalanobis/WizardStep.h"
 #include "tools/mahalanobis/frmCovSource.h"
 #include "tools/mahalanobis/frmGridLayers.h"
-#include "ui/frmKelProgressMeter.h"
-#include "ui/frmReportDialog.h"
 
 namespace quarnel {
 namespace {
@@ -36,15 +35,8 @@ void cmdMahalanobis::OnClick() {
 
     // The computation starts the meter and leaves it open, its button reading
     // "Close", when it has something to show beside the report.
-    auto meter = forms::MakeForm<frmKelProgressMeter>();
-    extension.SetProgressMeterForm(meter);
-    const std::string report = MahalanobisRaster(extension, application_, document_);
-    extension.SetProgressMeterForm(nullptr);
-    auto viewer = forms::MakeForm<frmReportDialog>();
-    viewer->txtReport.SetTextRTF(report);
-    viewer->txtReport.SetLocked(false);
-    viewer->SetCaption("Analysis Report:");
-    viewer->Show(forms::vbModal);
+    ComputeAndShowReport(
+        extension, [&] { return MahalanobisRaster(extension, application_, document_); }, ReportText::Rich);
 
     extension.SetfrmCovReloadParams(nullptr);
     extension.SetfrmCovBasicReloadParams(nullptr);
