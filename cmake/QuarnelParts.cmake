@@ -21,11 +21,12 @@ function(quarnel_platform_headers target)
   endforeach()
 endfunction()
 
-# quarnel_system_part(<name> [DEPENDS <object libs>...])
+# quarnel_system_part(<name> [NO_UNITY] [DEPENDS <object libs>...])
 # Compiles every .cpp below the calling folder into an object library that
-# becomes part of libquarnel.so.
+# becomes part of libquarnel.so. NO_UNITY compiles it file by file, for a
+# folder whose files still repeat each other's file-local names.
 function(quarnel_system_part name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UNITY" "" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -33,7 +34,11 @@ function(quarnel_system_part name)
   add_library(${name} OBJECT ${sources})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC quarnel_platform ${ARG_DEPENDS})
-  quarnel_build_speed(${name} std)
+  if(ARG_NO_UNITY)
+    quarnel_build_speed(${name} std NO_UNITY)
+  else()
+    quarnel_build_speed(${name} std)
+  endif()
   set_property(GLOBAL APPEND PROPERTY QUARNEL_SYSTEM_PARTS ${name})
 endfunction()
 

@@ -10,7 +10,7 @@ namespace quarnel {
 
 namespace {
 
-constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kElapsedTimeCrLf = "\r\n";
 
 std::string Part(int64_t n, const char* singular, const char* plural) {
   return std::to_string(n) + (n == 1 ? singular : plural);
@@ -43,12 +43,12 @@ std::string ElapsedText(int64_t s) {
 std::string ReturnTimeElapsed(const os::DateTime& began, const os::DateTime& completed) {
   try {
     std::string out = "Analysis Began: " + os::LongDate(began) + ";  " + os::LongTime(began);
-    out += kCrLf;
+    out += kElapsedTimeCrLf;
     out += "Analysis Complete: " + os::LongDate(completed) + ";  " + os::LongTime(completed);
-    out += kCrLf;
+    out += kElapsedTimeCrLf;
     out += "Time Elapsed: " + ElapsedText(os::SecondsBetween(began, completed));
-    out += kCrLf;
-    out += kCrLf;
+    out += kElapsedTimeCrLf;
+    out += kElapsedTimeCrLf;
     return out;
   } catch (...) {
     HandleProcedureError(true, "ReturnTimeElapsed", __FILE__);

@@ -22,7 +22,7 @@ bool InSetIgnoringCase(char c, std::string_view set) {
 }
 
 // Blanks only, as the library's trimming has always done (tabs stay).
-std::string TrimBlanks(std::string_view s) {
+std::string TrimBlankEnds(std::string_view s) {
   std::size_t b = 0;
   std::size_t e = s.size();
   while (b < e && s[b] == ' ') ++b;
@@ -116,7 +116,7 @@ void ParseString(std::string_view text, std::vector<std::string>& parts, char se
   // Positions below follow the parser's 1-based description: s[i - 1] is the
   // character at position i.
   const std::string sepText(1, separator);
-  if (TrimBlanks(Subst(text, sepText)).empty()) return;
+  if (TrimBlankEnds(Subst(text, sepText)).empty()) return;
   parts.assign(1, std::string());
   std::string s(text);
   std::size_t k = 0;
@@ -137,9 +137,9 @@ void ParseString(std::string_view text, std::vector<std::string>& parts, char se
     if (closed) {
       s[opening - 1] = ' ';
       s[i - 1] = ' ';
-      parts[k] = TrimBlanks(std::string_view(s).substr(opening - 1, i - opening));
+      parts[k] = TrimBlankEnds(std::string_view(s).substr(opening - 1, i - opening));
     } else if (quoteOpen == 0 && c == separator) {
-      parts[k] = TrimBlanks(std::string_view(s).substr(0, i));
+      parts[k] = TrimBlankEnds(std::string_view(s).substr(0, i));
       if (!parts[k].empty()) {
         for (std::size_t p = 0; p < i; ++p) s[p] = ' ';
         parts.emplace_back();
@@ -147,11 +147,11 @@ void ParseString(std::string_view text, std::vector<std::string>& parts, char se
       }
     }
   }
-  parts[k] = TrimBlanks(s);
+  parts[k] = TrimBlankEnds(s);
   for (std::string& part : parts) {
     if (!part.empty() && part.back() == separator) {
       part.back() = ' ';
-      part = TrimBlanks(part);
+      part = TrimBlankEnds(part);
     }
   }
 }

@@ -23,7 +23,7 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
          std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsLetterAZ(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 std::string Numbered(const std::string& head, int32_t counter) { return head + "_" + std::to_string(counter); }
 
@@ -142,10 +142,10 @@ std::string ReturnDBASEFieldName(const std::string& name, const host::Variant& e
   try {
     std::string base = name.empty() ? "zField" : name;
     base = utf8::Left(base, 10);
-    if (!IsAsciiLetter(base[0])) base = utf8::Left("z" + base, 10);
+    if (!IsLetterAZ(base[0])) base = utf8::Left("z" + base, 10);
     std::string cleaned;
     for (const std::string& ch : utf8::Characters(base)) {
-      const bool ok = ch.size() == 1 && (IsAsciiLetter(ch[0]) || (ch[0] >= '0' && ch[0] <= '9') || ch[0] == '_');
+      const bool ok = ch.size() == 1 && (IsLetterAZ(ch[0]) || (ch[0] >= '0' && ch[0] <= '9') || ch[0] == '_');
       cleaned += ok ? ch : "_";
     }
     base = cleaned;

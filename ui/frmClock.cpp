@@ -14,7 +14,7 @@ namespace quarnel {
 
 namespace {
 
-constexpr const char* kSource = "frmClock";
+constexpr const char* kClockSource = "frmClock";
 constexpr int32_t kCentreX = 3045;
 constexpr int32_t kCentreY = 540;
 
@@ -86,7 +86,7 @@ std::shared_ptr<host::ModelessFrame> frmClock::Frame() {
     }
     return frame_;
   } catch (...) {
-    HandleProcedureError(true, "Frame", kSource);
+    HandleProcedureError(true, "Frame", kClockSource);
     return nullptr;
   }
 }
@@ -113,7 +113,7 @@ void frmClock::InitializeStuff() {
     SetFocus();
     forms::DoEvents();
   } catch (...) {
-    HandleProcedureError(false, "InitializeStuff", kSource);
+    HandleProcedureError(false, "InitializeStuff", kClockSource);
   }
 }
 
@@ -127,7 +127,7 @@ void frmClock::Form_Load() {
     tickCount_ = 0;
     UpdateLines();
   } catch (...) {
-    HandleProcedureError(true, "Form_Load", kSource);
+    HandleProcedureError(true, "Form_Load", kClockSource);
   }
 }
 
@@ -135,7 +135,7 @@ void frmClock::Timer1_Timer() {
   try {
     UpdateLines();
   } catch (...) {
-    HandleProcedureError(true, "Timer1_Timer", kSource);
+    HandleProcedureError(true, "Timer1_Timer", kClockSource);
   }
 }
 
@@ -144,7 +144,7 @@ void frmClock::Form_Unload(int& cancel) {
   try {
     frame_.reset();
   } catch (...) {
-    HandleProcedureError(true, "Form_Unload", kSource);
+    HandleProcedureError(true, "Form_Unload", kClockSource);
   }
 }
 

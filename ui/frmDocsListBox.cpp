@@ -10,7 +10,7 @@
 namespace quarnel {
 
 namespace {
-constexpr const char* kSource = "frmDocsListBox";
+constexpr const char* kDocsListBoxSource = "frmDocsListBox";
 constexpr int32_t kButtonTop = 2820;
 constexpr int32_t kButtonHeight = 330;
 // Yes, No and Cancel lefts in the Yes, OK Cancel, Yes No Cancel and OK
@@ -19,7 +19,7 @@ const ButtonLayoutPlaces kPlaces{{1297, 2152, 0}, {std::nullopt, 0, std::nullopt
 }  // namespace
 
 frmDocsListBox::frmDocsListBox()
-    : MessageBoxForm("frmDocsListBox", kSource),
+    : MessageBoxForm("frmDocsListBox", kDocsListBoxSource),
       txtMessage(this, "txtMessage"),
       lbxList(this, "lbxList"),
       cmdYes(this, "cmdYes"),
@@ -63,7 +63,7 @@ void frmDocsListBox::theParameters(const CheckListRequest& request) {
     lbxList.SetListIndex(-1);
     CheckEnable();
   } catch (...) {
-    HandleProcedureError(true, "theParameters", kSource);
+    HandleProcedureError(true, "theParameters", kDocsListBoxSource);
   }
 }
 
@@ -71,7 +71,7 @@ void frmDocsListBox::CheckEnable() {
   try {
     cmdYes.SetEnabled(lbxList.SelCount() > 0);
   } catch (...) {
-    HandleProcedureError(false, "CheckEnable", kSource);
+    HandleProcedureError(false, "CheckEnable", kDocsListBoxSource);
   }
 }
 
@@ -79,7 +79,7 @@ void frmDocsListBox::lbxList_Click() {
   try {
     CheckEnable();
   } catch (...) {
-    HandleProcedureError(true, "lbxList_Click", kSource);
+    HandleProcedureError(true, "lbxList_Click", kDocsListBoxSource);
   }
 }
 
@@ -93,7 +93,7 @@ void frmDocsListBox::Form_Load() {
     anchors_->Item(lbxList).SetAnchors(3, 3);
     anchors_->SetForm(this);
   } catch (...) {
-    HandleProcedureError(true, "Form_Load", kSource);
+    HandleProcedureError(true, "Form_Load", kDocsListBoxSource);
   }
 }
 
@@ -115,7 +115,7 @@ void frmDocsListBox::cmdYes_Click() {
       if (lbxList.Selected(i)) checked->push_back(lbxList.List(i));
     }
   } catch (...) {
-    HandleProcedureError(true, "cmdYes_Click", kSource);
+    HandleProcedureError(true, "cmdYes_Click", kDocsListBoxSource);
     return;
   }
   Answer(static_cast<int16_t>(kAnswerOK), checked, "cmdYes_Click");

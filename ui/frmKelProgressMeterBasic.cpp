@@ -8,11 +8,11 @@ namespace quarnel {
 namespace {
 // Begin line, index, record, time left, completion, bar, close box, buttons,
 // details.
-constexpr MeterTops kTops{90, 720, 450, 975, 1245, 1560, 1965, 1935, 2310};
+constexpr MeterTops kKelProgressMeterBasicTops{90, 720, 450, 975, 1245, 1560, 1965, 1935, 2310};
 }  // namespace
 
 frmKelProgressMeterBasic::frmKelProgressMeterBasic()
-    : ProgressMeterCore("frmKelProgressMeterBasic", "progress_single", 4785, 2295, true, kTops) {}
+    : ProgressMeterCore("frmKelProgressMeterBasic", "progress_single", 4785, 2295, true, kKelProgressMeterBasicTops) {}
 
 void frmKelProgressMeterBasic::Form_Load() {
   try {

@@ -10,15 +10,15 @@
 namespace quarnel {
 
 namespace {
-constexpr const char* kSource = "frmMsgBox";
-constexpr int32_t kButtonTop = 2850;
-constexpr int32_t kButtonHeight = 345;
+constexpr const char* kMsgBoxSource = "frmMsgBox";
+constexpr int32_t kMsgBoxButtonTop = 2850;
+constexpr int32_t kMsgBoxButtonHeight = 345;
 // Yes, No and Cancel lefts in the Yes, OK Cancel, Yes No Cancel and OK layouts.
-const ButtonLayoutPlaces kPlaces{{1495, 2365, 0}, {2588, 0, 3428}, {1025, 1875, 2730}, {3053, 0, 0}};
+const ButtonLayoutPlaces kMsgBoxPlaces{{1495, 2365, 0}, {2588, 0, 3428}, {1025, 1875, 2730}, {3053, 0, 0}};
 }  // namespace
 
 frmMsgBox::frmMsgBox()
-    : MessageBoxForm("frmMsgBox", kSource),
+    : MessageBoxForm("frmMsgBox", kMsgBoxSource),
       cmdNo(this, "cmdNo"),
       cmdYes(this, "cmdYes"),
       txtMessage(this, "txtMessage"),
@@ -29,9 +29,9 @@ frmMsgBox::frmMsgBox()
   f.BorderStyle = 2;
   f.Width = 6930 + 120;
   f.Height = 3195 + 450;
-  DesignButton(cmdNo, 15, kButtonTop, 825, kButtonHeight, "No", 0);
-  DesignButton(cmdYes, 3053, kButtonTop, 825, kButtonHeight, "OK", 1);
-  DesignButton(cmdCancel, 3428, kButtonTop, 915, kButtonHeight, "Cancel", 3);
+  DesignButton(cmdNo, 15, kMsgBoxButtonTop, 825, kMsgBoxButtonHeight, "No", 0);
+  DesignButton(cmdYes, 3053, kMsgBoxButtonTop, 825, kMsgBoxButtonHeight, "OK", 1);
+  DesignButton(cmdCancel, 3428, kMsgBoxButtonTop, 915, kMsgBoxButtonHeight, "Cancel", 3);
   auto& t = txtMessage.Design();
   DesignBox(t, -15, 0, 6945, 2805);
   t.MultiLine = true;
@@ -51,11 +51,11 @@ void frmMsgBox::theParameters(const MessageBoxRequest& request) {
       extension_ = FindQuarnelExtension(application_);
       extension_->SetMessageBoxResponse(kAnswerCancel);
     }
-    ApplyButtonLayout(request.buttonLayout, kPlaces, cmdYes, cmdNo, cmdCancel);
+    ApplyButtonLayout(request.buttonLayout, kMsgBoxPlaces, cmdYes, cmdNo, cmdCancel);
     SetCaption(request.caption);
     txtMessage.SetText(request.message);
   } catch (...) {
-    HandleProcedureError(true, "theParameters", kSource);
+    HandleProcedureError(true, "theParameters", kMsgBoxSource);
   }
 }
 
@@ -67,7 +67,7 @@ void frmMsgBox::Form_Load() {
     anchors_->Item(txtMessage).SetAnchors(3, 3);
     anchors_->SetForm(this);
   } catch (...) {
-    HandleProcedureError(true, "Form_Load", kSource);
+    HandleProcedureError(true, "Form_Load", kMsgBoxSource);
   }
 }
 

@@ -10,9 +10,9 @@
 namespace quarnel {
 
 namespace {
-constexpr const char* kSource = "frmReportDialog";
-constexpr int32_t kButtonTop = 2730;
-constexpr int32_t kButtonHeight = 345;
+constexpr const char* kReportDialogSource = "frmReportDialog";
+constexpr int32_t kReportDialogButtonTop = 2730;
+constexpr int32_t kReportDialogButtonHeight = 345;
 
 // The box hands out generated RTF for plain text; only a report that came as
 // rich text goes to the clipboard in the rich-text format too.
@@ -35,10 +35,10 @@ frmReportDialog::frmReportDialog()
   f.BorderStyle = 2;
   f.Width = 8685 + 120;
   f.Height = 3075 + 450;
-  DesignButton(cmdOK, 5194, kButtonTop, 1395, kButtonHeight, "&Exit", 0);
+  DesignButton(cmdOK, 5194, kReportDialogButtonTop, 1395, kReportDialogButtonHeight, "&Exit", 0);
   cmdOK.Design().Default = true;
-  DesignButton(cmdPrint, 2085, kButtonTop, 1395, kButtonHeight, "&Print", 1);
-  DesignButton(cmdCopy, 3514, kButtonTop, 1665, kButtonHeight, "&Copy to Clipboard", 2);
+  DesignButton(cmdPrint, 2085, kReportDialogButtonTop, 1395, kReportDialogButtonHeight, "&Print", 1);
+  DesignButton(cmdCopy, 3514, kReportDialogButtonTop, 1665, kReportDialogButtonHeight, "&Copy to Clipboard", 2);
   auto& r = txtReport.Design();
   DesignBox(r, 180, 120, 8430, 2475);
   r.TabIndex = 3;
@@ -70,7 +70,7 @@ void frmReportDialog::Form_Load() {
     anchors_->Item(imgCornerBars).SetAnchors(5, 5);
     anchors_->SetForm(this);
   } catch (...) {
-    HandleProcedureError(true, "Form_Load", kSource);
+    HandleProcedureError(true, "Form_Load", kReportDialogSource);
   }
 }
 
@@ -87,7 +87,7 @@ void frmReportDialog::cmdOK_Click() {
   try {
     forms::Unload(*this);
   } catch (...) {
-    HandleProcedureError(true, "cmdOK_Click", kSource);
+    HandleProcedureError(true, "cmdOK_Click", kReportDialogSource);
   }
 }
 
@@ -99,7 +99,7 @@ void frmReportDialog::cmdCopy_Click() {
     if (HoldsRichText(txtReport, rtf)) os::Clipboard::SetRtf(rtf);
     cmdOK.SetFocus();
   } catch (...) {
-    HandleProcedureError(true, "cmdCopy_Click", kSource);
+    HandleProcedureError(true, "cmdCopy_Click", kReportDialogSource);
   }
 }
 
@@ -132,7 +132,7 @@ void frmReportDialog::PrintRTF(forms::RichTextBox& RTF, int32_t LeftMarginWidth,
     }
     forms::PrintRichText(RTF.Document(), left, top, printer.Width() - right, printer.Height() - bottom);
   } catch (...) {
-    HandleProcedureError(true, "PrintRTF", kSource);
+    HandleProcedureError(true, "PrintRTF", kReportDialogSource);
   }
 }
 
@@ -145,7 +145,7 @@ void frmReportDialog::WYSIWYG_RTF(forms::RichTextBox& RTF, int32_t LeftMarginWid
     PrintableWidth = printer.Width() - RightMarginWidth - LeftMarginWidth;
     PrintableHeight = printer.Height() - BottomMarginWidth - TopMarginWidth;
   } catch (...) {
-    HandleProcedureError(true, "WYSIWYG_RTF", kSource);
+    HandleProcedureError(true, "WYSIWYG_RTF", kReportDialogSource);
   }
 }
 

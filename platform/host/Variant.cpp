@@ -10,9 +10,9 @@ namespace host {
 
 namespace {
 
-const char* kClass = "Variant";
+const char* kVariantClass = "Variant";
 
-[[noreturn]] void Fail(int32_t number) { throw Error(number, kClass); }
+[[noreturn]] void Fail(int32_t number) { throw Error(number, kVariantClass); }
 
 double TextToDouble(const std::string& text) {
   auto parsed = number_policy::ParseNumber(text);

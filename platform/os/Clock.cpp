@@ -33,15 +33,17 @@ void FakeClock::Advance(int64_t ms) {
 }
 
 namespace {
-std::shared_ptr<Clock>& Current() {
+std::shared_ptr<Clock>& CurrentClockSlot() {
   static std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
   return clock;
 }
 }  // namespace
 
-void SetClock(std::shared_ptr<Clock> clock) { Current() = clock ? std::move(clock) : std::make_shared<SystemClock>(); }
-std::shared_ptr<Clock> CurrentClock() { return Current(); }
-DateTime Now() { return Current()->Now(); }
-int64_t TickCount() { return Current()->TickCount(); }
+void SetClock(std::shared_ptr<Clock> clock) {
+  CurrentClockSlot() = clock ? std::move(clock) : std::make_shared<SystemClock>();
+}
+std::shared_ptr<Clock> CurrentClock() { return CurrentClockSlot(); }
+DateTime Now() { return CurrentClockSlot()->Now(); }
+int64_t TickCount() { return CurrentClockSlot()->TickCount(); }
 
 }  // namespace os

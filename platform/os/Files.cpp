@@ -23,10 +23,10 @@
 namespace os {
 namespace {
 
-const char* const kSource = "Quarnel.Platform.Files";
+const char* const kFilesSource = "Quarnel.Platform.Files";
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path, int code) {
-  throw Error(err::WriteFailed, kSource, what + " '" + path + "': " + std::strerror(code));
+  throw Error(err::WriteFailed, kFilesSource, what + " '" + path + "': " + std::strerror(code));
 }
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }

@@ -10,9 +10,9 @@
 namespace os {
 namespace {
 
-const char* const kSource = "Quarnel.Platform.Locale";
+const char* const kLocaleSource = "Quarnel.Platform.Locale";
 
-[[noreturn]] void Raise(int32_t number) { throw Error(number, kSource, StandardDescription(number)); }
+[[noreturn]] void Raise(int32_t number) { throw Error(number, kLocaleSource, StandardDescription(number)); }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }

@@ -12,13 +12,15 @@ void Random::SeedFromClock() {
 double Random::Next() { return static_cast<double>(engine_() >> 11) * (1.0 / 9007199254740992.0); }
 
 namespace {
-std::shared_ptr<Random>& Current() {
+std::shared_ptr<Random>& CurrentRandomSlot() {
   static std::shared_ptr<Random> r = std::make_shared<Random>();
   return r;
 }
 }  // namespace
 
-void SetRandom(std::shared_ptr<Random> random) { Current() = random ? std::move(random) : std::make_shared<Random>(); }
-Random& CurrentRandom() { return *Current(); }
+void SetRandom(std::shared_ptr<Random> random) {
+  CurrentRandomSlot() = random ? std::move(random) : std::make_shared<Random>();
+}
+Random& CurrentRandom() { return *CurrentRandomSlot(); }
 
 }  // namespace os

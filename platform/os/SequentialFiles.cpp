@@ -14,20 +14,20 @@
 namespace os {
 namespace {
 
-const char* const kSource = "Quarnel.Platform.SequentialFiles";
+const char* const kSequentialFilesSource = "Quarnel.Platform.SequentialFiles";
 constexpr size_t kBufferBytes = 64 * 1024;
 // Descriptors kept open between writes; files beyond these reopen to write.
 constexpr int32_t kHeldDescriptors = 48;
 
-[[noreturn]] void Fail(const std::string& what, const std::string& path, int code) {
-  throw Error(err::WriteFailed, kSource, what + " '" + path + "': " + std::strerror(code));
+[[noreturn]] void FailOnFile(const std::string& what, const std::string& path, int code) {
+  throw Error(err::WriteFailed, kSequentialFilesSource, what + " '" + path + "': " + std::strerror(code));
 }
 
 class OutputFile {
  public:
   OutputFile(std::string path, bool hold) : path_(std::move(path)) {
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) Fail("Cannot open for output", path_, errno);
+    if (fd_ < 0) FailOnFile("Cannot open for output", path_, errno);
     if (!hold) Release();
     buffer_.reserve(kBufferBytes);
   }
@@ -54,7 +54,7 @@ class OutputFile {
       // No O_CREAT: a file removed since it was opened is a failure, not a
       // new file holding only the later lines.
       fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-      if (fd_ < 0) Fail("Cannot write", path_, errno);
+      if (fd_ < 0) FailOnFile("Cannot write", path_, errno);
     }
     size_t done = 0;
     while (done < buffer_.size()) {
@@ -64,7 +64,7 @@ class OutputFile {
         int code = errno;
         buffer_.clear();
         if (parked) Release();
-        Fail("Cannot write", path_, code);
+        FailOnFile("Cannot write", path_, code);
       }
       done += static_cast<size_t>(n);
     }
@@ -83,7 +83,8 @@ class OutputFile {
       const int code = errno;
       fd_ = -1;
       if (rc != 0 && !failure)
-        failure = Error(err::WriteFailed, kSource, "Cannot close '" + path_ + "': " + std::strerror(code));
+        failure =
+            Error(err::WriteFailed, kSequentialFilesSource, "Cannot close '" + path_ + "': " + std::strerror(code));
     }
     if (failure) throw *failure;
   }
@@ -106,7 +107,8 @@ std::map<int32_t, std::unique_ptr<OutputFile>>& Files() {
 OutputFile& Open(int32_t fileNumber) {
   auto it = Files().find(fileNumber);
   if (it == Files().end())
-    throw Error(err::InvalidArgument, kSource, "File number " + std::to_string(fileNumber) + " is not open");
+    throw Error(err::InvalidArgument, kSequentialFilesSource,
+                "File number " + std::to_string(fileNumber) + " is not open");
   return *it->second;
 }
 
@@ -122,9 +124,10 @@ int32_t FreeFile() {
 }
 
 void OpenForOutput(int32_t fileNumber, const std::string& path) {
-  if (fileNumber < 1) throw Error(err::InvalidArgument, kSource, "File numbers start at 1");
+  if (fileNumber < 1) throw Error(err::InvalidArgument, kSequentialFilesSource, "File numbers start at 1");
   if (Files().count(fileNumber))
-    throw Error(err::InvalidArgument, kSource, "File number " + std::to_string(fileNumber) + " is already open");
+    throw Error(err::InvalidArgument, kSequentialFilesSource,
+                "File number " + std::to_string(fileNumber) + " is already open");
   int32_t held = 0;
   for (const auto& [number, file] : Files()) held += file->Holds() ? 1 : 0;
   Files().emplace(fileNumber, std::make_unique<OutputFile>(path, held < kHeldDescriptors));
@@ -137,7 +140,8 @@ void PrintLine(int32_t fileNumber, std::string_view text) { Open(fileNumber).App
 void CloseFile(int32_t fileNumber) {
   auto it = Files().find(fileNumber);
   if (it == Files().end())
-    throw Error(err::InvalidArgument, kSource, "File number " + std::to_string(fileNumber) + " is not open");
+    throw Error(err::InvalidArgument, kSequentialFilesSource,
+                "File number " + std::to_string(fileNumber) + " is not open");
   std::unique_ptr<OutputFile> file = std::move(it->second);
   Files().erase(it);
   file->Close();

@@ -22,7 +22,7 @@
 
 namespace quarnel {
 namespace {
-constexpr const char* kSource = "Quarnel.LandFacetFunctions";
+constexpr const char* kLandFacetAlignmentSource = "Quarnel.LandFacetFunctions";
 
 }  // namespace
 
@@ -67,13 +67,14 @@ std::shared_ptr<host::Raster> AlignLandFacetInputs(const LandFacetInputs& in, La
     }
     auto layer = std::dynamic_pointer_cast<host::FeatureLayer>(variable.Layer);
     if (!layer)
-      RaiseError(13, "The variable '" + variable.Label + "' is neither a raster band nor a polygon layer", kSource);
+      RaiseError(13, "The variable '" + variable.Label + "' is neither a raster band nor a polygon layer",
+                 kLandFacetAlignmentSource);
     const std::string name = layer->Name();
     s.strAddName = name;
     progress.NextStep(name);
     s.lngTransformCounter = progress.StepNumber();
     auto features = layer->FeatureClass();
-    if (!features) RaiseError(91, "The polygon layer '" + name + "' has no feature class", kSource);
+    if (!features) RaiseError(91, "The polygon layer '" + name + "' has no feature class", kLandFacetAlignmentSource);
     if (!conversion) {
       conversion = std::make_shared<host::RasterConversionOperator>();
       settings.ApplyTo(*conversion);

@@ -30,7 +30,7 @@
 
 namespace quarnel {
 namespace {
-constexpr const char* kSource = "Quarnel.LandFacetFunctions";
+constexpr const char* kLandFacetCellPassSource = "Quarnel.LandFacetFunctions";
 constexpr double kNoClass = -9999;
 
 // A batch of rows is read at once and classified by all workers: some
@@ -220,7 +220,7 @@ std::shared_ptr<host::RasterDataset> ClassifyLandFacetCells(const LandFacetInput
             RaiseError(6,
                        "The distances of the cell in row " + std::to_string(row) + ", column " + std::to_string(c) +
                            " to the centroids overflow",
-                       kSource);
+                       kLandFacetCellPassSource);
           if (tableText) {
             const size_t end = cells.tableEnds[tableRow++];
             table.AddText(cells.tableText.data() + tableAt, end - tableAt);

@@ -24,8 +24,8 @@
 
 namespace quarnel {
 namespace {
-constexpr const char* kFile = "LandFacetFunctions";
-constexpr const char* kSource = "Quarnel.LandFacetFunctions";
+constexpr const char* kLandFacetFunctionsFile = "LandFacetFunctions";
+constexpr const char* kLandFacetFunctionsSource = "Quarnel.LandFacetFunctions";
 
 int32_t StepCount(const LandFacetInputs& in) {
   int32_t steps = 1;
@@ -40,7 +40,7 @@ void Quietly(const Step& step) {
   try {
     step();
   } catch (...) {
-    HandleProcedureError(true, "CalcLandFacetRaster", kFile);
+    HandleProcedureError(true, "CalcLandFacetRaster", kLandFacetFunctionsFile);
   }
 }
 
@@ -50,14 +50,14 @@ std::shared_ptr<clsExtension> LFR_GetExtension(const std::shared_ptr<host::Appli
   try {
     return FindQuarnelExtension(application);
   } catch (...) {
-    HandleProcedureError(false, "LFR_GetExtension", kFile);
+    HandleProcedureError(false, "LFR_GetExtension", kLandFacetFunctionsFile);
   }
   return nullptr;
 }
 
 bool LFR_BailOutOfProgress(const std::shared_ptr<frmKelProgressMeterBasic>& meter,
                            const std::shared_ptr<host::Application>& application) {
-  return MeterBailOut(meter, application, "LFR_BailOutOfProgress", kFile, false);
+  return MeterBailOut(meter, application, "LFR_BailOutOfProgress", kLandFacetFunctionsFile, false);
 }
 
 std::string CalcLandFacetRaster(const ToolContext& context) {
@@ -72,7 +72,7 @@ std::string CalcLandFacetRaster(const ToolContext& context) {
   bool failed = false;
   try {
     if (!context.Application || !context.Document || !context.Extension)
-      RaiseError(91, "The classification has no application, document or extension", kSource);
+      RaiseError(91, "The classification has no application, document or extension", kLandFacetFunctionsSource);
     s.Hold("pApp");
     s.Hold("pMxDoc");
     s.Hold("pThisExt");
@@ -106,12 +106,12 @@ std::string CalcLandFacetRaster(const ToolContext& context) {
     result = progress->Stopped();
   } catch (const LandFacetRefusal& refusal) {
     try {
-      RaiseError(5, refusal.description, kSource);
+      RaiseError(5, refusal.description, kLandFacetFunctionsSource);
     } catch (...) {
-      HandleProcedureError(true, "CalcLandFacetRaster", kFile);
+      HandleProcedureError(true, "CalcLandFacetRaster", kLandFacetFunctionsFile);
     }
   } catch (...) {
-    HandleProcedureError(true, "CalcLandFacetRaster", kFile);
+    HandleProcedureError(true, "CalcLandFacetRaster", kLandFacetFunctionsFile);
     failed = true;
   }
   if (failed) {

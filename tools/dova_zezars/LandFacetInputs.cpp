@@ -12,7 +12,7 @@
 
 namespace quarnel {
 namespace {
-constexpr const char* kSource = "Quarnel.LandFacetFunctions";
+constexpr const char* kLandFacetInputsSource = "Quarnel.LandFacetFunctions";
 
 DoubleMatrix ToMatrix(const NumericArray& a) {
   return DoubleMatrix{a.Rows, a.Dimensions == 1 ? 1 : a.Columns, a.Values};
@@ -20,7 +20,7 @@ DoubleMatrix ToMatrix(const NumericArray& a) {
 
 const StatsFileRecord& FileOf(const ImportStep2Result& step2, RFileKind kind, const char* what) {
   const auto& file = step2.File(kind);
-  if (!file) RaiseError(91, std::string("The ") + what + " file of the R results is missing", kSource);
+  if (!file) RaiseError(91, std::string("The ") + what + " file of the R results is missing", kLandFacetInputsSource);
   return *file;
 }
 
@@ -66,13 +66,14 @@ LandFacetInputs ReadLandFacetInputs(clsExtension& extension, LandFacetState& s) 
   in.step1 = extension.frmImportStep1Return();
   in.step2 = extension.frmImportStep2Return();
   in.step3 = extension.frmImportStep3Return();
-  if (!in.step1 || !in.step2 || !in.step3) RaiseError(91, "The import wizard left no complete set of records", kSource);
+  if (!in.step1 || !in.step2 || !in.step3)
+    RaiseError(91, "The import wizard left no complete set of records", kLandFacetInputsSource);
   s.Hold("pForm1Params");
   s.Hold("pForm2Params");
   s.Hold("pLayerVarsArray");
   const ImportStep1Result& r1 = *in.step1;
-  if (!r1.CategoricalBand) RaiseError(91, "The import wizard left no categorical raster", kSource);
-  if (!r1.OutputWorkspace) RaiseError(91, "The import wizard left no output workspace", kSource);
+  if (!r1.CategoricalBand) RaiseError(91, "The import wizard left no categorical raster", kLandFacetInputsSource);
+  if (!r1.OutputWorkspace) RaiseError(91, "The import wizard left no output workspace", kLandFacetInputsSource);
   s.Hold("pSlopeClassBand");
   s.Hold("pTemplateBand");
   s.Hold("pWS");

@@ -22,7 +22,7 @@
 
 namespace quarnel {
 namespace {
-constexpr const char* kSource = "Quarnel.LandFacetFunctions";
+constexpr const char* kLandFacetLayerSource = "Quarnel.LandFacetFunctions";
 
 const std::array<int32_t, 3> kPalettes[5][5] = {
     {{34, 102, 51}},
@@ -68,7 +68,8 @@ void AddLandFacetLayer(const std::shared_ptr<host::MapDocument>& document,
   s.Hold("pNameField");
   const int32_t valueIndex = table->FindField("VALUE");
   const int32_t nameIndex = table->FindField("Dova_Zezar");
-  if (valueIndex < 0) RaiseError(91, "The land-facet raster's attribute table has no VALUE field", kSource);
+  if (valueIndex < 0)
+    RaiseError(91, "The land-facet raster's attribute table has no VALUE field", kLandFacetLayerSource);
   s.lngValueIndex = valueIndex;
   s.lngNameIndex = nameIndex;
   std::vector<int32_t> values;

@@ -11,7 +11,7 @@
 
 namespace quarnel {
 namespace {
-constexpr const char* kCrLf = "\r\n";
+constexpr const char* kLandFacetReportCrLf = "\r\n";
 }  // namespace
 
 std::string LandFacetFailureText() {
@@ -20,7 +20,7 @@ std::string LandFacetFailureText() {
                             "Arial;}{\\f1\\fnil\\fcharset0 MS Sans Serif;}}",
                             "\\viewkind4\\uc1\\pard\\qc\\f0\\fs20 Land Facet Function Failed...",
                             "\\par \\pard\\f1\\fs17 ", "\\par }", " "})
-    t += std::string(piece) + kCrLf;
+    t += std::string(piece) + kLandFacetReportCrLf;
   return t;
 }
 
@@ -28,7 +28,7 @@ std::string LandFacetReport(const LandFacetInputs& in, const os::DateTime& began
   const ImportStep1Result& r1 = *in.step1;
   const ImportStep2Result& r2 = *in.step2;
   std::string t;
-  const auto piece = [&t](const std::string& text) { t += text + kCrLf; };
+  const auto piece = [&t](const std::string& text) { t += text + kLandFacetReportCrLf; };
   const auto esc = [](const std::string& text) { return forms::RtfEscape(text); };
   piece(
       "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\fmodern\\fprq1"

@@ -11,7 +11,7 @@
 
 namespace quarnel {
 namespace {
-constexpr double kNoClass = -9999;
+constexpr double kLandFacetRowBandNoClass = -9999;
 
 // One worker's kernel and buffers.
 class RowClassifier {
@@ -27,7 +27,7 @@ class RowClassifier {
     const int32_t width = band_.width, bands = static_cast<int32_t>(band_.values.size());
     const size_t offset = static_cast<size_t>(index) * static_cast<size_t>(width);
     const int32_t rasterRow = band_.firstRow + index;
-    row.classes.assign(static_cast<size_t>(width), kNoClass);
+    row.classes.assign(static_cast<size_t>(width), kLandFacetRowBandNoClass);
     row.bandsRead.assign(static_cast<size_t>(width), 0);
     row.classified.assign(static_cast<size_t>(width), 0);
     row.overflowColumn = -1;

@@ -35,8 +35,8 @@
 
 namespace quarnel {
 namespace {
-constexpr const char* kFile = "LandFacetFunctions";
-constexpr const char* kSource = "Quarnel.LandFacetFunctions";
+constexpr const char* kLandFacetTerminiFile = "LandFacetFunctions";
+constexpr const char* kLandFacetTerminiSource = "Quarnel.LandFacetFunctions";
 constexpr int32_t kSteps = 7;
 
 // What a run has made that must not outlive a failure: the temporary
@@ -111,13 +111,15 @@ struct Blocks {
 // layers of two features, but the layer can change before the run.
 Blocks ReadBlocks(const TerminiRequest& request, const std::shared_ptr<host::SpatialReference>& working) {
   auto fc = request.BlockLayer ? request.BlockLayer->FeatureClass() : nullptr;
-  if (!fc) RaiseError(91, "The wildland block layer '" + request.BlockLayerName + "' has no feature class", kSource);
+  if (!fc)
+    RaiseError(91, "The wildland block layer '" + request.BlockLayerName + "' has no feature class",
+               kLandFacetTerminiSource);
   const int32_t count = fc->FeatureCount(nullptr);
   if (count != 2)
     RaiseError(5,
                "The wildland block layer '" + request.BlockLayerName + "' holds " + std::to_string(count) +
                    " features; it must hold exactly 2, one per block",
-               kSource);
+               kLandFacetTerminiSource);
   const bool project = !CompareSpatialReferences(fc->SpatialReference(), working);
   Blocks blocks;
   auto cursor = fc->Search(nullptr, false);
@@ -126,7 +128,7 @@ Blocks ReadBlocks(const TerminiRequest& request, const std::shared_ptr<host::Spa
     auto shape = feature ? feature->Shape() : nullptr;
     if (!shape || shape->IsEmpty())
       RaiseError(5, "Wildland block " + std::to_string(i + 1) + " of '" + request.BlockLayerName + "' has no shape",
-                 kSource);
+                 kLandFacetTerminiSource);
     if (project) shape->Project(working);
     if (i == 0)
       blocks.envelope = shape->Envelope();
@@ -152,7 +154,7 @@ void SetTerminiEnvironment(Operator& op, const std::shared_ptr<host::Object>& an
 std::array<std::shared_ptr<host::ObjectArray>, 2> Candidates(host::FeatureClass& polygons, const Blocks& blocks) {
   std::array<std::shared_ptr<host::ObjectArray>, 2> lists{host::ObjectArray::Create(), host::ObjectArray::Create()};
   const int32_t code = polygons.FindField("GRIDCODE");
-  if (code < 0) RaiseError(5, "The converted polygons have no field 'GRIDCODE'", kSource);
+  if (code < 0) RaiseError(5, "The converted polygons have no field 'GRIDCODE'", kLandFacetTerminiSource);
   auto cursor = polygons.Search(nullptr, false);
   while (auto feature = cursor->NextFeature()) {
     if (feature->Value(code).ToInt32() != 1) continue;
@@ -189,7 +191,7 @@ std::shared_ptr<host::ObjectArray> BlockTermini(const host::ObjectArray& candida
   std::vector<std::shared_ptr<host::Polygon>> parts;
   for (const auto& element : candidates.Elements()) {
     auto polygon = std::dynamic_pointer_cast<host::Polygon>(element);
-    if (!polygon) RaiseError(13, "A candidate is not a polygon", kSource);
+    if (!polygon) RaiseError(13, "A candidate is not a polygon", kLandFacetTerminiSource);
     if (prepared.Contains(*polygon)) {
       AppendParts(*polygon, working, parts);
       continue;
@@ -209,7 +211,7 @@ std::shared_ptr<host::ObjectArray> BlockTermini(const host::ObjectArray& candida
   return kept;
 }
 
-std::shared_ptr<host::Field> IntegerField(const std::string& name) {
+std::shared_ptr<host::Field> NewIntegerField(const std::string& name) {
   auto field = std::make_shared<host::Field>();
   field->SetName(name);
   field->SetType(host::field_type::Integer);
@@ -218,7 +220,7 @@ std::shared_ptr<host::Field> IntegerField(const std::string& name) {
 
 void WriteTermini(host::FeatureClass& output, const std::array<std::shared_ptr<host::ObjectArray>, 2>& termini) {
   const int32_t idField = output.FindField("Unique_ID"), blockField = output.FindField("Hab_Block");
-  if (idField < 0 || blockField < 0) RaiseError(5, "The termini shapefile lacks its fields", kSource);
+  if (idField < 0 || blockField < 0) RaiseError(5, "The termini shapefile lacks its fields", kLandFacetTerminiSource);
   auto buffer = output.CreateFeatureBuffer();
   auto cursor = output.Insert(true);
   int32_t n = 0;
@@ -239,8 +241,8 @@ std::string CalcLandFacetTermini(const ToolContext& context, const TerminiReques
   std::string result = TerminiFailureReport();
   try {
     const os::DateTime began = os::Now();
-    if (!request.Band) RaiseError(91, "No analysis band was given", kSource);
-    if (!request.OutputFolder) RaiseError(91, "No output workspace was given", kSource);
+    if (!request.Band) RaiseError(91, "No analysis band was given", kLandFacetTerminiSource);
+    if (!request.OutputFolder) RaiseError(91, "No output workspace was given", kLandFacetTerminiSource);
     TerminiRun run(context.Application->StatusBar());
     const auto working = request.Band->SpatialReference();
     const Blocks blocks = ReadBlocks(request, working);
@@ -249,7 +251,7 @@ std::string CalcLandFacetTermini(const ToolContext& context, const TerminiReques
     auto blockList = host::ObjectArray::Create();
     for (const auto& shape : blocks.shapes) blockList->Add(shape);
     auto mask = CreateInMemoryFeatureClass(blockList, nullptr, nullptr);
-    if (!mask) RaiseError(5, "The wildland blocks could not be made a mask", kSource);
+    if (!mask) RaiseError(5, "The wildland blocks could not be made a mask", kLandFacetTerminiSource);
 
     // The band itself, not its dataset: the chosen band of a multi-band
     // raster is the one compared.
@@ -279,7 +281,7 @@ std::string CalcLandFacetTermini(const ToolContext& context, const TerminiReques
 
     const std::string temporaryName =
         ReturnFilename(MakeUniqueShapeFilename(request.OutputFolderPath + "/temp_polygons.shp"));
-    if (temporaryName.empty()) RaiseError(5, "No free name for the temporary polygons", kSource);
+    if (temporaryName.empty()) RaiseError(5, "No free name for the temporary polygons", kLandFacetTerminiSource);
     run.Step("Extracting polygons from " + request.BandText + "...");
     auto temporary = conversion.ToFeatureClass(regions, request.OutputFolder, temporaryName, false);
     run.SetTemporary(temporary);
@@ -301,8 +303,8 @@ std::string CalcLandFacetTermini(const ToolContext& context, const TerminiReques
 
     run.Step("Creating Shapefile of Termini Polygons...");
     auto fields = host::VariantArray::Create();
-    fields->Add(host::Variant(IntegerField("Unique_ID")));
-    fields->Add(host::Variant(IntegerField("Hab_Block")));
+    fields->Add(host::Variant(NewIntegerField("Unique_ID")));
+    fields->Add(host::Variant(NewIntegerField("Hab_Block")));
     int32_t geometryType = host::geometry_type::Polygon;
     std::string folder = request.OutputFolderPath;
     std::string name = request.OutputBaseName;
@@ -323,7 +325,7 @@ std::string CalcLandFacetTermini(const ToolContext& context, const TerminiReques
     run.HideBar();
     result = TerminiSuccessReport(request, began, os::Now());
   } catch (...) {
-    HandleProcedureError(true, "CalcLandFacetTermini", kFile);
+    HandleProcedureError(true, "CalcLandFacetTermini", kLandFacetTerminiFile);
   }
   return result;
 }

@@ -7,14 +7,14 @@
 
 namespace quarnel {
 namespace {
-constexpr const char* kCrLf = "\r\n";
+constexpr const char* kTerminiReportCrLf = "\r\n";
 constexpr const char* kHead =
     "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\fnil\\fcharset0 MS "
     "Sans Serif;}}";
 
 std::string Lines(std::initializer_list<std::string> lines) {
   std::string r;
-  for (const auto& line : lines) r += line + kCrLf;
+  for (const auto& line : lines) r += line + kTerminiReportCrLf;
   return r;
 }
 }  // namespace
@@ -44,7 +44,7 @@ std::string TerminiSuccessReport(const TerminiRequest& request, const os::DateTi
                 "\\par   --> Filename = " + RtfEscape(request.OutputBaseName),
                 "\\par   --> Workspace = " + RtfEscape(request.OutputFolderPath), "\\par ",
                 "\\par \\pard\\qc ---------------------------------- ", "\\par "}) +
-         ReturnTimeElapsedRTF(began, completed, 7) + "\\par }" + kCrLf;
+         ReturnTimeElapsedRTF(began, completed, 7) + "\\par }" + kTerminiReportCrLf;
 }
 
 }  // namespace quarnel

@@ -9,7 +9,7 @@
 
 namespace quarnel {
 namespace {
-const ClassRegistrar registrar("cmdTermini", [] { return std::make_shared<cmdTermini>(); });
+const ClassRegistrar terminiRegistrar("cmdTermini", [] { return std::make_shared<cmdTermini>(); });
 }  // namespace
 
 void cmdTermini::OnClick() {

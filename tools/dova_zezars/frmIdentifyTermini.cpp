@@ -26,8 +26,8 @@
 
 namespace quarnel {
 namespace {
-constexpr const char* kSource = "frmIdentifyTermini";
-const std::string kCrLf = "\r\n";
+constexpr const char* kIdentifyTerminiSource = "frmIdentifyTermini";
+const std::string kIdentifyTerminiCrLf = "\r\n";
 constexpr const char* kNoBlockLayers = "<-- No 2-Polygon Feature Layers Found -->";
 
 const char* const kInstructions[] = {
@@ -66,7 +66,7 @@ const char* const kInstructions[] = {
 
 std::string Instructions() {
   std::string text;
-  for (const char* line : kInstructions) text += std::string(line) + kCrLf;
+  for (const char* line : kInstructions) text += std::string(line) + kIdentifyTerminiCrLf;
   return text;
 }
 
@@ -157,7 +157,8 @@ frmIdentifyTermini::frmIdentifyTermini()
 }
 
 clsExtension& frmIdentifyTermini::Extension() const {
-  if (!context_.Extension) RaiseError(91, "The dialog has no extension", std::string("Quarnel.") + kSource);
+  if (!context_.Extension)
+    RaiseError(91, "The dialog has no extension", std::string("Quarnel.") + kIdentifyTerminiSource);
   return *context_.Extension;
 }
 
@@ -181,7 +182,7 @@ void frmIdentifyTermini::Form_Load() {
     blockNames_.clear();
     CheckEnable();
   } catch (...) {
-    HandleProcedureError(true, "Form_Load", kSource);
+    HandleProcedureError(true, "Form_Load", kIdentifyTerminiSource);
   }
 }
 
@@ -208,7 +209,7 @@ void frmIdentifyTermini::ArcApplication(const ToolContext& context) {
     ext.SetfrmTerminiResponse(nullptr);
     ext.SetShouldContinue(false);
   } catch (...) {
-    HandleProcedureError(true, "ArcApplication", kSource);
+    HandleProcedureError(true, "ArcApplication", kIdentifyTerminiSource);
   }
 }
 
@@ -260,7 +261,7 @@ void frmIdentifyTermini::CheckEnable() {
     cmdOK.SetEnabled(!txtThreshold.Text().empty() && !cbxPolygons.Text().empty() && !txtOutput.Text().empty() &&
                      !cbxLayers.Text().empty() && !bandList_.empty() && !blockLayers_.empty());
   } catch (...) {
-    HandleProcedureError(false, "CheckEnable", kSource);
+    HandleProcedureError(false, "CheckEnable", kIdentifyTerminiSource);
   }
 }
 
@@ -268,7 +269,7 @@ void frmIdentifyTermini::CheckEnableHandler(const char* procedure) {
   try {
     CheckEnable();
   } catch (...) {
-    HandleProcedureError(true, procedure, kSource);
+    HandleProcedureError(true, procedure, kIdentifyTerminiSource);
   }
 }
 
@@ -285,17 +286,17 @@ void frmIdentifyTermini::cmdOK_Click() {
 
     const auto size = os::ParseNumber(txtThreshold.Text());
     if (!size || !std::isfinite(*size)) {
-      forms::MsgBox(
-          "The Relative Size Threshold Value must be a number!" + kCrLf + kCrLf + "Please enter a numeric value...",
-          forms::vbOKOnly, "Invalid Size Threshold Value:");
+      forms::MsgBox("The Relative Size Threshold Value must be a number!" + kIdentifyTerminiCrLf +
+                        kIdentifyTerminiCrLf + "Please enter a numeric value...",
+                    forms::vbOKOnly, "Invalid Size Threshold Value:");
       txtThreshold.SetFocus();
       return;
     }
     // Half goes to the even neighbour: 99.5 is 100 and refused.
     const double rounded = os::RoundHalfEven(*size);
     if (rounded < 0 || rounded > 99) {
-      forms::MsgBox("The Relative Size Threshold Value must be >= 0 and < 100!" + kCrLf + kCrLf +
-                        "Please enter a value between 0 and 99...",
+      forms::MsgBox("The Relative Size Threshold Value must be >= 0 and < 100!" + kIdentifyTerminiCrLf +
+                        kIdentifyTerminiCrLf + "Please enter a value between 0 and 99...",
                     forms::vbOKOnly, "Invalid Size Threshold Value:");
       txtThreshold.SetFocus();
       return;
@@ -308,8 +309,9 @@ void frmIdentifyTermini::cmdOK_Click() {
     if (!folder.empty() && folder.size() > 1 && folder.back() == '/') folder.pop_back();
     if (const auto dot = baseName.rfind('.'); dot != std::string::npos) baseName.erase(dot);
     if (!ExistFileDir(folder)) {
-      forms::MsgBox("Unable to create Termini shapefile:" + kCrLf + folder + " is not a valid workspace...",
-                    forms::vbOKOnly, "Failed to Create Shapefile:");
+      forms::MsgBox(
+          "Unable to create Termini shapefile:" + kIdentifyTerminiCrLf + folder + " is not a valid workspace...",
+          forms::vbOKOnly, "Failed to Create Shapefile:");
       txtOutput.SetFocus();
       return;
     }
@@ -322,9 +324,9 @@ void frmIdentifyTermini::cmdOK_Click() {
 
     const auto data = os::ParseNumber(txtDataThreshold.Text());
     if (!data || !std::isfinite(*data)) {
-      forms::MsgBox(
-          "The Analysis Layer Threshold Value must be a number!" + kCrLf + kCrLf + "Please enter a numeric value...",
-          forms::vbOKOnly, "Invalid Analysis Layer Threshold Value:");
+      forms::MsgBox("The Analysis Layer Threshold Value must be a number!" + kIdentifyTerminiCrLf +
+                        kIdentifyTerminiCrLf + "Please enter a numeric value...",
+                    forms::vbOKOnly, "Invalid Analysis Layer Threshold Value:");
       txtDataThreshold.SetFocus();
       return;
     }
@@ -341,14 +343,14 @@ void frmIdentifyTermini::cmdOK_Click() {
     }
     OfferToDeleteExisting(*workspace, baseName);
   } catch (...) {
-    HandleProcedureError(true, "cmdOK_Click", kSource);
+    HandleProcedureError(true, "cmdOK_Click", kIdentifyTerminiSource);
   }
 }
 
 void frmIdentifyTermini::OfferToDeleteExisting(host::FeatureWorkspace& workspace, const std::string& baseName) {
-  const int answer = forms::MsgBox(
-      "'" + baseName + "' Already exists!" + kCrLf + "Would you like this tool to attempt to delete the existing file?",
-      forms::vbYesNo, "File Exists:");
+  const int answer = forms::MsgBox("'" + baseName + "' Already exists!" + kIdentifyTerminiCrLf +
+                                       "Would you like this tool to attempt to delete the existing file?",
+                                   forms::vbYesNo, "File Exists:");
   if (answer == forms::vbYes) {
     auto existing = workspace.OpenFeatureClass(baseName);
     if (existing->CanDelete()) {
@@ -356,7 +358,7 @@ void frmIdentifyTermini::OfferToDeleteExisting(host::FeatureWorkspace& workspace
       existing.reset();
       if (!ExistFileDir(txtOutput.Text())) forms::MsgBox("File Deleted...");
     } else {
-      forms::MsgBox("Unable to delete '" + baseName + "'..." + kCrLf +
+      forms::MsgBox("Unable to delete '" + baseName + "'..." + kIdentifyTerminiCrLf +
                     "Please delete this file manually before attempting to create a new shapefile with this name.");
     }
   }
@@ -384,7 +386,7 @@ void frmIdentifyTermini::cmdGetWorkspace_Click() {
     }
     CheckEnable();
   } catch (...) {
-    HandleProcedureError(true, "cmdGetWorkspace_Click", kSource);
+    HandleProcedureError(true, "cmdGetWorkspace_Click", kIdentifyTerminiSource);
   }
 }
 
@@ -392,7 +394,7 @@ void frmIdentifyTermini::cmdManual_Click() {
   try {
     OpenUserManual();
   } catch (...) {
-    HandleProcedureError(true, "cmdManual_Click", kSource);
+    HandleProcedureError(true, "cmdManual_Click", kIdentifyTerminiSource);
   }
 }
 
@@ -402,7 +404,7 @@ void frmIdentifyTermini::cmdCancel_Click() {
     Extension().SetfrmTerminiResponse(nullptr);
     forms::Unload(*this);
   } catch (...) {
-    HandleProcedureError(true, "cmdCancel_Click", kSource);
+    HandleProcedureError(true, "cmdCancel_Click", kIdentifyTerminiSource);
   }
 }
 
@@ -416,7 +418,7 @@ void frmIdentifyTermini::Form_Unload(int& cancel) {
     blockNames_.clear();
     context_ = ToolContext{};
   } catch (...) {
-    HandleProcedureError(true, "Form_Unload", kSource);
+    HandleProcedureError(true, "Form_Unload", kIdentifyTerminiSource);
   }
 }
 

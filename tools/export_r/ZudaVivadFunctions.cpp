@@ -22,7 +22,7 @@
 namespace quarnel {
 namespace {
 
-constexpr const char* kFile = "ZudaVivadFunctions";
+constexpr const char* kZudaVivadFunctionsFile = "ZudaVivadFunctions";
 const char* const kFailed = "Export Data to R Function failed...";
 
 std::string OutputFolder(const ExportRequest& request) {
@@ -90,7 +90,7 @@ std::string ExportRastersToTable(const ToolContext& context, const ExportRequest
   } catch (const ExportStopped&) {
     result = progress->Stopped();
   } catch (...) {
-    HandleProcedureError(true, "ExportRastersToTable", kFile);
+    HandleProcedureError(true, "ExportRastersToTable", kZudaVivadFunctionsFile);
     result = kFailed;
     if (progress) progress->Failed();
   }
@@ -99,12 +99,12 @@ std::string ExportRastersToTable(const ToolContext& context, const ExportRequest
   try {
     if (tables) tables->CloseAll();
   } catch (...) {
-    HandleProcedureError(true, "ExportRastersToTable", kFile);
+    HandleProcedureError(true, "ExportRastersToTable", kZudaVivadFunctionsFile);
   }
   try {
     if (temporaries) temporaries->RemoveAll();
   } catch (...) {
-    HandleProcedureError(true, "ExportRastersToTable", kFile);
+    HandleProcedureError(true, "ExportRastersToTable", kZudaVivadFunctionsFile);
   }
   if (progress) KeepMeterOpen(progress->Meter());
   return result;

@@ -22,8 +22,8 @@
 namespace quarnel {
 namespace {
 
-constexpr const char* kSource = "...Form = frmRasterExportLayerID";
-constexpr const char* kCrLf = "\r\n";
+constexpr const char* kRasterExportLayerIDSource = "...Form = frmRasterExportLayerID";
+constexpr const char* kRasterExportLayerIDCrLf = "\r\n";
 
 void CenteredLabel(forms::Label& label, const char* caption) {
   label.Design().Caption = caption;
@@ -93,7 +93,7 @@ frmRasterExportLayerID::frmRasterExportLayerID()
   txtMessage.Design().MultiLine = true;
   txtMessage.Design().ScrollBars = 2;
   txtMessage.Design().Locked = true;
-  txtMessage.Design().Text = std::string("Instructions") + kCrLf;
+  txtMessage.Design().Text = std::string("Instructions") + kRasterExportLayerIDCrLf;
   Place(imgBackTop, 0, 1005, 5250, 4050, 30);
   imgBackTop.Design().BorderStyle = 1;
   Place(lblLayer, 1590, 1095, 2070, 195, 31);
@@ -219,8 +219,9 @@ void frmRasterExportLayerID::ArcApplication(const ToolContext& context) {
     chkClipData.SetValue(ext.RasterExportClip() ? 1 : 0);
     chkAddCombined.SetValue(ext.RasterExportAddCombined() ? 1 : 0);
 
-    txtMessage.SetText(std::string(kInstructions) + kCrLf + " " + kCrLf + kInstructions2 + kCrLf + " " + kCrLf +
-                       kInstructions3 + kCrLf);
+    txtMessage.SetText(std::string(kInstructions) + kRasterExportLayerIDCrLf + " " + kRasterExportLayerIDCrLf +
+                       kInstructions2 + kRasterExportLayerIDCrLf + " " + kRasterExportLayerIDCrLf + kInstructions3 +
+                       kRasterExportLayerIDCrLf);
 
     std::string folder = ext.Folder_Export_Location();
     if (folder.empty() || !ExistFileDir(folder)) folder = GetFullFileString(TempPathLocation());
@@ -234,7 +235,7 @@ void frmRasterExportLayerID::ArcApplication(const ToolContext& context) {
     ext.SetfrmRasterExportLayerIDReturn(nullptr);
     CheckEnable();
   } catch (...) {
-    HandleProcedureError(true, "ArcApplication", kSource);
+    HandleProcedureError(true, "ArcApplication", kRasterExportLayerIDSource);
   }
 }
 
@@ -256,7 +257,7 @@ void frmRasterExportLayerID::cbxTemplate_Click() {
     }
     CheckEnable();
   } catch (...) {
-    HandleProcedureError(true, "cbxTemplate_Click", kSource);
+    HandleProcedureError(true, "cbxTemplate_Click", kRasterExportLayerIDSource);
   }
 }
 
@@ -264,7 +265,7 @@ void frmRasterExportLayerID::lbxLayers_Click() {
   try {
     CheckEnable();
   } catch (...) {
-    HandleProcedureError(true, "lbxLayers_Click", kSource);
+    HandleProcedureError(true, "lbxLayers_Click", kRasterExportLayerIDSource);
   }
 }
 
@@ -272,7 +273,7 @@ void frmRasterExportLayerID::CheckEnableHandler(const char* procedure) {
   try {
     CheckEnable();
   } catch (...) {
-    HandleProcedureError(true, procedure, kSource);
+    HandleProcedureError(true, procedure, kRasterExportLayerIDSource);
   }
 }
 
@@ -292,7 +293,7 @@ void frmRasterExportLayerID::CheckEnable() {
     cmdDelete.SetEnabled(lbxFeatureClasses.SelCount() == 1);
     cmdClearAll.SetEnabled(lbxFeatureClasses.ListCount() > 0);
   } catch (...) {
-    HandleProcedureError(false, "CheckEnable", kSource);
+    HandleProcedureError(false, "CheckEnable", kRasterExportLayerIDSource);
   }
 }
 
@@ -317,7 +318,7 @@ void frmRasterExportLayerID::Form_Load() {
     anchors_->SetForm(this);
     CheckEnable();
   } catch (...) {
-    HandleProcedureError(true, "Form_Load", kSource);
+    HandleProcedureError(true, "Form_Load", kRasterExportLayerIDSource);
   }
 }
 
@@ -336,7 +337,7 @@ void frmRasterExportLayerID::Form_Unload(int& cancel) {
     pTemplateNames.clear();
     context_ = ToolContext{};
   } catch (...) {
-    HandleProcedureError(true, "Form_Unload", kSource);
+    HandleProcedureError(true, "Form_Unload", kRasterExportLayerIDSource);
   }
 }
 

@@ -17,8 +17,8 @@
 namespace quarnel {
 namespace {
 
-constexpr const char* kSource = "...Form = frmRasterExportLayerID";
-constexpr const char* kCrLf = "\r\n";
+constexpr const char* kRasterExportLayerIDOKSource = "...Form = frmRasterExportLayerID";
+constexpr const char* kRasterExportLayerIDOKCrLf = "\r\n";
 
 // A spatial reference is known when there is one and it is not of the
 // unknown kind; a dataset that has none at all counts as unknown.
@@ -27,17 +27,19 @@ bool IsKnown(const std::shared_ptr<host::SpatialReference>& sr) {
 }
 
 struct ReferenceSurvey {
-  std::string known = std::string("The following selected datasets have known spatial references:") + kCrLf;
-  std::string unknown = std::string("The following selected datasets do not have known spatial references:") + kCrLf;
+  std::string known =
+      std::string("The following selected datasets have known spatial references:") + kRasterExportLayerIDOKCrLf;
+  std::string unknown =
+      std::string("The following selected datasets do not have known spatial references:") + kRasterExportLayerIDOKCrLf;
   bool noneKnown = true;
   bool someUnknown = false;
 
   void Examine(const std::string& name, const std::shared_ptr<host::SpatialReference>& sr) {
     if (IsKnown(sr)) {
-      known += "  --> " + name + "   [" + sr->Name() + "]" + kCrLf;
+      known += "  --> " + name + "   [" + sr->Name() + "]" + kRasterExportLayerIDOKCrLf;
       noneKnown = false;
     } else {
-      unknown += "  --> " + name + kCrLf;
+      unknown += "  --> " + name + kRasterExportLayerIDOKCrLf;
       someUnknown = true;
     }
   }
@@ -83,7 +85,8 @@ void frmRasterExportLayerID::cmdOK_Click() {
     // A text naming a file is no folder either: the same notice, not an
     // error report.
     if (!os::IsDirectory(folder)) {
-      forms::MsgBox("Unable to open workspace folder:" + std::string(kCrLf) + folder + " is not a valid folder...",
+      forms::MsgBox("Unable to open workspace folder:" + std::string(kRasterExportLayerIDOKCrLf) + folder +
+                        " is not a valid folder...",
                     forms::vbOKOnly, "Failed to Open Workspace:");
       txtOutput.SetFocus();
       txtOutput.SetBackColor(forms::vbYellow);
@@ -98,18 +101,22 @@ void frmRasterExportLayerID::cmdOK_Click() {
     auto templateReference = request.TemplateBand->SpatialReference();
     if (!IsKnown(templateReference)) {
       if (!survey.noneKnown) {
-        forms::MsgBox("Problem with Template Raster '" + request.TemplateLabel + "':" + kCrLf +
-                          "  --> Unknown Spatial Reference..." + kCrLf + kCrLf +
-                          "This function requires that either the Template Raster have a spatial reference," + kCrLf +
-                          "or that all selected datasets have no spatial reference." + kCrLf + kCrLf + survey.known,
+        forms::MsgBox("Problem with Template Raster '" + request.TemplateLabel + "':" + kRasterExportLayerIDOKCrLf +
+                          "  --> Unknown Spatial Reference..." + kRasterExportLayerIDOKCrLf +
+                          kRasterExportLayerIDOKCrLf +
+                          "This function requires that either the Template Raster have a spatial reference," +
+                          kRasterExportLayerIDOKCrLf + "or that all selected datasets have no spatial reference." +
+                          kRasterExportLayerIDOKCrLf + kRasterExportLayerIDOKCrLf + survey.known,
                       forms::vbOKOnly, "Problem - Unable to Continue:");
         return;
       }
     } else if (survey.someUnknown) {
       const int answer = forms::MsgBox(
-          std::string("Potential Problem:  Please click 'YES' to continue or 'NO' to return to dialog...") + kCrLf +
-              kCrLf + "Your template raster has the following spatial reference:" + kCrLf + "  --> " +
-              templateReference->Name() + kCrLf + kCrLf + survey.unknown + kCrLf +
+          std::string("Potential Problem:  Please click 'YES' to continue or 'NO' to return to dialog...") +
+              kRasterExportLayerIDOKCrLf + kRasterExportLayerIDOKCrLf +
+              "Your template raster has the following spatial reference:" + kRasterExportLayerIDOKCrLf + "  --> " +
+              templateReference->Name() + kRasterExportLayerIDOKCrLf + kRasterExportLayerIDOKCrLf + survey.unknown +
+              kRasterExportLayerIDOKCrLf +
               "Should this function assume the datasets above have the same spatial reference as the template?",
           forms::vbYesNo, "Potential Problem:");
       if (answer != forms::vbYes) return;
@@ -125,7 +132,7 @@ void frmRasterExportLayerID::cmdOK_Click() {
     ext.SetfrmRasterExportLayerIDReturn(std::make_shared<ExportRequest>(request));
     forms::Unload(*this);
   } catch (...) {
-    HandleProcedureError(true, "cmdOK_Click", kSource);
+    HandleProcedureError(true, "cmdOK_Click", kRasterExportLayerIDOKSource);
   }
 }
 

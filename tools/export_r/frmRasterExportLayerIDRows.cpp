@@ -19,7 +19,7 @@
 namespace quarnel {
 namespace {
 
-constexpr const char* kSource = "...Form = frmRasterExportLayerID";
+constexpr const char* kRasterExportLayerIDRowsSource = "...Form = frmRasterExportLayerID";
 constexpr int32_t kNumericAndObjectIdFields = 10;
 
 std::string WithSeparator(std::string folder) {
@@ -63,7 +63,7 @@ void frmRasterExportLayerID::cmdAdd_Click() {
     FillFeatureClassListbox();
     CheckEnable();
   } catch (...) {
-    HandleProcedureError(true, "cmdAdd_Click", kSource);
+    HandleProcedureError(true, "cmdAdd_Click", kRasterExportLayerIDRowsSource);
   }
 }
 
@@ -77,7 +77,7 @@ void frmRasterExportLayerID::FillFeatureClassListbox() {
     }
     lbxLayers.SetListIndex(-1);
   } catch (...) {
-    HandleProcedureError(false, "FillFeatureClassListbox", kSource);
+    HandleProcedureError(false, "FillFeatureClassListbox", kRasterExportLayerIDRowsSource);
   }
 }
 
@@ -91,7 +91,7 @@ void frmRasterExportLayerID::cmdDelete_Click() {
     FillFeatureClassListbox();
     CheckEnable();
   } catch (...) {
-    HandleProcedureError(true, "cmdDelete_Click", kSource);
+    HandleProcedureError(true, "cmdDelete_Click", kRasterExportLayerIDRowsSource);
   }
 }
 
@@ -101,7 +101,7 @@ void frmRasterExportLayerID::cmdClearAll_Click() {
     FillFeatureClassListbox();
     CheckEnable();
   } catch (...) {
-    HandleProcedureError(true, "cmdClearAll_Click", kSource);
+    HandleProcedureError(true, "cmdClearAll_Click", kRasterExportLayerIDRowsSource);
   }
 }
 
@@ -121,7 +121,7 @@ void frmRasterExportLayerID::cmdGetWorkspace_Click() {
     }
     CheckEnable();
   } catch (...) {
-    HandleProcedureError(true, "cmdGetWorkspace_Click", kSource);
+    HandleProcedureError(true, "cmdGetWorkspace_Click", kRasterExportLayerIDRowsSource);
   }
 }
 
@@ -129,7 +129,7 @@ void frmRasterExportLayerID::cmdManual_Click() {
   try {
     OpenUserManual();
   } catch (...) {
-    HandleProcedureError(true, "cmdManual_Click", kSource);
+    HandleProcedureError(true, "cmdManual_Click", kRasterExportLayerIDRowsSource);
   }
 }
 
@@ -141,7 +141,7 @@ void frmRasterExportLayerID::cmdCancel_Click() {
     pReturnArray.reset();
     forms::Unload(*this);
   } catch (...) {
-    HandleProcedureError(true, "cmdCancel_Click", kSource);
+    HandleProcedureError(true, "cmdCancel_Click", kRasterExportLayerIDRowsSource);
   }
 }
 

@@ -10,7 +10,7 @@
 namespace quarnel {
 namespace {
 
-constexpr const char* kCrLf = "\r\n";
+constexpr const char* kRResultFileCrLf = "\r\n";
 
 const char* const kCoordinateCount = "Number of coordinate values in row is different than number of variables...";
 const char* const kNonNumericCoordinates = "Non-numeric centroid coordinates...";
@@ -19,23 +19,23 @@ const char* const kNonNumericBinWidths = "Non-numeric Bin Width values...";
 const char* const kStatisticCount = "Number of statistic values in row is different than number of variables...";
 
 std::string BinWidthRows(const char* heading, const char* should) {
-  return std::string(heading) + kCrLf + "There " + should +
+  return std::string(heading) + kRResultFileCrLf + "There " + should +
          " a single row of data following the variable names.  Each Bin Width value "
          "in this row should correspond to one of the variables.";
 }
 
 std::string ParamsRows() {
-  return std::string("Too Many Rows of Data!") + kCrLf +
+  return std::string("Too Many Rows of Data!") + kRResultFileCrLf +
          "There should be exactly two rows of data following the variable names.  The first row should contain "
          "the Means and the second should contain the Standard Deviations corresponding to each variable.";
 }
 
 std::string VariableProblem(const std::string& name, const std::string& what, const std::string& field) {
-  return "Problem with Variable " + name + ":" + kCrLf + "  --> " + what + " [value = " + field + "]...";
+  return "Problem with Variable " + name + ":" + kRResultFileCrLf + "  --> " + what + " [value = " + field + "]...";
 }
 
 std::string NoNames(RFileKind kind) {
-  return std::string("No Variable Names!") + kCrLf +
+  return std::string("No Variable Names!") + kRResultFileCrLf +
          (kind == RFileKind::Params
               ? "The first line of the file should hold one field for the row names, followed by the variable names."
               : "The first line of the file should hold the variable names.");
@@ -43,9 +43,9 @@ std::string NoNames(RFileKind kind) {
 
 std::string NoRows(RFileKind kind) {
   if (kind == RFileKind::Centroids)
-    return std::string("No Centroid Data!") + kCrLf +
+    return std::string("No Centroid Data!") + kRResultFileCrLf +
            "There should be one row of coordinates following the variable names for each cluster centroid.";
-  return std::string("No Evaluation Points Data!") + kCrLf +
+  return std::string("No Evaluation Points Data!") + kRResultFileCrLf +
          "There should be one row of values following the variable names for each evaluation point.";
 }
 
@@ -172,7 +172,8 @@ std::vector<std::string> SplitRLine(std::string_view line) {
 RFileLoad ReadRResultLines(RFileKind kind, const std::vector<std::string>& lines, const std::string& path,
                            const std::string& fileName) {
   if (lines.empty())
-    return Failed(std::string("Empty File!") + kCrLf + "The first line of the file should hold the variable names.");
+    return Failed(std::string("Empty File!") + kRResultFileCrLf +
+                  "The first line of the file should hold the variable names.");
   auto record = std::make_shared<StatsFileRecord>();
   record->Names = SplitRLine(WithoutTrailingComma(lines.front()));
   if (kind == RFileKind::Params && !record->Names.empty()) record->Names.erase(record->Names.begin());
@@ -188,7 +189,7 @@ RFileLoad ReadRResultLines(RFileKind kind, const std::vector<std::string>& lines
       // With one centroid no cell has a second membership, so its confusion
       // index cannot be formed anywhere.
       if (failure.empty() && kind == RFileKind::Centroids && record->Values.size() < 2)
-        failure = std::string("Only One Centroid!") + kCrLf +
+        failure = std::string("Only One Centroid!") + kRResultFileCrLf +
                   "The classification needs at least two cluster centroids, one row of coordinates for each.";
       break;
     case RFileKind::BinWidths:
@@ -212,7 +213,7 @@ RFileLoad ReadRResultFile(RFileKind kind, const std::string& path, const std::st
   try {
     lines = os::ReadTextLines(path);
   } catch (const os::Error&) {
-    return Failed(std::string("Unable to Read File!") + kCrLf + "The file '" + path +
+    return Failed(std::string("Unable to Read File!") + kRResultFileCrLf + "The file '" + path +
                   "' cannot be opened.  It may not exist, or another program may hold it.");
   }
   return ReadRResultLines(kind, lines, path, fileName);

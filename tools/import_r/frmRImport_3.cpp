@@ -22,7 +22,7 @@
 namespace quarnel {
 namespace {
 
-constexpr const char* kSource = "frmRImport_3";
+constexpr const char* kRImport3Source = "frmRImport_3";
 constexpr const char* kPlaceholder = "Select Layer from List Below...";
 constexpr int32_t kButtonHeight = 345;
 constexpr int32_t kTenRowFrameHeight = 11505;
@@ -74,7 +74,7 @@ frmRImport_3::VariableRow::VariableRow(forms::Form* form, int32_t k)
 }
 
 frmRImport_3::frmRImport_3()
-    : ImportStepDialog("frmRImport_3", kSource),
+    : ImportStepDialog("frmRImport_3", kRImport3Source),
       lblStart(this, "lblStart"),
       imgBack(this, "imgBack"),
       cmdBack(this, "cmdBack"),
@@ -118,13 +118,13 @@ void frmRImport_3::ArcApplication(const ToolContext& context) {
     const auto files = Extension().frmImportStep2Return();
     for (RFileKind kind : kRFileKinds)
       if (!files || !files->File(kind))
-        RaiseError(91, "Step 2 has stored no R result files", std::string("Quarnel.") + kSource);
+        RaiseError(91, "Step 2 has stored no R result files", std::string("Quarnel.") + kRImport3Source);
     const auto& centroids = files->Centroids->Names;
     const int32_t n = static_cast<int32_t>(centroids.size());
     for (RFileKind kind : kRFileKinds)
       if (files->File(kind)->Names.size() < centroids.size())
         RaiseError(9, "An R result file names fewer variables than the Centroids file",
-                   std::string("Quarnel.") + kSource);
+                   std::string("Quarnel.") + kRImport3Source);
     pVariableLabels.assign(1, "");
     for (int32_t v = 0; v < n; ++v) {
       pVariableLabels.push_back(VariableLabel(centroids[v], files->BinWidths->Names[v], files->Params->Names[v],
@@ -247,7 +247,7 @@ void frmRImport_3::CheckEnable() {
     // Variables beyond the rows would go on without a layer.
     cmdOK.SetEnabled(entries && fields && lngVariableCount <= kVariableRows);
   } catch (...) {
-    HandleProcedureError(false, "CheckEnable", kSource);
+    HandleProcedureError(false, "CheckEnable", kRImport3Source);
   }
 }
 
@@ -262,7 +262,7 @@ void frmRImport_3::PrefillDialog() {
       if (host::TryQuery<host::FeatureLayer>(record.Layer)) row.cbxFields.SetListIndex(record.FieldIndex);
     }
   } catch (...) {
-    HandleProcedureError(false, "PrefillDialog", kSource);
+    HandleProcedureError(false, "PrefillDialog", kRImport3Source);
   }
 }
 

@@ -13,11 +13,11 @@
 
 namespace quarnel {
 namespace {
-constexpr const char* kCrLf = "\r\n";
+constexpr const char* kCreateDiversityRasterCrLf = "\r\n";
 
 std::string DiversityParameterLines(const DiversityRequest& request) {
   std::string r;
-  auto line = [&r](const std::string& text) { r += text + kCrLf; };
+  auto line = [&r](const std::string& text) { r += text + kCreateDiversityRasterCrLf; };
   line(" --> Input Raster Layer: " + request.LayerText);
   line(" --> Output Format: " + request.FormatName);
   line(" --> Circular Neighborhood Radius: " + std::to_string(request.Radius) + " cells...");

@@ -13,11 +13,11 @@
 
 namespace quarnel {
 namespace {
-constexpr const char* kCrLf = "\r\n";
+constexpr const char* kInvertRasterCrLf = "\r\n";
 
 std::string InvertParameterLines(const InvertRequest& request) {
   std::string r;
-  auto line = [&r](const std::string& text) { r += text + kCrLf; };
+  auto line = [&r](const std::string& text) { r += text + kInvertRasterCrLf; };
   line(" --> Input Raster Layer: " + request.LayerText);
   line(" --> Output Format: " + request.FormatName);
   line(" --> Filename: " + request.OutputName + request.FileExtension);

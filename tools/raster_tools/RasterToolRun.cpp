@@ -26,7 +26,7 @@
 namespace quarnel {
 namespace {
 constexpr const char* kSource = "Quarnel.Quarn_Functions";
-constexpr const char* kCrLf = "\r\n";
+constexpr const char* kRasterToolRunCrLf = "\r\n";
 // Output rows written at once.
 constexpr int32_t kBandRows = 64;
 // Input cells read at once by the helper thread, at most.
@@ -193,9 +193,9 @@ void RasterToolRun::RefreshMap() {
 }
 
 std::string RasterToolRun::Report(const std::string& title, const std::string& parameterLines) const {
-  const std::string rule = std::string(58, '-') + kCrLf;
+  const std::string rule = std::string(58, '-') + kRasterToolRunCrLf;
   const os::DateTime completed = os::Now();
-  return title + kCrLf + rule + "Analysis Parameters:" + kCrLf + parameterLines + rule +
+  return title + kRasterToolRunCrLf + rule + "Analysis Parameters:" + kRasterToolRunCrLf + parameterLines + rule +
          ReturnTimeElapsed(began_, completed);
 }
 

@@ -8,7 +8,7 @@
 
 namespace quarnel {
 namespace {
-const ClassRegistrar registrar("cmdInvert", [] { return std::make_shared<cmdInvert>(); });
+const ClassRegistrar invertRegistrar("cmdInvert", [] { return std::make_shared<cmdInvert>(); });
 }  // namespace
 
 void cmdInvert::OnClick() {

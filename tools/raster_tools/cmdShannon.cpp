@@ -8,7 +8,7 @@
 
 namespace quarnel {
 namespace {
-const ClassRegistrar registrar("cmdShannon", [] { return std::make_shared<cmdShannon>(); });
+const ClassRegistrar shannonRegistrar("cmdShannon", [] { return std::make_shared<cmdShannon>(); });
 }  // namespace
 
 void cmdShannon::OnClick() {

@@ -20,8 +20,8 @@
 namespace quarnel {
 namespace {
 
-constexpr const char* kSource = "frmDensityRaster";
-const std::string kCrLf = "\r\n";
+constexpr const char* kDensityRasterSource = "frmDensityRaster";
+const std::string kDensityRasterCrLf = "\r\n";
 
 // The radius box as a whole number; empty when the box is.
 std::optional<int32_t> RadiusOf(const std::string& text) {
@@ -32,7 +32,7 @@ std::optional<int32_t> RadiusOf(const std::string& text) {
 }  // namespace
 
 frmDensityRaster::frmDensityRaster()
-    : RasterToolDialogOf({"frmDensityRaster", " Density Raster Parameters:", kSource, "Density",
+    : RasterToolDialogOf({"frmDensityRaster", " Density Raster Parameters:", kDensityRasterSource, "Density",
                           "Specify Output Density Raster Dataset", "Density"},
                          &clsExtension::SetfrmDensityReturn),
       lblRasters(this, "lblRasters"),
@@ -119,7 +119,7 @@ void frmDensityRaster::ArcApplication(const ToolContext& context) {
         "value in the neighborhood and 1 means that all neighborhood cells have that value. Optionally you may "
         "choose to automatically exclude cells from the analysis if any NoData cells exist within their "
         "neighborhood." +
-        kCrLf);
+        kDensityRasterCrLf);
     txtCells.SetText(ext.DensNbrhoodSize() != 0 ? std::to_string(ext.DensNbrhoodSize()) : "5");
     chkNull.SetValue(0);
     FillOutputSection();
@@ -127,7 +127,7 @@ void frmDensityRaster::ArcApplication(const ToolContext& context) {
     ext.SetfrmDensityReturn(nullptr);
     ext.SetShouldContinue(false);
   } catch (...) {
-    HandleProcedureError(true, "ArcApplication", kSource);
+    HandleProcedureError(true, "ArcApplication", kDensityRasterSource);
   }
 }
 
@@ -149,7 +149,7 @@ void frmDensityRaster::lbxLayers_Click() {
     lbxFields.SetListIndex(-1);
     CheckEnable();
   } catch (...) {
-    HandleProcedureError(true, "lbxLayers_Click", kSource);
+    HandleProcedureError(true, "lbxLayers_Click", kDensityRasterSource);
   }
 }
 
@@ -179,7 +179,7 @@ void frmDensityRaster::lbxFields_Click() {
     cbxValue.SetListIndex(0);
     CheckEnable();
   } catch (...) {
-    HandleProcedureError(true, "lbxFields_Click", kSource);
+    HandleProcedureError(true, "lbxFields_Click", kDensityRasterSource);
   }
 }
 
@@ -188,7 +188,7 @@ void frmDensityRaster::CheckEnable() {
     cmdOK.SetEnabled(!txtOutput.Text().empty() && !cbxValue.Text().empty() && cbxValue.ListIndex() > 0 &&
                      lbxFields.ListIndex() >= 0 && lbxLayers.ListIndex() >= 0);
   } catch (...) {
-    HandleProcedureError(false, "CheckEnable", kSource);
+    HandleProcedureError(false, "CheckEnable", kDensityRasterSource);
   }
 }
 
@@ -199,12 +199,12 @@ void frmDensityRaster::cmdOK_Click() {
     const int32_t layerRow = lbxLayers.ListIndex();
     const int32_t fieldRow = lbxFields.ListIndex();
     if (layerRow < 0 || layerRow >= static_cast<int32_t>(BandList.size()) || fieldRow < 0)
-      RaiseError(9, "No band or field is selected", std::string("Quarnel.") + kSource);
+      RaiseError(9, "No band or field is selected", std::string("Quarnel.") + kDensityRasterSource);
     record->Band = BandList[layerRow];
     const std::string layerText = LayerTexts[layerRow];
     auto table = ReturnBandAttributeTable(record->Band);
     if (!table) {
-      forms::MsgBox("Unable to open attribute table for '" + layerText + "!" + kCrLf +
+      forms::MsgBox("Unable to open attribute table for '" + layerText + "!" + kDensityRasterCrLf +
                         "Please select a raster with an attribute table...",
                     forms::vbOKOnly, "Missing Raster Attribute Table:");
       return;
@@ -231,8 +231,9 @@ void frmDensityRaster::cmdOK_Click() {
 
     const auto radius = RadiusOf(txtCells.Text());
     if (!radius || *radius < 1) {
-      forms::MsgBox("Invalid Neighborhood Radius Value:" + kCrLf + "Neighborhood radius must be >= 1 raster cell...",
-                    forms::vbOKOnly, "Invalid Neighborhood Size:");
+      forms::MsgBox(
+          "Invalid Neighborhood Radius Value:" + kDensityRasterCrLf + "Neighborhood radius must be >= 1 raster cell...",
+          forms::vbOKOnly, "Invalid Neighborhood Size:");
       txtCells.SetFocus();
       return;
     }
@@ -243,7 +244,7 @@ void frmDensityRaster::cmdOK_Click() {
     ext.SetExcludeIfAnyNull(record->ExcludeIfAnyNull);
     Accept(*record, target);
   } catch (...) {
-    HandleProcedureError(true, "cmdOK_Click", kSource);
+    HandleProcedureError(true, "cmdOK_Click", kDensityRasterSource);
   }
 }
 

@@ -12,12 +12,12 @@
 
 namespace quarnel {
 namespace {
-constexpr const char* kSource = "...Form = frmInvertRaster";
-const std::string kCrLf = "\r\n";
+constexpr const char* kInvertFormSource = "...Form = frmInvertRaster";
+const std::string kInvertFormCrLf = "\r\n";
 }  // namespace
 
 frmInvertRaster::frmInvertRaster()
-    : RasterToolDialogOf({"frmInvertRaster", " Invert Raster Parameters:", kSource, "Invert",
+    : RasterToolDialogOf({"frmInvertRaster", " Invert Raster Parameters:", kInvertFormSource, "Invert",
                           "Specify Output Inverted Raster Dataset", "inverted"},
                          &clsExtension::SetfrmInvertReturn),
       lblLayer(this, "lblLayer"),
@@ -72,7 +72,7 @@ void frmInvertRaster::ArcApplication(const ToolContext& context) {
         "cells with 0-value will automatically be converted to 'NoData' because you cannot divide a value by 0.  "
         "Optionally you may add some constant value to all cells before inverting it to prevent this from "
         "happening." +
-        kCrLf);
+        kInvertFormCrLf);
     FillOutputSection();
     const double constant = ext.frmInvertAdd() == 0 ? 0.1 : ext.frmInvertAdd();
     chkAdd.SetValue(1);
@@ -81,7 +81,7 @@ void frmInvertRaster::ArcApplication(const ToolContext& context) {
     ext.SetfrmInvertReturn(nullptr);
     ext.SetShouldContinue(false);
   } catch (...) {
-    HandleProcedureError(true, "ArcApplication", kSource);
+    HandleProcedureError(true, "ArcApplication", kInvertFormSource);
   }
 }
 
@@ -98,7 +98,7 @@ void frmInvertRaster::CheckEnable() {
     }
     cmdOK.SetEnabled(addValuePresent && !txtOutput.Text().empty() && !cbxLayers.Text().empty());
   } catch (...) {
-    HandleProcedureError(false, "CheckEnable", kSource);
+    HandleProcedureError(false, "CheckEnable", kInvertFormSource);
   }
 }
 
@@ -108,7 +108,7 @@ void frmInvertRaster::cmdOK_Click() {
     auto record = NewRecord();
     const int32_t row = cbxLayers.ListIndex();
     if (row < 0 || row >= static_cast<int32_t>(BandList.size()))
-      RaiseError(9, "No raster layer is selected", std::string("Quarnel.") + kSource);
+      RaiseError(9, "No raster layer is selected", std::string("Quarnel.") + kInvertFormSource);
     record->Band = BandList[row];
 
     OutputTarget target;
@@ -123,8 +123,9 @@ void frmInvertRaster::cmdOK_Click() {
       // and neither is a value beyond what a double holds.
       const auto typed = txtAdd.Text().empty() ? std::nullopt : os::ParseNumber(txtAdd.Text());
       if (!typed || !std::isfinite(*typed)) {
-        forms::MsgBox("Problem:" + kCrLf + kCrLf + "Please enter a valid value to add to input raster, to avoid" +
-                          kCrLf + "'NoData' values when input cells are equal to Zero...",
+        forms::MsgBox("Problem:" + kInvertFormCrLf + kInvertFormCrLf +
+                          "Please enter a valid value to add to input raster, to avoid" + kInvertFormCrLf +
+                          "'NoData' values when input cells are equal to Zero...",
                       forms::vbOKOnly, "Invalid Value:");
         txtAdd.SetFocus();
         return;
@@ -138,7 +139,7 @@ void frmInvertRaster::cmdOK_Click() {
     if (!OfferToReplaceExisting(target, txtOutput)) return;
     Accept(*record, target);
   } catch (...) {
-    HandleProcedureError(true, "cmdOK_Click", kSource);
+    HandleProcedureError(true, "cmdOK_Click", kInvertFormSource);
   }
 }
 

@@ -9,12 +9,12 @@
 
 namespace quarnel {
 namespace {
-constexpr const char* kSource = "frmLayerID";
-const std::string kCrLf = "\r\n";
+constexpr const char* kLayerIDSource = "frmLayerID";
+const std::string kLayerIDCrLf = "\r\n";
 }  // namespace
 
 frmLayerID::frmLayerID()
-    : RasterToolDialogOf({"frmLayerID", " Shannon's Index Parameters:", kSource, "Shannon",
+    : RasterToolDialogOf({"frmLayerID", " Shannon's Index Parameters:", kLayerIDSource, "Shannon",
                           "Specify Output Shannon's Index Raster Dataset", "Shannon's Index"},
                          &clsExtension::SetfrmLayerIDReturn),
       lblLayer(this, "lblLayer"),
@@ -80,7 +80,7 @@ void frmLayerID::ArcApplication(const ToolContext& context) {
     chkNull.SetValue(ext.ExcludeIfAnyNull() ? 1 : 0);
     CheckEnable();
   } catch (...) {
-    HandleProcedureError(true, "ArcApplication", kSource);
+    HandleProcedureError(true, "ArcApplication", kLayerIDSource);
   }
 }
 
@@ -88,7 +88,7 @@ void frmLayerID::CheckEnable() {
   try {
     cmdOK.SetEnabled(!txtOutput.Text().empty() && !txtCells.Text().empty() && lbxLayers.ListIndex() >= 0);
   } catch (...) {
-    HandleProcedureError(false, "CheckEnable", kSource);
+    HandleProcedureError(false, "CheckEnable", kLayerIDSource);
   }
 }
 
@@ -98,13 +98,14 @@ void frmLayerID::cmdOK_Click() {
     auto record = NewRecord();
     const int32_t row = lbxLayers.ListIndex();
     if (row < 0 || row >= static_cast<int32_t>(BandList.size()))
-      RaiseError(9, "No raster layer is selected", std::string("Quarnel.") + kSource);
+      RaiseError(9, "No raster layer is selected", std::string("Quarnel.") + kLayerIDSource);
     record->Band = BandList[row];
     // A pasted text that is no whole number is an error of OK.
     const int32_t radius = txtCells.Text().empty() ? 0 : host::Variant(txtCells.Text()).ToInt32();
     if (radius < 1) {
-      forms::MsgBox("Invalid Neighborhood Radius Value:" + kCrLf + "Neighborhood radius must be >= 1 raster cell...",
-                    forms::vbOKOnly, "Invalid Neighborhood Size:");
+      forms::MsgBox(
+          "Invalid Neighborhood Radius Value:" + kLayerIDCrLf + "Neighborhood radius must be >= 1 raster cell...",
+          forms::vbOKOnly, "Invalid Neighborhood Size:");
       txtCells.SetFocus();
       return;
     }
@@ -121,7 +122,7 @@ void frmLayerID::cmdOK_Click() {
     ext.SetExcludeIfAnyNull(record->ExcludeIfAnyNull);
     Accept(*record, target);
   } catch (...) {
-    HandleProcedureError(true, "cmdOK_Click", kSource);
+    HandleProcedureError(true, "cmdOK_Click", kLayerIDSource);
   }
 }
 

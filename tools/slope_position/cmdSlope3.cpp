@@ -8,7 +8,7 @@
 
 namespace quarnel {
 namespace {
-const ClassRegistrar registrar("cmdSlope3", [] { return std::make_shared<cmdSlope3>(); });
+const ClassRegistrar slope3Registrar("cmdSlope3", [] { return std::make_shared<cmdSlope3>(); });
 }  // namespace
 
 void cmdSlope3::OnClick() {

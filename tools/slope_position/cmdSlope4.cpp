@@ -8,7 +8,7 @@
 
 namespace quarnel {
 namespace {
-const ClassRegistrar registrar("cmdSlope4", [] { return std::make_shared<cmdSlope4>(); });
+const ClassRegistrar slope4Registrar("cmdSlope4", [] { return std::make_shared<cmdSlope4>(); });
 }  // namespace
 
 void cmdSlope4::OnClick() {

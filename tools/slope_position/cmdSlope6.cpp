@@ -8,7 +8,7 @@
 
 namespace quarnel {
 namespace {
-const ClassRegistrar registrar("cmdSlope6", [] { return std::make_shared<cmdSlope6>(); });
+const ClassRegistrar slope6Registrar("cmdSlope6", [] { return std::make_shared<cmdSlope6>(); });
 }  // namespace
 
 void cmdSlope6::OnClick() {

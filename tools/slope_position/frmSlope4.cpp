@@ -9,7 +9,7 @@ namespace quarnel {
 namespace {
 
 // [A] red, [B] blue, [S] green.
-const std::vector<const char*> kLegendLines = {
+const std::vector<const char*> kSlope4LegendLines = {
     R"({\rtf1\ansi\ansicpg1252\deff0\deflang1033{\fonttbl{\f0\fswiss\fcharset0 Arial;}{\f1\fnil\fcharset0 MS Sans Serif;}})",
     R"({\colortbl ;\red255\green0\blue0;\red0\green0\blue255;\red0\green128\blue0;})",
     R"(\viewkind4\uc1\pard\b\f0\fs18 Class 1:  Canyons\b0 )",
@@ -33,7 +33,7 @@ SlopeDialogTraits Slope4Traits() {
   const auto defaults = Slope4Request{}.ClassNames;
   return {ClassFamily::Slope4,
           {defaults.begin(), defaults.end()},
-          kLegendLines,
+          kSlope4LegendLines,
           {defaults.begin(), defaults.end()},
           "This tool will create a 4-category Slope Classification raster based on the Topographic Position Index "
           "and the Slope of each cell.  Depending on your threshold values, low TPI values will be classified as "

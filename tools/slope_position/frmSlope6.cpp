@@ -9,7 +9,7 @@ namespace quarnel {
 namespace {
 
 // [A] red, [B] blue, [C] magenta, [S] green, [D] olive.
-const std::vector<const char*> kLegendLines = {
+const std::vector<const char*> kSlope6LegendLines = {
     R"({\rtf1\ansi\ansicpg1252\deff0\deflang1033{\fonttbl{\f0\fswiss\fcharset0 Arial;}{\f1\fnil\fcharset0 MS Sans Serif;}})",
     R"({\colortbl ;\red255\green0\blue0;\red0\green0\blue255;\red255\green0\blue255;\red0\green128\blue0;\red128\green128\blue0;})",
     R"(\viewkind4\uc1\pard\b\f0\fs18 Class 1:  Valleys\b0 )",
@@ -39,7 +39,7 @@ SlopeDialogTraits Slope6Traits() {
   const auto defaults = Slope6Request{}.ClassNames;
   return {ClassFamily::Slope6,
           {defaults.begin(), defaults.end()},
-          kLegendLines,
+          kSlope6LegendLines,
           {defaults.begin(), defaults.end()},
           "This tool will create a 6-category Slope Classification raster based on the Topographic Position Index "
           "and the Slope of each cell.  Depending on your threshold values, extreme low TPI values will be classified "

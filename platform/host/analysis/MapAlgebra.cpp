@@ -12,7 +12,7 @@
 namespace host {
 namespace {
 
-std::string Lower(std::string s) {
+std::string LowerName(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return s;
@@ -113,7 +113,7 @@ class Parser {
       const size_t close = text_.find(']', pos_ + 1);
       if (close == std::string::npos) Fail("Missing \"]\"");
       const std::string name = text_.substr(pos_ + 1, close - pos_ - 1);
-      auto it = bound_.find(Lower(name));
+      auto it = bound_.find(LowerName(name));
       if (it == bound_.end()) {
         pos_ = start;
         Fail("Unknown raster name \"" + name + "\"");
@@ -190,11 +190,12 @@ void Flatten(const Expr& e, std::vector<engine::NodePtr>& operands, std::vector<
 
 void MapAlgebra::BindRaster(const std::shared_ptr<Object>& geodataset, const std::string& name) {
   NodeOf(geodataset);  // refuses what is not a raster now
-  bound_[Lower(name)] = geodataset;
+  bound_[LowerName(name)] = geodataset;
 }
 
 void MapAlgebra::UnbindRaster(const std::string& name) {
-  if (bound_.erase(Lower(name)) == 0) throw Error(err::NotFound, ClassName(), "No raster is bound to \"" + name + "\"");
+  if (bound_.erase(LowerName(name)) == 0)
+    throw Error(err::NotFound, ClassName(), "No raster is bound to \"" + name + "\"");
 }
 
 std::shared_ptr<Raster> MapAlgebra::Execute(const std::string& expression) {

@@ -13,7 +13,7 @@ namespace host {
 
 namespace {
 
-const char* kClass = "DataSource";
+const char* kDataSourceClass = "DataSource";
 
 std::string KindText(WorkspaceKind kind) {
   switch (kind) {
@@ -85,7 +85,7 @@ std::shared_ptr<Workspace> OpenSourceWorkspace(const DataSource& source) {
   else if (source.workspaceKind == "PersonalGDB")
     factory = std::make_shared<PersonalGeodatabaseWorkspaceFactory>();
   else
-    throw Error(err::InvalidArgument, kClass, "Unknown workspace kind '" + source.workspaceKind + "'");
+    throw Error(err::InvalidArgument, kDataSourceClass, "Unknown workspace kind '" + source.workspaceKind + "'");
   return factory->OpenFromFile(source.workspace, 0);
 }
 
@@ -93,7 +93,7 @@ std::shared_ptr<RasterDataset> OpenRasterSource(const DataSource& source) {
   auto workspace = OpenSourceWorkspace(source);
   if (auto folder = TryQuery<RasterWorkspace>(workspace)) return folder->OpenRasterDataset(source.dataset);
   if (auto gdb = TryQuery<DatabaseRasterWorkspace>(workspace)) return gdb->OpenRasterDataset(source.dataset);
-  throw Error(err::CannotOpen, kClass, "Cannot open '" + source.workspace + "' as a raster workspace");
+  throw Error(err::CannotOpen, kDataSourceClass, "Cannot open '" + source.workspace + "' as a raster workspace");
 }
 
 std::shared_ptr<FeatureClass> OpenFeatureClassSource(const DataSource& source) {

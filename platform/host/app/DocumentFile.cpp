@@ -20,7 +20,7 @@ using nlohmann::json;
 
 namespace {
 
-const char* kClass = "MapDocument";
+const char* kDocumentClass = "MapDocument";
 const char* kFormat = "quarnel-map-document";
 // The top-level sections this reader reads; any other is kept unread.
 const std::set<std::string> kKnownSections = {"format",       "version",      "maps",
@@ -526,13 +526,13 @@ std::shared_ptr<Layer> MakeDocumentLayer(const std::string& kind, const std::str
     if (source) feature->CreateFromSource(*source, raiseOpenErrors);
     return feature;
   }
-  throw Error(err::InvalidArgument, kClass, "'" + kind + "' is not a kind of layer on data");
+  throw Error(err::InvalidArgument, kDocumentClass, "'" + kind + "' is not a kind of layer on data");
 }
 
 std::shared_ptr<MapDocument> ParseMapDocument(const std::string& text, const std::string& path,
                                               std::vector<std::string>* warnings) {
   auto failure = [&](const std::string& problem) {
-    return Error(err::CannotOpen, kClass, "Cannot open '" + path + "' as a map document: " + problem);
+    return Error(err::CannotOpen, kDocumentClass, "Cannot open '" + path + "' as a map document: " + problem);
   };
   if (text.size() > kMaxDocumentBytes) throw failure("the file is larger than 256 MiB");
   json root;
@@ -567,13 +567,15 @@ std::shared_ptr<MapDocument> ParseMapDocument(const std::string& text, const std
 std::shared_ptr<MapDocument> ReadMapDocument(const std::string& path, std::vector<std::string>* warnings) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec))
-    throw Error(err::CannotOpen, kClass, "Cannot open '" + path + "' as a map document: the file does not exist");
+    throw Error(err::CannotOpen, kDocumentClass,
+                "Cannot open '" + path + "' as a map document: the file does not exist");
   auto size = std::filesystem::file_size(path, ec);
   if (!ec && size > kMaxDocumentBytes)
-    throw Error(err::CannotOpen, kClass,
+    throw Error(err::CannotOpen, kDocumentClass,
                 "Cannot open '" + path + "' as a map document: the file is larger than 256 MiB");
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw Error(err::CannotOpen, kClass, "Cannot open '" + path + "' as a map document: it cannot be read");
+  if (!in)
+    throw Error(err::CannotOpen, kDocumentClass, "Cannot open '" + path + "' as a map document: it cannot be read");
   std::ostringstream buffer;
   buffer << in.rdbuf();
   return ParseMapDocument(buffer.str(), path, warnings);

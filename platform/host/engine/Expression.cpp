@@ -21,7 +21,7 @@ int32_t StepType(BinaryOp op, int32_t a, int32_t b) {
   return IsIntegerType(a) && IsIntegerType(b) ? pixel::Int32 : pixel::Float32;
 }
 
-double NoDataOf(int32_t type) { return type == pixel::Int32 ? kIntNoData : kFloatNoData; }
+double ExpressionNoDataOf(int32_t type) { return type == pixel::Int32 ? kIntNoData : kFloatNoData; }
 
 struct FusedStep {
   int32_t operand;
@@ -94,7 +94,7 @@ void ApplyValues(BinaryOp op, const StackValue& a, const StackValue& b, size_t m
 class ExpressionNode final : public Node {
  public:
   ExpressionNode(const GridSpec& grid, std::vector<NodePtr> operands, std::vector<FusedStep> program, size_t depth)
-      : Node(grid, program.back().type, NoDataOf(program.back().type), 0, std::move(operands)),
+      : Node(grid, program.back().type, ExpressionNoDataOf(program.back().type), 0, std::move(operands)),
         program_(std::move(program)),
         depth_(depth) {}
   const char* Kind() const override { return "Cellwise"; }

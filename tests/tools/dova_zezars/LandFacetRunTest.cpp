@@ -31,7 +31,7 @@ using nlohmann::json;
 
 const char* const kMeter = "frmKelProgressMeterBasic";
 
-std::string Step(int k) { return "frmRImport_" + std::to_string(k); }
+std::string ImportStep(int k) { return "frmRImport_" + std::to_string(k); }
 
 struct Table {
   const char* format;  // as the format list shows it; nullptr for no table
@@ -72,33 +72,33 @@ class LandFacetRun : public ::testing::Test {
   static json Wizard(const Table& table, const std::string& threshold, json after = json::array(),
                      const std::string& phi = "", const std::string& rFolder = R("")) {
     json a = json::array();
-    a.push_back(Act(Step(1), "pick", "lbxLayers") + json{{"text", "1]  classes"}});
-    a.push_back(Act(Step(1), "pick", "lbxFields") + json{{"text", "Name"}});
-    a.push_back(Act(Step(1), "pick", "cbxValue") + json{{"text", "Slopes"}});
+    a.push_back(Act(ImportStep(1), "pick", "lbxLayers") + json{{"text", "1]  classes"}});
+    a.push_back(Act(ImportStep(1), "pick", "lbxFields") + json{{"text", "Name"}});
+    a.push_back(Act(ImportStep(1), "pick", "cbxValue") + json{{"text", "Slopes"}});
     if (table.format) {
-      a.push_back(Act(Step(1), "check", "chkAddTable") + json{{"value", true}});
-      a.push_back(Act(Step(1), "pick", "cbxFormat2") + json{{"text", table.format}});
-      a.push_back(Act(Step(1), "set", "txtOutput2") + json{{"value", table.path}});
+      a.push_back(Act(ImportStep(1), "check", "chkAddTable") + json{{"value", true}});
+      a.push_back(Act(ImportStep(1), "pick", "cbxFormat2") + json{{"text", table.format}});
+      a.push_back(Act(ImportStep(1), "set", "txtOutput2") + json{{"value", table.path}});
     }
-    a.push_back(Act(Step(1), "press", "cmdOK"));
+    a.push_back(Act(ImportStep(1), "press", "cmdOK"));
     const char* buttons[] = {"cmdCentroids", "cmdBinWidth", "cmdParams", "cmdEvalPoints"};
     const char* files[] = {"Centroids", "BinWidths", "Params", "EvalPoints"};
     for (int i = 0; i < 4; ++i) {
-      a.push_back(Act(Step(2), "press", buttons[i]));
+      a.push_back(Act(ImportStep(2), "press", buttons[i]));
       a.push_back(json{{"do", "file"}, {"path", rFolder + "/" + files[i] + ".csv"}});
     }
-    a.push_back(Act(Step(2), "press", "cmdOK"));
-    a.push_back(Act(Step(3), "pick", "cbxLayers3") + json{{"text", "landsat [Band 2]......RASTER BAND"}});
-    a.push_back(Act(Step(3), "pick", "cbxFields4") + json{{"text", "clay"}});
-    a.push_back(Act(Step(3), "press", "cmdOK"));
+    a.push_back(Act(ImportStep(2), "press", "cmdOK"));
+    a.push_back(Act(ImportStep(3), "pick", "cbxLayers3") + json{{"text", "landsat [Band 2]......RASTER BAND"}});
+    a.push_back(Act(ImportStep(3), "pick", "cbxFields4") + json{{"text", "clay"}});
+    a.push_back(Act(ImportStep(3), "press", "cmdOK"));
     if (phi.empty()) {
-      a.push_back(Act(Step(4), "press", "cmdLoad"));
+      a.push_back(Act(ImportStep(4), "press", "cmdLoad"));
       a.push_back(json{{"do", "file"}, {"path", R("phi.txt")}});
     } else {
-      a.push_back(Act(Step(4), "set", "txt1") + json{{"value", phi}});
+      a.push_back(Act(ImportStep(4), "set", "txt1") + json{{"value", phi}});
     }
-    a.push_back(Act(Step(4), "set", "txt2") + json{{"value", threshold}});
-    a.push_back(Act(Step(4), "press", "cmdOK"));
+    a.push_back(Act(ImportStep(4), "set", "txt2") + json{{"value", threshold}});
+    a.push_back(Act(ImportStep(4), "press", "cmdOK"));
     if (after.empty()) after.push_back(Act("frmReportDialog", "press", "cmdOK"));
     for (const auto& x : after) a.push_back(x);
     return a;

@@ -30,10 +30,12 @@
 namespace quarnel {
 namespace {
 
-using Ring = std::vector<std::array<double, 2>>;
+using PolygonRing = std::vector<std::array<double, 2>>;
 constexpr double kX0 = 500000, kY0 = 4000080;
 
-Ring Rect(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}}; }
+PolygonRing Rect(double x0, double y0, double x1, double y1) {
+  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+}
 
 class TerminiDialog : public TerrainDialogSession {
  protected:
@@ -46,9 +48,9 @@ class TerminiDialog : public TerrainDialogSession {
     fixtures::WriteFloatTiff(dir_ / "gone.tif", spec, std::vector<float>(96, 9.0f));
     spec.bands = 3;
     fixtures::WriteFloatTiff(dir_ / "dem.tif", spec, std::vector<float>(288, 1.0f));
-    const Ring left = Rect(kX0, kY0 - 80, kX0 + 60, kY0), right = Rect(kX0 + 60, kY0 - 80, kX0 + 120, kY0);
+    const PolygonRing left = Rect(kX0, kY0 - 80, kX0 + 60, kY0), right = Rect(kX0 + 60, kY0 - 80, kX0 + 120, kY0);
     auto polygons = [&](const std::string& file, int count) {
-      std::vector<std::vector<Ring>> shapes;
+      std::vector<std::vector<PolygonRing>> shapes;
       std::vector<std::vector<fixtures::FieldValue>> rows;
       for (int i = 0; i < count; ++i) {
         shapes.push_back({i % 2 ? right : left});

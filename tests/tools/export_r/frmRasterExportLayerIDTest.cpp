@@ -30,7 +30,7 @@ namespace {
 using Dialog = frmRasterExportLayerID;
 const char* const kCrLf = "\r\n";
 
-const std::vector<std::vector<std::vector<std::array<double, 2>>>> kSquare = {
+const std::vector<std::vector<std::vector<std::array<double, 2>>>> kSquareShape = {
     {{{0, 0}, {0, -90}, {120, -90}, {120, 0}, {0, 0}}}};
 
 class frmRasterExportLayerIDTest : public ExportSession {
@@ -53,9 +53,9 @@ class frmRasterExportLayerIDTest : public ExportSession {
     fixtures::RasterSpec geographic = spec;
     geographic.epsg = 4326;
     fixtures::WriteFloatTiff(dir_ / "geo.tif", geographic, std::vector<float>(12, 5.0f));
-    fixtures::WritePolygonShapefile(dir_ / "soils.shp", kSquare, {{"clay", fixtures::FieldSpec::Real}}, {{0.5}});
-    fixtures::WritePolygonShapefile(dir_ / "bare_poly.shp", kSquare, {{"depth", fixtures::FieldSpec::Real}}, {{2.0}},
-                                    0);
+    fixtures::WritePolygonShapefile(dir_ / "soils.shp", kSquareShape, {{"clay", fixtures::FieldSpec::Real}}, {{0.5}});
+    fixtures::WritePolygonShapefile(dir_ / "bare_poly.shp", kSquareShape, {{"depth", fixtures::FieldSpec::Real}},
+                                    {{2.0}}, 0);
     os::CreateFolder(Out());
   }
 

@@ -14,7 +14,7 @@
 namespace quarnel {
 namespace {
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool HasText(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class Step2Test : public ImportWizardSession {
  protected:
@@ -60,14 +60,14 @@ TEST_F(Step2Test, OpensEmptyAndNextFollowsTheFourFiles) {
     EXPECT_EQ(d.rtbBinWidth.Text(), "No Bin Width Data Loaded...");
     EXPECT_EQ(d.rtbParams.Text(), "No Params Data Loaded...");
     EXPECT_EQ(d.rtbEvalPoints.Text(), "No Evaluation Points Data Loaded...");
-    EXPECT_TRUE(Has(d.txtInstructions.Text(), "The \"Params\" file contains the mean and standard deviation"));
+    EXPECT_TRUE(HasText(d.txtInstructions.Text(), "The \"Params\" file contains the mean and standard deviation"));
     EXPECT_EQ(Marks(d), "RRRR");
     EXPECT_FALSE(d.cmdOK.Enabled());
     driver_->ExpectFileDialog(File("Centroids.csv"));
     a.Press(d.cmdCentroids);
     EXPECT_EQ(Marks(d), "GRRR");
-    EXPECT_TRUE(Has(d.rtbCentroids.TextRTF(), "Filename = \\b0\\i Centroids.csv \\i0"));
-    EXPECT_TRUE(Has(d.rtbCentroids.Text(), "Centroid Count = 2"));
+    EXPECT_TRUE(HasText(d.rtbCentroids.TextRTF(), "Filename = \\b0\\i Centroids.csv \\i0"));
+    EXPECT_TRUE(HasText(d.rtbCentroids.Text(), "Centroid Count = 2"));
     EXPECT_EQ(extension_->frmImportStep2StatsFolder(), dir_.path() + "/");
     driver_->ExpectFileDialog(File("BinWidths.csv"));
     a.Press(d.cmdBinWidth);
@@ -130,13 +130,13 @@ TEST_F(Step2Test, ACancelledFileDialogChangesNothingAndAFailedLoadEmptiesOnlyIts
     a.Press(d.cmdParams);
     EXPECT_EQ(Marks(d), "GGRG");
     EXPECT_FALSE(d.cmdOK.Enabled());
-    EXPECT_TRUE(Has(d.rtbParams.Text(), "Problem Reading File:\r\n----------------\r\nToo Many Rows of Data!"));
+    EXPECT_TRUE(HasText(d.rtbParams.Text(), "Problem Reading File:\r\n----------------\r\nToo Many Rows of Data!"));
     EXPECT_FALSE(extension_->frmImportStep3Return());  // a new file drops step 3's choices
 
     driver_->ExpectFileDialog(File("Missing.csv"));
     a.Press(d.cmdCentroids);
     EXPECT_EQ(Marks(d), "RGRG");
-    EXPECT_TRUE(Has(d.rtbCentroids.Text(), "Unable to Read File!"));
+    EXPECT_TRUE(HasText(d.rtbCentroids.Text(), "Unable to Read File!"));
     EXPECT_TRUE(ErrorReports().empty());
     a.Press(d.cmdBack);
   });
@@ -164,7 +164,7 @@ TEST_F(Step2Test, BackStoresWhatIsLoadedAndTheNextShowingRestoresIt) {
   ShowStep<frmRImport_2>(*step_, [&](frmRImport_2& d, forms::Actions& a) {
     EXPECT_EQ(Marks(d), "RRRG");
     EXPECT_EQ(d.rtbCentroids.Text(), "No Centroids Data Loaded...");
-    EXPECT_TRUE(Has(d.rtbEvalPoints.Text(), "Bin Count = 3"));
+    EXPECT_TRUE(HasText(d.rtbEvalPoints.Text(), "Bin Count = 3"));
     EXPECT_FALSE(d.cmdOK.Enabled());
     a.Press(d.cmdCancel);
   });
@@ -217,13 +217,13 @@ TEST_F(Step2Test, TheCrossFileCheckAsksOrRefusesAndStoresNothingUntilItPasses) {
                               0),
                 0u)
           << message;
-      EXPECT_TRUE(Has(message, "\r\nParams: 2 variables\r\n  1] elev\r\n  2] slope\r\n\r\nEval Points: 3"));
-      EXPECT_TRUE(Has(message, "\r\n\r\nPlease select CSV files containing the same number of variables..."));
+      EXPECT_TRUE(HasText(message, "\r\nParams: 2 variables\r\n  1] elev\r\n  2] slope\r\n\r\nEval Points: 3"));
+      EXPECT_TRUE(HasText(message, "\r\n\r\nPlease select CSV files containing the same number of variables..."));
     } else {
       EXPECT_EQ(message.rfind("POTENTIAL PROBLEM:\r\n", 0), 0u) << message;
-      EXPECT_TRUE(Has(message, "Files contain different variable names...\r\n"));
-      EXPECT_TRUE(Has(message, "Params: 3 variables\r\n  1] elev\r\n  2] aspect\r\n  3] tpi\r\n"));
-      EXPECT_TRUE(Has(message, "Click 'OK' to continue with this analysis, or 'CANCEL' to stop"));
+      EXPECT_TRUE(HasText(message, "Files contain different variable names...\r\n"));
+      EXPECT_TRUE(HasText(message, "Params: 3 variables\r\n  1] elev\r\n  2] aspect\r\n  3] tpi\r\n"));
+      EXPECT_TRUE(HasText(message, "Click 'OK' to continue with this analysis, or 'CANCEL' to stop"));
     }
   }
   // The OK-only box of a count mismatch has no Cancel button to press.

@@ -21,7 +21,7 @@ namespace {
 
 using namespace statistics_data;
 
-size_t Count(const std::string& text, const std::string& what) {
+size_t CountOccurrences(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
@@ -100,8 +100,9 @@ TEST_F(StatisticsRun, AStopAtEachMainStepEndsWithThatStepsNote) {
     c.category ? CategorySource("Water") : PointSource();
     Variables(true);
     SaveAll();
-    driver_->OnPump([&] { return meter_ && Count(meter_->txtDetails.Text(), " --> ") >= static_cast<size_t>(c.step); },
-                    [&](forms::Actions& act) { act.Press(meter_->cmdStop); });
+    driver_->OnPump(
+        [&] { return meter_ && CountOccurrences(meter_->txtDetails.Text(), " --> ") >= static_cast<size_t>(c.step); },
+        [&](forms::Actions& act) { act.Press(meter_->cmdStop); });
     const std::string report = Run();
     const std::string note = "NOTE:  Exited Function Prematurely at Step " + std::to_string(c.step) + "\r\n";
     EXPECT_NE(report.find(note), std::string::npos) << report;

@@ -23,7 +23,7 @@ namespace {
 
 using namespace statistics_data;
 
-std::vector<std::string> Rows(forms::ListBox& list) {
+std::vector<std::string> ListRows(forms::ListBox& list) {
   std::vector<std::string> rows;
   for (int32_t i = 0; i < list.ListCount(); ++i) rows.push_back(list.List(i));
   return rows;
@@ -57,7 +57,7 @@ class VariablesStep : public MahalSession {
 TEST_F(VariablesStep, ListsEveryBandAndMovesVariablesBetweenTheLists) {
   Show(kStatisticsWizard, [&](frmGridLayersBasic& s, forms::Actions& act) {
     EXPECT_EQ(s.Caption(), "Matrix Variables [Step 2 of 3]:");
-    EXPECT_EQ(Rows(s.lbxSingleBandLayers),
+    EXPECT_EQ(ListRows(s.lbxSingleBandLayers),
               (std::vector<std::string>{"1] a", "2] multi -- [Band 1]", "3] multi -- [Band 2]", "4] multi -- [Band 3]",
                                         "5] geo", "6] land"}));
     EXPECT_FALSE(s.cmdAdd.Enabled());
@@ -67,20 +67,20 @@ TEST_F(VariablesStep, ListsEveryBandAndMovesVariablesBetweenTheLists) {
     act.Select(s.lbxSingleBandLayers, 4, true);
     act.Select(s.lbxSingleBandLayers, 4, false);
     act.Press(s.cmdAdd);
-    EXPECT_EQ(Rows(s.lbxSelected), (std::vector<std::string>{"1] RASTER: a", "2] RASTER: multi -- [Band 2]"}));
-    EXPECT_EQ(Rows(s.lbxSingleBandLayers),
+    EXPECT_EQ(ListRows(s.lbxSelected), (std::vector<std::string>{"1] RASTER: a", "2] RASTER: multi -- [Band 2]"}));
+    EXPECT_EQ(ListRows(s.lbxSingleBandLayers),
               (std::vector<std::string>{"1] multi -- [Band 1]", "2] multi -- [Band 3]", "3] geo", "4] land"}));
 
     act.SelectTab(s.TabStrip1, 2);
     EXPECT_FALSE(s.lbxSingleBandLayers.Visible());
-    EXPECT_EQ(Rows(s.lbxPolygonThemes), (std::vector<std::string>{"1] soils", "2] soils_geo"}));
+    EXPECT_EQ(ListRows(s.lbxPolygonThemes), (std::vector<std::string>{"1] soils", "2] soils_geo"}));
     act.Pick(s.lbxPolygonThemes, 1);
     act.Pick(s.lbxPolygonThemes, 0);
-    EXPECT_EQ(Rows(s.lbxFields), (std::vector<std::string>{"ID", "CLAY"}));
+    EXPECT_EQ(ListRows(s.lbxFields), (std::vector<std::string>{"ID", "CLAY"}));
     EXPECT_FALSE(s.cmdAdd.Enabled());
     act.Pick(s.lbxFields, 1);
     act.Press(s.cmdAdd);
-    EXPECT_EQ(Rows(s.lbxPolygonThemes), std::vector<std::string>{"1] soils_geo"});
+    EXPECT_EQ(ListRows(s.lbxPolygonThemes), std::vector<std::string>{"1] soils_geo"});
     EXPECT_EQ(s.lbxSelected.List(2), "3] POLYGON: soils  [Field = CLAY]");
     const auto& soils = *s.SelectedVariables()[2];
     EXPECT_EQ(soils.Kind, "Polygon");
@@ -92,8 +92,8 @@ TEST_F(VariablesStep, ListsEveryBandAndMovesVariablesBetweenTheLists) {
     act.Pick(s.lbxSelected, 1);
     act.Press(s.cmdRemove);
     act.SelectTab(s.TabStrip1, 1);
-    EXPECT_EQ(Rows(s.lbxSingleBandLayers)[1], "2] multi -- [Band 2]");
-    EXPECT_EQ(Rows(s.lbxSelected), (std::vector<std::string>{"1] RASTER: a", "2] POLYGON: soils  [Field = CLAY]"}));
+    EXPECT_EQ(ListRows(s.lbxSingleBandLayers)[1], "2] multi -- [Band 2]");
+    EXPECT_EQ(ListRows(s.lbxSelected), (std::vector<std::string>{"1] RASTER: a", "2] POLYGON: soils  [Field = CLAY]"}));
     EXPECT_TRUE(s.cmdOK.Enabled());
     act.Press(s.cmdCancel);
   });

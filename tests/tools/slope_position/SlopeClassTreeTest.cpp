@@ -20,7 +20,7 @@
 namespace quarnel {
 namespace {
 
-constexpr float kNoData = std::numeric_limits<float>::quiet_NaN();
+constexpr float kNanNoData = std::numeric_limits<float>::quiet_NaN();
 float Below(float v) { return std::nextafter(v, -std::numeric_limits<float>::infinity()); }
 float Above(float v) { return std::nextafter(v, std::numeric_limits<float>::infinity()); }
 
@@ -58,7 +58,7 @@ std::vector<TreeCase> Cases() {
         {b, 0, 2},
         {Above(b), 0, 3},
         {100.0f, 0, 3},
-        {kNoData, 0, 0}}},
+        {kNanNoData, 0, 0}}},
       {"3 classes, thresholds out of order: no class 2",
        3,
        Splits({b, a}, 0.0),
@@ -76,7 +76,7 @@ std::vector<TreeCase> Cases() {
         {b, Above(s), 3},
         {Above(b), 0, 4},
         {Above(b), 80, 4},
-        {kNoData, 0, 0}}},
+        {kNanNoData, 0, 0}}},
       {"6 classes",
        6,
        Splits({a, b, c, d}, s),
@@ -93,7 +93,7 @@ std::vector<TreeCase> Cases() {
         {d, 0, 5},
         {Above(d), 0, 6},
         {Above(d), 80, 6},
-        {kNoData, 80, 0}}},
+        {kNanNoData, 80, 0}}},
   };
 }
 

@@ -21,7 +21,7 @@ const forms::RichRun* FindRun(const forms::RichDocument& doc, const std::string&
   return nullptr;
 }
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool HasText(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 constexpr int32_t kRed = 255;
 constexpr int32_t kBlue = 255 * 65536;
@@ -37,9 +37,9 @@ TEST_F(Slope3DialogTest, OpensOnAFreshExtensionWithDefaultNamesZeroThresholdsAnd
     const std::string legend = d.rtbClasses.Text();
     for (const char* part : {"Class 1:  Canyons", "TPI <= [0] units", "Class 2:  Slopes",
                              "[0] units < TPI <= [0] units", "Class 3:  Ridges", "TPI > [0] units"})
-      EXPECT_TRUE(Has(legend, part)) << part << " in " << legend;
-    EXPECT_FALSE(Has(legend, "Canyon Bottoms"));
-    EXPECT_FALSE(Has(legend, "[A]"));
+      EXPECT_TRUE(HasText(legend, part)) << part << " in " << legend;
+    EXPECT_FALSE(HasText(legend, "Canyon Bottoms"));
+    EXPECT_FALSE(HasText(legend, "[A]"));
     // Threshold A is drawn red and bold, B blue and bold.
     const auto doc = d.rtbClasses.Document();
     int red = 0, blue = 0;
@@ -52,9 +52,9 @@ TEST_F(Slope3DialogTest, OpensOnAFreshExtensionWithDefaultNamesZeroThresholdsAnd
         }
     EXPECT_EQ(red, 2);
     EXPECT_EQ(blue, 2);
-    EXPECT_TRUE(Has(d.txtMessage.Text(),
-                    "classified as \"Canyons\", TPI values around 0 will be classified as "
-                    "\"Slopes\", and high TPI values will be classified as \"Ridges\"."));
+    EXPECT_TRUE(HasText(d.txtMessage.Text(),
+                        "classified as \"Canyons\", TPI values around 0 will be classified as "
+                        "\"Slopes\", and high TPI values will be classified as \"Ridges\"."));
     EXPECT_FALSE(d.cmdOK.Enabled());  // the radius is empty
     a.Type(d.txtNbr1, "2");
     EXPECT_TRUE(d.cmdOK.Enabled());
@@ -77,18 +77,18 @@ TEST_F(Slope3DialogTest, LegendShowsRememberedNamesAndThresholdsAndEscapesRichTe
     EXPECT_EQ(d.txtThreshA.Text(), "-1.25");
     EXPECT_EQ(d.txtThreshB.Text(), "0.5");
     const std::string legend = d.rtbClasses.Text();
-    EXPECT_TRUE(Has(legend, "Class 1:  Pit {\\}")) << legend;
-    EXPECT_TRUE(Has(legend, "Class 2:  Slopes")) << legend;
+    EXPECT_TRUE(HasText(legend, "Class 1:  Pit {\\}")) << legend;
+    EXPECT_TRUE(HasText(legend, "Class 2:  Slopes")) << legend;
     // The marker in a name shows the threshold, as in the report's scheme.
-    EXPECT_TRUE(Has(legend, "Class 3:  Crest above [-1.25]")) << legend;
-    EXPECT_TRUE(Has(legend, "TPI > [0.5] units")) << legend;
+    EXPECT_TRUE(HasText(legend, "Class 3:  Crest above [-1.25]")) << legend;
+    EXPECT_TRUE(HasText(legend, "TPI > [0.5] units")) << legend;
     // The braces and the backslash did not end the document early: the
     // colours and the last line are still read.
     const auto doc = d.rtbClasses.Document();  // FindRun points into it
     const auto* b = FindRun(doc, "[0.5]");
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->color, kBlue);
-    EXPECT_TRUE(Has(d.txtMessage.Text(), "low TPI values will be classified as \"Pit {\\}\""));
+    EXPECT_TRUE(HasText(d.txtMessage.Text(), "low TPI values will be classified as \"Pit {\\}\""));
     a.Close(d);
   });
   EXPECT_EQ(extension_->Slope3Name2(), "Slopes");
@@ -101,23 +101,23 @@ TEST_F(Slope3DialogTest, ThresholdBoxesTakeSignedRealsAndRebuildTheLegendOnlyFor
     a.SetText(d.txtThreshA, "2");
     a.Type(d.txtThreshA, "-");  // the minus sign goes in front, wherever the caret is
     EXPECT_EQ(d.txtThreshA.Text(), "-2");
-    EXPECT_TRUE(Has(d.rtbClasses.Text(), "TPI <= [-2] units"));
+    EXPECT_TRUE(HasText(d.rtbClasses.Text(), "TPI <= [-2] units"));
     a.Type(d.txtThreshA, "-");
     EXPECT_EQ(d.txtThreshA.Text(), "2");
     d.txtThreshA.SetSelStart(1);   // the caret after the "2"
     a.Type(d.txtThreshA, "x,.5");  // letters and "," are dropped
     EXPECT_EQ(d.txtThreshA.Text(), "2.5");
-    EXPECT_TRUE(Has(d.rtbClasses.Text(), "TPI <= [2.5] units"));
+    EXPECT_TRUE(HasText(d.rtbClasses.Text(), "TPI <= [2.5] units"));
 
     // B below A is shown without complaint.
     a.SetText(d.txtThreshB, "1");
-    EXPECT_TRUE(Has(d.rtbClasses.Text(), "[2.5] units < TPI <= [1] units"));
+    EXPECT_TRUE(HasText(d.rtbClasses.Text(), "[2.5] units < TPI <= [1] units"));
 
     // Emptying a box keeps the last number and leaves OK as it was until
     // another control's event checks again.
     ASSERT_TRUE(d.cmdOK.Enabled());
     a.SetText(d.txtThreshA, "");
-    EXPECT_TRUE(Has(d.rtbClasses.Text(), "TPI <= [2.5] units"));
+    EXPECT_TRUE(HasText(d.rtbClasses.Text(), "TPI <= [2.5] units"));
     EXPECT_TRUE(d.cmdOK.Enabled());
     a.Pick(d.cbxSizeUnits, "DEM Horizontal Units");
     EXPECT_FALSE(d.cmdOK.Enabled());
@@ -125,7 +125,7 @@ TEST_F(Slope3DialogTest, ThresholdBoxesTakeSignedRealsAndRebuildTheLegendOnlyFor
     EXPECT_FALSE(d.cmdOK.Enabled());
     a.Check(d.chkNull, true);
     EXPECT_TRUE(d.cmdOK.Enabled());
-    EXPECT_TRUE(Has(d.rtbClasses.Text(), "TPI <= [7] units"));
+    EXPECT_TRUE(HasText(d.rtbClasses.Text(), "TPI <= [7] units"));
     a.Press(d.cmdCancel);
   });
   EXPECT_FALSE(extension_->ShouldContinue());
@@ -222,7 +222,7 @@ TEST_F(Slope3DialogTest, OkChecksThresholdsAfterTheNeighbourhoodAndInOrder) {
       a.Press(d.cmdOK);
       ASSERT_FALSE(driver_->MessageBoxes().empty());
       EXPECT_EQ(driver_->MessageBoxes().back().title, c.caption);
-      EXPECT_TRUE(Has(driver_->MessageBoxes().back().prompt, c.text)) << driver_->MessageBoxes().back().prompt;
+      EXPECT_TRUE(HasText(driver_->MessageBoxes().back().prompt, c.text)) << driver_->MessageBoxes().back().prompt;
       ASSERT_NE(d.ActiveControl(), nullptr);
       EXPECT_EQ(d.ActiveControl()->Name(), c.focus);
       // The neighbourhood settings are written; names and thresholds not.

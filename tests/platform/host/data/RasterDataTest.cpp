@@ -25,7 +25,7 @@ namespace {
 
 using namespace host;
 
-std::shared_ptr<RasterWorkspace> Folder(const std::string& path) {
+std::shared_ptr<RasterWorkspace> FolderWorkspace(const std::string& path) {
   return Query<RasterWorkspace>(RasterFolderWorkspaceFactory().OpenFromFile(path));
 }
 
@@ -38,7 +38,7 @@ TEST(RasterAttributeTables, TextFieldAddedAndUpdatedIsStoredBesideTheRaster) {
     const char* name;
     const char* key;
   } cases[] = {{"classes.tif", nullptr}, {"classes.img", "IMAGINE Image"}};
-  auto ws = Folder(dir.path());
+  auto ws = FolderWorkspace(dir.path());
   ws->OpenRasterDataset("classes.tif")->SaveAs("classes.img", ws, "IMAGINE Image");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,7 +87,7 @@ TEST(PixelBlocks, BlocksPastTheEdgeAndNoDataCellsAreMaskedAndCursorsTile) {
   fixtures::TempDir dir;
   fixtures::RasterSpec spec{5, 3};
   fixtures::WriteFloatTiff(dir / "r.tif", spec, {1, 2, 3, 4, 5, 6, -9999, 8, 9, 10, 11, 12, 13, 14, 15});
-  auto raster = Folder(dir.path())->OpenRasterDataset("r.tif")->CreateDefaultRaster();
+  auto raster = FolderWorkspace(dir.path())->OpenRasterDataset("r.tif")->CreateDefaultRaster();
   auto block = raster->CreatePixelBlock(PixelPair(3, 2));
   raster->Read(PixelPair(3, 1), *block);  // columns 3..5, rows 1..2: column 5 lies outside
   EXPECT_EQ(block->GetVal(0, 0, 0).ToDouble(), 9);
@@ -109,7 +109,7 @@ TEST(PixelBlocks, BlocksPastTheEdgeAndNoDataCellsAreMaskedAndCursorsTile) {
 
 TEST(RasterCreation, NewDatasetsStartAsNoDataAndTakeWrittenBlocks) {
   fixtures::TempDir dir;
-  auto ws = Query<FolderRasterWorkspace>(Folder(dir.path()));
+  auto ws = Query<FolderRasterWorkspace>(FolderWorkspace(dir.path()));
   struct Case {
     const char* name;
     const char* key;
@@ -128,7 +128,7 @@ TEST(RasterCreation, NewDatasetsStartAsNoDataAndTakeWrittenBlocks) {
       ds->Flush();
     }
     auto values = fixtures::ReadBand(dir / c.name);
-    auto reread = Folder(dir.path())->OpenRasterDataset(c.name);
+    auto reread = FolderWorkspace(dir.path())->OpenRasterDataset(c.name);
     EXPECT_DOUBLE_EQ(reread->Extent().XMin(), 1000);
     EXPECT_DOUBLE_EQ(reread->Extent().YMax(), 2030);
     auto block = reread->CreateDefaultRaster()->CreatePixelBlock(PixelPair(4, 3));
@@ -144,7 +144,7 @@ TEST(RasterCreation, NewDatasetsStartAsNoDataAndTakeWrittenBlocks) {
 // nothing writes must still read back as NoData, by GDAL as by the host.
 TEST(RasterCreation, TilesOfANewTiffThatNothingWritesAreNoData) {
   fixtures::TempDir dir;
-  auto ws = Query<FolderRasterWorkspace>(Folder(dir.path()));
+  auto ws = Query<FolderRasterWorkspace>(FolderWorkspace(dir.path()));
   {
     auto ds = ws->CreateRasterDataset("tiles.tif", "TIFF", Point(0, 0), 600, 300, 10, 10, 1, pixel_type::Float,
                                       SpatialReferenceFromEpsg(26912), true);
@@ -163,7 +163,7 @@ TEST(RasterCreation, TilesOfANewTiffThatNothingWritesAreNoData) {
   EXPECT_EQ(values[2], 3.0);
   for (size_t k : {size_t{3}, size_t{599}, size_t{600} * 299, values.size() - 1})
     EXPECT_EQ(values[k], static_cast<double>(static_cast<float>(nodata))) << "cell " << k;
-  auto reread = Folder(dir.path())->OpenRasterDataset("tiles.tif")->CreateDefaultRaster();
+  auto reread = FolderWorkspace(dir.path())->OpenRasterDataset("tiles.tif")->CreateDefaultRaster();
   auto corner = reread->CreatePixelBlock(PixelPair(2, 2));
   reread->Read(PixelPair(598, 298), *corner);
   EXPECT_EQ(corner->ValidMask(0), (std::vector<uint8_t>{0, 0, 0, 0}));
