@@ -11,6 +11,7 @@
 #include "platform/os/Clock.h"
 #include "platform/os/Locale.h"
 #include "shell/clsExtension.h"
+#include "tools/mahalanobis/StatisticsReport.h"
 #include "ui/frmKelProgressMeter.h"
 
 namespace quarnel {
@@ -69,6 +70,23 @@ bool BailOutOfProgress(frmKelProgressMeter& meter, const std::shared_ptr<host::A
 
 std::shared_ptr<frmKelProgressMeter> RunningMeter(const clsExtension& extension) {
   return extension.ProgressMeterForm();
+}
+
+std::string RunToReport(const clsExtension& extension, const std::function<std::string()>& run,
+                        const std::function<std::string()>& soFar, const char* procedure, const char* source) {
+  std::string report;
+  try {
+    report = run();
+  } catch (...) {
+    HandleProcedureError(true, procedure, source);
+    report = ErrorEnding(soFar());
+  }
+  try {
+    if (auto meter = RunningMeter(extension)) meter->cmdStop.SetCaption("Close");
+  } catch (...) {
+    HandleProcedureError(true, procedure, source);
+  }
+  return report;
 }
 
 void StartJob(MahalProgress& progress, frmKelProgressMeter* meter,

@@ -12,6 +12,7 @@
 // ends its work at once.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -59,6 +60,12 @@ bool BailOutOfProgress(frmKelProgressMeter& meter, const std::shared_ptr<host::A
 
 // The running meter of the extension's ProgressMeterForm, or null.
 std::shared_ptr<frmKelProgressMeter> RunningMeter(const clsExtension& extension);
+// Runs a job to its report. An error is reported at the top level under the
+// procedure (source file `source`), and the report then says that an error
+// stopped the calculation, followed by soFar(). However the job ended, its
+// running meter now only closes: "Close" on its button.
+std::string RunToReport(const clsExtension& extension, const std::function<std::string()>& run,
+                        const std::function<std::string()>& soFar, const char* procedure, const char* source);
 
 // The start of a job of `steps` main steps: the status bar and its
 // progress bar taken into `progress`, the job's start time; with a meter,

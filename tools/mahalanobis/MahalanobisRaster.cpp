@@ -39,14 +39,6 @@ namespace {
 
 constexpr const char* kCrLf = "\r\n";
 
-// The report of a run an error ended: the error report has shown it.
-std::string ErrorEnding(const std::string& textSoFar) {
-  std::string report =
-      FailureHead() + "An error stopped the calculation; the error report shows what failed and where." + kCrLf;
-  if (!textSoFar.empty()) report += kCrLf + textSoFar;
-  return report;
-}
-
 // One run: the extension's records and flags, the progress job, the texts.
 class RasterRun {
  public:
@@ -117,14 +109,7 @@ bool RasterRun::Sample(const UnifiedSources& sources) {
     const int32_t count = sources.Points ? sources.Points->PointCount() : 0;
     if (statistics.PointsUsed != count) report_ = UsedPointsNote(statistics.PointsUsed, count);
     if (statistics.MeanVector->IsNull() || statistics.Covariance->IsNull()) {
-      report_ = FailureHead() + "Failed to generate Mean Vector and Covariance Matrices from sample points..." + kCrLf;
-      if (statistics.PointsUsed == 0) {
-        report_ +=
-            "No sample points intersected all Mahalanobis Variable sources, so all samples had missing data and "
-            "were excluded..." +
-            std::string(kCrLf);
-      }
-      report_ += statistics.Outcome;
+      report_ = SampleFailure(statistics, true, "", "Mahalanobis Variable");
       return false;
     }
   } else {
@@ -132,8 +117,7 @@ bool RasterRun::Sample(const UnifiedSources& sources) {
                                   progress_);
     if (progress_.Stopped) return false;
     if (statistics.MeanVector->IsNull() || statistics.Covariance->IsNull()) {
-      report_ = FailureHead() + "Failed to generate Mean Vector and Covariance Matrices from " +
-                source_->Region->BandName + "..." + kCrLf + statistics.Outcome;
+      report_ = SampleFailure(statistics, false, source_->Region->BandName, "");
       return false;
     }
   }
@@ -274,20 +258,8 @@ std::string RasterRun::Run() {
 std::string MahalanobisRaster(clsExtension& extension, const std::shared_ptr<host::Application>& application,
                               const std::shared_ptr<host::MapDocument>& document) {
   RasterRun run(extension, application, document);
-  std::string report;
-  try {
-    report = run.Run();
-  } catch (...) {
-    HandleProcedureError(true, "MahalanobisRaster", __FILE__);
-    report = ErrorEnding(run.ReportSoFar());
-  }
-  try {
-    // However the run ended, the meter now only closes.
-    if (auto meter = RunningMeter(extension)) meter->cmdStop.SetCaption("Close");
-  } catch (...) {
-    HandleProcedureError(true, "MahalanobisRaster", __FILE__);
-  }
-  return report;
+  return RunToReport(
+      extension, [&] { return run.Run(); }, [&] { return run.ReportSoFar(); }, "MahalanobisRaster", __FILE__);
 }
 
 }  // namespace quarnel

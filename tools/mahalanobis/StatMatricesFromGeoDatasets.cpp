@@ -105,14 +105,7 @@ bool StatisticsRun::Sample(const UnifiedSources& sources) {
     const int32_t count = sources.Points ? sources.Points->PointCount() : 0;
     if (statistics_.PointsUsed != count) body_ = IncompletePointsNote(statistics_.PointsUsed, count);
     if (statistics_.MeanVector->IsNull() || statistics_.Covariance->IsNull()) {
-      report_ = FailureHead() + "Failed to generate Mean Vector and Covariance Matrices from sample points..." + kCrLf;
-      if (statistics_.PointsUsed == 0) {
-        report_ +=
-            "No sample points intersected all Variable sources, so all samples had missing data and were "
-            "excluded..." +
-            std::string(kCrLf);
-      }
-      report_ += statistics_.Outcome;
+      report_ = SampleFailure(statistics_, true, "", "Variable");
       return false;
     }
     return true;
@@ -124,9 +117,7 @@ bool StatisticsRun::Sample(const UnifiedSources& sources) {
     return false;
   }
   if (statistics_.MeanVector->IsNull() || statistics_.Covariance->IsNull()) {
-    report_ = FailureHead() + "Failed to generate Mean Vector and Covariance Matrices from " +
-              source_->Region->BandName + "..." + kCrLf;
-    if (!statistics_.Outcome.empty()) report_ += statistics_.Outcome;
+    report_ = SampleFailure(statistics_, false, source_->Region->BandName, "");
     return false;
   }
   return true;
@@ -228,21 +219,8 @@ std::string StatisticsRun::Run() {
 std::string StatMatricesFromGeoDatasets(clsExtension& extension, const std::shared_ptr<host::Application>& application,
                                         const std::shared_ptr<host::MapDocument>& document) {
   StatisticsRun run(extension, application, document);
-  std::string report;
-  try {
-    report = run.Run();
-  } catch (...) {
-    HandleProcedureError(true, "StatMatricesFromGeoDatasets", __FILE__);
-    report = FailureHead() + "An error stopped the calculation; the error report shows what failed and where." + kCrLf;
-    if (!run.ReportSoFar().empty()) report += kCrLf + run.ReportSoFar();
-  }
-  try {
-    // However the run ended, the meter now only closes.
-    if (auto meter = RunningMeter(extension)) meter->cmdStop.SetCaption("Close");
-  } catch (...) {
-    HandleProcedureError(true, "StatMatricesFromGeoDatasets", __FILE__);
-  }
-  return report;
+  return RunToReport(
+      extension, [&] { return run.Run(); }, [&] { return run.ReportSoFar(); }, "StatMatricesFromGeoDatasets", __FILE__);
 }
 
 }  // namespace quarnel

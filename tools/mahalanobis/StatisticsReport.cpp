@@ -3,6 +3,7 @@
 #include "platform/host/app/Layer.h"
 #include "platform/host/data/Field.h"
 #include "platform/os/Locale.h"
+#include "tools/mahalanobis/ExtractStatMatrices.h"
 
 namespace quarnel {
 
@@ -91,6 +92,27 @@ std::string IncompletePointsNote(int32_t used, int32_t total) {
 }
 
 std::string FailureHead() { return "Operation Failed:" + std::string(kCrLf) + std::string(32, '-') + kCrLf; }
+
+std::string ErrorEnding(const std::string& textSoFar) {
+  std::string report =
+      FailureHead() + "An error stopped the calculation; the error report shows what failed and where." + kCrLf;
+  if (!textSoFar.empty()) report += kCrLf + textSoFar;
+  return report;
+}
+
+std::string SampleFailure(const SampleStatistics& statistics, bool fromPoints, const std::string& bandName,
+                          const std::string& variables) {
+  if (!fromPoints)
+    return FailureHead() + "Failed to generate Mean Vector and Covariance Matrices from " + bandName + "..." + kCrLf +
+           statistics.Outcome;
+  std::string report =
+      FailureHead() + "Failed to generate Mean Vector and Covariance Matrices from sample points..." + kCrLf;
+  if (statistics.PointsUsed == 0) {
+    report += "No sample points intersected all " + variables +
+              " sources, so all samples had missing data and were excluded..." + kCrLf;
+  }
+  return report + statistics.Outcome;
+}
 
 std::string InversionFailure(uint8_t status, const std::string& meanText, const std::string& covarianceText) {
   std::string reason;

@@ -13,6 +13,8 @@
 
 namespace quarnel {
 
+struct SampleStatistics;
+
 // The five statistics tables in report and save order.
 enum class StatisticsTable { Means, Covariance, InverseCovariance, Correlation, Spearman };
 inline constexpr std::array<StatisticsTable, 5> kStatisticsTables = {
@@ -44,6 +46,15 @@ std::string IncompletePointsNote(int32_t used, int32_t total);
 
 // "Operation Failed:" and 32 hyphens.
 std::string FailureHead();
+// The report of a run an error ended (the error report has shown the error),
+// followed by the text the run had written so far.
+std::string ErrorEnding(const std::string& textSoFar);
+// The report of sampling that gave no mean vector or covariance matrix, from
+// sample points or from the region of the raster band `bandName`, ending in
+// the sampling's outcome; when no point was used it says why, naming the
+// variables `variables` ("Mahalanobis Variable", "Variable").
+std::string SampleFailure(const SampleStatistics& statistics, bool fromPoints, const std::string& bandName,
+                          const std::string& variables);
 // The block of a covariance that could not be inverted (status 1, 2 or 3),
 // with the wanted mean-vector and covariance texts.
 std::string InversionFailure(uint8_t status, const std::string& meanText, const std::string& covarianceText);

@@ -27,6 +27,17 @@ void WizardStep::ReleaseStep() {
   context_ = ToolContext{};
 }
 
+void WizardStep::GoBackTo(int32_t step) {
+  Extension().SetShouldContinue(true);
+  Extension().SetInputStep(step);
+  Hide();
+}
+
+void WizardStep::CancelWizard() {
+  Extension().SetShouldContinue(false);
+  forms::Unload(*this);
+}
+
 void WizardStep::Guard(const char* procedure, const std::function<void()>& body) const {
   try {
     body();

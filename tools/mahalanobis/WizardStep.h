@@ -44,6 +44,12 @@ class WizardStep : public forms::Form {
   // Drops the anchors and the context (Form_Unload).
   void ReleaseStep();
 
+  // What Back and Cancel do on a step that keeps no record of its own: the
+  // wizard goes on at `step` and this step hides; the wizard ends and this
+  // step unloads.
+  void GoBackTo(int32_t step);
+  void CancelWizard();
+
   // Runs body; an error is reported at the top level under the procedure.
   void Guard(const char* procedure, const std::function<void()>& body) const;
   // Runs body; an error goes on to the caller with the procedure's line.

@@ -129,19 +129,8 @@ frmPointOutputOptions::frmPointOutputOptions()
   };
   cmdNote.Click = [this] { cmdNote_Click(); };
   cmdOK.Click = [this] { cmdOK_Click(); };
-  cmdBack.Click = [this] {
-    Guard("cmdBack_Click", [this] {
-      Extension().SetShouldContinue(true);
-      Extension().SetInputStep(2);
-      Hide();
-    });
-  };
-  cmdCancel.Click = [this] {
-    Guard("cmdCancel_Click", [this] {
-      Extension().SetShouldContinue(false);
-      forms::Unload(*this);
-    });
-  };
+  cmdBack.Click = [this] { Guard("cmdBack_Click", [this] { GoBackTo(2); }); };
+  cmdCancel.Click = [this] { Guard("cmdCancel_Click", [this] { CancelWizard(); }); };
   cmdManual.Click = [this] { Guard("cmdManual_Click", [] { OpenUserManual(); }); };
 }
 

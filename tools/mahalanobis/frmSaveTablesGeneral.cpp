@@ -10,28 +10,28 @@ namespace quarnel {
 
 namespace {
 
-constexpr const char *kSource = "frmSaveTablesGeneral";
+constexpr const char* kSource = "frmSaveTablesGeneral";
 
-} // namespace
+}  // namespace
 
 frmSaveTablesGeneral::frmSaveTablesGeneral()
     : TableSaveStep("frmSaveTablesGeneral", kSource),
-      chkSpearman(this, "chkSpearman"), txtSpearman(this, "txtSpearman"),
-      cmdSpearman(this, "cmdSpearman"), cmdBack(this, "cmdBack"),
-      cmdCancel(this, "cmdCancel"), cmdManual(this, "cmdManual"),
-      cmdOK(this, "cmdOK"), imgBack(this, "imgBack"),
+      chkSpearman(this, "chkSpearman"),
+      txtSpearman(this, "txtSpearman"),
+      cmdSpearman(this, "cmdSpearman"),
+      cmdBack(this, "cmdBack"),
+      cmdCancel(this, "cmdCancel"),
+      cmdManual(this, "cmdManual"),
+      cmdOK(this, "cmdOK"),
+      imgBack(this, "imgBack"),
       imgCornerBars(this, "imgCornerBars") {
-  auto &f = Design();
+  auto& f = Design();
   f.Caption = " Save Statistical Data Options [Step 3 of 3]:";
   f.Width = 6120;
   f.Height = 4890;
   Place(imgBack, 60, 60, 5880, 3630, 30);
   imgBack.Design().BorderStyle = 1;
-  DesignTableRows({120,
-                   700,
-                   {180, 0, 5640, 255},
-                   {180, 285, 5160, 315},
-                   {5400, 270, 420, 345}},
+  DesignTableRows({120, 700, {180, 0, 5640, 255}, {180, 285, 5160, 315}, {5400, 270, 420, 345}},
                   {{&chkSpearman, &txtSpearman, &cmdSpearman}});
   DesignButton(cmdBack, 660, 3870, 1215, 375, "<-- Back", 15);
   DesignButton(cmdCancel, 1980, 3870, 1215, 375, "Cancel", 16);
@@ -40,38 +40,20 @@ frmSaveTablesGeneral::frmSaveTablesGeneral()
   cmdOK.Design().Default = true;
   DesignCornerGrip(imgCornerBars, 5790, 4140);
 
-  cmdBack.Click = [this] {
-    Guard("cmdBack_Click", [this] {
-      Extension().SetShouldContinue(true);
-      Extension().SetInputStep(2);
-      Hide();
-    });
-  };
-  cmdCancel.Click = [this] {
-    Guard("cmdCancel_Click", [this] {
-      Extension().SetShouldContinue(false);
-      forms::Unload(*this);
-    });
-  };
-  cmdManual.Click = [this] {
-    Guard("cmdManual_Click", [] { OpenUserManual(); });
-  };
+  cmdBack.Click = [this] { Guard("cmdBack_Click", [this] { GoBackTo(2); }); };
+  cmdCancel.Click = [this] { Guard("cmdCancel_Click", [this] { CancelWizard(); }); };
+  cmdManual.Click = [this] { Guard("cmdManual_Click", [] { OpenUserManual(); }); };
   cmdOK.Click = [this] { cmdOK_Click(); };
 }
 
 void frmSaveTablesGeneral::Form_Load() {
   Guard("Form_Load", [this] {
     PlaceStep();
-    RegisterAnchors({{&chkMeans, 2, 2},       {&chkCov, 2, 2},
-                     {&chkInvCov, 2, 2},      {&chkCorrelation, 2, 2},
-                     {&chkSpearman, 2, 2},    {&txtMeans, 3, 2},
-                     {&txtCov, 3, 2},         {&txtInvCov, 3, 2},
-                     {&txtCorrelation, 3, 2}, {&txtSpearman, 3, 2},
-                     {&imgBack, 3, 2},        {&cmdMeans, 5, 2},
-                     {&cmdCov, 5, 2},         {&cmdInvCov, 5, 2},
-                     {&cmdCorrelation, 5, 2}, {&cmdSpearman, 5, 2},
-                     {&cmdBack, 5, 5},        {&cmdCancel, 5, 5},
-                     {&cmdManual, 5, 5},      {&cmdOK, 5, 5},
+    RegisterAnchors({{&chkMeans, 2, 2},       {&chkCov, 2, 2},      {&chkInvCov, 2, 2},      {&chkCorrelation, 2, 2},
+                     {&chkSpearman, 2, 2},    {&txtMeans, 3, 2},    {&txtCov, 3, 2},         {&txtInvCov, 3, 2},
+                     {&txtCorrelation, 3, 2}, {&txtSpearman, 3, 2}, {&imgBack, 3, 2},        {&cmdMeans, 5, 2},
+                     {&cmdCov, 5, 2},         {&cmdInvCov, 5, 2},   {&cmdCorrelation, 5, 2}, {&cmdSpearman, 5, 2},
+                     {&cmdBack, 5, 5},        {&cmdCancel, 5, 5},   {&cmdManual, 5, 5},      {&cmdOK, 5, 5},
                      {&imgCornerBars, 5, 5}});
   });
 }
@@ -80,13 +62,13 @@ void frmSaveTablesGeneral::Form_Activate() {
   Guard("Form_Activate", [this] { Extension().SetShouldContinue(false); });
 }
 
-void frmSaveTablesGeneral::Form_Unload(int & /*cancel*/) {
+void frmSaveTablesGeneral::Form_Unload(int& /*cancel*/) {
   MapDocument.reset();
   HostApplication.reset();
   ReleaseStep();
 }
 
-void frmSaveTablesGeneral::ArcApplication(const ToolContext &context) {
+void frmSaveTablesGeneral::ArcApplication(const ToolContext& context) {
   Guard("ArcApplication", [&] {
     KeepContext(context);
     HostApplication = context.Application;
@@ -97,12 +79,11 @@ void frmSaveTablesGeneral::ArcApplication(const ToolContext &context) {
 
 void frmSaveTablesGeneral::cmdOK_Click() {
   Guard("cmdOK_Click", [this] {
-    if (!StoreCheckedTables())
-      return;
+    if (!StoreCheckedTables()) return;
     Extension().SetInputStep(4);
     Extension().SetShouldContinue(true);
     forms::Unload(*this);
   });
 }
 
-} // namespace quarnel
+}  // namespace quarnel
