@@ -60,12 +60,13 @@ class ReadFailures {
 class FileSource final : public Node {
  public:
   FileSource(GridSpec grid, int32_t type, double noData, bool hasNoData, std::string path, int32_t band,
-             int32_t blockRows)
+             int32_t blockRows, bool maskBand)
       : Node(std::move(grid), type, noData, 0, {}),
         hasNoData_(hasNoData),
         path_(std::move(path)),
         band_(band),
-        blockRows_(blockRows) {}
+        blockRows_(blockRows),
+        maskBand_(maskBand) {}
 
   const char* Kind() const override { return "Source"; }
   const std::string& Path() const { return path_; }
@@ -75,7 +76,8 @@ class FileSource final : public Node {
   // Sources of one band of one file share its decoded rows.
   SharedMemory SharedBytes(int32_t rowsInFlight) const override {
     if (!ReadsBlockRows()) return {};
-    const int64_t rowBytes = static_cast<int64_t>(blockRows_) * Grid().cols * (FitsAFloat() ? 5 : 9);
+    const int64_t bytesPerCell = (FitsAFloat() ? 4 : 8) + (maskBand_ ? 1 : 0);
+    const int64_t rowBytes = static_cast<int64_t>(blockRows_) * Grid().cols * bytesPerCell;
     return {CacheKey(), static_cast<int64_t>(CachedBlockRows(rowsInFlight)) * rowBytes};
   }
 
@@ -129,16 +131,49 @@ class FileSource final : public Node {
     const int32_t cols = Grid().cols;
     const int32_t a = index * blockRows_, e = std::min(Grid().rows, a + blockRows_);
     const size_t n = static_cast<size_t>(e - a) * cols;
-    CellVector<uint8_t> valid(n);
     // Such a type's cells are floats exactly: read as floats, half the bytes.
+    void* values = nullptr;
+    GDALDataType type = GDT_Float32;
     if (FitsAFloat()) {
       rows.floats.resize(n);
-      Read(ctx, a, e, rows.floats.data(), GDT_Float32, valid.data());
+      values = rows.floats.data();
     } else {
       rows.doubles.resize(n);
-      Read(ctx, a, e, rows.doubles.data(), GDT_Float64, valid.data());
+      values = rows.doubles.data();
+      type = GDT_Float64;
     }
+    if (!maskBand_) {
+      ReadBlocks(ctx, index, e - a, values, type);
+      return;
+    }
+    CellVector<uint8_t> valid(n);
+    Read(ctx, a, e, values, type, valid.data());
     if (!std::all_of(valid.begin(), valid.end(), [](uint8_t m) { return m != 0; })) rows.mask = std::move(valid);
+  }
+
+  // The `rows` rows of block row `index`, block by block straight from the
+  // file: each block is decoded once here, so a copy in GDAL's block cache
+  // would only add memory (a block row of every decoding worker at once).
+  void ReadBlocks(EvalContext& ctx, int32_t index, int32_t rows, void* values, GDALDataType type) const {
+    const int32_t cols = Grid().cols;
+    auto* ds = static_cast<GDALDatasetH>(ctx.Handle(path_));
+    GDALRasterBandH band = GDALGetRasterBand(ds, band_ + 1);
+    int blockCols = 0, blockRows = 0;
+    GDALGetBlockSize(band, &blockCols, &blockRows);
+    const GDALDataType native = GDALGetRasterDataType(band);
+    const int nativeBytes = GDALGetDataTypeSizeBytes(native), outBytes = GDALGetDataTypeSizeBytes(type);
+    CellVector<unsigned char> block(static_cast<size_t>(blockCols) * blockRows * nativeBytes);
+    ReadFailures failures;
+    for (int32_t bx = 0; bx * blockCols < cols; ++bx) {
+      if (GDALReadBlock(band, bx, index, block.data()) != CE_None || failures.Any())
+        throw Error(err::CannotOpen, "RasterEngine", failures.Describe("Cannot read raster \"" + path_ + "\""));
+      const int32_t x0 = bx * blockCols, width = std::min(blockCols, cols - x0);
+      for (int32_t r = 0; r < rows; ++r) {
+        GDALCopyWords(block.data() + static_cast<size_t>(r) * blockCols * nativeBytes, native, nativeBytes,
+                      static_cast<unsigned char*>(values) + (static_cast<size_t>(r) * cols + x0) * outBytes, type,
+                      outBytes, width);
+      }
+    }
   }
 
   // A band that takes only part of a compressed tile would decompress the
@@ -185,6 +220,7 @@ class FileSource final : public Node {
   std::string path_;
   int32_t band_;
   int32_t blockRows_;
+  bool maskBand_;  // validity read from a mask, not from NoData
 };
 
 class MemorySource final : public Node {
@@ -251,7 +287,9 @@ NodePtr MakeFileSource(const std::string& path, int32_t bandIndex) {
   if (!hasNoData) nd = IsIntegerType(type) ? kIntNoData : kFloatNoData;
   int blockCols = 0, blockRows = 0;
   GDALGetBlockSize(band, &blockCols, &blockRows);
-  return std::make_shared<FileSource>(std::move(grid), type, nd, hasNoData, path, bandIndex, blockRows);
+  const int maskFlags = GDALGetMaskFlags(band);
+  const bool maskBand = !(maskFlags & GMF_ALL_VALID || maskFlags & GMF_NODATA);
+  return std::make_shared<FileSource>(std::move(grid), type, nd, hasNoData, path, bandIndex, blockRows, maskBand);
 }
 
 NodePtr MakeMemorySource(GridSpec grid, int32_t pixelType, double noData, std::vector<double> values,
