@@ -52,11 +52,14 @@ function(quarnel_finish_system_library)
   target_link_libraries(quarnel PUBLIC quarnel_platform)
 endfunction()
 
-# quarnel_add_test(<name> LIBS <libs>...)
+# quarnel_add_test(<name> LIBS <libs>... [WHOLE_SUITES <suites>...])
 # One test executable from every .cpp in the calling folder (not below it),
-# compiled against the shared precompiled test header.
+# compiled against the shared precompiled test header. Each test case is one
+# CTest case, run in its own process; a suite named in WHOLE_SUITES (one whose
+# SetUpTestSuite builds a costly shared fixture) is one CTest case instead,
+# "<suite>.*", so its fixture is built once rather than once per case.
 function(quarnel_add_test name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;WHOLE_SUITES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -68,8 +71,22 @@ function(quarnel_add_test name)
     QUARNEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     QUARNEL_BINARY_DIR="${CMAKE_BINARY_DIR}")
   quarnel_build_speed(${name} test)
+  set(environment "QUARNEL_RESOURCE_DIR=${CMAKE_SOURCE_DIR}/resources")
+  set(whole "")
+  foreach(suite ${ARG_WHOLE_SUITES})
+    list(APPEND whole "${suite}.*")
+    add_test(NAME ${suite}.* COMMAND ${name} --gtest_filter=${suite}.*)
+    # A renamed suite would otherwise pass by running nothing.
+    set_tests_properties(${suite}.* PROPERTIES ENVIRONMENT "${environment}"
+                         FAIL_REGULAR_EXPRESSION "Running 0 tests from")
+  endforeach()
+  set(filter "")
+  if(whole)
+    list(JOIN whole ":" filter)
+    set(filter TEST_FILTER "-${filter}")
+  endif()
   # Listed when CTest runs rather than after every link: a link no longer
   # waits for the program to start and print its tests.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "QUARNEL_RESOURCE_DIR=${CMAKE_SOURCE_DIR}/resources")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${filter}
+                       PROPERTIES ENVIRONMENT "${environment}")
 endfunction()
