@@ -52,14 +52,16 @@ function(quarnel_finish_system_library)
   target_link_libraries(quarnel PUBLIC quarnel_platform)
 endfunction()
 
-# quarnel_add_test(<name> LIBS <libs>... [WHOLE_SUITES <suites>...])
+# quarnel_add_test(<name> [NO_PCH] LIBS <libs>... [WHOLE_SUITES <suites>...])
 # One test executable from every .cpp in the calling folder (not below it),
 # compiled against the shared precompiled test header. Each test case is one
 # CTest case, run in its own process; a suite named in WHOLE_SUITES (one whose
 # SetUpTestSuite builds a costly shared fixture) is one CTest case instead,
 # "<suite>.*", so its fixture is built once rather than once per case.
+# NO_PCH: a program whose libraries bring -fPIC (Qt), which the precompiled
+# header of executables (-fPIE) cannot serve, compiles without it.
 function(quarnel_add_test name)
-  cmake_parse_arguments(ARG "" "" "LIBS;WHOLE_SUITES" ${ARGN})
+  cmake_parse_arguments(ARG "NO_PCH" "" "LIBS;WHOLE_SUITES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -70,7 +72,11 @@ function(quarnel_add_test name)
   target_compile_definitions(${name} PRIVATE
     QUARNEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     QUARNEL_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  quarnel_build_speed(${name} test)
+  if(ARG_NO_PCH)
+    quarnel_build_speed(${name} none)
+  else()
+    quarnel_build_speed(${name} test)
+  endif()
   set(environment "QUARNEL_RESOURCE_DIR=${CMAKE_SOURCE_DIR}/resources")
   set(whole "")
   foreach(suite ${ARG_WHOLE_SUITES})
