@@ -21,12 +21,11 @@ function(quarnel_platform_headers target)
   endforeach()
 endfunction()
 
-# quarnel_system_part(<name> [NO_UNITY] [DEPENDS <object libs>...])
+# quarnel_system_part(<name> [DEPENDS <object libs>...])
 # Compiles every .cpp below the calling folder into an object library that
-# becomes part of libquarnel.so. NO_UNITY compiles it file by file, for a
-# folder whose files still repeat each other's file-local names.
+# becomes part of libquarnel.so.
 function(quarnel_system_part name)
-  cmake_parse_arguments(ARG "NO_UNITY" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -34,11 +33,7 @@ function(quarnel_system_part name)
   add_library(${name} OBJECT ${sources})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC quarnel_platform ${ARG_DEPENDS})
-  if(ARG_NO_UNITY)
-    quarnel_build_speed(${name} std NO_UNITY)
-  else()
-    quarnel_build_speed(${name} std)
-  endif()
+  quarnel_build_speed(${name} std)
   set_property(GLOBAL APPEND PROPERTY QUARNEL_SYSTEM_PARTS ${name})
 endfunction()
 

@@ -18,7 +18,7 @@ namespace quarnel {
 
 namespace {
 
-constexpr const char* kCrLf = "\r\n";
+constexpr const char* kMahalProgressCrLf = "\r\n";
 const std::string kNoteRule(41, '-');
 const std::string kStopRule(57, '-');
 
@@ -58,8 +58,9 @@ bool BailOutOfProgress(frmKelProgressMeter& meter, const std::shared_ptr<host::A
     const std::string when = os::FormatDate(stopped, "Long Date") + ";  " + os::FormatDate(stopped, "Long Time");
     forms::Screen::SetMousePointer(0);
     const std::string elapsed = ReturnTimeElapsed(meter.ProgBeginTime(), os::Now());
-    const std::string note = "Operation cancelled prematurely at " + when + kCrLf + kStopRule + kCrLf + elapsed;
-    PutDetails(meter, meter.txtDetails.Text() + kCrLf + note);
+    const std::string note =
+        "Operation cancelled prematurely at " + when + kMahalProgressCrLf + kStopRule + kMahalProgressCrLf + elapsed;
+    PutDetails(meter, meter.txtDetails.Text() + kMahalProgressCrLf + note);
     if (closeWhenFinished) meter.Frame()->SetVisible(false);
     return true;
   } catch (...) {
@@ -103,8 +104,9 @@ void StartJob(MahalProgress& progress, frmKelProgressMeter* meter,
   meter->SetProgRecCount(steps);
   meter->lblCurrentTime.SetCaption(os::FormatDate(os::Now(), "ttttt"));
   meter->lblBeginTime.SetCaption("Began Job: " + TimeStamp(progress.JobStart));
-  progress.DetailsText = "Calculating..." + std::string(kCrLf) + "Began Job: " + TimeStamp(progress.JobStart) + kCrLf +
-                         std::string(43, '-') + kCrLf;
+  progress.DetailsText = "Calculating..." + std::string(kMahalProgressCrLf) +
+                         "Began Job: " + TimeStamp(progress.JobStart) + kMahalProgressCrLf + std::string(43, '-') +
+                         kMahalProgressCrLf;
   PutDetails(*meter, progress.DetailsText);
   meter->Frame()->SetCaption(" Current Status:");
   meter->Frame()->SetVisible(true);
@@ -131,7 +133,8 @@ void FinishJob(MahalProgress& progress, std::shared_ptr<frmKelProgressMeter>& me
 void AppendProgressLine(MahalProgress& progress, frmKelProgressMeter* meter, const std::string& text) {
   if (!meter) return;
   const std::string head = text.rfind(" --> ", 0) == 0 ? text : " --> " + text;
-  progress.DetailsText += head + kCrLf + "          [time stamp " + TimeStamp(os::Now()) + "]" + kCrLf + kCrLf;
+  progress.DetailsText += head + kMahalProgressCrLf + "          [time stamp " + TimeStamp(os::Now()) + "]" +
+                          kMahalProgressCrLf + kMahalProgressCrLf;
   PutDetails(*meter, progress.DetailsText);
 }
 
@@ -147,7 +150,8 @@ bool StageStep(MahalProgress& progress, frmKelProgressMeter* meter,
   forms::DoEvents();
   progress.StepText = progress.StatusText;
   const std::string head = " --> " + progress.StepText;
-  progress.DetailsText += head + kCrLf + "          [time stamp " + TimeStamp(os::Now()) + "]" + kCrLf + kCrLf;
+  progress.DetailsText += head + kMahalProgressCrLf + "          [time stamp " + TimeStamp(os::Now()) + "]" +
+                          kMahalProgressCrLf + kMahalProgressCrLf;
   if (options.resetInnerBar) meter->ResetShortTimer();
   PutDetails(*meter, progress.DetailsText);
   bool estimate = false;
@@ -174,12 +178,12 @@ std::string MakeElapsedBlock(const os::DateTime& began, const os::DateTime& now,
 std::string MakeCancelNote(int32_t step, const std::string& elapsedBlock, bool richText) {
   const std::string number = std::to_string(step);
   if (!richText) {
-    return kNoteRule + kCrLf + "NOTE:  Exited Function Prematurely at Step " + number + kCrLf + kNoteRule + kCrLf +
-           elapsedBlock;
+    return kNoteRule + kMahalProgressCrLf + "NOTE:  Exited Function Prematurely at Step " + number +
+           kMahalProgressCrLf + kNoteRule + kMahalProgressCrLf + elapsedBlock;
   }
   const std::string rule = kNoteRule + "\\par";
-  return rule + kCrLf + "NOTE:  Exited Function Prematurely at Step " + number + "\\par" + kCrLf + rule + kCrLf +
-         "\\pard\\qc " + elapsedBlock + kCrLf + "}";
+  return rule + kMahalProgressCrLf + "NOTE:  Exited Function Prematurely at Step " + number + "\\par" +
+         kMahalProgressCrLf + rule + kMahalProgressCrLf + "\\pard\\qc " + elapsedBlock + kMahalProgressCrLf + "}";
 }
 
 void StopJob(MahalProgress& progress, frmKelProgressMeter* meter) {

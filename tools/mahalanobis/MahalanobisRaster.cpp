@@ -37,7 +37,7 @@ namespace quarnel {
 
 namespace {
 
-constexpr const char* kCrLf = "\r\n";
+constexpr const char* kMahalanobisRasterCrLf = "\r\n";
 
 // One run: the extension's records and flags, the progress job, the texts.
 class RasterRun {
@@ -216,11 +216,13 @@ std::string RasterRun::Run() {
   if (status == 1 || status == 2 || status == 3) return InversionFailure(status, meanText, covarianceText);
 
   bool multiplied = false;
-  report_ += meanText + covarianceText + MatrixText(inverse, true, 6, "Mahanalobis Inverse Covariance Matrix") + kCrLf +
-             kCrLf + MatrixText(covariance_->Multiply(inverse, multiplied), true, 3, "Check Multiplication") + kCrLf +
-             kCrLf;
+  report_ += meanText + covarianceText + MatrixText(inverse, true, 6, "Mahanalobis Inverse Covariance Matrix") +
+             kMahalanobisRasterCrLf + kMahalanobisRasterCrLf +
+             MatrixText(covariance_->Multiply(inverse, multiplied), true, 3, "Check Multiplication") +
+             kMahalanobisRasterCrLf + kMahalanobisRasterCrLf;
   if (wanted_[3] && correlation_ && !correlation_->IsNull())
-    report_ += MatrixText(correlation_, true, 3, "Correlation Matrix") + kCrLf + kCrLf;
+    report_ +=
+        MatrixText(correlation_, true, 3, "Correlation Matrix") + kMahalanobisRasterCrLf + kMahalanobisRasterCrLf;
   SaveTables(inverse);
   if (meter_) meter_->ZOrder(0);
 
@@ -230,8 +232,8 @@ std::string RasterRun::Run() {
                                             application_, progress_);
   if (progress_.Stopped) return Stopped();
   if (failed) {
-    return FailureHead() + "  --> Failed to subtract raster band mean values from raster bands..." + kCrLf + meanText +
-           kCrLf + covarianceText;
+    return FailureHead() + "  --> Failed to subtract raster band mean values from raster bands..." +
+           kMahalanobisRasterCrLf + meanText + kMahalanobisRasterCrLf + covarianceText;
   }
   // The subtraction has reported its error itself.
   if (!deviations) return ErrorEnding(report_);

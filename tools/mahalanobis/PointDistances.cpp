@@ -9,7 +9,7 @@
 
 namespace quarnel {
 namespace {
-constexpr const char* kCrLf = "\r\n";
+constexpr const char* kPointDistancesCrLf = "\r\n";
 }  // namespace
 
 PointDistancesOutcome DistancesAtPoints(const PointValuesResult& values, const Matrix_kel& meanRow,
@@ -17,8 +17,8 @@ PointDistancesOutcome DistancesAtPoints(const PointValuesResult& values, const M
                                         const std::function<void()>& step,
                                         const std::function<void(int32_t, double)>& write) {
   PointDistancesOutcome outcome;
-  outcome.MissingList = std::string("\\par -------------------------------") + kCrLf +
-                        "\\par\\b WARNING:\\b0  Missing data for the following Point OID values:" + kCrLf;
+  outcome.MissingList = std::string("\\par -------------------------------") + kPointDistancesCrLf +
+                        "\\par\\b WARNING:\\b0  Missing data for the following Point OID values:" + kPointDistancesCrLf;
   const auto mean = meanRow.Clone();
   const auto inverted = inverse.Clone();
   const int32_t k = inverse.Columns();
@@ -40,7 +40,8 @@ PointDistancesOutcome DistancesAtPoints(const PointValuesResult& values, const M
       double shown = -9999;
       if (!present) {
         outcome.DataMissing = true;
-        outcome.MissingList += "\\par    -- POINT OID = " + id + "] Missing " + variable.DisplayName + kCrLf;
+        outcome.MissingList +=
+            "\\par    -- POINT OID = " + id + "] Missing " + variable.DisplayName + kPointDistancesCrLf;
         complete = false;
       } else {
         shown = variable.PointValues->Element(i).ToDouble();
@@ -50,16 +51,16 @@ PointDistancesOutcome DistancesAtPoints(const PointValuesResult& values, const M
     }
     if (workingText.size() >= 2 && workingText.compare(workingText.size() - 2, 2, ", ") == 0)
       workingText.resize(workingText.size() - 2);
-    workingText += kCrLf;
+    workingText += kPointDistancesCrLf;
     if (!complete) continue;
 
     auto x = std::make_shared<Matrix_kel>();
     x->SetMatrixArray(row);
-    workingText += x->MakeText() + kCrLf;
+    workingText += x->MakeText() + kPointDistancesCrLf;
     bool ok = false;
     const auto difference = x->Subtract(mean, ok);
     if (!ok) continue;
-    workingText += difference->MakeText() + kCrLf;
+    workingText += difference->MakeText() + kPointDistancesCrLf;
     const auto product = difference->Multiply(inverted, ok);
     if (!ok) continue;
     const auto transposed = difference->Transpose(ok);
@@ -69,7 +70,7 @@ PointDistancesOutcome DistancesAtPoints(const PointValuesResult& values, const M
     int32_t reason = 0;
     const double squared = distance->ReturnCellValue(1, 1, reason);
     if (reason != 0) continue;
-    workingText += "Mahalanobis Value = " + os::FormatGeneral(squared) + kCrLf + kCrLf;
+    workingText += "Mahalanobis Value = " + os::FormatGeneral(squared) + kPointDistancesCrLf + kPointDistancesCrLf;
     if (write) write(oid, squared);
     ++outcome.Written;
   }

@@ -15,7 +15,7 @@ namespace quarnel {
 
 namespace {
 
-std::string Counted(int32_t n) { return os::FormatNumber(n, "#,##0"); }
+std::string PointSourceCounted(int32_t n) { return os::FormatNumber(n, "#,##0"); }
 
 }  // namespace
 
@@ -49,8 +49,9 @@ PointCounts ShowPointCounts(host::FeatureLayer& layer, const PointSourceControls
   controls.useSelected.SetEnabled(some);
   if (some) controls.useSelected.SetValue(true);
   controls.selected.SetEnabled(some);
-  controls.all.SetCaption("n = " + Counted(counts.all) + " points");
-  controls.selected.SetCaption("n = " + Counted(counts.selected) + " of " + Counted(counts.all) + " points");
+  controls.all.SetCaption("n = " + PointSourceCounted(counts.all) + " points");
+  controls.selected.SetCaption("n = " + PointSourceCounted(counts.selected) + " of " + PointSourceCounted(counts.all) +
+                               " points");
   return counts;
 }
 

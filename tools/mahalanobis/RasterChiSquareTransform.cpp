@@ -29,8 +29,8 @@
 namespace quarnel {
 namespace {
 constexpr const char* kFile = "Mahal_Functions";
-constexpr const char* kSource = "Quarnel.Mahal_Functions";
-constexpr const char* kCrLf = "\r\n";
+constexpr const char* kRasterChiSquareTransformSource = "Quarnel.Mahal_Functions";
+constexpr const char* kRasterChiSquareTransformCrLf = "\r\n";
 
 // The dataset the run created, deleted again unless the run got to its end,
 // so a failed transform leaves no half-written raster behind.
@@ -63,9 +63,9 @@ void HideProgress(host::StatusBar& statusBar) {
 
 std::string Report(const ChiSquareRequest& request, int64_t unevaluated, const os::DateTime& began,
                    const os::DateTime& completed) {
-  const std::string rule = std::string(58, '-') + kCrLf;
-  std::string r = rule + "Analysis Parameters:" + kCrLf;
-  auto line = [&r](const std::string& text) { r += text + kCrLf; };
+  const std::string rule = std::string(58, '-') + kRasterChiSquareTransformCrLf;
+  std::string r = rule + "Analysis Parameters:" + kRasterChiSquareTransformCrLf;
+  auto line = [&r](const std::string& text) { r += text + kRasterChiSquareTransformCrLf; };
   line(" --> Input Raster Layer: " + request.LayerText);
   line(" --> Output Format: " + request.FormatName);
   line(" --> Filename: " + request.OutputName + request.FileExtension);
@@ -98,10 +98,11 @@ std::string RasterChiSquareTransform(const ToolContext& context, const ChiSquare
   try {
     const os::DateTime began = os::Now();
     if (!context.Application || !context.Document)
-      RaiseError(91, "The transform has no application or document", kSource);
-    if (!request.Band) RaiseError(91, "No input raster band was given", kSource);
-    if (!request.OutputWorkspace) RaiseError(91, "No output workspace was given", kSource);
-    if (request.DegreesOfFreedom < 1) RaiseError(5, "The degrees of freedom must be 1 or more", kSource);
+      RaiseError(91, "The transform has no application or document", kRasterChiSquareTransformSource);
+    if (!request.Band) RaiseError(91, "No input raster band was given", kRasterChiSquareTransformSource);
+    if (!request.OutputWorkspace) RaiseError(91, "No output workspace was given", kRasterChiSquareTransformSource);
+    if (request.DegreesOfFreedom < 1)
+      RaiseError(5, "The degrees of freedom must be 1 or more", kRasterChiSquareTransformSource);
 
     auto input = std::make_shared<host::Raster>();
     input->AppendBand(request.Band);
@@ -122,7 +123,7 @@ std::string RasterChiSquareTransform(const ToolContext& context, const ChiSquare
                  "The format '" + request.FormatName +
                      "' cannot store the 32-bit floating-point cells of p-values; choose ESRI GRID, Imagine Image or "
                      "TIFF File",
-                 kSource);
+                 kRasterChiSquareTransformSource);
 
     // The platform's create call takes the lower-left corner: with it the
     // output lies exactly on the input's grid.
@@ -149,7 +150,7 @@ std::string RasterChiSquareTransform(const ToolContext& context, const ChiSquare
       context.Application->DoEvents();
       host::PixelPair topLeft, size;
       auto block = cursor->NextBlock(topLeft, size);
-      if (!block) RaiseError(9, "The input ended before its last row", kSource);
+      if (!block) RaiseError(9, "The input ended before its last row", kRasterChiSquareTransformSource);
       const auto& values = block->Values(0);
       const auto& valid = block->ValidMask(0);
       for (int32_t i = 0; i < cols; ++i) {

@@ -15,9 +15,9 @@
 namespace quarnel {
 namespace {
 
-constexpr const char* kCrLf = "\r\n";
+constexpr const char* kStatisticsTableChoiceCrLf = "\r\n";
 
-std::string Counted(int32_t n) { return os::FormatNumber(n, "#,##0"); }
+std::string TableChoiceCounted(int32_t n) { return os::FormatNumber(n, "#,##0"); }
 
 // A table's fields other than its object identifier: how many are numeric,
 // and the names of the others ("     --> a, b").
@@ -53,27 +53,29 @@ std::string StatisticsTableProblems(const host::StandaloneTable& means, const ho
   std::string problems;
   if (!m.others.empty())
     problems +=
-        "  --> The following field(s) in your Mean Vector are non-numeric:" + std::string(kCrLf) + m.others + kCrLf;
+        "  --> The following field(s) in your Mean Vector are non-numeric:" + std::string(kStatisticsTableChoiceCrLf) +
+        m.others + kStatisticsTableChoiceCrLf;
   if (!c.others.empty()) {
-    problems += "  --> The following field(s) in your Covariance Matrix are non-numeric:" + std::string(kCrLf) +
-                c.others + kCrLf;
+    problems += "  --> The following field(s) in your Covariance Matrix are non-numeric:" +
+                std::string(kStatisticsTableChoiceCrLf) + c.others + kStatisticsTableChoiceCrLf;
   }
   if (meanRows != c.numeric) {
-    problems += "  --> The number of rows in your Mean Vector (" + Counted(meanRows) +
-                ") is not equal to the number of columns in your Covariance Matrix (" + Counted(c.numeric) + ")" +
-                kCrLf;
+    problems += "  --> The number of rows in your Mean Vector (" + TableChoiceCounted(meanRows) +
+                ") is not equal to the number of columns in your Covariance Matrix (" + TableChoiceCounted(c.numeric) +
+                ")" + kStatisticsTableChoiceCrLf;
   }
   if (covarianceRows != c.numeric) {
-    problems += "  --> The number of rows in your Covariance Matrix (" + Counted(covarianceRows) +
-                ") is not equal to the number of columns in your Covariance Matrix (" + Counted(c.numeric) + ")" +
-                kCrLf;
+    problems += "  --> The number of rows in your Covariance Matrix (" + TableChoiceCounted(covarianceRows) +
+                ") is not equal to the number of columns in your Covariance Matrix (" + TableChoiceCounted(c.numeric) +
+                ")" + kStatisticsTableChoiceCrLf;
   }
   if (m.numeric != 1) {
-    problems += "  --> Your Mean Vector has " + Counted(m.numeric) +
-                " non-OID columns.  There should only be 1 non-OID column." + kCrLf;
+    problems += "  --> Your Mean Vector has " + TableChoiceCounted(m.numeric) +
+                " non-OID columns.  There should only be 1 non-OID column." + kStatisticsTableChoiceCrLf;
   }
   if (problems.empty()) return "";
-  return "Problem - Incompatible Mean Vector and Covariance Matrices:" + std::string(kCrLf) + problems;
+  return "Problem - Incompatible Mean Vector and Covariance Matrices:" + std::string(kStatisticsTableChoiceCrLf) +
+         problems;
 }
 
 }  // namespace

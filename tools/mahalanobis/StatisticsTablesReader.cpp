@@ -10,7 +10,7 @@
 namespace quarnel {
 
 namespace {
-constexpr const char* kCrLf = "\r\n";
+constexpr const char* kStatisticsTablesReaderCrLf = "\r\n";
 }  // namespace
 
 StatisticsFromTables ReadStatisticsTables(const MatrixTablesRecord& tables, int32_t variableCount) {
@@ -29,7 +29,7 @@ StatisticsFromTables ReadStatisticsTables(const MatrixTablesRecord& tables, int3
     std::string reason;
     read.matrix->ExtractMatrixFromTable(read.table->Table(), false, allFields, succeeded, reason);
     if (!succeeded) {
-      result.Failure = FailureHead() + read.failure + kCrLf + "Error Message = " + reason;
+      result.Failure = FailureHead() + read.failure + kStatisticsTablesReaderCrLf + "Error Message = " + reason;
       return result;
     }
   }
@@ -43,9 +43,10 @@ std::string StatisticsTablesMisfit(const Matrix_kel& means, const Matrix_kel& co
   if (means.Rows() == n && means.Columns() == 1 && covariance.Rows() == n && covariance.Columns() == n) return "";
   auto size = [](const Matrix_kel& m) { return std::to_string(m.Rows()) + " x " + std::to_string(m.Columns()); };
   return FailureHead() + "The statistics tables do not fit the " + std::to_string(n) +
-         " Mahalanobis variables:" + kCrLf + "  --> Mean Vector (" + meanTableName + ") is " + size(means) +
-         ", expected " + std::to_string(n) + " x 1" + kCrLf + "  --> Covariance Matrix (" + covarianceTableName +
-         ") is " + size(covariance) + ", expected " + std::to_string(n) + " x " + std::to_string(n) + kCrLf;
+         " Mahalanobis variables:" + kStatisticsTablesReaderCrLf + "  --> Mean Vector (" + meanTableName + ") is " +
+         size(means) + ", expected " + std::to_string(n) + " x 1" + kStatisticsTablesReaderCrLf +
+         "  --> Covariance Matrix (" + covarianceTableName + ") is " + size(covariance) + ", expected " +
+         std::to_string(n) + " x " + std::to_string(n) + kStatisticsTablesReaderCrLf;
 }
 
 }  // namespace quarnel

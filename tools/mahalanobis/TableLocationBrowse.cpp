@@ -17,7 +17,7 @@
 namespace quarnel {
 
 namespace {
-constexpr const char* kCrLf = "\r\n";
+constexpr const char* kTableLocationBrowseCrLf = "\r\n";
 }
 
 std::string TableDocumentFolder(const std::shared_ptr<host::Application>& application) {
@@ -44,11 +44,12 @@ bool BrowseForTableLocation(TableSaveOptions& state, forms::TextBox& path, const
     const std::string category = location->Category();
     const auto kind = TableKindOfCategory(category);
     if (!kind) {
-      const int answer = forms::MsgBox("Unexpected Feature Class Type (" + category + ")!" + kCrLf +
-                                           "This function will only create shapefiles or feature classes in " + kCrLf +
-                                           "File or Personal GeoDatabases.  Please click 'OK' to select a " + kCrLf +
-                                           "new Feature Class Name, or 'Cancel' to bail out.",
-                                       forms::vbOKCancel, "Invalid Feature Class Type:");
+      const int answer = forms::MsgBox(
+          "Unexpected Feature Class Type (" + category + ")!" + kTableLocationBrowseCrLf +
+              "This function will only create shapefiles or feature classes in " + kTableLocationBrowseCrLf +
+              "File or Personal GeoDatabases.  Please click 'OK' to select a " + kTableLocationBrowseCrLf +
+              "new Feature Class Name, or 'Cancel' to bail out.",
+          forms::vbOKCancel, "Invalid Feature Class Type:");
       if (answer == forms::vbOK) continue;
       return false;
     }

@@ -9,7 +9,7 @@ namespace quarnel {
 
 namespace {
 
-constexpr const char* kCrLf = "\r\n";
+constexpr const char* kVariableReferenceCheckCrLf = "\r\n";
 const std::string kRule(45, '-');
 
 bool Known(const std::shared_ptr<host::SpatialReference>& reference) {
@@ -30,7 +30,8 @@ std::string Substitute(std::string text, const std::string& placeholder, const s
 }
 
 std::string Head(const std::string& sentence) {
-  return std::string("WARNING:") + kCrLf + kRule + kCrLf + sentence + kCrLf + kRule + kCrLf;
+  return std::string("WARNING:") + kVariableReferenceCheckCrLf + kRule + kVariableReferenceCheckCrLf + sentence +
+         kVariableReferenceCheckCrLf + kRule + kVariableReferenceCheckCrLf;
 }
 
 }  // namespace
@@ -44,8 +45,8 @@ ReferenceCheck CheckVariableReferences(const std::vector<ReferencedDataset>& var
     ++n;
     if (n == 1) first = variable.reference;
     if (source && !CompareSpatialReferences(variable.reference, source->reference)) check.sourceDiffers = true;
-    check.listing +=
-        "  " + std::to_string(n) + "] " + variable.name + "    (" + Upper(variable.kind) + " Dataset)" + kCrLf;
+    check.listing += "  " + std::to_string(n) + "] " + variable.name + "    (" + Upper(variable.kind) + " Dataset)" +
+                     kVariableReferenceCheckCrLf;
     if (!variable.reference) {
       check.listing +=
           n == 1 ? "       --> Spatial Reference =  <- NOTHING ->" : "       --> Spatial Reference = <- NOTHING ->";
@@ -56,7 +57,7 @@ ReferenceCheck CheckVariableReferences(const std::vector<ReferencedDataset>& var
     } else {
       check.listing += "       --> Spatial Reference = " + variable.reference->Name();
     }
-    check.listing += std::string(kCrLf) + kCrLf;
+    check.listing += std::string(kVariableReferenceCheckCrLf) + kVariableReferenceCheckCrLf;
     if (n > 1 && Known(variable.reference) && !CompareSpatialReferences(variable.reference, first))
       check.variablesDiffer = true;
   }
@@ -105,8 +106,8 @@ std::string SourceReferenceMessage(const ReferenceCheck& check, const Referenced
                  "zzzSourcezzz", source.name),
       "zzzSubstitutezzz", firstName);
   const std::string sourceLine = "  --> Sample Source Spatial reference = " +
-                                 (source.reference ? source.reference->Name() : std::string("<- NOTHING ->")) + kCrLf +
-                                 kRule + kCrLf;
+                                 (source.reference ? source.reference->Name() : std::string("<- NOTHING ->")) +
+                                 kVariableReferenceCheckCrLf + kRule + kVariableReferenceCheckCrLf;
   return Head(sentence) + sourceLine + check.listing;
 }
 

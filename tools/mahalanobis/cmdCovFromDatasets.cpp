@@ -15,12 +15,13 @@
 namespace quarnel {
 namespace {
 
-const ClassRegistrar registrar("cmdCovFromDatasets", [] { return std::make_shared<cmdCovFromDatasets>(); });
+const ClassRegistrar covFromDatasetsRegistrar("cmdCovFromDatasets",
+                                              [] { return std::make_shared<cmdCovFromDatasets>(); });
 
 // The statistics wizard ends when its InputStep reaches 4.
 constexpr int32_t kStatisticsWizardExit = 4;
 
-void ClearWizardRecords(clsExtension& extension) {
+void ClearCovWizardRecords(clsExtension& extension) {
   extension.SetfrmCovSourceReturn(nullptr);
   extension.SetfrmGridLayersReturn(nullptr);
   extension.SetStatsSaveCorrelationOptions(nullptr);
@@ -44,7 +45,7 @@ void cmdCovFromDatasets::OnClick() {
       RaiseError(host::err::ObjectNotSet, "The command has no application, document or extension",
                  "Quarnel." + SourceName());
     clsExtension& extension = *extension_;
-    ClearWizardRecords(extension);
+    ClearCovWizardRecords(extension);
     const ToolContext context{application_, document_, extension_, kStatisticsWizard};
     // Nothing to compute unless the wizard ended with the last step's OK.
     if (!MahalanobisWizard<frmCovSourceBasic, frmGridLayersBasic, frmSaveTablesGeneral>(context).Run(

@@ -16,13 +16,13 @@
 namespace quarnel {
 namespace {
 
-const ClassRegistrar registrar("cmdMahalAtPoints", [] { return std::make_shared<cmdMahalAtPoints>(); });
+const ClassRegistrar mahalAtPointsRegistrar("cmdMahalAtPoints", [] { return std::make_shared<cmdMahalAtPoints>(); });
 
 constexpr int32_t kWizardExit = 4;
 
 // What this wizard leaves in the extension beside what both Mahalanobis
 // wizards leave.
-void ClearWizardRecords(clsExtension& extension) {
+void ClearAtPointsWizardRecords(clsExtension& extension) {
   ClearMahalanobisWizardRecords(extension);
   extension.SetfrmMahalVectorSource(nullptr);
   extension.SetfrmMahalOutputOptions(nullptr);
@@ -60,7 +60,7 @@ void cmdMahalAtPoints::OnClick() {
       RaiseError(host::err::ObjectNotSet, "The command has no application, document or extension",
                  "Quarnel." + SourceName());
     clsExtension& extension = *extension_;
-    ClearWizardRecords(extension);
+    ClearAtPointsWizardRecords(extension);
     const ToolContext context{application_, document_, extension_, kPointsWizard};
     if (RunWizard(context)) {
       ComputeAndShowReport(

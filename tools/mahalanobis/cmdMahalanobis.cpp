@@ -15,7 +15,7 @@
 namespace quarnel {
 namespace {
 
-const ClassRegistrar registrar("cmdMahalanobis", [] { return std::make_shared<cmdMahalanobis>(); });
+const ClassRegistrar mahalanobisRegistrar("cmdMahalanobis", [] { return std::make_shared<cmdMahalanobis>(); });
 
 // The wizard ends when its InputStep reaches 3.
 constexpr int32_t kRasterWizardExit = 3;

@@ -8,7 +8,8 @@
 
 namespace quarnel {
 namespace {
-const ClassRegistrar registrar("cmdRasteX2Transform", [] { return std::make_shared<cmdRasteX2Transform>(); });
+const ClassRegistrar rasteX2TransformRegistrar("cmdRasteX2Transform",
+                                               [] { return std::make_shared<cmdRasteX2Transform>(); });
 }  // namespace
 
 void cmdRasteX2Transform::OnClick() {

@@ -12,13 +12,13 @@
 
 namespace quarnel {
 namespace {
-constexpr const char* kSource = "frmChiSquareRaster";
-const std::string kCrLf = "\r\n";
+constexpr const char* kChiSquareRasterSource = "frmChiSquareRaster";
+const std::string kChiSquareRasterCrLf = "\r\n";
 }  // namespace
 
 frmChiSquareRaster::frmChiSquareRaster()
-    : RasterToolDialogOf({"frmChiSquareRaster", " Chi-Square Transformation Parameters:", kSource, "P_vals",
-                          "Specify Output Chi-Square Raster Dataset", "inverted"},
+    : RasterToolDialogOf({"frmChiSquareRaster", " Chi-Square Transformation Parameters:", kChiSquareRasterSource,
+                          "P_vals", "Specify Output Chi-Square Raster Dataset", "inverted"},
                          &clsExtension::SetfrmChiSquareRasterReturn),
       lblLayer(this, "lblLayer"),
       cbxLayers(this, "cbxLayers"),
@@ -74,20 +74,20 @@ void frmChiSquareRaster::ArcApplication(const ToolContext& context) {
         "on the Chi-Square distribution with N-1 degrees of freedom.  If and only if the N input variables are "
         "normally distributed, then the Mahalanobis values will follow a Chi-Square distribution with N-1 degrees of "
         "freedom." +
-        kCrLf + " " + kCrLf +
+        kChiSquareRasterCrLf + " " + kChiSquareRasterCrLf +
         "Select the raster layer of Chi-Square values (i.e. the Mahalanobis raster) layer from the list below, and "
         "enter the number of degrees of freedom to use in the Chi-Square transformation.  The degrees of freedom "
         "should be equal to [Number of Variables - 1] used in the original Mahalanobis analysis.  For example, if 6 "
         "rasters were used to create the Mahalanobis raster, then the Degrees of Freedom would be [6 - 1] = 5.  "
         "Finally, specify the name of your new raster and where to save it." +
-        kCrLf);
+        kChiSquareRasterCrLf);
     FillOutputSection();
     CheckEnable();
     txtDF.SetText("");
     ext.SetfrmChiSquareRasterReturn(nullptr);
     ext.SetShouldContinue(false);
   } catch (...) {
-    HandleProcedureError(true, "ArcApplication", kSource);
+    HandleProcedureError(true, "ArcApplication", kChiSquareRasterSource);
   }
 }
 
@@ -96,7 +96,7 @@ void frmChiSquareRaster::CheckEnable() {
     cmdOK.SetEnabled(DegreesOfFreedom(txtDF.Text()).has_value() && !txtOutput.Text().empty() &&
                      !cbxLayers.Text().empty());
   } catch (...) {
-    HandleProcedureError(false, "CheckEnable", kSource);
+    HandleProcedureError(false, "CheckEnable", kChiSquareRasterSource);
   }
 }
 
@@ -114,8 +114,9 @@ void frmChiSquareRaster::cmdOK_Click() {
     auto record = NewRecord();
     const int32_t row = ChosenRow();
     if (row < 0) {
-      forms::MsgBox("Problem:" + kCrLf + kCrLf + "'" + cbxLayers.Text() + "' is not a raster layer of the map." +
-                        kCrLf + "Please select the raster layer from the list...",
+      forms::MsgBox("Problem:" + kChiSquareRasterCrLf + kChiSquareRasterCrLf + "'" + cbxLayers.Text() +
+                        "' is not a raster layer of the map." + kChiSquareRasterCrLf +
+                        "Please select the raster layer from the list...",
                     forms::vbOKOnly, "Invalid Raster Layer:");
       cbxLayers.SetFocus();
       return;
@@ -129,7 +130,8 @@ void frmChiSquareRaster::cmdOK_Click() {
 
     const auto degrees = DegreesOfFreedom(txtDF.Text());
     if (!degrees) {
-      forms::MsgBox("Problem:" + kCrLf + kCrLf + "Please enter a valid value for Degrees of Freedom." + kCrLf +
+      forms::MsgBox("Problem:" + kChiSquareRasterCrLf + kChiSquareRasterCrLf +
+                        "Please enter a valid value for Degrees of Freedom." + kChiSquareRasterCrLf +
                         "This value should be equal to the 1 less than number of input variables...",
                     forms::vbOKOnly, "Invalid Value:");
       txtDF.SetFocus();
@@ -140,7 +142,7 @@ void frmChiSquareRaster::cmdOK_Click() {
     if (!OfferToReplaceExisting(target, txtOutput)) return;
     Accept(*record, target);
   } catch (...) {
-    HandleProcedureError(true, "cmdOK_Click", kSource);
+    HandleProcedureError(true, "cmdOK_Click", kChiSquareRasterSource);
   }
 }
 

@@ -20,12 +20,12 @@ namespace quarnel {
 
 namespace {
 
-constexpr const char* kSource = "frmCovSource";
-constexpr const char* kCrLf = "\r\n";
+constexpr const char* kCovSourceErrorSource = "frmCovSource";
+constexpr const char* kCovSourceCrLf = "\r\n";
 constexpr int32_t kGrey = forms::RGB(230, 230, 230);
 constexpr int32_t kBlack = 0;
 
-std::string Instructions() {
+std::string CovSourceInstructions() {
   const char* const pieces[] = {
       "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\fnil"
       "\\fcharset0 MS Sans Serif;}}",
@@ -44,14 +44,14 @@ std::string Instructions() {
       "\\par }",
       " "};
   std::string text;
-  for (const char* piece : pieces) text += std::string(piece) + kCrLf;
+  for (const char* piece : pieces) text += std::string(piece) + kCovSourceCrLf;
   return text;
 }
 
 }  // namespace
 
 frmCovSource::frmCovSource()
-    : frmCovSourceBasic("frmCovSource", kSource, "the Mahalanobis input variables"),
+    : frmCovSourceBasic("frmCovSource", kCovSourceErrorSource, "the Mahalanobis input variables"),
       cmdOptions1(this, "cmdOptions1"),
       cmdOptions2(this, "cmdOptions2"),
       optExisting(this, "optExisting"),
@@ -191,7 +191,7 @@ void frmCovSource::ArcApplication(const ToolContext& context) {
       optExisting.SetEnabled(false);
     }
     extension.SetfrmCovSourceReturn(nullptr);
-    ShowInstructions(txtMessage, Instructions());
+    ShowInstructions(txtMessage, CovSourceInstructions());
   });
 }
 

@@ -22,24 +22,24 @@ namespace quarnel {
 
 namespace {
 
-constexpr const char* kSource = "frmCovSourceVector";
-constexpr const char* kCrLf = "\r\n";
+constexpr const char* kCovSourceVectorSource = "frmCovSourceVector";
+constexpr const char* kCovSourceVectorCrLf = "\r\n";
 
-std::string Instructions() {
+std::string CovSourceVectorInstructions() {
   return std::string(
              "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\fnil"
              "\\fcharset0 MS Sans Serif;}}") +
-         kCrLf +
+         kCovSourceVectorCrLf +
          "\\viewkind4\\uc1\\pard\\f0\\fs16 This tool will calculate the Mahalanobis distance values at a set of "
          "points, based on an existing mean vector and covariance matrix.  Optionally the tool will add the "
          "Mahalanobis values to an existing field in the attribute table, to a new field added to the attribute "
          "table, or to a new table entirely." +
-         kCrLf + "\\par " + kCrLf +
+         kCovSourceVectorCrLf + "\\par " + kCovSourceVectorCrLf +
          "\\par \\pard The mean vector and covariance matrix must be selected from tables currently available in "
          "your map document.   \\b Note:  \\b0 You must take care to ensure that the order of variables in the "
          "tables is the same as the order of variables you use to calculate your Mahalanobis surface.  Please refer "
          "to the manual for additional information if this does not make sense. \\f1\\fs17 " +
-         kCrLf + "\\par }" + kCrLf + " " + kCrLf;
+         kCovSourceVectorCrLf + "\\par }" + kCovSourceVectorCrLf + " " + kCovSourceVectorCrLf;
 }
 
 std::string Dashes(int pairs) {
@@ -51,7 +51,7 @@ std::string Dashes(int pairs) {
 }  // namespace
 
 frmCovSourceVector::frmCovSourceVector()
-    : PointSourceStep("frmCovSourceVector", kSource),
+    : PointSourceStep("frmCovSourceVector", kCovSourceVectorSource),
       txtMessage(this, "txtMessage"),
       imgBackTop(this, "imgBackTop"),
       lblPoints(this, "lblPoints"),
@@ -160,7 +160,7 @@ void frmCovSourceVector::ArcApplication(const ToolContext& context) {
     FillPointLayers();
     FillStatisticsTableLists(MapDocument->FocusMap(), MeanTables, lbxMean, CovarianceTables, lbxCov);
     Extension().SetfrmMahalVectorSource(nullptr);
-    ShowInstructions(txtMessage, Instructions());
+    ShowInstructions(txtMessage, CovSourceVectorInstructions());
   });
 }
 
@@ -195,8 +195,8 @@ void frmCovSourceVector::cmdOK_Click() {
     }
     if (!reason.empty()) {
       const std::string message =
-          std::string("WARNING:") + kCrLf + std::string(45, '-') + kCrLf + "Your Point dataset (" + layer->Name() +
-          ") " + reason +
+          std::string("WARNING:") + kCovSourceVectorCrLf + std::string(45, '-') + kCovSourceVectorCrLf +
+          "Your Point dataset (" + layer->Name() + ") " + reason +
           "to ensure that the point locations align correctly with the Mahalanobis input variable datasets. " +
           "Please define the spatial reference of your Point dataset before running this function.";
       auto box = forms::MakeForm<frmMsgBox>();

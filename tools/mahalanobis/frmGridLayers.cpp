@@ -31,16 +31,16 @@ namespace quarnel {
 
 namespace {
 
-constexpr const char* kSource = "frmGridLayers";
-constexpr const char* kCrLf = "\r\n";
-constexpr int kRasterTab = 1;
-constexpr int kPolygonTab = 2;
-constexpr int kOrderTab = 3;
+constexpr const char* kGridLayersSource = "frmGridLayers";
+constexpr const char* kGridLayersCrLf = "\r\n";
+constexpr int kGridLayersRasterTab = 1;
+constexpr int kGridLayersPolygonTab = 2;
+constexpr int kGridLayersOrderTab = 3;
 constexpr int32_t kGridFolder = 32;
 constexpr int32_t kFileGeodatabase = 2;
 constexpr int32_t kPersonalGeodatabase = 4;
 
-std::string WithoutFinalSeparator(std::string path) {
+std::string FolderWithoutFinalSeparator(std::string path) {
   if (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.pop_back();
   return path;
 }
@@ -102,7 +102,7 @@ int32_t ValueColumns(const host::Table& table) {
 }  // namespace
 
 frmGridLayers::frmGridLayers()
-    : frmGridLayersBasic("frmGridLayers", kSource),
+    : frmGridLayersBasic("frmGridLayers", kGridLayersSource),
       imgBackBottom(this, "imgBackBottom"),
       lblOutputName(this, "lblOutputName"),
       txtOutput(this, "txtOutput"),
@@ -191,7 +191,7 @@ void frmGridLayers::ArcApplication(const ToolContext& context) {
 }
 
 void frmGridLayers::SetDefaultOutput() {
-  const std::string folder = WithoutFinalSeparator(TableDocumentFolder(HostApplication));
+  const std::string folder = FolderWithoutFinalSeparator(TableDocumentFolder(HostApplication));
   outputKind_ = kGridFolder;
   outputWorkspace_ = OpenQuietly(host::RasterFolderWorkspaceFactory(), folder);
   outputName_ = MakeUniqueRasterName(kGridFolder, folder, "Mahalanobis", true);
@@ -211,16 +211,16 @@ void frmGridLayers::Form_Activate() {
     optNeighborhood.SetVisible(kind == kSourcePoints);
     auto tabs = TabStrip1.Tabs();
     if (kind == kSourceTables) {
-      if (tabs.Count() == 2) tabs.Add(kOrderTab, "Order", "Variable Order [from table]");
+      if (tabs.Count() == 2) tabs.Add(kGridLayersOrderTab, "Order", "Variable Order [from table]");
       if (source->Tables) FillVariableOrder(*source->Tables);
     } else if (tabs.Count() == 3) {
       int32_t tab = extension.RasterTabIndex();
-      if (tab != kRasterTab && tab != kPolygonTab) {
-        tab = kRasterTab;
+      if (tab != kGridLayersRasterTab && tab != kGridLayersPolygonTab) {
+        tab = kGridLayersRasterTab;
         extension.SetRasterTabIndex(tab);
       }
       TabStrip1.SetSelectedItem(tab);
-      tabs.Remove(kOrderTab);
+      tabs.Remove(kGridLayersOrderTab);
       TabStrip1_Click();
     }
   });
@@ -236,7 +236,7 @@ void frmGridLayers::txtOutput_Change() {
   // Taken apart without a word: the text changes at every keystroke.
   std::string folder, name;
   if (!text.empty() && text.find_first_not_of("/\\") != std::string::npos) {
-    folder = WithoutFinalSeparator(ReturnDir(text));
+    folder = FolderWithoutFinalSeparator(ReturnDir(text));
     name = ReturnFilename(text);
   }
   outputFolder_ = folder;
@@ -277,13 +277,13 @@ void frmGridLayers::cmdGetWorkspace_Click() {
     std::string place = location->FullName();
     if (kind != 0 && location->IsDataset())
       place = host::Query<host::CatalogDataset>(location)->Dataset()->Workspace()->PathName();
-    outputFolder_ = WithoutFinalSeparator(place);
+    outputFolder_ = FolderWithoutFinalSeparator(place);
     if (kind == 0) {
-      const int answer = forms::MsgBox("Unexpected Raster Type (" + category + ")!" + kCrLf +
+      const int answer = forms::MsgBox("Unexpected Raster Type (" + category + ")!" + kGridLayersCrLf +
                                            "This function will only create ESRI Grids, File Geodatabase Rasters or "
                                            "Personal " +
-                                           kCrLf + "GeoDatabase Rasters.  Please click 'OK' to select a " + kCrLf +
-                                           "new Raster Name, or 'Cancel' to bail out.",
+                                           kGridLayersCrLf + "GeoDatabase Rasters.  Please click 'OK' to select a " +
+                                           kGridLayersCrLf + "new Raster Name, or 'Cancel' to bail out.",
                                        forms::vbOKCancel, "Invalid Feature Class Type:");
       if (answer == forms::vbOK) continue;
       return;

@@ -24,8 +24,8 @@ namespace quarnel {
 
 namespace {
 
-constexpr const char* kSource = "frmGridLayersBasic";
-constexpr const char* kCrLf = "\r\n";
+constexpr const char* kGridLayersBasicSource = "frmGridLayersBasic";
+constexpr const char* kGridLayersBasicCrLf = "\r\n";
 constexpr int kRasterTab = 1;
 constexpr int kPolygonTab = 2;
 constexpr int kOrderTab = 3;
@@ -36,7 +36,7 @@ const char* const kRtfHead =
 
 }  // namespace
 
-frmGridLayersBasic::frmGridLayersBasic() : frmGridLayersBasic("frmGridLayersBasic", kSource) {}
+frmGridLayersBasic::frmGridLayersBasic() : frmGridLayersBasic("frmGridLayersBasic", kGridLayersBasicSource) {}
 
 frmGridLayersBasic::frmGridLayersBasic(const char* formName, const char* source)
     : WizardStep(formName, source),
@@ -200,7 +200,7 @@ std::string frmGridLayersBasic::Instructions() const {
               " "};
   }
   std::string text;
-  for (const std::string& piece : pieces) text += piece + kCrLf;
+  for (const std::string& piece : pieces) text += piece + kGridLayersBasicCrLf;
   return text;
 }
 

@@ -22,8 +22,8 @@ namespace quarnel {
 
 namespace {
 
-constexpr const char* kSource = "frmPointOutputOptions";
-constexpr const char* kCrLf = "\r\n";
+constexpr const char* kPointOutputOptionsSource = "frmPointOutputOptions";
+constexpr const char* kPointOutputOptionsCrLf = "\r\n";
 constexpr DefaultTableName kDistancesTable{"M_Distance_Values.dbf", "Mahalanobis"};
 
 std::vector<std::shared_ptr<host::Field>> FieldsOf(const std::shared_ptr<host::VariantArray>& list) {
@@ -39,7 +39,7 @@ void FillList(forms::ComboBox& list, const std::vector<std::shared_ptr<host::Fie
 }  // namespace
 
 frmPointOutputOptions::frmPointOutputOptions()
-    : WizardStep("frmPointOutputOptions", kSource),
+    : WizardStep("frmPointOutputOptions", kPointOutputOptionsSource),
       lblPointName(this, "lblPointName"),
       imgBack(this, "imgBack"),
       optNewTable(this, "optNewTable"),
@@ -259,11 +259,11 @@ void frmPointOutputOptions::CheckEnabled() {
 void frmPointOutputOptions::cmdNote_Click() {
   Guard("cmdNote_Click", [this] {
     const std::string message =
-        std::string("Note on Field Names:") + kCrLf + std::string(38, '-') + kCrLf +
+        std::string("Note on Field Names:") + kPointOutputOptionsCrLf + std::string(38, '-') + kPointOutputOptionsCrLf +
         "In order to prevent crashes, this function will only accept field names that conform to dBASE "
         "specifications.  Therefore the field name must be <= 10 characters, must begin with a letter, and must not "
         "have characters other than letters, numbers or the underscore character." +
-        kCrLf + kCrLf +
+        kPointOutputOptionsCrLf + kPointOutputOptionsCrLf +
         "If you enter a field name that does not conform to these specifications, then the field name will be "
         "changed to force it to conform.";
     auto box = forms::MakeForm<frmMsgBox>();

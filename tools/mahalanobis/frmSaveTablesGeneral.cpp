@@ -10,12 +10,12 @@ namespace quarnel {
 
 namespace {
 
-constexpr const char* kSource = "frmSaveTablesGeneral";
+constexpr const char* kSaveTablesGeneralSource = "frmSaveTablesGeneral";
 
 }  // namespace
 
 frmSaveTablesGeneral::frmSaveTablesGeneral()
-    : TableSaveStep("frmSaveTablesGeneral", kSource),
+    : TableSaveStep("frmSaveTablesGeneral", kSaveTablesGeneralSource),
       chkSpearman(this, "chkSpearman"),
       txtSpearman(this, "txtSpearman"),
       cmdSpearman(this, "cmdSpearman"),
