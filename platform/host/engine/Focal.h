@@ -16,5 +16,9 @@ enum class FocalStatistic : int32_t { Mean = 3, StandardDeviation = 8 };
 // valid values are all equal gives that value and 0 exactly.
 // Error 20040 "The neighborhood holds no cell" when runs is empty.
 NodePtr MakeFocal(NodePtr input, FocalStatistic statistic, std::vector<RowRun> runs, bool ignoreNoData);
+// The same with the columns worked in strips of `stripColumns` (0: as wide
+// as suits the cache): the results never depend on it.
+NodePtr MakeFocal(NodePtr input, FocalStatistic statistic, std::vector<RowRun> runs, bool ignoreNoData,
+                  int32_t stripColumns);
 
 }  // namespace host::engine

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "platform/host/Error.h"
 #include "platform/host/engine/Focal.h"
@@ -150,6 +153,61 @@ TEST(FocalStatistics, SpikesAndInfinitiesStayInTheirOwnWindows) {
   }
 }
 
+// A raster wider than the strips of columns the kernel works in: NoData,
+// a plateau, a spike and an infinity on and next to the strips' edges give
+// every cell the statistic of its own window.
+TEST(FocalStatistics, WideRasterGoesAcrossColumnStripsUnchanged) {
+  const GridSpec g = MakeGrid(1500, 9);
+  std::vector<double> cells = TestSurface(g, 0.03, 5);
+  auto at = [&](int32_t x, int32_t y) -> double& { return cells[static_cast<size_t>(y) * g.cols + x]; };
+  for (int32_t y = 0; y < g.rows; ++y) {
+    for (int32_t x = 520; x < 640; ++x) at(x, y) = 1234.5;  // flat windows astride an edge
+    for (int32_t x = 1130; x < 1175; ++x) at(x, y) = NAN;   // windows without a valid cell
+  }
+  at(575, 4) = NAN, at(576, 4) = NAN, at(577, 2) = INFINITY, at(1151, 0) = 1e20, at(1200, 3) = -1e20;
+  const Shape shape{ShapeKind::Circle, 20.0};
+  std::vector<std::pair<int32_t, int32_t>> members;
+  for (int32_t j = -20; j <= 20; ++j)
+    for (int32_t i = -20; i <= 20; ++i)
+      if (IsMember(shape, i, j, 1, 1)) members.emplace_back(i, j);
+  for (FocalStatistic stat : {FocalStatistic::Mean, FocalStatistic::StandardDeviation}) {
+    for (bool ignore : {true, false}) {
+      SCOPED_TRACE(std::string(stat == FocalStatistic::Mean ? "mean" : "std") + (ignore ? " ignoring" : " spreading"));
+      const Tile t = EvalAll(MakeFocal(MemoryFloat(g, cells), stat, Runs(shape, 1, 1), ignore), 2, 4);
+      for (int32_t y = 0; y < g.rows; ++y)
+        for (int32_t x = 0; x < g.cols; ++x) {
+          std::vector<double> in;
+          bool missing = false;
+          for (auto [i, j] : members) {
+            const int32_t xx = x + i, yy = y + j;
+            if (xx < 0 || yy < 0 || xx >= g.cols || yy >= g.rows) continue;
+            const double v = at(xx, yy);
+            if (std::isfinite(v))
+              in.push_back(v);
+            else
+              missing = true;
+          }
+          const size_t k = t.Index(x, y);
+          const bool valid = !in.empty() && (ignore || !missing);
+          ASSERT_EQ(t.valid[k] != 0, valid) << "cell " << x << "," << y;
+          if (!valid) continue;
+          double mean = 0, ss = 0;
+          for (double v : in) mean += v;
+          mean /= in.size();
+          for (double v : in) ss += (v - mean) * (v - mean);
+          const bool flat = std::all_of(in.begin(), in.end(), [&](double v) { return v == in.front(); });
+          if (flat) {
+            ASSERT_EQ(t.values[k], stat == FocalStatistic::Mean ? static_cast<float>(in.front()) : 0.0)
+                << "cell " << x << "," << y;
+          } else {
+            const double ref = stat == FocalStatistic::Mean ? mean : std::sqrt(ss / in.size());
+            ASSERT_NEAR(t.values[k], ref, 1e-5 * std::max(1.0, std::fabs(ref))) << "cell " << x << "," << y;
+          }
+        }
+    }
+  }
+}
+
 TEST(FocalStatistics, FlatWindowGivesItsValueAndZeroDeviationExactly) {
   const GridSpec g = MakeGrid(9, 9);
   std::vector<double> cells(81, 1234.5678);
@@ -174,6 +232,30 @@ TEST(FocalStatistics, ResultDoesNotDependOnWorkersOrBandHeight) {
     const Tile parallel = EvalAll(sd, workers, band);
     EXPECT_EQ(parallel.values, serial.values) << workers << " workers, band " << band;
     EXPECT_EQ(parallel.valid, serial.valid);
+  }
+}
+
+// Strips of columns change only which cells are computed together: the sums
+// of a strip go on from the row's sums before it, so every bit stays. Small
+// deviations far from the first cell show any change in how the sums were
+// rounded (the squares cancel to a millionth of their size).
+TEST(FocalStatistics, ResultDoesNotDependOnColumnStrips) {
+  const GridSpec g = MakeGrid(700, 40);
+  std::vector<double> cells = TestSurface(g, 0.05, 3);
+  for (double& v : cells) v = 20000.0 + 1e-3 * std::fmod(v * 7.31, 5.0);
+  cells[0] = 0.0;  // the first cell, from which the sums are taken
+  cells[5 * 700 + 250] = 1e20, cells[9 * 700 + 399] = INFINITY;
+  const NodePtr in = MemoryFloat(g, cells);
+  for (FocalStatistic stat : {FocalStatistic::Mean, FocalStatistic::StandardDeviation}) {
+    for (const Shape& shape : {Shape{ShapeKind::Circle, 6.0}, Shape{ShapeKind::Wedge, 9.0, 300.0, 45.0}}) {
+      const auto runs = Runs(shape, 1, 1);
+      const Tile whole = EvalAll(MakeFocal(in, stat, runs, true, g.cols), 1);
+      for (int32_t strip : {1, 13, 64, 250, 0}) {
+        const Tile t = EvalAll(MakeFocal(in, stat, runs, true, strip), 2, 16);
+        EXPECT_EQ(t.values, whole.values) << "strips of " << strip;
+        EXPECT_EQ(t.valid, whole.valid) << "strips of " << strip;
+      }
+    }
   }
 }
 
