@@ -47,16 +47,19 @@ function(quarnel_finish_system_library)
   target_link_libraries(quarnel PUBLIC quarnel_platform)
 endfunction()
 
-# quarnel_add_test(<name> [NO_PCH] LIBS <libs>... [WHOLE_SUITES <suites>...])
+# quarnel_add_test(<name> [NO_PCH] LIBS <libs>... [COSTS <suite>=<seconds>...])
 # One test executable from every .cpp in the calling folder (not below it),
-# compiled against the shared precompiled test header. Each test case is one
-# CTest case, run in its own process; a suite named in WHOLE_SUITES (one whose
-# SetUpTestSuite builds a costly shared fixture) is one CTest case instead,
-# "<suite>.*", so its fixture is built once rather than once per case.
+# compiled against the shared precompiled test header. Each suite is one
+# CTest case, "<suite>.*", that runs the suite's cases in one process: a test
+# process on this system starts in 0.3 to 0.6 s (the dynamic loader binding
+# GDAL's hundred-odd libraries), longer than most cases take, and a suite
+# whose SetUpTestSuite builds a costly shared fixture builds it once.
+# COSTS: the suites that take longest (seconds, roughly), started first on a
+# machine without CTest's cost data from an earlier run.
 # NO_PCH: a program whose libraries bring -fPIC (Qt), which the precompiled
 # header of executables (-fPIE) cannot serve, compiles without it.
 function(quarnel_add_test name)
-  cmake_parse_arguments(ARG "NO_PCH" "" "LIBS;WHOLE_SUITES" ${ARGN})
+  cmake_parse_arguments(ARG "NO_PCH" "" "LIBS;COSTS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -72,22 +75,24 @@ function(quarnel_add_test name)
   else()
     quarnel_build_speed(${name} test)
   endif()
+  # The suites are listed when CTest runs (again only after a relink), so a
+  # link does not wait for the program to start and print them.
   set(environment "QUARNEL_RESOURCE_DIR=${CMAKE_SOURCE_DIR}/resources")
-  set(whole "")
-  foreach(suite ${ARG_WHOLE_SUITES})
-    list(APPEND whole "${suite}.*")
-    add_test(NAME ${suite}.* COMMAND ${name} --gtest_filter=${suite}.*)
-    # A renamed suite would otherwise pass by running nothing.
-    set_tests_properties(${suite}.* PROPERTIES ENVIRONMENT "${environment}"
-                         FAIL_REGULAR_EXPRESSION "Running 0 tests from")
-  endforeach()
-  set(filter "")
-  if(whole)
-    list(JOIN whole ":" filter)
-    set(filter TEST_FILTER "-${filter}")
+  set(tests_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"if(EXISTS [==[$<TARGET_FILE:${name}>]==])
+  if(NOT EXISTS [==[${tests_file}]==] OR
+     NOT [==[${tests_file}]==] IS_NEWER_THAN [==[$<TARGET_FILE:${name}>]==] OR
+     NOT [==[${tests_file}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
+    include([==[${CMAKE_SOURCE_DIR}/cmake/QuarnelSuiteTests.cmake]==])
+    quarnel_write_suite_tests([==[$<TARGET_FILE:${name}>]==] [==[${tests_file}]==] [==[${environment}]==]
+                              [==[${ARG_COSTS}]==])
   endif()
-  # Listed when CTest runs rather than after every link: a link no longer
-  # waits for the program to start and print its tests.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${filter}
-                       PROPERTIES ENVIRONMENT "${environment}")
+  include([==[${tests_file}]==])
+else()
+  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()

@@ -26,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Tables = testing::WithDriver;
+using TableHelpers = testing::WithDriver;
 
 std::shared_ptr<host::Field> MakeField(const std::string& name, int32_t type) {
   auto field = std::make_shared<host::Field>();
@@ -68,7 +68,7 @@ OGRwkbGeometryType OgrGeometryType(const std::string& path, const std::string& l
   return layer ? wkbFlatten(layer->GetGeomType()) : wkbUnknown;
 }
 
-TEST_F(Tables, DbaseCreatorWritesUniqueIdThenTheCallersFields) {
+TEST_F(TableHelpers, DbaseCreatorWritesUniqueIdThenTheCallersFields) {
   fixtures::TempDir dir;
   struct Case {
     std::string folder, name;
@@ -98,7 +98,7 @@ TEST_F(Tables, DbaseCreatorWritesUniqueIdThenTheCallersFields) {
   EXPECT_TRUE(driver->MessageBoxes().empty());
 }
 
-TEST_F(Tables, DbaseCreatorRefusesAMissingFolderAndAnExistingFile) {
+TEST_F(TableHelpers, DbaseCreatorRefusesAMissingFolderAndAnExistingFile) {
   fixtures::TempDir dir;
   fixtures::WriteDbf(dir / "Means.dbf", {{"Old", fixtures::FieldSpec::Integer}}, {{1}});
 
@@ -116,7 +116,7 @@ TEST_F(Tables, DbaseCreatorRefusesAMissingFolderAndAnExistingFile) {
             "Unable to create dBASE Table:\r\n" + dir / "missing" + " is not a valid workspace...");
 }
 
-TEST_F(Tables, GeodatabaseTableGetsItsObjectIdField) {
+TEST_F(TableHelpers, GeodatabaseTableGetsItsObjectIdField) {
   fixtures::TempDir dir;
   auto workspace = host::Query<host::FeatureWorkspace>(
       host::FileGeodatabaseWorkspaceFactory().Create(dir.path(), "stats", nullptr, 0)->Open());
@@ -149,7 +149,7 @@ TEST(SpatialIndexGridSize, SizesCellsForAboutTwoHundredFeatures) {
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(SpatialIndexGridSize(c.extent, c.count), c.expected) << c.count;
 }
 
-TEST_F(Tables, GeodatabaseFeatureClassNamesItsObjectIdAroundTheCallersFields) {
+TEST_F(TableHelpers, GeodatabaseFeatureClassNamesItsObjectIdAroundTheCallersFields) {
   fixtures::TempDir dir;
   auto workspace = host::Query<host::FeatureWorkspace>(
       host::FileGeodatabaseWorkspaceFactory().Create(dir.path(), "out", nullptr, 0)->Open());
@@ -186,7 +186,7 @@ TEST_F(Tables, GeodatabaseFeatureClassNamesItsObjectIdAroundTheCallersFields) {
   EXPECT_EQ(OgrGeometryType(dir / "out.gdb", "junctions"), wkbPoint);
 }
 
-TEST_F(Tables, ShapefileCreatorAddsUniqueIdUnlessTheNameIsTaken) {
+TEST_F(TableHelpers, ShapefileCreatorAddsUniqueIdUnlessTheNameIsTaken) {
   fixtures::TempDir dir;
   auto sr = host::SpatialReferenceFromEpsg(26912);
   struct Case {
@@ -226,7 +226,7 @@ std::shared_ptr<host::Polygon> Square(double x0, double y0, double size) {
   return square;
 }
 
-TEST_F(Tables, InMemoryFeatureClassCopiesEachGeometryWithItsNumberOrValue) {
+TEST_F(TableHelpers, InMemoryFeatureClassCopiesEachGeometryWithItsNumberOrValue) {
   auto sr = host::SpatialReferenceFromEpsg(26912);
   auto geometries = host::ObjectArray::Create();
   for (int i = 0; i < 2; ++i) {
@@ -267,7 +267,7 @@ TEST_F(Tables, InMemoryFeatureClassCopiesEachGeometryWithItsNumberOrValue) {
             0.0);  // the caller's stay as they were
 }
 
-TEST_F(Tables, ExistenceTestsFindTablesAndFeatureClassesUnderEitherName) {
+TEST_F(TableHelpers, ExistenceTestsFindTablesAndFeatureClassesUnderEitherName) {
   fixtures::TempDir dir;
   fixtures::WriteDbf(dir / "alone.dbf", {{"v", fixtures::FieldSpec::Integer}}, {{1}});
   fixtures::WritePointShapefile(dir / "points.shp", {{1, 2}}, {{"v", fixtures::FieldSpec::Integer}}, {{1}});
