@@ -52,7 +52,7 @@ struct PrefixRows {
   int32_t base = 0, width = 0;
   std::vector<double> s1, e1, s2, e2;
   std::vector<int32_t> count, changes, nextValid, prevValid, nextSpike;
-  std::vector<uint8_t> hasSpikes;
+  std::vector<uint8_t> hasSpikes, allValid;
 
   // The sums of squares only for a standard deviation: a mean's ring is a
   // third smaller.
@@ -61,7 +61,7 @@ struct PrefixRows {
     s1.resize(n), e1.resize(n);
     if (squares) s2.resize(n), e2.resize(n);
     count.resize(n), changes.resize(n), nextValid.resize(n), prevValid.resize(n), nextSpike.resize(n);
-    hasSpikes.resize(static_cast<size_t>(rows));
+    hasSpikes.resize(static_cast<size_t>(rows)), allValid.resize(static_cast<size_t>(rows));
   }
   // The strip the rows are built for next: columns [b, e).
   void Start(int32_t b, int32_t e) { base = b, width = e - b; }
@@ -119,6 +119,7 @@ struct PrefixRows {
       ns[k - base] = nextSpiky;
     }
     hasSpikes[static_cast<size_t>(row)] = nextSpiky < end;
+    allValid[static_cast<size_t>(row)] = nvalid == width;
   }
 };
 
@@ -145,12 +146,14 @@ struct RowAccumulator {
   std::vector<uint8_t> flat;  // 0 no valid cell yet, 1 flat so far, 2 not flat
   int32_t x0 = 0;
   int32_t undecided = 0;  // cells whose window may still be flat
+  int32_t fullCount = 0;  // valid cells every cell has beyond n
 
   void Reset(int32_t first, int32_t width) {
     x0 = first;
     s1.assign(width, 0.0), s2.assign(width, 0.0), flatValue.assign(width, 0.0);
     n.assign(width, 0), missing.assign(width, 0), flat.assign(width, 0);
     undecided = width;
+    fullCount = 0;
   }
 };
 
@@ -229,7 +232,7 @@ class FocalNode final : public Node {
         for (const RowRun& run : runs_) {
           const int32_t yy = y + run.j;
           if (yy < 0 || yy >= g.rows) continue;
-          AddRun(prefix, (yy - ia) % ring, &in->values[in->Index(0, yy)], c, run, cols, wantStd);
+          AddRun(prefix, (yy - ia) % ring, &in->values[in->Index(0, yy)], c, run, cols, wantStd, !ignoreNoData_);
         }
         FinishCells(c, &out.values[out.Index(0, y)], &out.valid[out.Index(0, y)], wantStd);
       }
@@ -243,7 +246,7 @@ class FocalNode final : public Node {
     const int32_t width = static_cast<int32_t>(acc.n.size());
     for (int32_t i = 0; i < width; ++i) {
       const int32_t x = acc.x0 + i;
-      const int32_t n = acc.n[i];
+      const int32_t n = acc.n[i] + acc.fullCount;
       if (n == 0 || (!ignoreNoData_ && acc.missing[i] > 0)) {
         ok[x] = 0;
         continue;
@@ -265,7 +268,7 @@ class FocalNode final : public Node {
   // the sums (straight loads in the interior, where no clipping is needed),
   // then the flatness of the cells whose window is still flat.
   static void AddRun(const PrefixRows& p, int32_t row, const double* z, double c, const RowRun& run, int32_t cols,
-                     bool wantStd) {
+                     bool wantStd, bool countMissing) {
     const size_t o = p.Offset(row);
     const int32_t x0 = acc.x0, x1 = acc.x0 + static_cast<int32_t>(acc.n.size());
     // Cells whose run touches the raster: x + i1 >= 0 and x + i0 <= cols - 1.
@@ -275,11 +278,18 @@ class FocalNode final : public Node {
     const int32_t inBegin = std::min(std::max(xBegin, -run.i0), xEnd);
     const int32_t inEnd = std::max(inBegin, std::min(xEnd, cols - run.i1));
     const bool spikes = p.hasSpikes[static_cast<size_t>(row)] != 0;
+    const bool full = p.allValid[static_cast<size_t>(row)] != 0;
     if (wantStd) {
-      AddSums<true>(p, o, run, cols, xBegin, inBegin, inEnd, xEnd);
+      if (countMissing)
+        AddSums<true, true>(p, o, run, cols, xBegin, inBegin, inEnd, xEnd, false);
+      else
+        AddSums<true, false>(p, o, run, cols, xBegin, inBegin, inEnd, xEnd, full);
       if (spikes) AddSpikes<true>(p, o, z, c, run, cols, xBegin, xEnd);
     } else {
-      AddSums<false>(p, o, run, cols, xBegin, inBegin, inEnd, xEnd);
+      if (countMissing)
+        AddSums<false, true>(p, o, run, cols, xBegin, inBegin, inEnd, xEnd, false);
+      else
+        AddSums<false, false>(p, o, run, cols, xBegin, inBegin, inEnd, xEnd, full);
       if (spikes) AddSpikes<false>(p, o, z, c, run, cols, xBegin, xEnd);
     }
     // Once no window of the row can be flat, the later runs have nothing
@@ -311,10 +321,14 @@ class FocalNode final : public Node {
   }
 
   // A run without valid cells adds exactly 0 to the sums (its prefix values
-  // are equal), so the sums need no test per cell.
-  template <bool Std>
+  // are equal), so the sums need no test per cell. The missing cells are
+  // counted only when a NoData cell makes its windows NoData. In a row
+  // without NoData (`full`) every whole window counts the run's width: that
+  // is added once for all cells of the strip, and the cells without a whole
+  // window take it back and count their own.
+  template <bool Std, bool Missing>
   static void AddSums(const PrefixRows& p, size_t o, const RowRun& run, int32_t cols, int32_t xBegin, int32_t inBegin,
-                      int32_t inEnd, int32_t xEnd) {
+                      int32_t inEnd, int32_t xEnd, bool full) {
     const int32_t B = p.base, x0 = acc.x0;
     const double* p1 = &p.s1[o];
     const double* q1 = &p.e1[o];
@@ -329,7 +343,7 @@ class FocalNode final : public Node {
       const int32_t a = std::max(0, x + run.i0) - B, b = std::min(cols - 1, x + run.i1) + 1 - B;
       const int32_t cnt = pv[b] - pv[a];
       const int32_t i = x - x0;
-      miss[i] += (b - a) - cnt;
+      if (Missing) miss[i] += (b - a) - cnt;
       n[i] += cnt;
       s1[i] += (p1[b] - p1[a]) + (q1[b] - q1[a]);
       if (Std) s2[i] += (p2[b] - p2[a]) + (q2[b] - q2[a]);
@@ -339,12 +353,23 @@ class FocalNode final : public Node {
     // at or after the strip's base.
     const int32_t width = run.i1 - run.i0 + 1;
     const int32_t i0 = x0 + run.i0 - B, i1 = x0 + run.i1 + 1 - B;
-    for (int32_t i = inBegin - x0; i < inEnd - x0; ++i) {
-      const int32_t cnt = pv[i + i1] - pv[i + i0];
-      miss[i] += width - cnt;
-      n[i] += cnt;
-      s1[i] += (p1[i + i1] - p1[i + i0]) + (q1[i + i1] - q1[i + i0]);
-      if (Std) s2[i] += (p2[i + i1] - p2[i + i0]) + (q2[i + i1] - q2[i + i0]);
+    if (full) {
+      acc.fullCount += width;
+      const int32_t cells = static_cast<int32_t>(acc.n.size());
+      for (int32_t i = 0; i < inBegin - x0; ++i) n[i] -= width;
+      for (int32_t i = inEnd - x0; i < cells; ++i) n[i] -= width;
+      for (int32_t i = inBegin - x0; i < inEnd - x0; ++i) {
+        s1[i] += (p1[i + i1] - p1[i + i0]) + (q1[i + i1] - q1[i + i0]);
+        if (Std) s2[i] += (p2[i + i1] - p2[i + i0]) + (q2[i + i1] - q2[i + i0]);
+      }
+    } else {
+      for (int32_t i = inBegin - x0; i < inEnd - x0; ++i) {
+        const int32_t cnt = pv[i + i1] - pv[i + i0];
+        if (Missing) miss[i] += width - cnt;
+        n[i] += cnt;
+        s1[i] += (p1[i + i1] - p1[i + i0]) + (q1[i + i1] - q1[i + i0]);
+        if (Std) s2[i] += (p2[i + i1] - p2[i + i0]) + (q2[i + i1] - q2[i + i0]);
+      }
     }
     for (int32_t x = inEnd; x < xEnd; ++x) clipped(x);
   }
