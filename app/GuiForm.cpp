@@ -2,10 +2,11 @@
 // screen. Built only with the screen layer.
 #include "app/HostCommands.h"
 #include "app/HostSupport.h"
+#include "platform/forms/Driver.h"
 #include "platform/host/app/Application.h"
 #if QUARNEL_HAVE_SCREEN
-#include "platform/screen/Desktop.h"
-#include "platform/screen/ScreenDriver.h"
+#include "app/ScreenModule.h"
+#include "platform/screen/ScreenEntry.h"
 #endif
 
 namespace app {
@@ -14,18 +15,22 @@ namespace app {
 
 int RunGui(const Arguments& args) {
   std::string why;
-  if (!screen::ScreenDriver::DisplayAvailable(&why)) {
+  const screen::ScreenEntry* screen = OpenScreen(&why);
+  if (!screen) {
+    PrintError("'gui' opens a window, but " + why);
+    return kExitUsage;
+  }
+  if (!screen->displayAvailable(&why)) {
     PrintError("'gui' opens a window and needs a display, but " + why);
     return kExitUsage;
   }
   LoadedExtension extension;
   if (!Succeeds([&] { extension = LoadExtension(args.library); })) return kExitUsage;
-  auto driver = std::make_shared<screen::ScreenDriver>();
-  forms::SetDriver(driver);
+  forms::SetDriver(screen->makeDriver(nullptr));
   auto application = NewApplication();
   int status = kExitOk;
   if (Succeeds([&] { application->Start(extension.registry, args.document); })) {
-    screen::RunDesktop(application, args.document);
+    screen->runDesktop(application, args.document);
     application->Shutdown();
     if (!application->PendingErrors().empty()) status = kExitReported;
   } else {

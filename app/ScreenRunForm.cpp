@@ -4,10 +4,12 @@
 
 #include "app/HostCommands.h"
 #include "app/HostSupport.h"
+#include "platform/forms/Driver.h"
 #include "platform/forms/Form.h"
 #include "platform/host/app/Application.h"
 #if QUARNEL_HAVE_SCREEN
-#include "platform/screen/ScreenDriver.h"
+#include "app/ScreenModule.h"
+#include "platform/screen/ScreenEntry.h"
 #endif
 
 namespace app {
@@ -16,16 +18,20 @@ namespace app {
 
 int RunCommandOnScreen(const Arguments& args) {
   std::string why;
-  if (!screen::ScreenDriver::DisplayAvailable(&why)) {
+  const screen::ScreenEntry* screen = OpenScreen(&why);
+  if (!screen) {
+    PrintError("'run' without --script shows the dialogs on screen, but " + why +
+               "; give --script SCRIPT.json to answer them from a script instead");
+    return kExitUsage;
+  }
+  if (!screen->displayAvailable(&why)) {
     PrintError("'run' without --script shows the dialogs on screen and needs a display, but " + why +
                "; give --script SCRIPT.json to answer them from a script instead");
     return kExitUsage;
   }
   LoadedExtension extension;
   if (!Succeeds([&] { extension = LoadExtension(args.library); })) return kExitUsage;
-  auto driver = std::make_shared<screen::ScreenDriver>();
-  driver->SetShowObserver([](forms::Form& form, bool) { PrintReport(form); });
-  forms::SetDriver(driver);
+  forms::SetDriver(screen->makeDriver([](forms::Form& form, bool) { PrintReport(form); }));
   auto application = NewApplication();
   auto finish = [&](int status) {
     if (args.log) std::fputs(application->Log().Text().c_str(), stderr);
