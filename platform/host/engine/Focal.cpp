@@ -126,12 +126,25 @@ struct PrefixRows {
 // 2^24 times the median distance of the row's cells from the shift (the
 // smallest positive double when that is 0): nearer cells go into the
 // prefixes, where the rounding errors they leave stay far below what a
-// 32-bit result can show.
+// 32-bit result can show. Only which cells lie beyond it matters: when fewer
+// than half the cells lie nearer than 2^-24 of the farthest one, the median
+// is at least that, so no cell is a spike, and the median is not looked for.
 double SpikeDistance(const double* z, const uint8_t* ok, int32_t cols, double shift, std::vector<double>& distances) {
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  int32_t valid = 0;
+  double farthest = 0;
+  for (int32_t k = 0; k < cols; ++k)
+    if (Counts(ok[k], z[k])) ++valid, farthest = std::max(farthest, std::fabs(z[k] - shift));
+  if (valid == 0) return kInfinity;
+  const double near = farthest / 16777216.0;
+  if (near >= std::numeric_limits<double>::min() && near < kInfinity) {
+    int32_t nearer = 0;
+    for (int32_t k = 0; k < cols; ++k) nearer += Counts(ok[k], z[k]) && std::fabs(z[k] - shift) < near;
+    if (nearer <= valid / 2) return kInfinity;
+  }
   distances.clear();
   for (int32_t k = 0; k < cols; ++k)
     if (Counts(ok[k], z[k])) distances.push_back(std::fabs(z[k] - shift));
-  if (distances.empty()) return std::numeric_limits<double>::infinity();
   const auto middle = distances.begin() + static_cast<std::ptrdiff_t>(distances.size() / 2);
   std::nth_element(distances.begin(), middle, distances.end());
   return std::max(*middle, std::numeric_limits<double>::min()) * 16777216.0;
