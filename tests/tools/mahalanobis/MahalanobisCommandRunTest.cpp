@@ -29,21 +29,22 @@ using fixtures::RunHost;
 using fixtures::operator+;
 using nlohmann::json;
 
-const char* const kSource = "frmCovSource";
-const char* const kVariables = "frmGridLayers";
-const char* const kReport = "frmReportDialog";
+const char* const kMahalanobisSource = "frmCovSource";
+const char* const kMahalanobisVariables = "frmGridLayers";
+const char* const kMahalanobisReport = "frmReportDialog";
 
-void Append(json& actions, const json& more) {
+void AppendMahalanobisActions(json& actions, const json& more) {
   for (const auto& a : more) actions.push_back(a);
 }
 
 // v1, v2 and v3 in that order, the output typed, then OK.
 json ThreeVariables(const std::string& output) {
   json a = json::array();
-  for (int row : {0, 1, 2}) a.push_back(Act(kVariables, "select", "lbxSingleBandLayers") + json{{"index", row}});
-  Append(a,
-         json::array({Act(kVariables, "press", "cmdAdd"), Act(kVariables, "set", "txtOutput") + json{{"value", output}},
-                      Act(kVariables, "press", "cmdOK")}));
+  for (int row : {0, 1, 2})
+    a.push_back(Act(kMahalanobisVariables, "select", "lbxSingleBandLayers") + json{{"index", row}});
+  AppendMahalanobisActions(a, json::array({Act(kMahalanobisVariables, "press", "cmdAdd"),
+                                           Act(kMahalanobisVariables, "set", "txtOutput") + json{{"value", output}},
+                                           Act(kMahalanobisVariables, "press", "cmdOK")}));
   return a;
 }
 
@@ -183,26 +184,31 @@ TEST_F(MahalanobisCommandRun, EverySourceGivesRsDistancesOnTheFirstVariablesGrid
     const char* reportLine;
   } cases[] = {
       {"pts_all",
-       json::array({Act(kSource, "pick", "lbxPointLayers") + json{{"index", 0}}, Act(kSource, "press", "cmdOK")}),
+       json::array({Act(kMahalanobisSource, "pick", "lbxPointLayers") + json{{"index", 0}},
+                    Act(kMahalanobisSource, "press", "cmdOK")}),
        {},
        "samples " + In("samples/points_all.csv"),
        "Option to use All Points (n = 25)"},
       {"pts_sel",
-       json::array({Act(kSource, "pick", "lbxPointLayers") + json{{"index", 0}},
-                    Act(kSource, "option", "optUseSelected"), Act(kSource, "press", "cmdOK")}),
+       json::array({Act(kMahalanobisSource, "pick", "lbxPointLayers") + json{{"index", 0}},
+                    Act(kMahalanobisSource, "option", "optUseSelected"), Act(kMahalanobisSource, "press", "cmdOK")}),
        {1, 2, 4, 6, 10, 12, 16, 18, 22},
        "samples " + In("samples/points_selected.csv"),
        "Option to use Selected Points (n = 9 of 25)"},
       {"water",
-       json::array({Act(kSource, "option", "optRaster"), Act(kSource, "pick", "lbxLayers") + json{{"index", 0}},
-                    Act(kSource, "pick", "lbxFields") + json{{"text", "Name"}},
-                    Act(kSource, "pick", "cbxValue") + json{{"text", "Water"}}, Act(kSource, "press", "cmdOK")}),
+       json::array({Act(kMahalanobisSource, "option", "optRaster"),
+                    Act(kMahalanobisSource, "pick", "lbxLayers") + json{{"index", 0}},
+                    Act(kMahalanobisSource, "pick", "lbxFields") + json{{"text", "Name"}},
+                    Act(kMahalanobisSource, "pick", "cbxValue") + json{{"text", "Water"}},
+                    Act(kMahalanobisSource, "press", "cmdOK")}),
        {},
        "samples " + In("samples/water.csv"),
        "Search Value = Water  [Is String = True]"},
       {"tables",
-       json::array({Act(kSource, "option", "optExisting"), Act(kSource, "pick", "lbxMean") + json{{"index", 0}},
-                    Act(kSource, "pick", "lbxCov") + json{{"index", 0}}, Act(kSource, "press", "cmdOK")}),
+       json::array({Act(kMahalanobisSource, "option", "optExisting"),
+                    Act(kMahalanobisSource, "pick", "lbxMean") + json{{"index", 0}},
+                    Act(kMahalanobisSource, "pick", "lbxCov") + json{{"index", 0}},
+                    Act(kMahalanobisSource, "press", "cmdOK")}),
        {},
        "tables " + In("means.dbf") + " " + In("cov.dbf"),
        "Mean Vector = means"},
@@ -212,10 +218,10 @@ TEST_F(MahalanobisCommandRun, EverySourceGivesRsDistancesOnTheFirstVariablesGrid
     NewMap();  // the last run's surface is a layer of the document now
     if (!c.selection.empty()) SelectInDocument("points_geo", c.selection);
     json actions = c.source;
-    Append(actions, ThreeVariables(Out() + "/" + c.name));
+    AppendMahalanobisActions(actions, ThreeVariables(Out() + "/" + c.name));
     // Points in WGS 84 lie in another spatial reference than the variables.
     if (c.source[0]["control"] == "lbxPointLayers") actions.push_back(Act("frmMsgBox", "press", "cmdYes"));
-    actions.push_back(Act(kReport, "press", "cmdOK"));
+    actions.push_back(Act(kMahalanobisReport, "press", "cmdOK"));
     const HostRun run = Run(actions);
     ASSERT_EQ(run.exitCode, 0) << run.out;
     EXPECT_NE(run.out.find(c.reportLine), std::string::npos) << run.out;
@@ -226,16 +232,17 @@ TEST_F(MahalanobisCommandRun, EverySourceGivesRsDistancesOnTheFirstVariablesGrid
 }
 
 TEST_F(MahalanobisCommandRun, NextBackNextComputesOnceAndTheSavedTablesAreWritten) {
-  json actions =
-      json::array({Act(kSource, "option", "optRaster"), Act(kSource, "pick", "lbxLayers") + json{{"index", 0}},
-                   Act(kSource, "pick", "lbxFields") + json{{"text", "Name"}},
-                   Act(kSource, "pick", "cbxValue") + json{{"text", "Forest"}}, Act(kSource, "press", "cmdOK"),
-                   Act(kVariables, "press", "cmdBack"), Act(kSource, "pick", "cbxValue") + json{{"text", "Water"}},
-                   Act(kSource, "press", "cmdOptions2"), Act("frmSaveTables", "check", "chkCov"),
-                   Act("frmSaveTables", "set", "txtCov") + json{{"value", Out() + "/water_cov"}},
-                   Act("frmSaveTables", "press", "cmdOK"), Act(kSource, "press", "cmdOK")});
-  Append(actions, ThreeVariables(Out() + "/dist"));
-  actions.push_back(Act(kReport, "press", "cmdOK"));
+  json actions = json::array({Act(kMahalanobisSource, "option", "optRaster"),
+                              Act(kMahalanobisSource, "pick", "lbxLayers") + json{{"index", 0}},
+                              Act(kMahalanobisSource, "pick", "lbxFields") + json{{"text", "Name"}},
+                              Act(kMahalanobisSource, "pick", "cbxValue") + json{{"text", "Forest"}},
+                              Act(kMahalanobisSource, "press", "cmdOK"), Act(kMahalanobisVariables, "press", "cmdBack"),
+                              Act(kMahalanobisSource, "pick", "cbxValue") + json{{"text", "Water"}},
+                              Act(kMahalanobisSource, "press", "cmdOptions2"), Act("frmSaveTables", "check", "chkCov"),
+                              Act("frmSaveTables", "set", "txtCov") + json{{"value", Out() + "/water_cov"}},
+                              Act("frmSaveTables", "press", "cmdOK"), Act(kMahalanobisSource, "press", "cmdOK")});
+  AppendMahalanobisActions(actions, ThreeVariables(Out() + "/dist"));
+  actions.push_back(Act(kMahalanobisReport, "press", "cmdOK"));
   const HostRun run = Run(actions);
   ASSERT_EQ(run.exitCode, 0) << run.out;
   ExpectRsSurface(Out() + "/dist", "samples " + In("samples/water.csv"));
@@ -245,11 +252,11 @@ TEST_F(MahalanobisCommandRun, NextBackNextComputesOnceAndTheSavedTablesAreWritte
 
 TEST_F(MahalanobisCommandRun, LeavingTheWizardWritesNothing) {
   const json endings[] = {
-      json::array({json{{"form", kSource}, {"do", "close"}}}),
-      json::array({Act(kSource, "pick", "lbxPointLayers") + json{{"index", 0}}, Act(kSource, "press", "cmdOK"),
-                   Act(kVariables, "press", "cmdCancel")}),
-      json::array({Act(kSource, "pick", "lbxPointLayers") + json{{"index", 0}}, Act(kSource, "press", "cmdOK"),
-                   json{{"form", kVariables}, {"do", "close"}}}),
+      json::array({json{{"form", kMahalanobisSource}, {"do", "close"}}}),
+      json::array({Act(kMahalanobisSource, "pick", "lbxPointLayers") + json{{"index", 0}},
+                   Act(kMahalanobisSource, "press", "cmdOK"), Act(kMahalanobisVariables, "press", "cmdCancel")}),
+      json::array({Act(kMahalanobisSource, "pick", "lbxPointLayers") + json{{"index", 0}},
+                   Act(kMahalanobisSource, "press", "cmdOK"), json{{"form", kMahalanobisVariables}, {"do", "close"}}}),
   };
   for (const json& actions : endings) {
     SCOPED_TRACE(actions.dump());

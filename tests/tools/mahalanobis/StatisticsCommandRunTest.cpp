@@ -29,11 +29,11 @@ namespace {
 using nlohmann::json;
 using Matrix = std::vector<std::vector<double>>;
 
-const char* const kSource = "frmCovSourceBasic";
-const char* const kVariables = "frmGridLayersBasic";
+const char* const kStatisticsSource = "frmCovSourceBasic";
+const char* const kStatisticsVariables = "frmGridLayersBasic";
 const char* const kSave = "frmSaveTablesGeneral";
 const char* const kMeter = "frmKelProgressMeter";
-const char* const kReport = "frmReportDialog";
+const char* const kStatisticsReport = "frmReportDialog";
 
 // The five tables in the order of the save step, with the R output of each.
 struct TableKind {
@@ -48,27 +48,30 @@ constexpr TableKind kTables[] = {{"chkMeans", "txtMeans", "Means", "means"},
                                  {"chkCorrelation", "txtCorrelation", "Correlation", "cor"},
                                  {"chkSpearman", "txtSpearman", "Spearman_Rho", "spearman"}};
 
-json Act(const std::string& form, const std::string& verb, const std::string& control, json more = json::object()) {
+json StatisticsAct(const std::string& form, const std::string& verb, const std::string& control,
+                   json more = json::object()) {
   json a = {{"form", form}, {"do", verb}, {"control", control}};
   for (auto it = more.begin(); it != more.end(); ++it) a[it.key()] = it.value();
   return a;
 }
 
-void Append(json& actions, const json& more) {
+void AppendStatisticsActions(json& actions, const json& more) {
   for (const auto& a : more) actions.push_back(a);
 }
 
 json PointSource(int layer, bool selectedOnly) {
-  json a = json::array({Act(kSource, "pick", "lbxPointLayers", {{"index", layer}})});
-  if (selectedOnly) a.push_back(Act(kSource, "option", "optUseSelected"));
-  a.push_back(Act(kSource, "press", "cmdOK"));
+  json a = json::array({StatisticsAct(kStatisticsSource, "pick", "lbxPointLayers", {{"index", layer}})});
+  if (selectedOnly) a.push_back(StatisticsAct(kStatisticsSource, "option", "optUseSelected"));
+  a.push_back(StatisticsAct(kStatisticsSource, "press", "cmdOK"));
   return a;
 }
 
 json CategorySource(const std::string& field, const std::string& value) {
-  return json::array({Act(kSource, "option", "optRaster"), Act(kSource, "pick", "lbxLayers", {{"index", 0}}),
-                      Act(kSource, "pick", "lbxFields", {{"text", field}}),
-                      Act(kSource, "pick", "cbxValue", {{"text", value}}), Act(kSource, "press", "cmdOK")});
+  return json::array({StatisticsAct(kStatisticsSource, "option", "optRaster"),
+                      StatisticsAct(kStatisticsSource, "pick", "lbxLayers", {{"index", 0}}),
+                      StatisticsAct(kStatisticsSource, "pick", "lbxFields", {{"text", field}}),
+                      StatisticsAct(kStatisticsSource, "pick", "cbxValue", {{"text", value}}),
+                      StatisticsAct(kStatisticsSource, "press", "cmdOK")});
 }
 
 // elev, band 2 of multi, soils.CLAY and geo, in that order; then Next and
@@ -76,20 +79,22 @@ json CategorySource(const std::string& field, const std::string& value) {
 // offer the choice of exact or interpolated values.
 json FourVariables(const char* cellValues) {
   json a = json::array({
-      Act(kVariables, "select", "lbxSingleBandLayers", {{"index", 0}}),  // elev
-      Act(kVariables, "select", "lbxSingleBandLayers", {{"index", 2}}),  // multi -- [Band 2]
-      Act(kVariables, "press", "cmdAdd"),
-      Act(kVariables, "tab", "TabStrip1", {{"index", 2}}),
-      Act(kVariables, "pick", "lbxPolygonThemes", {{"text", "1] soils"}}),
-      Act(kVariables, "pick", "lbxFields", {{"text", "CLAY"}}),
-      Act(kVariables, "press", "cmdAdd"),
-      Act(kVariables, "tab", "TabStrip1", {{"index", 1}}),
-      Act(kVariables, "select", "lbxSingleBandLayers", {{"index", 2}}),  // geo, once the two are taken
-      Act(kVariables, "press", "cmdAdd"),
+      StatisticsAct(kStatisticsVariables, "select", "lbxSingleBandLayers", {{"index", 0}}),  // elev
+      StatisticsAct(kStatisticsVariables, "select", "lbxSingleBandLayers", {{"index", 2}}),  // multi -- [Band 2]
+      StatisticsAct(kStatisticsVariables, "press", "cmdAdd"),
+      StatisticsAct(kStatisticsVariables, "tab", "TabStrip1", {{"index", 2}}),
+      StatisticsAct(kStatisticsVariables, "pick", "lbxPolygonThemes", {{"text", "1] soils"}}),
+      StatisticsAct(kStatisticsVariables, "pick", "lbxFields", {{"text", "CLAY"}}),
+      StatisticsAct(kStatisticsVariables, "press", "cmdAdd"),
+      StatisticsAct(kStatisticsVariables, "tab", "TabStrip1", {{"index", 1}}),
+      StatisticsAct(kStatisticsVariables, "select", "lbxSingleBandLayers",
+                    {{"index", 2}}),  // geo, once the two are taken
+      StatisticsAct(kStatisticsVariables, "press", "cmdAdd"),
   });
-  if (cellValues) a.push_back(Act(kVariables, "option", cellValues));
-  Append(a, json::array({Act(kVariables, "press", "cmdOK"), Act("frmMsgBox", "press", "cmdYes"),
-                         Act("frmMsgBox", "press", "cmdYes")}));
+  if (cellValues) a.push_back(StatisticsAct(kStatisticsVariables, "option", cellValues));
+  AppendStatisticsActions(
+      a, json::array({StatisticsAct(kStatisticsVariables, "press", "cmdOK"),
+                      StatisticsAct("frmMsgBox", "press", "cmdYes"), StatisticsAct("frmMsgBox", "press", "cmdYes")}));
   return a;
 }
 
@@ -97,10 +102,10 @@ json FourVariables(const char* cellValues) {
 json AllTables(const std::string& location) {
   json a = json::array();
   for (const auto& t : kTables) {
-    a.push_back(Act(kSave, "check", t.check));
-    a.push_back(Act(kSave, "set", t.text, {{"value", location + "/" + t.name}}));
+    a.push_back(StatisticsAct(kSave, "check", t.check));
+    a.push_back(StatisticsAct(kSave, "set", t.text, {{"value", location + "/" + t.name}}));
   }
-  a.push_back(Act(kSave, "press", "cmdOK"));
+  a.push_back(StatisticsAct(kSave, "press", "cmdOK"));
   return a;
 }
 
@@ -156,7 +161,7 @@ double RelativeDifference(const Matrix& got, const Matrix& expected) {
   return difference / largest;
 }
 
-struct HostRun {
+struct StatisticsHostRun {
   int exitCode = -1;
   std::string out;
 };
@@ -190,12 +195,12 @@ class StatisticsCommandRun : public ::testing::Test {
     os::CreateFolder(Out());
   }
 
-  static HostRun Host(const std::string& args) {
+  static StatisticsHostRun Host(const std::string& args) {
     const auto run = fixtures::RunCommand(std::string(QUARNEL_BINARY_DIR) + "/bin/quarnel-host " + args + " 2>&1");
     return {WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1, run.output};
   }
 
-  HostRun Run(const json& actions) {
+  StatisticsHostRun Run(const json& actions) {
     const json script = {{"clock", "fake"}, {"start", "2024-05-01T09:00:00"}, {"actions", actions}};
     std::ofstream(dir_ / "script.json") << script.dump(1);
     return Host("run " + Map() + " --command Quarnel.cmdCovFromDatasets --script " + dir_ / "script.json");
@@ -239,10 +244,10 @@ fixtures::TempDir* StatisticsCommandRun::inputs_ = nullptr;
 
 TEST_F(StatisticsCommandRun, AllPointsWithExactValuesGiveRsStatisticsInDbaseTables) {
   json actions = PointSource(0, false);
-  Append(actions, FourVariables("optExact"));
-  Append(actions, AllTables(Out()));
-  actions.push_back(Act(kReport, "press", "cmdOK"));
-  const HostRun run = Run(actions);
+  AppendStatisticsActions(actions, FourVariables("optExact"));
+  AppendStatisticsActions(actions, AllTables(Out()));
+  actions.push_back(StatisticsAct(kStatisticsReport, "press", "cmdOK"));
+  const StatisticsHostRun run = Run(actions);
   ASSERT_EQ(run.exitCode, 0) << run.out;
   ExpectDbaseTablesAre("points_exact");
 
@@ -280,10 +285,10 @@ TEST_F(StatisticsCommandRun, SelectedPointsInAnotherReferenceInterpolatedIntoAFi
     ASSERT_NE(made, nullptr);
   }
   json actions = PointSource(1, true);
-  Append(actions, FourVariables("optNeighborhood"));
-  Append(actions, AllTables(gdb));
-  actions.push_back(Act(kReport, "press", "cmdOK"));
-  const HostRun run = Run(actions);
+  AppendStatisticsActions(actions, FourVariables("optNeighborhood"));
+  AppendStatisticsActions(actions, AllTables(gdb));
+  actions.push_back(StatisticsAct(kStatisticsReport, "press", "cmdOK"));
+  const StatisticsHostRun run = Run(actions);
   ASSERT_EQ(run.exitCode, 0) << run.out;
   ExpectTablesAre("selected_interp", [&](const TableKind& t) { return ReadBack(gdb, t.name); });
   EXPECT_NE(run.out.find("    Option to use Selected Points (n = 12 of 30)"), std::string::npos) << run.out;
@@ -304,10 +309,10 @@ TEST_F(StatisticsCommandRun, ACategoryByNameOrByNumberGivesRsStatisticsOfItsCell
     os::DeleteTree(Out());
     os::CreateFolder(Out());
     json actions = CategorySource(c.field, c.value);
-    Append(actions, FourVariables(nullptr));
-    Append(actions, AllTables(Out()));
-    actions.push_back(Act(kReport, "press", "cmdOK"));
-    const HostRun run = Run(actions);
+    AppendStatisticsActions(actions, FourVariables(nullptr));
+    AppendStatisticsActions(actions, AllTables(Out()));
+    actions.push_back(StatisticsAct(kStatisticsReport, "press", "cmdOK"));
+    const StatisticsHostRun run = Run(actions);
     ASSERT_EQ(run.exitCode, 0) << run.out;
     ExpectDbaseTablesAre(c.samples);
     EXPECT_NE(run.out.find("--> Source = Raster Layer [land]"), std::string::npos) << run.out;
@@ -325,11 +330,11 @@ TEST_F(StatisticsCommandRun, AStopAtEachStepEndsWithItsNoteAndNoTable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.step);
     json actions = PointSource(0, false);
-    Append(actions, FourVariables("optExact"));
-    Append(actions, AllTables(Out()));
-    actions.push_back(Act(kMeter, "press", "cmdStop", {{"afterPumps", c.afterPumps}}));
-    actions.push_back(Act(kReport, "press", "cmdOK"));
-    const HostRun run = Run(actions);
+    AppendStatisticsActions(actions, FourVariables("optExact"));
+    AppendStatisticsActions(actions, AllTables(Out()));
+    actions.push_back(StatisticsAct(kMeter, "press", "cmdStop", {{"afterPumps", c.afterPumps}}));
+    actions.push_back(StatisticsAct(kStatisticsReport, "press", "cmdOK"));
+    const StatisticsHostRun run = Run(actions);
     ASSERT_EQ(run.exitCode, 0) << run.out;
     EXPECT_NE(run.out.find("NOTE:  Exited Function Prematurely at Step " + std::to_string(c.step) + "\n"),
               std::string::npos)
@@ -360,10 +365,10 @@ TEST_F(StatisticsCommandRun, StatisticsThatCannotBeFormedFailAndWriteNothing) {
       // flat.tif instead of band 2 of multi.
       variables[1]["index"] = c.flatRow;
     }
-    Append(actions, variables);
-    Append(actions, AllTables(Out()));
-    actions.push_back(Act(kReport, "press", "cmdOK"));
-    const HostRun run = Run(actions);
+    AppendStatisticsActions(actions, variables);
+    AppendStatisticsActions(actions, AllTables(Out()));
+    actions.push_back(StatisticsAct(kStatisticsReport, "press", "cmdOK"));
+    const StatisticsHostRun run = Run(actions);
     ASSERT_EQ(run.exitCode, 0) << run.out;
     EXPECT_EQ(run.out.rfind("Operation Failed:", 0), 0u) << run.out;
     EXPECT_NE(run.out.find(c.reason), std::string::npos) << run.out;
@@ -375,14 +380,15 @@ TEST_F(StatisticsCommandRun, StatisticsThatCannotBeFormedFailAndWriteNothing) {
 TEST_F(StatisticsCommandRun, CancelOrTheCloseBoxAtAnyStepEndsTheWizardWithoutARun) {
   json toStep2 = PointSource(0, false);
   json toStep3 = toStep2;
-  Append(toStep3, FourVariables("optExact"));
-  const std::pair<const char*, const json*> steps[] = {{kSource, nullptr}, {kVariables, &toStep2}, {kSave, &toStep3}};
+  AppendStatisticsActions(toStep3, FourVariables("optExact"));
+  const std::pair<const char*, const json*> steps[] = {
+      {kStatisticsSource, nullptr}, {kStatisticsVariables, &toStep2}, {kSave, &toStep3}};
   for (const auto& [form, before] : steps) {
     for (const bool closeBox : {false, true}) {
       SCOPED_TRACE(std::string(form) + (closeBox ? " close box" : " Cancel"));
       json actions = before ? *before : json::array();
-      actions.push_back(closeBox ? json{{"form", form}, {"do", "close"}} : Act(form, "press", "cmdCancel"));
-      const HostRun run = Run(actions);
+      actions.push_back(closeBox ? json{{"form", form}, {"do", "close"}} : StatisticsAct(form, "press", "cmdCancel"));
+      const StatisticsHostRun run = Run(actions);
       ASSERT_EQ(run.exitCode, 0) << run.out;
       EXPECT_EQ(run.out.find("Sample Point Source Options:"), std::string::npos) << run.out;
       EXPECT_TRUE(os::ListEntries(Out()).empty());
@@ -392,18 +398,22 @@ TEST_F(StatisticsCommandRun, CancelOrTheCloseBoxAtAnyStepEndsTheWizardWithoutARu
 
 TEST_F(StatisticsCommandRun, BackKeepsEveryStepsChoicesAndTheWizardRunsOnce) {
   json actions = PointSource(0, false);
-  Append(actions, json::array({Act(kVariables, "select", "lbxSingleBandLayers", {{"index", 0}}),
-                               Act(kVariables, "press", "cmdAdd"), Act(kVariables, "press", "cmdBack"),
-                               Act(kSource, "assert", "lbxPointLayers", {{"property", "ListIndex"}, {"equals", 0}}),
-                               Act(kSource, "press", "cmdOK"),
-                               Act(kVariables, "assert", "lbxSelected", {{"property", "ListCount"}, {"equals", 1}}),
-                               Act(kVariables, "press", "cmdOK"), Act(kSave, "check", "chkMeans"),
-                               Act(kSave, "set", "txtMeans", {{"value", Out() + "/Means"}}),
-                               Act(kSave, "press", "cmdBack"), Act(kVariables, "press", "cmdOK"),
-                               Act(kSave, "assert", "chkMeans", {{"property", "Value"}, {"equals", 1}}),
-                               Act(kSave, "assert", "txtMeans", {{"property", "Text"}, {"equals", Out() + "/Means"}}),
-                               Act(kSave, "press", "cmdOK"), Act(kReport, "press", "cmdOK")}));
-  const HostRun run = Run(actions);
+  AppendStatisticsActions(
+      actions,
+      json::array(
+          {StatisticsAct(kStatisticsVariables, "select", "lbxSingleBandLayers", {{"index", 0}}),
+           StatisticsAct(kStatisticsVariables, "press", "cmdAdd"),
+           StatisticsAct(kStatisticsVariables, "press", "cmdBack"),
+           StatisticsAct(kStatisticsSource, "assert", "lbxPointLayers", {{"property", "ListIndex"}, {"equals", 0}}),
+           StatisticsAct(kStatisticsSource, "press", "cmdOK"),
+           StatisticsAct(kStatisticsVariables, "assert", "lbxSelected", {{"property", "ListCount"}, {"equals", 1}}),
+           StatisticsAct(kStatisticsVariables, "press", "cmdOK"), StatisticsAct(kSave, "check", "chkMeans"),
+           StatisticsAct(kSave, "set", "txtMeans", {{"value", Out() + "/Means"}}),
+           StatisticsAct(kSave, "press", "cmdBack"), StatisticsAct(kStatisticsVariables, "press", "cmdOK"),
+           StatisticsAct(kSave, "assert", "chkMeans", {{"property", "Value"}, {"equals", 1}}),
+           StatisticsAct(kSave, "assert", "txtMeans", {{"property", "Text"}, {"equals", Out() + "/Means"}}),
+           StatisticsAct(kSave, "press", "cmdOK"), StatisticsAct(kStatisticsReport, "press", "cmdOK")}));
+  const StatisticsHostRun run = Run(actions);
   ASSERT_EQ(run.exitCode, 0) << run.out;
   size_t reports = 0;
   for (size_t at = run.out.find("Mean Vector = "); at != std::string::npos; at = run.out.find("Mean Vector = ", at + 1))
@@ -432,15 +442,16 @@ TEST_F(StatisticsCommandRun, AnExistingTableIsReplacedOnYesAndKeptOnNo) {
       ASSERT_EQ(layer->CreateFeature(&row), OGRERR_NONE);
     }
     json actions = PointSource(0, false);
-    Append(actions, FourVariables("optExact"));
-    Append(actions,
-           json::array({Act(kSave, "check", "chkMeans"), Act(kSave, "set", "txtMeans", {{"value", Out() + "/Means"}}),
-                        Act(kSave, "press", "cmdOK")}));
+    AppendStatisticsActions(actions, FourVariables("optExact"));
+    AppendStatisticsActions(actions,
+                            json::array({StatisticsAct(kSave, "check", "chkMeans"),
+                                         StatisticsAct(kSave, "set", "txtMeans", {{"value", Out() + "/Means"}}),
+                                         StatisticsAct(kSave, "press", "cmdOK")}));
     actions.push_back(json{{"do", "msgbox"}, {"answer", c.answer}, {"expect", "already exists"}});
     if (c.answer == std::string("No"))
       actions.push_back(json{{"do", "browse"}, {"location", Out()}, {"name", "Means_2.dbf"}});
-    actions.push_back(Act(kReport, "press", "cmdOK"));
-    const HostRun run = Run(actions);
+    actions.push_back(StatisticsAct(kStatisticsReport, "press", "cmdOK"));
+    const StatisticsHostRun run = Run(actions);
     ASSERT_EQ(run.exitCode, 0) << run.out;
     const ReadTable means = ReadBack(Out() + "/" + c.written + ".dbf", "");
     EXPECT_EQ(means.fields, std::vector<std::string>{"Means"});
@@ -458,17 +469,20 @@ TEST_F(StatisticsCommandRun, TheCellValueChoiceIsKeptWithTheDocument) {
   for (const char* choice : {"optNeighborhood", "optExact"}) {
     SCOPED_TRACE(choice);
     json actions = PointSource(0, false);
-    Append(actions, FourVariables(choice));
-    Append(actions, json::array({Act(kSave, "check", "chkMeans"),
-                                 Act(kSave, "set", "txtMeans", {{"value", Out() + "/" + choice}}),
-                                 Act(kSave, "press", "cmdOK"), Act(kReport, "press", "cmdOK")}));
+    AppendStatisticsActions(actions, FourVariables(choice));
+    AppendStatisticsActions(
+        actions,
+        json::array({StatisticsAct(kSave, "check", "chkMeans"),
+                     StatisticsAct(kSave, "set", "txtMeans", {{"value", Out() + "/" + choice}}),
+                     StatisticsAct(kSave, "press", "cmdOK"), StatisticsAct(kStatisticsReport, "press", "cmdOK")}));
     ASSERT_EQ(Run(actions).exitCode, 0);
     // The next run, a new process on the saved document, opens with it.
     const json next =
-        json::array({Act(kSource, "pick", "lbxPointLayers", {{"index", 0}}), Act(kSource, "press", "cmdOK"),
-                     Act(kVariables, "assert", choice, {{"property", "Value"}, {"equals", true}}),
-                     Act(kVariables, "press", "cmdCancel")});
-    const HostRun run = Run(next);
+        json::array({StatisticsAct(kStatisticsSource, "pick", "lbxPointLayers", {{"index", 0}}),
+                     StatisticsAct(kStatisticsSource, "press", "cmdOK"),
+                     StatisticsAct(kStatisticsVariables, "assert", choice, {{"property", "Value"}, {"equals", true}}),
+                     StatisticsAct(kStatisticsVariables, "press", "cmdCancel")});
+    const StatisticsHostRun run = Run(next);
     EXPECT_EQ(run.exitCode, 0) << run.out;
   }
 }
