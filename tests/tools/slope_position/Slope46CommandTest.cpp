@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -107,14 +108,30 @@ class SlopeCommandRuns : public ::testing::Test {
     return RunHost("run " + dir_ / "map.json" + " --command " + tool.command() + " --script " + dir_ / "script.json");
   }
 
-  // The reference's verdict on a class raster.
-  nlohmann::json Reference(const Tool& tool, const std::string& dem, double radius, const std::string& classes) {
-    nlohmann::json parameters = {{"radius", radius}, {"tpi", tool.breaks}, {"slope", tool.slope}};
-    const auto run = fixtures::RunCommand("/usr/bin/python3 " + std::string(QUARNEL_SOURCE_DIR) +
-                                          "/tests/tools/slope_position/slope_class_reference.py '" + dem + "' '" +
-                                          classes + "' '" + parameters.dump() + "'");
+  // A class raster of `tool` with a circle of `radius` map units.
+  struct Written {
+    const Tool* tool;
+    double radius;
+    std::string classes;
+  };
+
+  // The reference's verdicts on class rasters of `dem`, in order, from one
+  // run of the reference (Python and NumPy start once).
+  std::vector<nlohmann::json> References(const std::string& dem, const std::vector<Written>& rasters) {
+    std::string command = "/usr/bin/python3 " + std::string(QUARNEL_SOURCE_DIR) +
+                          "/tests/tools/slope_position/slope_class_reference.py '" + dem + "'";
+    for (const Written& w : rasters) {
+      nlohmann::json parameters = {{"radius", w.radius}, {"tpi", w.tool->breaks}, {"slope", w.tool->slope}};
+      command += " '" + w.classes + "' '" + parameters.dump() + "'";
+    }
+    const auto run = fixtures::RunCommand(command);
     EXPECT_EQ(run.status, 0) << run.output;
-    return nlohmann::json::parse(run.output, nullptr, false);
+    std::vector<nlohmann::json> verdicts;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);) verdicts.push_back(nlohmann::json::parse(line, nullptr, false));
+    EXPECT_EQ(verdicts.size(), rasters.size()) << run.output;
+    verdicts.resize(rasters.size());
+    return verdicts;
   }
 
   void ExpectMatchesReference(const Tool& tool, const nlohmann::json& r, size_t classesSeen) {
@@ -138,7 +155,9 @@ class SlopeCommandRuns : public ::testing::Test {
 };
 
 bool NumPyWithGdal() {
-  return std::system("/usr/bin/python3 -c 'import numpy; from osgeo import gdal' >/dev/null 2>&1") == 0;
+  static const bool present =
+      std::system("/usr/bin/python3 -c 'import numpy; from osgeo import gdal' >/dev/null 2>&1") == 0;
+  return present;
 }
 
 TEST_F(SlopeCommandRuns, ClassRastersInEveryFormatMatchTheReference) {
@@ -149,9 +168,12 @@ TEST_F(SlopeCommandRuns, ClassRastersInEveryFormatMatchTheReference) {
   };
   const Format formats[] = {
       {"ESRI GRID", ""}, {"Imagine Image", ".img"}, {"TIFF File", ".tif"}, {"JPEG 2000 File", ".jp2"}};
+  std::vector<Written> written;
+  std::vector<std::string> traces;
   for (const Tool* tool : {&kFour, &kSix}) {
     for (const auto& format : formats) {
-      SCOPED_TRACE(tool->form() + " " + format.name);
+      traces.push_back(tool->form() + " " + format.name);
+      SCOPED_TRACE(traces.back());
       const std::string name =
           "c" + std::to_string(tool->classes) + (format.extension[0] ? format.extension + 1 : "grid");
       const HostRun run = RunTool(*tool, "dem", 2, format.name, dir_ / (name + format.extension));
@@ -162,9 +184,7 @@ TEST_F(SlopeCommandRuns, ClassRastersInEveryFormatMatchTheReference) {
       EXPECT_NE(run.out.find(" --> Classification Scheme:\n\n     Class 1:  Pit {x}\n"), std::string::npos) << run.out;
       EXPECT_NE(run.out.find("TPI <= [-"), std::string::npos) << run.out;
       EXPECT_NE(run.out.find(" --> Neighborhood = Circle [Radius = 2 cells]"), std::string::npos) << run.out;
-      ExpectMatchesReference(*tool,
-                             Reference(*tool, dir_ / "dem.tif", 2 * 10 * 1.0001, dir_ / (name + format.extension)),
-                             static_cast<size_t>(tool->classes));
+      written.push_back({tool, 2 * 10 * 1.0001, dir_ / (name + format.extension)});
       // The layer under "Slope Classes", and the names remembered.
       const std::string doc = ReadFile(dir_ / "map.json");
       EXPECT_NE(doc.find("\"name\": \"" + name + "\""), std::string::npos) << doc;
@@ -172,17 +192,27 @@ TEST_F(SlopeCommandRuns, ClassRastersInEveryFormatMatchTheReference) {
       EXPECT_NE(doc.find("Pit {x}"), std::string::npos);
     }
   }
+  const auto verdicts = References(dir_ / "dem.tif", written);
+  for (size_t i = 0; i < written.size(); ++i) {
+    SCOPED_TRACE(traces[i]);
+    ExpectMatchesReference(*written[i].tool, verdicts[i], static_cast<size_t>(written[i].tool->classes));
+  }
 }
 
 TEST_F(SlopeCommandRuns, TheSampleDemMatchesTheReference) {
   if (!NumPyWithGdal()) GTEST_SKIP() << "NumPy or the GDAL bindings missing";
+  std::vector<Written> written;
   for (const Tool* tool : {&kFour, &kSix}) {
     SCOPED_TRACE(tool->form());
     const std::string output = dir_ / ("sample" + std::to_string(tool->classes) + ".tif");
     const HostRun run = RunTool(*tool, "sample_dem", 5, "TIFF File", output);
     ASSERT_EQ(run.exitCode, 0) << run.out;
-    const auto r = Reference(*tool, dir_ / "sample_dem.tif", 5 * 30 * 1.0001, output);
-    ExpectMatchesReference(*tool, r, static_cast<size_t>(tool->classes));
+    written.push_back({tool, 5 * 30 * 1.0001, output});
+  }
+  const auto verdicts = References(dir_ / "sample_dem.tif", written);
+  for (size_t i = 0; i < written.size(); ++i) {
+    SCOPED_TRACE(written[i].tool->form());
+    ExpectMatchesReference(*written[i].tool, verdicts[i], static_cast<size_t>(written[i].tool->classes));
   }
 }
 

@@ -1,12 +1,13 @@
 """Independent check of a slope-position class raster.
 
-Usage: slope_class_reference.py DEM CLASSES PARAMETERS_JSON
+Usage: slope_class_reference.py DEM CLASSES PARAMETERS_JSON [CLASSES PARAMETERS_JSON]...
 
 The DEM's TPI is computed by brute force (elevation minus the mean of the
 valid cells of a circle, cells outside the raster left out), its slope by
 Horn's method in degrees (a missing neighbour takes the centre's value), and
-the classes by the slope-position class tree. Prints one JSON object that
-compares them with the class raster written by the tool.
+the classes by the slope-position class tree. Prints one JSON object per
+class raster, one a line, that compares them with the raster written by the
+tool (several rasters of one DEM share one start of Python and NumPy).
 """
 import json
 import sys
@@ -64,7 +65,12 @@ def classes_of(tpi, slope, breaks, s):
 
 
 def main():
-    dem_path, classes_path, parameters = sys.argv[1], sys.argv[2], json.loads(sys.argv[3])
+    dem_path, pairs = sys.argv[1], sys.argv[2:]
+    for i in range(0, len(pairs), 2):
+        print(json.dumps(check(dem_path, pairs[i], json.loads(pairs[i + 1]))))
+
+
+def check(dem_path, classes_path, parameters):
     dem = gdal.Open(dem_path)
     band = dem.GetRasterBand(1)
     z = band.ReadAsArray().astype(np.float64)
@@ -112,7 +118,7 @@ def main():
             table[str(value)] = [rat.GetValueAsInt(row, count), rat.GetValueAsString(row, columns["class_name"])]
     result["table"] = table
     result["counts"] = {str(k): v for k, v in counts.items()}
-    print(json.dumps(result))
+    return result
 
 
 main()
