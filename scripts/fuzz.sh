@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of fuzz/ in a clang tree with AddressSanitizer
-# and UndefinedBehaviorSanitizer, runs each for a bounded time on a fresh copy
-# of its seed corpus, and prints how many inputs each ran. Fails when any
-# target reports a crash, a sanitizer finding, a timeout or a fault of its own.
+# and UndefinedBehaviorSanitizer, runs them side by side, each for a bounded
+# time on a fresh copy of its seed corpus, and prints how many inputs each
+# ran. Fails when any target reports a crash, a sanitizer finding, a timeout
+# or a fault of its own.
 # usage: scripts/fuzz.sh [SECONDS_PER_TARGET (60)] [BUILD_DIR (build-fuzz)]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,20 +14,32 @@ cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILE
   -DQUARNEL_BUILD_FUZZ=ON -DQUARNEL_BUILD_TESTS=OFF -DQUARNEL_BUILD_BENCH=OFF >/dev/null
 cmake --build "$dir" --target quarnel_fuzzers -j "$jobs"
 
-failed=0
+# The targets run side by side, each on its own corpus, log and artifacts, so
+# fuzzing costs the time of one target rather than of all of them in turn.
+names=()
+pids=()
+trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done' EXIT
 while read -r name seeds; do
   [ -n "$name" ] || continue
   corpus=$dir/fuzz/corpus/$name
   artifacts=$dir/fuzz/artifacts
   rm -rf "$corpus"
   mkdir -p "$corpus" "$artifacts"
-  log=$dir/fuzz/$name.log
-  set +e
   ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$dir/bin/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$artifacts/$name-" "$corpus" "$seeds" >"$log" 2>&1
-  rc=$?
-  set -e
+    -artifact_prefix="$artifacts/$name-" "$corpus" "$seeds" >"$dir/fuzz/$name.log" 2>&1 &
+  names+=("$name")
+  pids+=("$!")
+done <"$dir/fuzz/targets.txt"
+
+failed=0
+for i in "${!names[@]}"; do
+  name=${names[$i]}
+  corpus=$dir/fuzz/corpus/$name
+  artifacts=$dir/fuzz/artifacts
+  log=$dir/fuzz/$name.log
+  rc=0
+  wait "${pids[$i]}" || rc=$?
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
   if [ $rc -ne 0 ] || grep -qE 'ERROR: (AddressSanitizer|libFuzzer)|runtime error:|fuzz fault:' "$log"; then
     echo "fuzz: $name FAILED after ${runs:-?} runs (exit $rc); see $log and $artifacts"
@@ -35,5 +48,6 @@ while read -r name seeds; do
   else
     echo "fuzz: $name ran ${runs:-?} inputs in ${seconds} s, corpus $(ls "$corpus" | wc -l) files"
   fi
-done <"$dir/fuzz/targets.txt"
+done
+pids=()
 exit $failed
