@@ -52,7 +52,11 @@ void Apply(const A& a, const B& b, size_t m, int32_t type, double* r, F f) {
   if (type == pixel::Float32) {
     for (size_t k = 0; k < m; ++k) {
       const double v = static_cast<float>(f(a.At(k), b.At(k)));
-      r[k] = std::isgreater(v, -kFloatLimit) & std::islessequal(v, kFloatLimit) ? v : kNaN;
+      // Both comparisons always run (no branch in the loop); the quiet
+      // comparisons keep NaN out without raising floating-point exceptions.
+      const int inRange = static_cast<int>(std::isgreater(v, -kFloatLimit)) &
+                          static_cast<int>(std::islessequal(v, kFloatLimit));
+      r[k] = inRange != 0 ? v : kNaN;
     }
     return;
   }
