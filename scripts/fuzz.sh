@@ -18,7 +18,9 @@ cmake --build "$dir" --target quarnel_fuzzers -j "$jobs"
 # fuzzing costs the time of one target rather than of all of them in turn.
 names=()
 pids=()
-trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done' EXIT
+# On an early exit, stop the targets still running (jobs -p lists only those,
+# never a finished target's number that another process may have taken).
+trap 'kill $(jobs -p) 2>/dev/null || true' EXIT
 while read -r name seeds; do
   [ -n "$name" ] || continue
   corpus=$dir/fuzz/corpus/$name
