@@ -30,8 +30,8 @@
 #include "platform/host/engine/Evaluate.h"
 #include "shell/clsExtension.h"
 #include "stats/Matrix_kel.h"
-#include "tools/mahalanobis/MahalDistanceSurface.h"
-#include "tools/mahalanobis/MahalProgress.h"
+#include "tools/mahalanobis/shared/MahalProgress.h"
+#include "tools/mahalanobis/surface/MahalDistanceSurface.h"
 
 namespace {
 

@@ -47,8 +47,9 @@ function(quarnel_finish_system_library)
   target_link_libraries(quarnel PUBLIC quarnel_platform)
 endfunction()
 
-# quarnel_add_test(<name> [NO_PCH] LIBS <libs>... [COSTS <suite>=<seconds>...])
-# One test executable from every .cpp in the calling folder (not below it),
+# quarnel_add_test(<name> [NO_PCH] [RECURSE] LIBS <libs>... [COSTS <suite>=<seconds>...])
+# One test executable from every .cpp in the calling folder (not below it,
+# unless RECURSE: a family split into rooms keeps one program for them all),
 # compiled against the shared precompiled test header. Each suite is one
 # CTest case, "<suite>.*", that runs the suite's cases in one process: a test
 # process on this system starts in 0.3 to 0.6 s (the dynamic loader binding
@@ -59,8 +60,12 @@ endfunction()
 # NO_PCH: a program whose libraries bring -fPIC (Qt), which the precompiled
 # header of executables (-fPIE) cannot serve, compiles without it.
 function(quarnel_add_test name)
-  cmake_parse_arguments(ARG "NO_PCH" "" "LIBS;COSTS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "NO_PCH;RECURSE" "" "LIBS;COSTS" ${ARGN})
+  if(ARG_RECURSE)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
   if(NOT sources)
     return()
   endif()

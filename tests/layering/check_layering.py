@@ -12,7 +12,10 @@ The rules:
 - a tool family (any sub-folder of tools/, so new families are covered by
   themselves) includes another family only along FAMILY_EDGES; what a third
   family needs belongs in common/ or, for dialogs, ui/;
-- stats/ never includes ui/ or a tool family.
+- stats/ never includes ui/ or a tool family;
+- a family split into rooms (tools/mahalanobis/statistics, .../surface, ...)
+  keeps one shared room, "shared": a command room includes only itself and
+  the shared room, and the shared room includes no command room.
 """
 
 import os
@@ -33,6 +36,9 @@ PLATFORM_LAYERS = {
 
 # The only edges between tool families: a family built on another's parts.
 FAMILY_EDGES = {("slope_position", "tpi"), ("dova_zezars", "import_r")}
+
+# The room of a family split into rooms that every other room may include.
+SHARED_ROOM = "shared"
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".hh", ".inl", ".ipp", ".cpp", ".cc", ".cxx")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -63,6 +69,28 @@ def resolve(root, including, spelled, quoted):
     # A header that does not exist yet still shows the edge it would make.
     path = os.path.normpath(spelled).replace(os.sep, "/")
     return path if path.split("/")[0] in TOP_FOLDERS else None
+
+
+def room_of(path):
+    """The room of a file in a family split into rooms, as (family, room),
+    e.g. ("tools/mahalanobis", "surface"); None for any other file."""
+    parts = path.split("/")
+    if parts[0] == "tools" and len(parts) > 3:
+        return "/".join(parts[:2]), parts[2]
+    return None
+
+
+def wrong_room_edge(source_path, target_path):
+    """Why the include source_path -> target_path between two rooms of one
+    family is not allowed, or None when it is."""
+    source, target = room_of(source_path), room_of(target_path)
+    if source is None or target is None or source[0] != target[0] or source[1] == target[1]:
+        return None
+    if source[1] == SHARED_ROOM:
+        return "the shared room of %s includes no command room" % source[0]
+    if target[1] != SHARED_ROOM:
+        return "a command room of %s includes only itself and %s/%s/" % (source[0], source[0], SHARED_ROOM)
+    return None
 
 
 def wrong_edge(source, target):
@@ -112,7 +140,7 @@ def check(root):
                 target_path = resolve(root, path, match.group(2), match.group(1) == '"')
                 if target_path is None:
                     continue
-                reason = wrong_edge(source, folder_of(target_path))
+                reason = wrong_edge(source, folder_of(target_path)) or wrong_room_edge(path, target_path)
                 if reason:
                     problems.append((path, number, target_path, reason))
     return problems
@@ -136,6 +164,11 @@ def self_test():
         "tools/import_r/Step1.h": ['"tools/dova_zezars/Facets.h"'],
         "tools/dova_zezars/Facets.h": ['"tools/import_r/Step1.h"', '"../tpi/TPI_Code.h"'],
         "tools/new_family/Tool.cpp": ['"tools/raster_tools/Density.h"', '"common/Paths.h"'],
+        "tools/mahalanobis/shared/Records.h": ['"tools/mahalanobis/shared/Step.h"', '"tools/mahalanobis/surface/Raster.h"'],
+        "tools/mahalanobis/shared/Step.h": ['"common/Paths.h"'],
+        "tools/mahalanobis/surface/Raster.h": ['"../shared/Records.h"', '"tools/mahalanobis/surface/Report.h"'],
+        "tools/mahalanobis/surface/Report.h": ['"tools/mahalanobis/at_points/Points.h"'],
+        "tools/mahalanobis/at_points/Points.h": ['"tools/mahalanobis/shared/Step.h"', '"../surface/Raster.h"'],
     }
     expected = {
         ("platform/os/Files.h", "platform/forms/Form.h"),
@@ -151,6 +184,9 @@ def self_test():
         ("tools/import_r/Step1.h", "tools/dova_zezars/Facets.h"),
         ("tools/dova_zezars/Facets.h", "tools/tpi/TPI_Code.h"),
         ("tools/new_family/Tool.cpp", "tools/raster_tools/Density.h"),
+        ("tools/mahalanobis/shared/Records.h", "tools/mahalanobis/surface/Raster.h"),
+        ("tools/mahalanobis/surface/Report.h", "tools/mahalanobis/at_points/Points.h"),
+        ("tools/mahalanobis/at_points/Points.h", "tools/mahalanobis/surface/Raster.h"),
     }
     with tempfile.TemporaryDirectory() as root:
         for path, includes in tree.items():

@@ -1,0 +1,25 @@
+#include "tools/mahalanobis/shared/WizardReport.h"
+
+#include "platform/forms/Form.h"
+#include "shell/clsExtension.h"
+#include "ui/frmKelProgressMeter.h"
+#include "ui/frmReportDialog.h"
+
+namespace quarnel {
+
+void ComputeAndShowReport(clsExtension& extension, const std::function<std::string()>& compute, ReportText text) {
+  auto meter = forms::MakeForm<frmKelProgressMeter>();
+  extension.SetProgressMeterForm(meter);
+  const std::string report = compute();
+  extension.SetProgressMeterForm(nullptr);
+  auto viewer = forms::MakeForm<frmReportDialog>();
+  if (text == ReportText::Rich)
+    viewer->txtReport.SetTextRTF(report);
+  else
+    viewer->txtReport.SetText(report);
+  viewer->txtReport.SetLocked(false);
+  viewer->SetCaption("Analysis Report:");
+  viewer->Show(forms::vbModal);
+}
+
+}  // namespace quarnel
