@@ -34,7 +34,7 @@ std::string ClipLastDot(const std::string& name) {
 bool ResolveOutputTarget(forms::TextBox& txtOutput, forms::ComboBox& cbxFormat,
                          const std::vector<std::string>& formatCodes, const std::vector<std::string>& formatExtensions,
                          const ToolContext& context, OutputTarget& target, OutputCells cells,
-                         std::string_view rasterWords) {
+                         std::string_view rasterWords, bool versionForEveryFolder) {
   // A relative path (a bare name too) is taken from the working directory,
   // so the folder checked, reported and remembered is the one meant.
   const std::string path = os::AbsolutePath(txtOutput.Text());
@@ -47,7 +47,9 @@ bool ResolveOutputTarget(forms::TextBox& txtOutput, forms::ComboBox& cbxFormat,
     return false;
   }
   target.isGeodatabase = EndsWithIgnoringCase(target.folder, ".gdb");
-  if (target.isGeodatabase && ReturnArcGISVersionAlt(context.Application) < 2) {
+  const bool versionBelow2 =
+      (target.isGeodatabase || versionForEveryFolder) && ReturnArcGISVersionAlt(context.Application) < 2;
+  if (target.isGeodatabase && versionBelow2) {
     forms::MsgBox("Problem:" + kOutputTargetCrLf +
                       "You have selected a File Geodatabase workspace, but your version of ArcGIS does not " +
                       kOutputTargetCrLf + "support file geodatabases.",

@@ -49,11 +49,13 @@ std::string FormatRefusal(const std::string& formatKey, const std::string& forma
 // terrain dialogs (empty `rasterWords`) in their own words. Then a name the
 // format does not take (an ESRI GRID name of more than 13 characters) and a
 // format that cannot keep the tool's `cells` are refused, with the focus on
-// the output path and on the format list.
+// the output path and on the format list. The host version decides only for
+// a geodatabase folder; `versionForEveryFolder` asks it (and so reports an
+// unreadable one) for any folder that exists, as some dialogs do.
 bool ResolveOutputTarget(forms::TextBox& txtOutput, forms::ComboBox& cbxFormat,
                          const std::vector<std::string>& formatCodes, const std::vector<std::string>& formatExtensions,
                          const ToolContext& context, OutputTarget& target, OutputCells cells,
-                         std::string_view rasterWords = {});
+                         std::string_view rasterWords = {}, bool versionForEveryFolder = false);
 
 // True when the way is free. An existing output is offered for deletion;
 // whatever the answer, the dialog stays open (false) so that the user

@@ -55,7 +55,8 @@ void RasterOutputSection::Browse(const std::string& title, forms::ComboBox& cbxF
   auto browse = std::make_shared<host::BrowseDialog>();
   browse->AllowMultiSelect = false;
   browse->Title = title;
-  if (FileExists(outputFolder_)) browse->StartingLocation = outputFolder_;
+  // The output folder, or geodatabase, starts the browse while it is there.
+  if (ExistFileDir(outputFolder_)) browse->StartingLocation = outputFolder_;
   if (!version10) browse->Filters()->AddFilter(std::make_shared<host::RasterDatasetBrowseFilter>(), true);
   if (!browse->DoModalSave(hWnd)) return;
   const std::string name = ClipLastDot(browse->Name());
@@ -66,9 +67,10 @@ void RasterOutputSection::Browse(const std::string& title, forms::ComboBox& cbxF
 }
 
 bool RasterOutputSection::Resolve(forms::TextBox& txtOutput, forms::ComboBox& cbxFormat, const ToolContext& context,
-                                  OutputTarget& target, OutputCells cells, std::string_view rasterWords) const {
-  return ResolveOutputTarget(txtOutput, cbxFormat, formatCodes_, formatExtensions_, context, target, cells,
-                             rasterWords);
+                                  OutputTarget& target, OutputCells cells, std::string_view rasterWords,
+                                  bool versionForEveryFolder) const {
+  return ResolveOutputTarget(txtOutput, cbxFormat, formatCodes_, formatExtensions_, context, target, cells, rasterWords,
+                             versionForEveryFolder);
 }
 
 void RasterOutputSection::Clear() {

@@ -32,7 +32,7 @@ class RasterOutputSection {
   void Browse(const std::string& title, forms::ComboBox& cbxFormat, forms::TextBox& txtOutput, int64_t hWnd);
   // OK's checks of the output path (ResolveOutputTarget).
   bool Resolve(forms::TextBox& txtOutput, forms::ComboBox& cbxFormat, const ToolContext& context, OutputTarget& target,
-               OutputCells cells, std::string_view rasterWords = {}) const;
+               OutputCells cells, std::string_view rasterWords = {}, bool versionForEveryFolder = false) const;
   void Clear();
 
  private:

@@ -79,7 +79,8 @@ void RasterToolDialog::FillOutputSection() {
 
 bool RasterToolDialog::ResolveOutput(OutputTarget& target) {
   // Density, diversity and inverted rasters are 32-bit floating-point cells.
-  return output_.Resolve(txtOutput, cbxFormat, context_, target, OutputCells::Float32Surface, traits_.rasterWords);
+  return output_.Resolve(txtOutput, cbxFormat, context_, target, OutputCells::Float32Surface, traits_.rasterWords,
+                         traits_.versionForEveryFolder);
 }
 
 }  // namespace quarnel

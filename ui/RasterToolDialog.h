@@ -45,6 +45,9 @@ class RasterToolDialog : public RasterOutputDialog {
     const char* baseName;     // of the proposed output raster
     const char* browseTitle;  // of the browse dialog
     const char* rasterWords;  // "You have selected to save your <words> raster as a ..."
+    // OK asks the host version for every output folder, not only for a
+    // geodatabase (ResolveOutputTarget).
+    bool versionForEveryFolder = false;
   };
   using Anchor = ControlAnchor;
 

@@ -33,7 +33,7 @@ std::optional<int32_t> RadiusOf(const std::string& text) {
 
 frmDensityRaster::frmDensityRaster()
     : RasterToolDialogOf({"frmDensityRaster", " Density Raster Parameters:", kDensityRasterSource, "Density",
-                          "Specify Output Density Raster Dataset", "Density"},
+                          "Specify Output Density Raster Dataset", "Density", true},
                          &clsExtension::SetfrmDensityReturn),
       lblRasters(this, "lblRasters"),
       lbxLayers(this, "lbxLayers"),

@@ -18,7 +18,7 @@ const std::string kInvertFormCrLf = "\r\n";
 
 frmInvertRaster::frmInvertRaster()
     : RasterToolDialogOf({"frmInvertRaster", " Invert Raster Parameters:", kInvertFormSource, "Invert",
-                          "Specify Output Inverted Raster Dataset", "inverted"},
+                          "Specify Output Inverted Raster Dataset", "inverted", true},
                          &clsExtension::SetfrmInvertReturn),
       lblLayer(this, "lblLayer"),
       cbxLayers(this, "cbxLayers"),

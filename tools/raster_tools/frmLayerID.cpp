@@ -15,7 +15,7 @@ const std::string kLayerIDCrLf = "\r\n";
 
 frmLayerID::frmLayerID()
     : RasterToolDialogOf({"frmLayerID", " Shannon's Index Parameters:", kLayerIDSource, "Shannon",
-                          "Specify Output Shannon's Index Raster Dataset", "Shannon's Index"},
+                          "Specify Output Shannon's Index Raster Dataset", "Shannon's Index", true},
                          &clsExtension::SetfrmLayerIDReturn),
       lblLayer(this, "lblLayer"),
       lbxLayers(this, "lbxLayers"),

@@ -51,7 +51,8 @@ frmSlope4::frmSlope4()
                      .defaultBaseName = "Slope_4",
                      .browseTitle = "Specify Output Slope Position Raster Dataset",
                      .rasterWords = "inverted",
-                     .blankBeforeFirstMapUnits = true},
+                     .blankBeforeFirstMapUnits = true,
+                     .versionForEveryFolder = true},
                     Slope4Traits(), &clsExtension::SetfrmSlope4Return),
       Label3(this, "Label3"),
       txtThreshS(this, "txtThreshS") {

@@ -13,6 +13,7 @@
 #include "common/TextHelpers.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/host/Arrays.h"
+#include "platform/host/analysis/Neighborhood.h"
 #include "platform/host/app/Application.h"
 #include "platform/host/app/Layer.h"
 #include "platform/host/app/Map.h"
@@ -29,12 +30,13 @@
 namespace quarnel {
 namespace {
 
-// The neighbourhood the boxes describe; a refusal shows its message box and
-// puts the focus on the box to correct.
-std::optional<NeighborhoodChoice> ReadNeighborhood(const std::shared_ptr<host::RasterBand>& band,
-                                                   forms::ComboBox& cbxShape, forms::ComboBox& cbxUnits,
-                                                   const std::array<forms::TextBox*, 3>& boxes,
-                                                   bool blankBeforeFirstUnits) {
+// The neighbourhood the boxes describe into `choice`; false after a refusal,
+// which shows its message box and puts the focus on the box to correct. A
+// shape text that names none of the four shapes checks nothing and leaves
+// `choice` empty.
+bool ReadNeighborhood(const std::shared_ptr<host::RasterBand>& band, forms::ComboBox& cbxShape,
+                      forms::ComboBox& cbxUnits, const std::array<forms::TextBox*, 3>& boxes,
+                      bool blankBeforeFirstUnits, std::optional<NeighborhoodChoice>& choice) {
   const auto cell = band->MeanCellSize();
   NeighborhoodInput input;
   input.shape = cbxShape.Text();
@@ -46,10 +48,11 @@ std::optional<NeighborhoodChoice> ReadNeighborhood(const std::shared_ptr<host::R
   if (auto* refusal = std::get_if<NeighborhoodRefusal>(&outcome)) {
     forms::MsgBox(refusal->text, forms::vbOKOnly, refusal->caption);
     boxes[static_cast<size_t>(refusal->box)]->SetFocus();
-    return std::nullopt;
+    return false;
   }
-  if (auto* choice = std::get_if<NeighborhoodChoice>(&outcome)) return *choice;
-  return std::nullopt;
+  choice.reset();
+  if (auto* chosen = std::get_if<NeighborhoodChoice>(&outcome)) choice = *chosen;
+  return true;
 }
 
 void CenteredLabel(forms::Label& label, const char* caption) {
@@ -288,7 +291,9 @@ void TerrainParameterDialog::cmdOK_Click() {
 
     OutputTarget target;
     const char* words = traits_.rasterWords;
-    if (!output_.Resolve(txtOutput, cbxFormat, context_, target, traits_.cells, words ? words : "")) return;
+    if (!output_.Resolve(txtOutput, cbxFormat, context_, target, traits_.cells, words ? words : "",
+                         traits_.versionForEveryFolder))
+      return;
     record->FormatKey = target.formatKey;
     record->FormatName = cbxFormat.Text();
     record->OutputName = target.name;
@@ -299,14 +304,21 @@ void TerrainParameterDialog::cmdOK_Click() {
     record->TPIType = cbxTPIOption.Text();
     ext.SetTPIType(cbxTPIOption.ListIndex());
 
-    auto neighborhood = ReadNeighborhood(record->DEMBand, cbxNbrHoodType, cbxSizeUnits, {&txtNbr1, &txtNbr2, &txtNbr3},
-                                         traits_.blankBeforeFirstMapUnits);
-    if (!neighborhood) return;
-    if (neighborhood->remembered[0]) ext.SetTPINbrhoodParam1(*neighborhood->remembered[0]);
-    if (neighborhood->remembered[1]) ext.SetTPINbrhoodParam2(*neighborhood->remembered[1]);
-    if (neighborhood->remembered[2]) ext.SetTPINbrhoodParam3(*neighborhood->remembered[2]);
-    record->Neighborhood = MakeNeighborhood(*neighborhood);
-    record->NeighborhoodDescription = neighborhood->description;
+    std::optional<NeighborhoodChoice> neighborhood;
+    if (!ReadNeighborhood(record->DEMBand, cbxNbrHoodType, cbxSizeUnits, {&txtNbr1, &txtNbr2, &txtNbr3},
+                          traits_.blankBeforeFirstMapUnits, neighborhood))
+      return;
+    if (neighborhood) {
+      if (neighborhood->remembered[0]) ext.SetTPINbrhoodParam1(*neighborhood->remembered[0]);
+      if (neighborhood->remembered[1]) ext.SetTPINbrhoodParam2(*neighborhood->remembered[1]);
+      if (neighborhood->remembered[2]) ext.SetTPINbrhoodParam3(*neighborhood->remembered[2]);
+      record->Neighborhood = MakeNeighborhood(*neighborhood);
+      record->NeighborhoodDescription = neighborhood->description;
+    } else {
+      // No shape named: the neighbourhood stays as created, with no
+      // description and no size remembered.
+      record->Neighborhood = std::make_shared<host::Neighborhood>();
+    }
     ext.SetTPIShape(cbxNbrHoodType.ListIndex());
     ext.SetTPISizeUnits(cbxSizeUnits.ListIndex());
     record->ExcludeIfAnyNull = chkNull.Value() == 1;

@@ -80,6 +80,9 @@ class TerrainParameterDialog : public RasterOutputDialog {
     bool blankBeforeFirstMapUnits = false;
     // What the tool writes, for OK to refuse a format that cannot keep it.
     OutputCells cells = OutputCells::Float32Surface;
+    // OK asks the host version for every output folder that exists (the 4-
+    // and 6-class dialogs), not only for a geodatabase (the TPI dialogs).
+    bool versionForEveryFolder = false;
   };
   using Anchor = ControlAnchor;
 

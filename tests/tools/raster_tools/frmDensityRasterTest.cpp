@@ -181,6 +181,41 @@ TEST_F(frmDensityRasterTest, TheValueFieldItselfAndATableGoneByOk) {
   EXPECT_EQ(request->FileExtension, "");
 }
 
+// Browse starts in the output folder while it is there, filters raster
+// datasets only before version 10, cuts the typed name at its last "." and
+// selects "ESRI GRID" for a geodatabase; a cancel changes nothing.
+TEST_F(frmDensityRasterTest, BrowseStartsInTheOutputFolderAndSetsThePath) {
+  std::filesystem::create_directories(dir_ / "out.gdb");
+  SetHostVersion("9.3");
+  Show([&](frmDensityRaster& d, forms::Actions& a) {
+    a.Pick(d.cbxFormat, "TIFF File");
+    driver_->ExpectBrowse({true, {}, dir_ / "out.gdb", "dens.v2.tif", std::nullopt});
+    a.Press(d.cmdGetWorkspace);
+    EXPECT_EQ(d.txtOutput.Text(), dir_ / "out.gdb/dens.v2");
+    EXPECT_EQ(d.cbxFormat.Text(), "ESRI GRID");
+    std::filesystem::remove_all(dir_ / "out.gdb");
+    driver_->ExpectBrowse({});
+    a.Press(d.cmdGetWorkspace);
+    EXPECT_EQ(d.txtOutput.Text(), dir_ / "out.gdb/dens.v2");
+    a.Press(d.cmdCancel);
+  });
+  const auto& browses = driver_->BrowseRequests();
+  ASSERT_EQ(browses.size(), 2u);
+  EXPECT_EQ(browses[0].title, "Specify Output Density Raster Dataset");
+  EXPECT_EQ(browses[0].kind, forms::BrowseKind::Save);
+  EXPECT_EQ(browses[0].startingLocation, dir_.path());
+  EXPECT_EQ(browses[0].filters, (std::vector<std::string>{"RasterDatasetBrowseFilter"}));
+  EXPECT_EQ(browses[1].startingLocation, "");
+
+  SetHostVersion("10.1");
+  Show([&](frmDensityRaster& d, forms::Actions& a) {
+    driver_->ExpectBrowse({});
+    a.Press(d.cmdGetWorkspace);
+    a.Press(d.cmdCancel);
+  });
+  EXPECT_TRUE(driver_->BrowseRequests().back().filters.empty());
+}
+
 TEST_F(frmDensityRasterTest, CancelLeavesNoRequest) {
   extension_->SetfrmDensityReturn(std::make_shared<DensityRequest>());
   Show([&](frmDensityRaster& d, forms::Actions& a) {

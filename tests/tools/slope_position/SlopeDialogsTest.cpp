@@ -10,7 +10,9 @@
 
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/RichText.h"
+#include "platform/host/analysis/Neighborhood.h"
 #include "platform/host/data/WorkspaceFactory.h"
+#include "platform/os/Registry.h"
 #include "platform/os/ShellOpen.h"
 #include "tests/tools/slope_position/SlopeDialogSession.h"
 #include "tools/slope_position/ClassNameSettings.h"
@@ -36,6 +38,13 @@ class SlopeDialogs : public SlopeDialogSession {
       return extension_->frmSlope4Return() != nullptr;
     else
       return extension_->frmSlope6Return() != nullptr;
+  }
+  // The dialog's stored request, as the TPI members it opens with.
+  std::shared_ptr<TPIRequest> Request() {
+    if constexpr (kClasses == 4)
+      return extension_->frmSlope4Return();
+    else
+      return extension_->frmSlope6Return();
   }
   // The threshold boxes in the order OK checks them: A, B, (C, D,) S.
   std::vector<forms::TextBox*> Thresholds(Dialog& d) {
@@ -239,6 +248,16 @@ TYPED_TEST(SlopeDialogs, BrowseManualCancelAndTheCloseBox) {
     this->driver_->ExpectBrowse(forms::BrowseAnswer{});
     a.Press(d.cmdGetWorkspace);
     EXPECT_EQ(d.txtOutput.Text(), this->dir_ / "store.gdb/classes");
+    // Each browse starts in the output folder while that folder is there.
+    std::filesystem::remove_all(this->dir_ / "store.gdb");
+    this->driver_->ExpectBrowse(forms::BrowseAnswer{});
+    a.Press(d.cmdGetWorkspace);
+    const auto& browses = this->driver_->BrowseRequests();
+    ASSERT_EQ(browses.size(), 4u);
+    EXPECT_EQ(browses[0].startingLocation, this->dir_.path());
+    EXPECT_EQ(browses[1].startingLocation, this->dir_.path());
+    EXPECT_EQ(browses[2].startingLocation, this->dir_ / "store.gdb");
+    EXPECT_EQ(browses[3].startingLocation, "");
     a.Press(d.cmdManual);
     a.Close(d);
   });
@@ -274,6 +293,56 @@ TYPED_TEST(SlopeDialogs, TypedTextThatMatchesNoEntry) {
   EXPECT_EQ(this->extension_->TPIType(), 0);
   EXPECT_FALSE(this->extension_->ShouldContinue());
   EXPECT_FALSE(this->Stored());
+}
+
+// A shape typed into the list that names none of the four runs nothing until
+// OK: OK then checks no size, goes on with a neighbourhood as created and an
+// empty description, and remembers no size.
+TYPED_TEST(SlopeDialogs, AShapeTextThatNamesNoShapeGoesOnWithAnEmptyDescription) {
+  this->extension_->SetTPINbrhoodParam1(7);
+  this->Show([&](TypeParam& d, forms::Actions& a) {
+    a.SetText(d.txtNbr1, "2");
+    int value = 1;
+    for (auto* box : this->Thresholds(d)) a.SetText(*box, std::to_string(value++));
+    ASSERT_TRUE(d.cmdOK.Enabled());
+    a.SetText(d.cbxNbrHoodType, "Hexagon");
+    EXPECT_TRUE(d.cmdOK.Enabled());
+    a.Press(d.cmdOK);
+  });
+  EXPECT_TRUE(this->ErrorReports().empty()) << this->ErrorReports().front();
+  EXPECT_TRUE(this->driver_->MessageBoxes().empty());
+  ASSERT_TRUE(this->extension_->ShouldContinue());
+  const std::shared_ptr<TPIRequest> request = this->Request();
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->NeighborhoodDescription, "");
+  ASSERT_TRUE(request->Neighborhood);
+  EXPECT_EQ(request->Neighborhood->Shape(), 0);
+  EXPECT_EQ(this->extension_->TPINbrhoodParam1(), 7);
+  EXPECT_EQ(this->extension_->TPIShape(), -1);
+}
+
+// OK asks the host version for every output folder: one that cannot be
+// read is reported and OK goes on, so a plain folder is accepted and a
+// geodatabase folder then meets "Invalid Workspace Specified:".
+TYPED_TEST(SlopeDialogs, AnUnreadableHostVersionIsReportedForAPlainFolderToo) {
+  std::filesystem::create_directory(this->dir_ / "out.gdb");
+  os::Registry::Instance().Remove("HKEY_LOCAL_MACHINE", "Software\\ESRI\\ArcGIS", "RealVersion");
+  this->Show([&](TypeParam& d, forms::Actions& a) {
+    a.SetText(d.txtNbr1, "2");
+    int value = 1;
+    for (auto* box : this->Thresholds(d)) a.SetText(*box, std::to_string(value++));
+    a.SetText(d.txtOutput, this->dir_ / "out.gdb/classes");
+    this->driver_->ExpectMessageBox(forms::vbOK, "Invalid Workspace Specified:");
+    a.Press(d.cmdOK);
+    ASSERT_EQ(this->ErrorReports().size(), 1u);
+    a.SetText(d.txtOutput, this->dir_ / "classes");
+    a.Press(d.cmdOK);
+  });
+  os::Registry::Instance().Reseed();
+  ASSERT_EQ(this->ErrorReports().size(), 2u);
+  EXPECT_TRUE(Has(this->ErrorReports()[1], "ReturnArcGISVersionAlt")) << this->ErrorReports()[1];
+  EXPECT_TRUE(this->extension_->ShouldContinue());
+  EXPECT_TRUE(this->Stored());
 }
 
 // A map without raster layers: the layer list stays empty and OK disabled.

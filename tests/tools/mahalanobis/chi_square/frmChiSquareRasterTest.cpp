@@ -198,6 +198,26 @@ TEST_F(ChiSquareDialog, ADeletedOutputIsAnnouncedAndTheNextOkCompletes) {
   EXPECT_EQ(extension_->frmChiSquareRasterReturn()->OutputName, "pv");
 }
 
+// Browse starts in the remembered folder, then in the folder last chosen.
+TEST_F(ChiSquareDialog, BrowseStartsInTheOutputFolder) {
+  std::filesystem::create_directories(dir_ / "kept");
+  std::filesystem::create_directories(dir_ / "chosen");
+  extension_->SetDirectoryPath(dir_ / "kept");
+  ShowDialog<frmChiSquareRaster>("frmChiSquareRaster", [&](frmChiSquareRaster& d, forms::Actions& a) {
+    driver_->ExpectBrowse({true, {}, dir_ / "chosen", "result.tif", std::nullopt});
+    a.Press(d.cmdGetWorkspace);
+    EXPECT_EQ(d.txtOutput.Text(), dir_ / "chosen/result");
+    driver_->ExpectBrowse({});
+    a.Press(d.cmdGetWorkspace);
+    a.Close(d);
+  });
+  const auto& browses = driver_->BrowseRequests();
+  ASSERT_EQ(browses.size(), 2u);
+  EXPECT_EQ(browses[0].title, "Specify Output Chi-Square Raster Dataset");
+  EXPECT_EQ(browses[0].startingLocation, dir_ / "kept");
+  EXPECT_EQ(browses[1].startingLocation, dir_ / "chosen");
+}
+
 TEST_F(ChiSquareDialog, CancelAndTheCloseBoxLeaveNoRequest) {
   for (const bool cancel : {true, false}) {
     SCOPED_TRACE(cancel ? "Cancel" : "close box");
