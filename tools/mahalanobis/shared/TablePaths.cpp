@@ -38,9 +38,9 @@ TableSaveOptions TypedTablePath(const std::string& text) {
   if (text.find_first_not_of("/\\") == std::string::npos) return location;
   location.TableName = ReturnFilename(text);
   location.WorkspacePath = WithoutFinalSeparator(ReturnDir(text));
-  if (EndsWithIgnoringCase(location.WorkspacePath, ".gdb")) {
+  if (location.WorkspacePath.ends_with(".gdb")) {
     location.TableKind = kFileGeodatabaseTable;
-  } else if (EndsWithIgnoringCase(location.WorkspacePath, ".mdb")) {
+  } else if (location.WorkspacePath.ends_with(".mdb")) {
     location.TableKind = kPersonalGeodatabaseTable;
   } else {
     location.TableName = SetExtension(location.TableName, "dbf");
@@ -49,7 +49,8 @@ TableSaveOptions TypedTablePath(const std::string& text) {
 }
 
 TableSaveOptions DefaultTableLocation(const std::string& directoryPath, const std::string& directoryType,
-                                      const std::string& documentFolder, const DefaultTableName& names) {
+                                      const std::string& documentFolder, const DefaultTableName& names,
+                                      FallbackNames fallback) {
   int32_t kind = 0;
   bool geodatabaseNames = false;
   if (directoryType == "Shapefile" || directoryType.empty()) {
@@ -67,6 +68,7 @@ TableSaveOptions DefaultTableLocation(const std::string& directoryPath, const st
   if (!ExistFileDir(path) || kind == 0 || kind == kPersonalGeodatabaseTable) {
     path = documentFolder;
     kind = kDbaseTable;
+    if (fallback == FallbackNames::Dbase) geodatabaseNames = false;
   }
 
   TableSaveOptions location;
@@ -89,10 +91,10 @@ TableSaveOptions DefaultTableLocation(const std::string& directoryPath, const st
 
 std::array<TableSaveOptions, 5> DefaultTableLocations(const std::string& directoryPath,
                                                       const std::string& directoryType,
-                                                      const std::string& documentFolder) {
+                                                      const std::string& documentFolder, FallbackNames fallback) {
   std::array<TableSaveOptions, 5> locations;
   for (size_t k = 0; k < locations.size(); ++k)
-    locations[k] = DefaultTableLocation(directoryPath, directoryType, documentFolder, kDefaultTableNames[k]);
+    locations[k] = DefaultTableLocation(directoryPath, directoryType, documentFolder, kDefaultTableNames[k], fallback);
   return locations;
 }
 

@@ -31,10 +31,16 @@ inline constexpr std::array<DefaultTableName, 5> kDefaultTableNames = {{{"Means.
 
 // A typed path taken apart: the last part the table name, the rest the
 // workspace. A workspace ending ".gdb" is a file geodatabase, ".mdb" a
-// personal one (letter case ignored, as everywhere on this platform); any
-// other is a folder, and the name then gets the extension ".dbf". An empty
-// text gives an empty location of kind 1. Reports nothing.
+// personal one, both as written (stats.GDB is a folder, as the raster step
+// takes it too); any other is a folder, and the name then gets the extension
+// ".dbf". An empty text gives an empty location of kind 1. Reports nothing.
 TableSaveOptions TypedTablePath(const std::string& text);
+
+// The names a table keeps when its remembered workspace is gone (or
+// unknown) and the document's folder takes its place: those of the
+// remembered kind ("Means" after a geodatabase, without ".dbf"), or the
+// dBASE names.
+enum class FallbackNames { OfRememberedKind, Dbase };
 
 // The proposed locations of the five tables: in the remembered workspace
 // (`directoryPath` of `directoryType` "Shapefile" or "" for a folder, "File
@@ -43,11 +49,13 @@ TableSaveOptions TypedTablePath(const std::string& text);
 // An existing geodatabase that does not open is an error.
 std::array<TableSaveOptions, 5> DefaultTableLocations(const std::string& directoryPath,
                                                       const std::string& directoryType,
-                                                      const std::string& documentFolder);
+                                                      const std::string& documentFolder,
+                                                      FallbackNames fallback = FallbackNames::OfRememberedKind);
 
 // The same for one table of the given default names.
 TableSaveOptions DefaultTableLocation(const std::string& directoryPath, const std::string& directoryType,
-                                      const std::string& documentFolder, const DefaultTableName& names);
+                                      const std::string& documentFolder, const DefaultTableName& names,
+                                      FallbackNames fallback = FallbackNames::OfRememberedKind);
 
 // The kind of a location the save dialog reports by its category; nothing
 // for a category no table can go into.

@@ -79,10 +79,10 @@ void TableSaveStep::DesignTableRows(const RowLayout& layout, const std::vector<T
   }
 }
 
-void TableSaveStep::ProposeTables(const ToolContext& context) {
+void TableSaveStep::ProposeTables(const ToolContext& context, FallbackNames fallback) {
   clsExtension& extension = Extension();
   const auto defaults = DefaultTableLocations(extension.DirectoryPath(), extension.DirectoryType(),
-                                              TableDocumentFolder(context.Application));
+                                              TableDocumentFolder(context.Application), fallback);
   for (size_t k = 0; k < rows_.size(); ++k) rows_[k].path->SetText(defaults[k].FullPath);
   for (const TableRowControls& row : rows_) row.path->SetSelStart(static_cast<int32_t>(utf8::Length(row.path->Text())));
   const bool flags[] = {extension.StatsSaveMeans(), extension.StatsSaveCov(), extension.StatsSaveInvCov(),

@@ -12,6 +12,7 @@
 
 #include "platform/forms/Buttons.h"
 #include "platform/forms/TextControls.h"
+#include "tools/mahalanobis/shared/TablePaths.h"
 #include "tools/mahalanobis/shared/WizardRecords.h"
 #include "tools/mahalanobis/shared/WizardStep.h"
 
@@ -58,7 +59,7 @@ class TableSaveStep : public WizardStep {
   // from the constructor.
   void DesignTableRows(const RowLayout& layout, const std::vector<TableRowControls>& moreRows = {});
   // The rows' proposed locations and the extension's save flags.
-  void ProposeTables(const ToolContext& context);
+  void ProposeTables(const ToolContext& context, FallbackNames fallback);
   // Each row's path and browse button follow its check.
   void CheckEnabled();
   // OK's common part: false after the message box that lists the checked

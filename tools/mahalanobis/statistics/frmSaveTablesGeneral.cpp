@@ -73,7 +73,7 @@ void frmSaveTablesGeneral::ArcApplication(const ToolContext& context) {
     KeepContext(context);
     HostApplication = context.Application;
     MapDocument = context.Document;
-    ProposeTables(context);
+    ProposeTables(context, FallbackNames::OfRememberedKind);
   });
 }
 

@@ -60,7 +60,8 @@ void frmSaveTables::Form_Unload(int& /*cancel*/) { ReleaseStep(); }
 void frmSaveTables::ArcApplication(const ToolContext& context) {
   Guard("ArcApplication", [&] {
     KeepContext(context);
-    ProposeTables(context);
+    // Tables that fall back to the document's folder take the dBASE names.
+    ProposeTables(context, FallbackNames::Dbase);
   });
 }
 

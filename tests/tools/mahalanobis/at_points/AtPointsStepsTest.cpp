@@ -178,7 +178,8 @@ TEST_F(AtPointsSteps, OutputStepTakesTypedTablePathsApart) {
     int32_t kind;
   } cases[] = {{"/data/dist", "/data", "dist.dbf", 1},
                {"/data/dist.txt", "/data", "dist.dbf", 1},
-               {"/data/res.gdb/dist", "/data/res.gdb", "dist", 2}};
+               {"/data/res.gdb/dist", "/data/res.gdb", "dist", 2},
+               {"/data/res.GDB/dist", "/data/res.GDB", "dist.dbf", 1}};  // case matters
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     step->txtNewTable.SetText(c.typed);

@@ -35,8 +35,9 @@ TEST(TablePaths, ATypedPathGivesItsNameWorkspaceAndKind) {
       {"/e/t/Cov", "Cov.dbf", "/e/t", 1},
       {"/e/t/Cov.txt", "Cov.dbf", "/e/t", 1},
       {"/e/t/stats.gdb/Cov", "Cov", "/e/t/stats.gdb", 2},
-      {"/e/t/stats.GDB/Cov", "Cov", "/e/t/stats.GDB", 2},  // suffixes ignore letter case here
+      {"/e/t/stats.GDB/Cov", "Cov.dbf", "/e/t/stats.GDB", 1},  // the suffixes as written
       {"/e/t/stats.mdb/Cov", "Cov", "/e/t/stats.mdb", 4},
+      {"/e/t/stats.Mdb/Cov", "Cov.dbf", "/e/t/stats.Mdb", 1},
       {"Cov", "Cov.dbf", "Cov", 1},
       {"E:\\t\\Cov", "Cov.dbf", "E:\\t", 1},
       {"", "", "", 1},

@@ -106,6 +106,25 @@ TEST_F(SaveTablesDialog, CancelTheCloseBoxAndARefusedOKKeepTheEarlierChoice) {
   EXPECT_EQ(extension_->StatsSaveInvCovOptions(), nullptr);
 }
 
+// A remembered geodatabase that is gone, or a kind not known: the document's
+// folder with the dBASE names (the statistics wizard keeps "Means" there).
+TEST_F(SaveTablesDialog, DefaultsInTheDocumentsFolderTakeTheDbaseNames) {
+  for (const auto& [path, type] :
+       {std::pair<std::string, const char*>{dir_ / "old.gdb", "File Geodatabase"}, {dir_ / "out", "shapefile"}}) {
+    SCOPED_TRACE(type);
+    extension_->SetDirectoryPath(path);
+    extension_->SetDirectoryType(type);
+    Show([&](frmSaveTables& s, forms::Actions& act) {
+      EXPECT_EQ(s.txtMeans.Text(), dir_ / "Means.dbf");
+      EXPECT_EQ(s.txtInvCov.Text(), dir_ / "Inv_Covariance.dbf");
+      EXPECT_EQ(s.TableState(0).TableName, "Means.dbf");
+      EXPECT_EQ(s.TableState(0).WorkspacePath, dir_.path());
+      EXPECT_EQ(s.TableState(3).TableKind, 1);
+      act.Press(s.cmdCancel);
+    });
+  }
+}
+
 TEST_F(SaveTablesDialog, ABrowsedGeodatabaseCleansTheName) {
   host::FileGeodatabaseWorkspaceFactory().Create(dir_.path(), "stats", nullptr, 0);
   Show([&](frmSaveTables& s, forms::Actions& act) {
