@@ -42,31 +42,34 @@ std::string FileLine(std::string_view line) { return "\\par " + forms::RtfEscape
 std::vector<std::string> ValuesSection(RFileKind kind, const StatsFileRecord& record) {
   std::vector<std::string> pieces;
   const auto& names = record.Names;
+  const NumericArray& numbers = record.Numbers;
   switch (kind) {
     case RFileKind::Centroids:
-      pieces.push_back("\\par\\b Centroid Count = " + std::to_string(record.Values.size()) + "\\b0");
+      pieces.push_back("\\par\\b Centroid Count = " + std::to_string(numbers.Rows) + "\\b0");
       pieces.emplace_back("\\par ");
-      for (size_t k = 0; k < record.Values.size(); ++k) {
+      for (int64_t k = 0; k < numbers.Rows; ++k) {
         pieces.push_back("\\par\\b Centroid #" + std::to_string(k + 1) + "\\b0");
         for (size_t j = 0; j < names.size(); ++j)
-          pieces.push_back("\\par     -- " + forms::RtfEscape(names[j]) + ": " + Value(record.Values[k][j]));
+          pieces.push_back("\\par     -- " + forms::RtfEscape(names[j]) + ": " +
+                           Value(numbers.At(k, static_cast<int64_t>(j))));
       }
       break;
     case RFileKind::BinWidths:
       pieces.emplace_back("\\par\\b Bin Widths\\b0");
       for (size_t j = 0; j < names.size(); ++j)
-        pieces.push_back("\\par   -- " + forms::RtfEscape(names[j]) + " = " + Value(record.Values[0][j]));
+        pieces.push_back("\\par   -- " + forms::RtfEscape(names[j]) + " = " +
+                         Value(numbers.At(static_cast<int64_t>(j))));
       break;
     case RFileKind::Params:
       pieces.emplace_back("\\par\\b Variable Params:\\b0");
       for (size_t j = 0; j < names.size(); ++j) {
         pieces.push_back("\\par   -- " + forms::RtfEscape(names[j]) + ":");
-        pieces.push_back("\\par      --\\i Mean \\i0= " + Value(record.Values[j][0]));
-        pieces.push_back("\\par      --\\i Standard Deviation \\i0= " + Value(record.Values[j][1]));
+        pieces.push_back("\\par      --\\i Mean \\i0= " + Value(numbers.At(static_cast<int64_t>(j), 0)));
+        pieces.push_back("\\par      --\\i Standard Deviation \\i0= " + Value(numbers.At(static_cast<int64_t>(j), 1)));
       }
       break;
     case RFileKind::EvalPoints:
-      pieces.push_back("\\par\\b Bin Count = " + std::to_string(record.Values.size()) + "\\b0");
+      pieces.push_back("\\par\\b Bin Count = " + std::to_string(numbers.Rows) + "\\b0");
       pieces.emplace_back("\\par ");
       break;
   }
@@ -97,29 +100,23 @@ std::string Body(const KindTexts& texts, const char* opening, const StatsFileRec
 
 }  // namespace
 
-std::string RFileText(RFileKind kind, const std::vector<std::string>& lines) {
+std::string RFileText(RFileKind kind, const RShownLines& lines) {
   std::string text;
-  if (kind != RFileKind::EvalPoints) {
-    for (const auto& line : lines) text += FileLine(WithoutTrailingComma(line));
-    return text;
-  }
-  const size_t dataLines = lines.empty() ? 0 : lines.size() - 1;
-  for (size_t i = 0; i < lines.size() && i <= 3; ++i) text += FileLine(WithoutTrailingComma(lines[i]));
+  for (const auto line : lines.head) text += FileLine(WithoutTrailingComma(line));
+  if (kind != RFileKind::EvalPoints) return text;
   for (int i = 0; i < 2; ++i) text += std::string("\\par    ...   ...   ...") + kCrLf;
-  if (dataLines > 5) {
-    for (size_t i = lines.size() - 3; i < lines.size(); ++i) {
-      std::string joined;
-      for (const auto& field : SplitRLine(WithoutTrailingComma(lines[i]))) {
-        if (!joined.empty()) joined += ',';
-        joined += field;
-      }
-      text += FileLine(joined);
+  for (const auto line : lines.tail) {
+    std::string joined;
+    for (const auto& field : SplitRLine(WithoutTrailingComma(line))) {
+      if (!joined.empty()) joined += ',';
+      joined += field;
     }
+    text += FileLine(joined);
   }
   return text;
 }
 
-RFileAccount BuildRFileAccount(RFileKind kind, const StatsFileRecord& record, const std::vector<std::string>& lines,
+RFileAccount BuildRFileAccount(RFileKind kind, const StatsFileRecord& record, const RShownLines& lines,
                                const std::string& fileName, const std::string& path) {
   const KindTexts texts = TextsOf(kind);
   const auto values = ValuesSection(kind, record);

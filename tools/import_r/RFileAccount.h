@@ -7,6 +7,7 @@
 // the summary its full path.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/import_r/RResultFile.h"
@@ -18,13 +19,21 @@ struct RFileAccount {
   std::string summary;
 };
 
-// lines are the file's lines as read; record holds the names and values.
-RFileAccount BuildRFileAccount(RFileKind kind, const StatsFileRecord& record, const std::vector<std::string>& lines,
+// The lines of the file that its text shows, as read: every line of a
+// Centroids, Bin Widths or Params file; of an Eval Points file the header and
+// its first three data lines (head) and, past five data lines, its last
+// three (tail).
+struct RShownLines {
+  std::vector<std::string_view> head;
+  std::vector<std::string_view> tail;
+};
+
+// record holds the names and values.
+RFileAccount BuildRFileAccount(RFileKind kind, const StatsFileRecord& record, const RShownLines& lines,
                                const std::string& fileName, const std::string& path);
 
-// The file-text piece: Centroids, Bin Widths and Params keep every line;
-// Eval Points keeps the header and three data lines, two lines of dots and,
-// past five data lines, its last three.
-std::string RFileText(RFileKind kind, const std::vector<std::string>& lines);
+// The file-text piece: the head lines as read (their trailing comma dropped);
+// of Eval Points then two lines of dots and the tail lines' cleaned fields.
+std::string RFileText(RFileKind kind, const RShownLines& lines);
 
 }  // namespace quarnel

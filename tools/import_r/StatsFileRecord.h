@@ -27,17 +27,14 @@ struct StatsFileRecord {
   // The variable names in header order (Params: without the header's first
   // field).
   std::vector<std::string> Names;
-  // Centroids and Eval Points: one row of n values per data line, in file
-  // order. Bin Widths: one row, the n widths. Params: one row per variable,
-  // in name order: the mean, then the standard deviation.
-  std::vector<std::vector<double>> Values;
   // A rich-text fragment for the classification's report, naming the file by
   // its full path.
   std::string Summary;
   // The whole rich-text document the wizard shows for the file.
   std::string DisplayText;
-  // Centroids K x n, Bin Widths n, Params n x 2 (0 mean, 1 standard
-  // deviation), Eval Points P x n.
+  // The values: Centroids K x n and Eval Points P x n, one row per data
+  // line in file order; Bin Widths the n widths; Params n x 2, one row per
+  // variable in name order (0 mean, 1 standard deviation).
   NumericArray Numbers;
 };
 

@@ -3,6 +3,8 @@
 // the two accounts of a loaded file say.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -16,7 +18,15 @@
 namespace quarnel {
 namespace {
 
+std::string ReturnFilenameOf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string Repeated(const std::string& piece, size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
 
 class RFiles : public ::testing::Test {
  protected:
@@ -65,7 +75,7 @@ TEST_F(RFiles, GoodFilesOfEachKindGiveTheirNamesValuesAndNumbers) {
     const auto c = Load(RFileKind::Centroids, "x,y,z\n1,2,3\n-0.5,1e-05,7\n");
     ASSERT_TRUE(c.record) << c.failure;
     EXPECT_EQ(c.record->Names, (std::vector<std::string>{"x", "y", "z"}));
-    EXPECT_EQ(c.record->Values, (std::vector<std::vector<double>>{{1, 2, 3}, {-0.5, 1e-05, 7}}));
+    EXPECT_EQ(c.record->Numbers.Values, (std::vector<double>{1, 2, 3, -0.5, 1e-05, 7}));
     EXPECT_EQ(c.record->Numbers.Dimensions, 2);
     EXPECT_EQ(c.record->Numbers.Rows, 2);
     EXPECT_EQ(c.record->Numbers.Columns, 3);
@@ -81,10 +91,10 @@ TEST_F(RFiles, GoodFilesOfEachKindGiveTheirNamesValuesAndNumbers) {
   }
   {
     // write.csv(rbind(mean = m, sd = s)): row names and an empty first header field.
-    const auto p = Load(RFileKind::Params, "\"\",\"x\",\"y\"\n\"mean\",10,20\n\"sd\",2,0.5,99\n");
+    const auto p = Load(RFileKind::Params, "\"\",\"x\",\"y\"\n\"mean\",10,20\n\"sd\",2,0.5\n");
     ASSERT_TRUE(p.record) << p.failure;
     EXPECT_EQ(p.record->Names, (std::vector<std::string>{"x", "y"}));
-    EXPECT_EQ(p.record->Values, (std::vector<std::vector<double>>{{10, 2}, {20, 0.5}}));
+    EXPECT_EQ(p.record->Numbers.Values, (std::vector<double>{10, 2, 20, 0.5}));
     EXPECT_EQ(p.record->Numbers.At(1, 0), 20);
     EXPECT_EQ(p.record->Numbers.At(1, 1), 0.5);
   }
@@ -126,6 +136,23 @@ TEST_F(RFiles, EachBadFileFailsWithTheMessageOfItsLastFailedTest) {
       {"params with an empty last line", RFileKind::Params, "\"\",a\nmean,1\nsd,1\n\n", "exactly two rows"},
       {"params means count", RFileKind::Params, "\"\",a,b\nmean,1\nsd,1,2\n", "Number of statistic values"},
       {"params short sd line", RFileKind::Params, "\"\",a,b\nmean,1,2\nsd,1\n", "Number of statistic values"},
+      // Surplus standard deviations are refused as surplus means are.
+      {"params long sd line", RFileKind::Params, "\"\",a,b\nmean,1,2\nsd,1,2,99\n", "Number of statistic values"},
+      {"params long means line", RFileKind::Params, "\"\",a,b\nmean,1,2,99\nsd,1,2\n", "Number of statistic values"},
+      // A width of 0 or below puts no cell in any bin.
+      {"negative bin width", RFileKind::BinWidths, "a,b\n1,-0.5\n",
+       "Problem with Variable b:\r\n  --> Bin Width value must be greater than 0 [value = -0.5]..."},
+      {"zero bin width", RFileKind::BinWidths, "a,b\n0,1\n", "Problem with Variable a:"},
+      // More than a classification can use: a wrong file picked.
+      {"centroids past the cluster limit", RFileKind::Centroids, "a\n" + Repeated("1\n", kMaxRClusters + 1),
+       "Too Many Clusters!"},
+      {"centroids at the cluster limit", RFileKind::Centroids, "a\n" + Repeated("1\n", kMaxRClusters - 1) + "2\n", ""},
+      {"names past the variable limit", RFileKind::EvalPoints, Repeated("v,", kMaxRVariables + 1) + "\n1\n",
+       "Too Many Variables!"},
+      {"params names past the limit", RFileKind::Params, "\"\"," + Repeated("v,", kMaxRVariables + 1) + "\n",
+       "Too Many Variables!"},
+      {"a name past its limit", RFileKind::BinWidths, "a," + std::string(kMaxRNameLength + 1, 'n') + "\n1,1\n",
+       "Variable Name Too Long!"},
       {"params header of one field", RFileKind::Params, "\"\"\nmean\nsd\n", "No Variable Names!"},
       {"mean of b beats sd of a", RFileKind::Params, "\"\",a,b\nmean,1,NA\nsd,x,2\n",
        "Problem with Variable b:\r\n  --> Non-numeric Mean value [value = NA]..."},
@@ -146,11 +173,15 @@ TEST_F(RFiles, EachBadFileFailsWithTheMessageOfItsLastFailedTest) {
   }
 }
 
-TEST_F(RFiles, AMissingFileIsAFailedTestNamingThePath) {
-  const auto load = ReadRResultFile(RFileKind::Params, dir_ / "gone.csv", "gone.csv");
-  EXPECT_FALSE(load.record);
-  EXPECT_TRUE(Has(load.failure, "Unable to Read File!")) << load.failure;
-  EXPECT_TRUE(Has(load.failure, dir_ / "gone.csv")) << load.failure;
+TEST_F(RFiles, WhatIsNoRegularFileIsRefusedUnreadLikeAMissingFile) {
+  // A FIFO would block the reader in its open, /dev/zero feed it without end.
+  ASSERT_EQ(::mkfifo((dir_ / "pipe.csv").c_str(), 0600), 0);
+  for (const std::string& path : {dir_ / "gone.csv", dir_ / "pipe.csv", std::string("/dev/zero"), dir_.path()}) {
+    const auto load = ReadRResultFile(RFileKind::Params, path, ReturnFilenameOf(path));
+    EXPECT_FALSE(load.record) << path;
+    EXPECT_TRUE(Has(load.failure, "Unable to Read File!")) << load.failure;
+    EXPECT_TRUE(Has(load.failure, path)) << load.failure;
+  }
 }
 
 TEST_F(RFiles, TheDisplayTextNamesTheFileAndTheSummaryItsPathBothEscaped) {
@@ -197,11 +228,11 @@ TEST_F(RFiles, TheValuesSectionOfEachKind) {
   EXPECT_TRUE(Has(e.record->DisplayText, "\\par\\b Bin Count = 2\\b0\r\n\\par \r\n\\par -------------------------"));
 }
 
-TEST(RFileTextOfEvalPoints, KeepsTheHeadThreeRowsDotsAndPastFiveRowsTheLastThree) {
+TEST_F(RFiles, TheFileTextOfEvalPointsKeepsTheHeadThreeRowsDotsAndPastFiveRowsTheLastThree) {
   auto file = [](int rows) {
-    std::vector<std::string> lines{"a,b,"};
-    for (int r = 1; r <= rows; ++r) lines.push_back(" " + std::to_string(r) + " , \"" + std::to_string(r) + "\",");
-    return lines;
+    std::string text = "a,b,\n";
+    for (int r = 1; r <= rows; ++r) text += " " + std::to_string(r) + " , \"" + std::to_string(r) + "\",\n";
+    return text;
   };
   const std::string dots = "\\par    ...   ...   ...\r\n\\par    ...   ...   ...\r\n";
   struct Case {
@@ -215,9 +246,16 @@ TEST(RFileTextOfEvalPoints, KeepsTheHeadThreeRowsDotsAndPastFiveRowsTheLastThree
       {7, "\\par a,b\r\n\\par  1 , \"1\"\r\n\\par  2 , \"2\"\r\n\\par  3 , \"3\"\r\n" + dots +
               "\\par 5,5\r\n\\par 6,6\r\n\\par 7,7\r\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(RFileText(RFileKind::EvalPoints, file(c.rows)), c.text) << c.rows;
+  for (const Case& c : cases) {
+    const auto load = Load(RFileKind::EvalPoints, file(c.rows));
+    ASSERT_TRUE(load.record) << load.failure;
+    EXPECT_TRUE(Has(load.record->DisplayText, "\\par \\pard\\f1\\fs16 " + c.text + "\\f2\\fs17 "))
+        << c.rows << ": " << load.record->DisplayText;
+  }
   // The other kinds keep every line as read.
-  EXPECT_EQ(RFileText(RFileKind::Centroids, {"a,", "1,2,,"}), "\\par a\r\n\\par 1,2,\r\n");
+  const auto centroids = Load(RFileKind::Centroids, "a,b,\n1,2,\n3,4\n");
+  ASSERT_TRUE(centroids.record) << centroids.failure;
+  EXPECT_TRUE(Has(centroids.record->DisplayText, "\\pard\\f1\\fs16 \\par a,b\r\n\\par 1,2\r\n\\par 3,4\r\n\\f2"));
 }
 
 }  // namespace
