@@ -1,5 +1,7 @@
 #include "common/Paths.h"
 
+#include <sys/stat.h>
+
 #include "common/ErrorHandling.h"
 #include "platform/os/Error.h"
 #include "platform/os/Files.h"
@@ -82,11 +84,10 @@ bool FileExists(const std::string& path) {
 }
 
 bool ExistFileDir(const std::string& path) {
-  try {
-    return !path.empty() && os::PathExists(path);
-  } catch (...) {
-    return false;
-  }
+  // The path's own attributes: a link counts, also one whose target is
+  // missing, so no name that is a link is ever taken as free.
+  struct stat st {};
+  return !path.empty() && ::lstat(path.c_str(), &st) == 0;
 }
 
 std::string TempPathLocation() {

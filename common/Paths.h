@@ -30,7 +30,8 @@ std::string SetExtension(std::string_view path, std::string_view extension);
 // A regular file that is not hidden (a folder is not a file).
 bool FileExists(const std::string& path);
 
-// Any file or folder, hidden ones included; never fails.
+// Any file, folder or symbolic link (dangling or not), hidden ones
+// included; never fails.
 bool ExistFileDir(const std::string& path);
 
 // The system's temporary folder, ending in "/".

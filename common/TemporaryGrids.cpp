@@ -1,11 +1,44 @@
 #include "common/TemporaryGrids.h"
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "common/Paths.h"
 #include "common/UniqueNames.h"
+#include "platform/host/data/PartialOutputs.h"
 #include "platform/host/data/RasterDataset.h"
+#include "platform/host/data/Workspace.h"
+#include "platform/host/data/WorkspaceFactory.h"
 #include "platform/os/Files.h"
+#include "platform/os/Processes.h"
+#include "platform/os/TextFiles.h"
 
 namespace quarnel {
+namespace {
+
+constexpr const char* kClaimToken = ".quarnel-temporary-";
+
+// ".<name>.quarnel-temporary-<pid>": hidden, so no listing of datasets shows
+// it.
+std::string ClaimPath(const std::string& folder, const std::string& name, int64_t pid) {
+  return folder + "/." + name + kClaimToken + std::to_string(pid);
+}
+
+// The grid a dead process left: through the host, so a grid's companions go
+// with it, else as a folder or file of that name.
+void RemoveLeftGrid(const std::string& folder, const std::string& name) {
+  try {
+    auto workspace = host::Query<host::RasterWorkspace>(host::RasterFolderWorkspaceFactory().OpenFromFile(folder, 0));
+    auto grid = workspace->OpenRasterDataset(name);
+    if (grid->CanDelete()) grid->Delete();
+  } catch (...) {
+    // A reservation never written, or a grid the host cannot open.
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(folder + "/" + name, ec);
+}
+
+}  // namespace
 
 void TemporaryGrids::NoteInfoFolder() {
   if (infoNoted_) return;
@@ -13,8 +46,11 @@ void TemporaryGrids::NoteInfoFolder() {
   infoExisted_ = ExistFileDir(folder_ + "/info");
 }
 
-std::string TemporaryGrids::NewGridName() const {
-  return ReturnFilename(MakeUniqueShapeFilename(folder_ + "/CS_Temp"));
+std::string TemporaryGrids::NewGridName() {
+  const std::string name = ReturnFilename(MakeUniqueShapeFilename(folder_ + "/CS_Temp"));
+  ClaimTemporaryGrid(folder_, name);
+  claimed_.push_back(name);
+  return name;
 }
 
 void TemporaryGrids::DeleteGrid() {
@@ -29,6 +65,38 @@ void TemporaryGrids::RemoveAll() {
   if (infoNoted_ && !infoExisted_ && ExistFileDir(info)) {
     os::DeleteFilesIn(info);
     os::RemoveEmptyFolder(info);
+  }
+  // A grid claimed but gone (deleted, or never made) frees its name.
+  for (const auto& name : claimed_)
+    if (!ExistFileDir(folder_ + "/" + name)) ReleaseTemporaryGrid(folder_, name);
+  claimed_.clear();
+}
+
+void ClaimTemporaryGrid(const std::string& folder, const std::string& name) {
+  os::WriteTextFile(ClaimPath(folder, name, os::CurrentProcessId()), "");
+}
+
+void ReleaseTemporaryGrid(const std::string& folder, const std::string& name) noexcept {
+  std::error_code ec;
+  std::filesystem::remove(ClaimPath(folder, name, os::CurrentProcessId()), ec);
+}
+
+void RemoveDeadRunLeftovers(const std::string& folder) noexcept {
+  host::RemoveStalePartials(folder);
+  try {
+    for (const std::string& entry : os::ListEntries(folder)) {
+      const auto at = entry.rfind(kClaimToken);
+      if (entry.size() < 2 || entry[0] != '.' || at == std::string::npos || at < 2) continue;
+      const char* digits = entry.c_str() + at + std::char_traits<char>::length(kClaimToken);
+      char* end = nullptr;
+      const long long pid = std::strtoll(digits, &end, 10);
+      if (end == digits || *end != '\0' || pid <= 0 || os::ProcessIsRunning(pid)) continue;
+      RemoveLeftGrid(folder, entry.substr(1, at - 1));
+      std::error_code ec;
+      std::filesystem::remove(folder + "/" + entry, ec);
+    }
+  } catch (...) {
+    // A folder that cannot be listed keeps its leftovers.
   }
 }
 

@@ -3,9 +3,15 @@
 // "CS_Temp_2", ...) in its output folder, and the "info" folder a grid may
 // bring along: whatever the run made is gone when the run ends, whichever
 // way it ends.
+//
+// A killed run ends no way at all, so each temporary grid is claimed before
+// it is made: a hidden marker beside it names the grid and the process. The
+// start-up clean-up of a later run in the folder removes what a process that
+// no longer runs claimed, with its half-written partial files.
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace host {
 class RasterDataset;
@@ -21,8 +27,9 @@ class TemporaryGrids {
 
   // Whether "info" is there before the first temporary grid.
   void NoteInfoFolder();
-  // The first name under which neither a file nor a folder exists.
-  std::string NewGridName() const;
+  // The first name under which neither a file nor a folder exists, claimed
+  // for this run until RemoveAll.
+  std::string NewGridName();
   void Hold(std::shared_ptr<host::RasterDataset> grid) { grid_ = std::move(grid); }
   bool Holds() const { return grid_ != nullptr; }
   // Deletes the grid held, when the host can delete it.
@@ -35,6 +42,17 @@ class TemporaryGrids {
   bool infoNoted_ = false;
   bool infoExisted_ = true;
   std::shared_ptr<host::RasterDataset> grid_;
+  std::vector<std::string> claimed_;
 };
+
+// Marks name in folder as a temporary grid of this process, before the grid
+// is made; ReleaseTemporaryGrid takes the mark away once the grid is gone.
+void ClaimTemporaryGrid(const std::string& folder, const std::string& name);
+void ReleaseTemporaryGrid(const std::string& folder, const std::string& name) noexcept;
+
+// The start-up clean-up of a run writing into folder: the partial files and
+// the temporary grids (a reservation of a grid never written included) of
+// processes that no longer run. Never throws.
+void RemoveDeadRunLeftovers(const std::string& folder) noexcept;
 
 }  // namespace quarnel

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "common/ErrorHandling.h"
+#include "common/PartialFiles.h"
+#include "common/Paths.h"
 #include "common/TableWindows.h"
 #include "common/Tables.h"
 #include "common/UniqueNames.h"
@@ -16,6 +18,8 @@
 #include "platform/host/data/Field.h"
 #include "platform/host/data/Row.h"
 #include "platform/host/data/Table.h"
+#include "platform/host/data/Workspace.h"
+#include "platform/host/data/WorkspaceFactory.h"
 #include "tools/dova_zezars/LandFacetInputs.h"
 #include "tools/dova_zezars/LandFacetKernel.h"
 #include "tools/dova_zezars/LandFacetState.h"
@@ -83,24 +87,21 @@ CellStatisticsTable::CellStatisticsTable(const LandFacetInputs& in, LandFacetSta
   state_.Hold("pAddFieldNames");
   state_.Hold("pVariableFieldNames");
   valueCount_ = columns.size();
+  // A table of the name, made since the run began, is not written over:
+  // publishing the partial file refuses a taken name.
+  partial_ = std::make_unique<PartialFile>(in.tableFormat == 1 ? in.tablePath : SetExtension(in.tablePath, "dbf"));
   if (in.tableFormat == 1)
-    OpenCsv(in.tablePath, columns, clusterCount);
+    OpenCsv(columns, clusterCount);
   else
     OpenDbase(in, columns, clusterCount);
 }
 
-CellStatisticsTable::~CellStatisticsTable() {
-  try {
-    Close();
-  } catch (...) {
-    // Closing must not hide the error that ended the run.
-  }
-}
+CellStatisticsTable::~CellStatisticsTable() { Discard(); }
 
-void CellStatisticsTable::OpenCsv(const std::string& path, const std::vector<std::string>& columns,
-                                  int32_t clusterCount) {
-  csv_.open(path, std::ios::binary | std::ios::trunc);
-  if (!csv_) RaiseError(75, "The cell statistics table " + path + " cannot be written", kSource);
+void CellStatisticsTable::OpenCsv(const std::vector<std::string>& columns, int32_t clusterCount) {
+  partial_->Create();
+  csv_.open(partial_->PartialPath(), std::ios::binary | std::ios::trunc);
+  if (!csv_) RaiseError(75, "The cell statistics table " + partial_->FinalPath() + " cannot be written", kSource);
   state_.lngFileNumber = 1;
   std::string header;
   for (const auto& c : columns) header += c + ",";
@@ -145,9 +146,9 @@ void CellStatisticsTable::OpenDbase(const LandFacetInputs& in, const std::vector
   state_.Hold("pAddFields");
   state_.Hold("pClusterFieldNames");
 
-  std::string folder = in.step1->TableFolder, name = in.step1->TableFileName;
+  std::string folder = in.step1->TableFolder, name = partial_->PartialStem();
   table_ = CreatedBASETableInFolder2(folder, name, fields, false);
-  if (!table_) RaiseError(91, "The cell statistics table " + in.tablePath + " could not be created", kSource);
+  if (!table_) RaiseError(91, "The cell statistics table " + partial_->FinalPath() + " could not be created", kSource);
   state_.Hold("pTable");
   for (const auto& c : columns) valueIndexes_.push_back(FieldIndex(*table_, c));
   for (const auto& c : clusterNames) clusterIndexes_.push_back(FieldIndex(*table_, c));
@@ -225,14 +226,32 @@ void CellStatisticsTable::EndRasterRow() {
 }
 
 void CellStatisticsTable::Finish(const ToolContext& context) {
-  if (csv_.is_open()) {
-    Close();
-    return;
-  }
-  if (!table_) return;
-  auto table = table_;
+  if (!partial_) return;
+  const bool dbase = table_ != nullptr;
   Close();
-  ShowStandaloneTable(context, table);
+  partial_->Publish();
+  if (!dbase) return;
+  // The table as it is now named, for the map.
+  auto workspace = host::Query<host::FeatureWorkspace>(
+      host::ShapefileWorkspaceFactory().OpenFromFile(ReturnDir(partial_->FinalPath()), 0));
+  ShowStandaloneTable(context, workspace->OpenTable(ClipExtension(ReturnFilename(partial_->FinalPath()))));
+}
+
+std::string CellStatisticsTable::KeepPartial() {
+  if (!partial_) return "";
+  Close();
+  partial_->Publish();
+  return "The cell statistics table " + partial_->FinalPath() +
+         " is partial: it holds the cells classified before the Stop." + kCrLf;
+}
+
+void CellStatisticsTable::Discard() noexcept {
+  try {
+    Close();
+  } catch (...) {
+    // Closing must not hide the error that ended the run.
+  }
+  partial_.reset();
 }
 
 void CellStatisticsTable::Close() {

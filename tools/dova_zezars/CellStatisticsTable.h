@@ -3,6 +3,11 @@
 // comma-delimited or dBASE: for every valid cell its template and variable
 // values, its coordinates, its memberships, its two best clusters, its
 // confusion index and whether it lies outside every evaluation bin.
+//
+// It is written under a hidden partial name and takes the name the user
+// chose only when the run ends: complete after a finished run, partial
+// after a Stop (the cancel text says so); after an error it goes. An
+// existing table of that name, in either form, is never written over.
 
 #include <cstdint>
 #include <fstream>
@@ -20,6 +25,7 @@ class Table;
 
 namespace quarnel {
 
+class PartialFile;
 struct FuzzyValues;
 struct LandFacetInputs;
 struct LandFacetState;
@@ -53,17 +59,22 @@ class CellStatisticsTable {
   void AddRow(const double* bandValues, double x, double y, bool inBins, const FuzzyValues& fuzzy);
   // After the last column of each raster row.
   void EndRasterRow();
-  // A finished run: the file is closed; a dBASE table is added to the map
-  // and shown in a table window.
+  // A finished run: the table takes its name; a dBASE table is added to the
+  // map and shown in a table window.
   void Finish(const ToolContext& context);
-  // Any other end: the rows written so far are closed and kept.
-  void Close();
+  // A Stop: the rows written so far take the table's name. Returns the line
+  // the cancel text gets ("" without a table).
+  std::string KeepPartial();
+  // Any other end: what was written goes.
+  void Discard() noexcept;
 
  private:
-  void OpenCsv(const std::string& path, const std::vector<std::string>& valueColumns, int32_t clusterCount);
+  void Close();
+  void OpenCsv(const std::vector<std::string>& valueColumns, int32_t clusterCount);
   void OpenDbase(const LandFacetInputs& inputs, const std::vector<std::string>& valueColumns, int32_t clusterCount);
 
   LandFacetState& state_;
+  std::unique_ptr<PartialFile> partial_;
   std::ofstream csv_;
   std::string row_;
   std::shared_ptr<host::Table> table_;

@@ -8,6 +8,7 @@
 #include "common/ErrorHandling.h"
 #include "common/HostVersion.h"
 #include "common/Paths.h"
+#include "common/TemporaryGrids.h"
 #include "platform/host/analysis/RasterMathOperator.h"
 #include "platform/host/app/Application.h"
 #include "platform/host/app/StatusBar.h"
@@ -84,12 +85,15 @@ struct CellInHand {
 
 LandFacetOutputs::~LandFacetOutputs() {
   if (!temporary_.empty()) Remove(temporary_);
+  if (!claimed_.empty() && !ExistFileDir(folder_ + "/" + claimed_)) ReleaseTemporaryGrid(folder_, claimed_);
   if (!keep_ && !output_.empty()) Remove(output_);
 }
 
-std::string LandFacetOutputs::NewTemporaryName() const {
+std::string LandFacetOutputs::NewTemporaryName() {
   std::string name = "temp";
   for (int n = 2; ExistFileDir(folder_ + "/" + name); ++n) name = "temp_" + std::to_string(n);
+  ClaimTemporaryGrid(folder_, name);
+  claimed_ = name;
   return name;
 }
 
@@ -99,6 +103,7 @@ void LandFacetOutputs::DropTemporary() {
   temporary_.clear();
   auto dataset = host::Query<host::RasterWorkspace>(workspace_)->OpenRasterDataset(name);
   if (dataset->CanDelete()) dataset->Delete();
+  if (!ExistFileDir(folder_ + "/" + name)) ReleaseTemporaryGrid(folder_, name);
 }
 
 void LandFacetOutputs::Remove(const std::string& name) {
@@ -232,6 +237,7 @@ std::shared_ptr<host::RasterDataset> ClassifyLandFacetCells(const LandFacetInput
             table.AddRow(values, now.x, now.y, inBins, fuzzy);
           }
           lastClassified = BatchCell{i, c, bands};
+          ++s.cellsClassified;
         }
         const double out = cells.classes[c];
         now.out = static_cast<int64_t>(out);

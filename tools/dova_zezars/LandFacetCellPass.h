@@ -30,8 +30,9 @@ class LandFacetOutputs {
   LandFacetOutputs& operator=(const LandFacetOutputs&) = delete;
   ~LandFacetOutputs();
 
-  // "temp", or "temp_2", "temp_3", ...: the first name that is free.
-  std::string NewTemporaryName() const;
+  // "temp", or "temp_2", "temp_3", ...: the first name that is free,
+  // claimed for this run until the grid is gone.
+  std::string NewTemporaryName();
   void WroteTemporary(std::string name) { temporary_ = std::move(name); }
   void WroteOutput(std::string name) { output_ = std::move(name); }
   // Deletes the temporary grid now.
@@ -42,7 +43,7 @@ class LandFacetOutputs {
   void Remove(const std::string& name);
   std::shared_ptr<host::Workspace> workspace_;
   std::string folder_;
-  std::string temporary_, output_;
+  std::string temporary_, output_, claimed_;
   bool keep_ = false;
 };
 

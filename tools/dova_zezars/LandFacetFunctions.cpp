@@ -4,6 +4,7 @@
 
 #include "common/Documents.h"
 #include "common/ErrorHandling.h"
+#include "common/Paths.h"
 #include "common/TemporaryGrids.h"
 #include "platform/host/app/Layer.h"
 #include "platform/host/data/RasterDataset.h"
@@ -90,6 +91,9 @@ std::string CalcLandFacetRaster(const ToolContext& context) {
     s.Hold("pPro");
     s.theTimeBegan = s.dateRunningTime = progress->JobStart();
 
+    // What a killed run left in the folders this one writes into.
+    RemoveDeadRunLeftovers(in->outputFolder);
+    if (in->writeTable) RemoveDeadRunLeftovers(ReturnDir(in->tablePath));
     temporaries = std::make_unique<TemporaryGrids>(in->outputFolder);
     outputs = std::make_unique<LandFacetOutputs>(in->step1->OutputWorkspace, in->outputFolder);
     auto stack = AlignLandFacetInputs(*in, s, *progress, *temporaries);
@@ -100,10 +104,14 @@ std::string CalcLandFacetRaster(const ToolContext& context) {
     outputs->KeepOutput();
     table->Finish(context);
     progress->Complete();
-    s.strBaseString = LandFacetReport(*in, s.datTimeBegan, os::Now());
+    s.strBaseString = LandFacetReport(*in, s.datTimeBegan, os::Now(), s.cellsClassified);
     result = s.strBaseString;
   } catch (const PassStopped&) {
     result = progress->Stopped();
+    // The rows of a stopped run are kept, and said to be partial.
+    Quietly([&] {
+      if (table) result += table->KeepPartial();
+    });
   } catch (const LandFacetRefusal& refusal) {
     try {
       RaiseError(5, refusal.description, kLandFacetFunctionsSource);
@@ -127,11 +135,10 @@ std::string CalcLandFacetRaster(const ToolContext& context) {
     });
     if (progress) Quietly([&] { progress->Failed(); });
   }
-  // Whichever way the run ended: the table is closed and kept, the
-  // temporary grids go, and so does the output of a run that did not finish.
-  Quietly([&] {
-    if (table) table->Close();
-  });
+  // Whichever way the run ended: a table neither finished nor kept at a Stop
+  // goes, the temporary grids go, and so does the output of a run that did
+  // not finish.
+  if (table) table->Discard();
   Quietly([&] {
     if (temporaries) temporaries->RemoveAll();
   });

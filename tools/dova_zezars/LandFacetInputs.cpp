@@ -142,10 +142,12 @@ LandFacetInputs ReadLandFacetInputs(clsExtension& extension, LandFacetState& s) 
     in.bins = DoubleMatrix{0, 2 * static_cast<int64_t>(in.binWidths.size()), {}};
   }
   s.ubound_dblBins = in.bins.Rows - 1;
-  if (in.writeTable && in.tableFormat == 0) {
-    std::string dbf = in.tablePath;
-    if (!EndsWithIgnoringCase(dbf, ".dbf")) dbf += ".dbf";
-    if (ExistFileDir(dbf)) Refuse("The cell statistics table " + dbf + " already exists; choose a new file name");
+  // Neither form of the table is written over an existing file.
+  if (in.writeTable && (in.tableFormat == 0 || in.tableFormat == 1)) {
+    std::string path = in.tablePath;
+    const char* extension = in.tableFormat == 0 ? ".dbf" : ".csv";
+    if (!EndsWithIgnoringCase(path, extension)) path += extension;
+    if (ExistFileDir(path)) Refuse("The cell statistics table " + path + " already exists; choose a new file name");
   }
   return in;
 }

@@ -44,7 +44,7 @@ struct LandFacetInputs {
 // values of `state`, and clears the records from the extension. Throws
 // LandFacetRefusal for a fuzziness of 1 or less, fewer than two clusters, a
 // standard deviation that is not positive, files that disagree in their
-// number of variables, or a dBASE table that already exists.
+// number of variables, or a cell table that already exists.
 LandFacetInputs ReadLandFacetInputs(clsExtension& extension, LandFacetState& state);
 
 }  // namespace quarnel

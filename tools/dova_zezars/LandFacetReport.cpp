@@ -24,7 +24,8 @@ std::string LandFacetFailureText() {
   return t;
 }
 
-std::string LandFacetReport(const LandFacetInputs& in, const os::DateTime& began, const os::DateTime& completed) {
+std::string LandFacetReport(const LandFacetInputs& in, const os::DateTime& began, const os::DateTime& completed,
+                            int64_t cellsClassified) {
   const ImportStep1Result& r1 = *in.step1;
   const ImportStep2Result& r2 = *in.step2;
   std::string t;
@@ -35,6 +36,11 @@ std::string LandFacetReport(const LandFacetInputs& in, const os::DateTime& began
       "\\fcharset0 Courier New;}{\\f2\\fnil\\fcharset0 MS Sans Serif;}}");
   piece("\\viewkind4\\uc1\\pard\\qc\\b\\f0\\fs20 -- Brimwold Analysis Complete --\\b0 ");
   piece("\\par \\pard\\qc ---------------------------------- ");
+  // A run over nothing is no success: the raster holds NoData alone.
+  if (cellsClassified == 0)
+    piece(
+        "\\par \\pard\\qc\\b No cell was classified: no cell of the category holds data in every variable "
+        "layer.\\b0 ");
   piece("\\par\\fs16 \\pard\\b Slope Class Raster = \\b0\\i " + esc(r1.BandListName) + " \\i0 ");
   piece("\\par -- Attribute Value = " + esc(r1.CategoryText) + " from field [" + esc(r1.CategoryFieldName) + "] ");
   piece("\\par ");

@@ -12,6 +12,9 @@
 namespace quarnel {
 
 struct LandFacetState {
+  // The cells the pass found valid (no log entry): none makes the report say
+  // so.
+  int64_t cellsClassified = 0;
   std::string strBaseString;
   int64_t lngIndex = 0;
   int64_t lngIndex2 = 0;

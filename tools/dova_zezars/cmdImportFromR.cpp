@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "common/ErrorHandling.h"
+#include "common/ReplacedOutputs.h"
 #include "common/ToolContext.h"
 #include "platform/host/app/Application.h"
 #include "platform/host/app/MapDocument.h"
@@ -33,7 +34,7 @@ void ClearStepRecords(clsExtension& extension) {
 // as rich text too.
 void ShowLandFacetReport(const std::string& report) {
   auto viewer = forms::MakeForm<frmReportDialog>();
-  viewer->txtReport.SetTextRTF(report);
+  viewer->SetReport(report);
   viewer->txtReport.SetLocked(false);
   viewer->SetCaption("Analysis Report:");
   const std::string plain = viewer->txtReport.Text();
@@ -44,6 +45,16 @@ void ShowLandFacetReport(const std::string& report) {
   else
     os::Clipboard::SetText(plain);
   viewer->Show(forms::vbModal);
+}
+
+// An output step 1 set aside is settled when the command ends, whichever way:
+// deleted where the run wrote its replacement, put back everywhere else.
+// Settling must not hide the error that ended the command.
+void SettleOutputsQuietly() noexcept {
+  try {
+    SettleReplacedOutputs();
+  } catch (...) {
+  }
 }
 
 template <class Dialog>
@@ -79,9 +90,11 @@ void cmdImportFromR::OnClick() {
     UnloadAndRelease(step4);
     if (!ext.ShouldContinue()) {
       ClearStepRecords(ext);
+      SettleReplacedOutputs();
       return;
     }
     std::string report = CalcLandFacetRaster(context);
+    SettleReplacedOutputs();
     ShowLandFacetReport(report);
     ClearStepRecords(ext);
     document_->UpdateDocument();
@@ -93,6 +106,7 @@ void cmdImportFromR::OnClick() {
     step3.reset();
     step4.reset();
     if (extension_) ClearStepRecords(*extension_);
+    SettleOutputsQuietly();
   }
 }
 

@@ -1,6 +1,7 @@
 #include "tools/export_r/CategoryTables.h"
 
 #include "common/ErrorHandling.h"
+#include "common/PartialFiles.h"
 #include "common/Paths.h"
 #include "common/TableWindows.h"
 #include "common/Tables.h"
@@ -16,6 +17,8 @@
 #include "platform/host/data/Field.h"
 #include "platform/host/data/Row.h"
 #include "platform/host/data/Table.h"
+#include "platform/host/data/Workspace.h"
+#include "platform/host/data/WorkspaceFactory.h"
 #include "platform/os/Locale.h"
 #include "platform/os/SequentialFiles.h"
 #include "tools/export_r/ExportCategories.h"
@@ -24,6 +27,7 @@
 namespace quarnel {
 
 struct CategoryTables::OpenTable {
+  std::unique_ptr<PartialFile> partial;
   int32_t fileNumber = 0;  // comma-delimited form
   std::shared_ptr<host::Table> table;
   std::vector<int32_t> fieldIndexes;
@@ -60,17 +64,12 @@ CategoryTables::CategoryTables(ExportCategories& categories, std::vector<std::st
   }
 }
 
-CategoryTables::~CategoryTables() {
-  try {
-    CloseAll();
-  } catch (...) {
-  }
-}
+CategoryTables::~CategoryTables() { DiscardAll(); }
 
 void CategoryTables::OpenDBase(int32_t category, OpenTable& open) {
   auto& record = categories_.Records[category];
   std::string folder = record.OutputFolder;
-  std::string name = ClipExtension(record.TableName);
+  std::string name = open.partial->PartialStem();
   open.table = CreatedBASETableInFolder2(folder, name, record.FieldDefinitions, false);
   if (!open.table) RaiseError(91, "The table '" + record.TablePath + "' could not be created");
   for (int32_t i = 0; i < record.FieldDefinitions->Count(); ++i) {
@@ -90,12 +89,14 @@ void CategoryTables::Open(int32_t category) {
     record.TableName = ReturnFilename(record.TablePath);
   }
   auto open = std::make_unique<OpenTable>();
+  open->partial = std::make_unique<PartialFile>(record.TablePath);
   record.Opened = true;
   if (dbase_) {
     OpenDBase(category, *open);
   } else {
+    open->partial->Create();
     open->fileNumber = os::FreeFile();
-    os::OpenForOutput(open->fileNumber, record.TablePath);
+    os::OpenForOutput(open->fileNumber, open->partial->PartialPath());
     std::string header;
     for (const auto& name : columns_) header += (header.empty() ? "" : ",") + name;
     os::PrintLine(open->fileNumber, header);
@@ -148,23 +149,41 @@ void CategoryTables::Finish(int32_t category, const ToolContext& context) {
   auto open = std::move(open_[category]);
   if (!open) return;
   Close(*open);
+  open->table.reset();
+  open->partial->Publish();
   if (!dbase_) return;
-  ShowStandaloneTable(context, open->table);
+  // The table under its own name, for the map.
+  const auto& record = categories_.Records[category];
+  auto workspace =
+      host::Query<host::FeatureWorkspace>(host::ShapefileWorkspaceFactory().OpenFromFile(record.OutputFolder, 0));
+  ShowStandaloneTable(context, workspace->OpenTable(ClipExtension(record.TableName)));
 }
 
-void CategoryTables::CloseAll() {
-  std::exception_ptr first;
+std::vector<std::string> CategoryTables::KeepPartial() {
+  std::vector<std::string> kept;
+  for (int32_t category : openList_) {
+    auto open = std::move(open_[category]);
+    if (!open) continue;
+    Close(*open);
+    open->table.reset();
+    open->partial->Publish();
+    kept.push_back(categories_.Records[category].TablePath);
+  }
+  openList_.clear();
+  return kept;
+}
+
+void CategoryTables::DiscardAll() noexcept {
   for (int32_t category : openList_) {
     auto open = std::move(open_[category]);
     if (!open) continue;
     try {
       Close(*open);
     } catch (...) {
-      if (!first) first = std::current_exception();
+      // The table goes all the same.
     }
   }
   openList_.clear();
-  if (first) std::rethrow_exception(first);
 }
 
 }  // namespace quarnel

@@ -1,7 +1,8 @@
 #pragma once
 // The tables of the categories: dBASE tables or comma-delimited files, one
 // column per band of the stack after the template, made at a category's
-// first cell with data in every band and written record by record.
+// first cell with data in every band and written record by record, each
+// under a hidden partial name that it leaves for its own once complete.
 
 #include <cstdint>
 #include <memory>
@@ -50,9 +51,11 @@ class CategoryTables {
   // Phase 10 for one category: the file closed, or the dBASE table flushed,
   // added to the focus map and shown in a table window.
   void Finish(int32_t category, const ToolContext& context);
-  // Any other end of the run: every table still open is flushed and closed,
-  // and stays where it is. The first failure is raised once all are closed.
-  void CloseAll();
+  // A Stop: every table still open is closed and takes its name with the
+  // records written so far. Returns their paths.
+  std::vector<std::string> KeepPartial();
+  // Any other end of the run: every table still open is closed and goes.
+  void DiscardAll() noexcept;
 
  private:
   struct OpenTable;

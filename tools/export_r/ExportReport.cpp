@@ -44,6 +44,7 @@ void ExportReport::SetColumns(const std::vector<std::string>& columns) {
 }
 
 void ExportReport::AddTable(const CategoryRecord& record) {
+  anyTable_ = true;
   tables_ += "\\par   Slope Class Value = \\b " + Esc(ValueText(record.Value)) + "\\b0" + kCrLf;
   for (size_t i = 0; i < fieldNames_.size() && i < record.RowValues.size(); ++i)
     tables_ += "\\par        aka [" + Esc(fieldNames_[i]) + "] = " + Esc(ValueText(record.RowValues[i])) + kCrLf;
@@ -61,6 +62,11 @@ std::string ExportReport::Text(const os::DateTime& began, const os::DateTime& co
       "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\fnil\\fcharset0 "
       "MS Sans Serif;}}");
   line("\\viewkind4\\uc1\\pard\\qc\\b\\f0\\fs16 -- Function Complete --\\b0 ");
+  // An export of nothing is no success: it wrote no table.
+  if (!anyTable_)
+    line(
+        "\\par \\b No cell was exported: no cell of a category holds data in every layer, so no table was "
+        "written.\\b0 ");
   line("\\par \\pard ");
   line("\\par \\b Initial Categorical Raster Layer:\\b0 ");
   line("\\par   --> Layer = " + Esc(request_.TemplateLabel));

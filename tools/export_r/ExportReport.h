@@ -28,6 +28,7 @@ class ExportReport {
   std::vector<std::string> fieldNames_;
   std::string fields_;
   std::string tables_;
+  bool anyTable_ = false;
 };
 
 }  // namespace quarnel

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "common/ErrorHandling.h"
+#include "common/TemporaryGrids.h"
 #include "platform/host/app/Application.h"
 #include "platform/host/app/Layer.h"
 #include "platform/host/app/MapDocument.h"
@@ -63,6 +64,8 @@ std::string ExportRastersToTable(const ToolContext& context, const ExportRequest
     const bool dbase = request.Format == kDBaseFormat;
     const int32_t steps = StepCount(request);
 
+    // What a killed export left in the folder.
+    RemoveDeadRunLeftovers(folder);
     categories = std::make_unique<ExportCategories>(
         ReadExportCategories(request.TemplateBand, request.TemplateLabel, folder, dbase, IsFloatTemplate(request)));
 
@@ -89,18 +92,22 @@ std::string ExportRastersToTable(const ToolContext& context, const ExportRequest
     result = report.Text(progress->JobStart(), os::Now());
   } catch (const ExportStopped&) {
     result = progress->Stopped();
+    // The tables of a stopped export keep what they hold, and are named.
+    try {
+      if (tables)
+        for (const auto& path : tables->KeepPartial())
+          result += "The table " + path + " is partial: it holds the records written before the Stop.\r\n";
+    } catch (...) {
+      HandleProcedureError(true, "ExportRastersToTable", kZudaVivadFunctionsFile);
+    }
   } catch (...) {
     HandleProcedureError(true, "ExportRastersToTable", kZudaVivadFunctionsFile);
     result = kFailed;
     if (progress) progress->Failed();
   }
-  // Whichever way the run ended: the tables it opened are closed and kept,
-  // its temporary grid and a new "info" folder go.
-  try {
-    if (tables) tables->CloseAll();
-  } catch (...) {
-    HandleProcedureError(true, "ExportRastersToTable", kZudaVivadFunctionsFile);
-  }
+  // Whichever way the run ended: a table neither finished nor kept at a Stop
+  // goes, and so do its temporary grid and a new "info" folder.
+  if (tables) tables->DiscardAll();
   try {
     if (temporaries) temporaries->RemoveAll();
   } catch (...) {

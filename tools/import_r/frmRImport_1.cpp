@@ -27,6 +27,7 @@
 #include "platform/host/data/Workspace.h"
 #include "platform/host/data/WorkspaceFactory.h"
 #include "platform/os/Error.h"
+#include "platform/os/Files.h"
 #include "platform/os/Locale.h"
 #include "shell/clsExtension.h"
 #include "tools/import_r/ImportStep1Result.h"
@@ -415,6 +416,15 @@ bool frmRImport_1::TakeTable(ImportStep1Result& result) {
   auto focusTable = [this] {
     if (txtOutput2.Enabled()) txtOutput2.SetFocus();
   };
+  // A folder typed as the table's path would have the table written beside
+  // it, under the folder's name, where another file may be.
+  if ((!path.empty() && (path.back() == '/' || path.back() == '\\')) || os::IsDirectory(path)) {
+    forms::MsgBox("Unable to create table:" + std::string(kRImport1CrLf) + path +
+                      " is a folder; please give the table's file name...",
+                  forms::vbOKOnly, "Failed to Create Table:");
+    focusTable();
+    return false;
+  }
   if (!ExistFileDir(folder)) {
     forms::MsgBox("Unable to create table:" + std::string(kRImport1CrLf) + folder + " is not a valid folder...",
                   forms::vbOKOnly, "Failed to Create Table:");

@@ -148,7 +148,7 @@ TEST(CellStatisticsTable, AVariableNamedLikeAMembershipMovesTheMembershipsName) 
     const double values[] = {2, 12};
     FuzzyValues fuzzy{{0.8, 0.2}, 1, 2, 0.25};
     table.AddRow(values, 15, -15, true, fuzzy);
-    table.Close();
+    table.KeepPartial();
   }
   const auto listed = fixtures::RunCommand("ogrinfo -al " + dir / "cells.dbf" + " 2>&1").output;
   for (const char* expected : {"Cluster1: Real (20.8)", "Cluster11: Real (20.8)", "Cluster2: Real (20.8)",

@@ -7,6 +7,7 @@
 // NumPy classification on inputs aligned by gdalwarp and gdal_rasterize.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <fstream>
@@ -208,18 +209,23 @@ TEST_F(LandFacetRun, StopInEitherPassReturnsTheCancelTextAndLeavesNoRaster) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     for (const auto& e : OutputFolder()) os::DeleteTree(Out(e));
+    const bool pass2 = std::string(c.what) == "pass 2";
     json after = c.stop;
+    // Pass 2 had begun the table: the cancel text says it is partial.
     after.push_back(Act("frmReportDialog", "assert", "txtReport") +
-                    json{{"property", "Text"}, {"equals", "Exited Function Prematurely...\r\n"}});
+                    json{{"property", "Text"},
+                         {"equals", "Exited Function Prematurely...\r\n" +
+                                        (pass2 ? "The cell statistics table " + Out("cells.csv") +
+                                                     " is partial: it holds the cells classified before the Stop.\r\n"
+                                               : std::string())}});
     after.push_back(Act("frmReportDialog", "press", "cmdOK"));
     const HostRun run = Run(Wizard({"Comma-Delimited (*.csv)", Out("cells.csv")}, "0.45", after));
     ASSERT_EQ(run.exitCode, 0) << run.out;
     EXPECT_FALSE(DocumentHasLayer("Dova_Zezars"));
     std::vector<std::string> left = OutputFolder();
     std::erase_if(left, [](const std::string& e) { return e == "info"; });
-    // Pass 2 had begun the table: its rows so far are kept.
-    EXPECT_EQ(left,
-              std::string(c.what) == "pass 1" ? std::vector<std::string>{} : std::vector<std::string>{"cells.csv"});
+    // Pass 2 had begun the table: its rows so far are kept, under its name.
+    EXPECT_EQ(left, pass2 ? std::vector<std::string>{"cells.csv"} : std::vector<std::string>{});
   }
 }
 
@@ -251,19 +257,36 @@ std::string AlteredRFiles(const fixtures::TempDir& dir, const std::string& name,
 }
 
 // The wizard itself turns away the other runs the classification refuses (a
-// fuzziness of 1 or less, one cluster, a standard deviation of 0); a dBASE
-// table that already exists is found before the first pass.
-TEST_F(LandFacetRun, AnExistingDbaseTableIsRefusedBeforeAnythingIsWritten) {
-  std::ofstream(Out("taken.dbf")) << "";
-  json after = json::array();
-  after.push_back(Act("frmReportDialog", "press", "cmdOK"));
-  const HostRun run = Run(Wizard({"dBASE (*.dbf)", Out("taken.dbf")}, "0.45", after));
-  // Exit status 1: an error report was shown.
-  ASSERT_EQ(run.exitCode, 1) << run.out;
-  EXPECT_NE(run.out.find("Land Facet Function Failed..."), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("taken.dbf already exists"), std::string::npos) << run.out;
-  EXPECT_EQ(OutputFolder(), std::vector<std::string>{"taken.dbf"});
-  EXPECT_FALSE(DocumentHasLayer("Dova_Zezars"));
+// fuzziness of 1 or less, one cluster, a standard deviation of 0); a table
+// that already exists, in either form, is found before the first pass, also
+// as a link to a missing file.
+TEST_F(LandFacetRun, AnExistingTableOfEitherFormIsRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    const char* format;
+    const char* name;
+    bool link;
+  } cases[] = {{"dBASE (*.dbf)", "taken.dbf", false},
+               {"Comma-Delimited (*.csv)", "taken.csv", false},
+               {"Comma-Delimited (*.csv)", "taken.csv", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.link ? " as a dangling link" : ""));
+    for (const auto& e : OutputFolder()) os::DeleteTree(Out(e));
+    if (c.link)
+      ASSERT_EQ(::symlink(Out("missing.csv").c_str(), Out(c.name).c_str()), 0);
+    else
+      std::ofstream(Out(c.name)) << "";
+    json after = json::array();
+    after.push_back(Act("frmReportDialog", "press", "cmdOK"));
+    const HostRun run = Run(Wizard({c.format, Out(c.name)}, "0.45", after));
+    // Exit status 1: an error report was shown.
+    ASSERT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_NE(run.out.find("Land Facet Function Failed..."), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(std::string(c.name) + " already exists"), std::string::npos) << run.out;
+    EXPECT_EQ(OutputFolder(), c.link ? std::vector<std::string>{} : std::vector<std::string>{c.name});
+    EXPECT_FALSE(os::PathExists(Out("missing.csv")));
+    EXPECT_FALSE(DocumentHasLayer("Dova_Zezars"));
+    ::unlink(Out(c.name).c_str());
+  }
 }
 
 TEST_F(LandFacetRun, AFailureWritesTheErrorLogBesideTheDocumentAndRemovesWhatTheRunWrote) {
@@ -295,10 +318,10 @@ TEST_F(LandFacetRun, AFailureWritesTheErrorLogBesideTheDocumentAndRemovesWhatThe
                               "\r\n  frmProgress is Nothing = False\r\n", "\r\n  pColor is Nothing = True\r\n\r\n"})
       EXPECT_NE(text.find(entry), std::string::npos) << entry;
     EXPECT_LT(text.find("  lngVariableCount = "), text.find("  pTempConversionRasterDataset is Nothing"));
-    // The rows of the table so far stay; no raster, temporary or final.
+    // No half table, no raster, temporary or final, no partial file.
     std::vector<std::string> left = OutputFolder();
     std::erase_if(left, [](const std::string& e) { return e == "info" || e.rfind("Error_Log", 0) == 0; });
-    EXPECT_EQ(left, std::vector<std::string>{"cells.csv"});
+    EXPECT_EQ(left, std::vector<std::string>{});
   }
 }
 

@@ -1,11 +1,12 @@
 // ExportRastersToTable in process on tiny rasters: the report under the fake
 // clock, the meter at the end of a run, the grid of a template with cells
-// that are not square, clipping, and bad input (each a clear error report,
-// the failure text, the tables written so far closed and valid, no temporary
+// that are not square, clipping, links in the folder, and bad input (each a
+// clear error report, the failure text, no table half written, no temporary
 // grid left).
 
 #include <gtest/gtest.h>
 #include <ogrsf_frmts.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -183,6 +184,38 @@ TEST_F(ExportComputation, CellsThatAreNotSquareKeepTheTemplateGridAndClippingGoe
   EXPECT_TRUE(ErrorReports().empty());
 }
 
+TEST_F(ExportComputation, NoTableIsWrittenThroughALinkAndATableTakesItsNameOnlyWhenComplete) {
+  WriteCategories(dir_ / "cats.tif", spec_, {1, 1, 2, 2, 1, 3, 3, 2, 1, 1, 2, 3}, {{1, "A"}, {2, "B"}, {3, "C"}});
+  std::vector<float> values(kCols * kRows);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<float>(i) + 0.5f;
+  fixtures::WriteFloatTiff(dir_ / "v.tif", spec_, values);
+  OpenMap({"cats.tif", "v.tif"}, {});
+  for (const bool dbase : {false, true}) {
+    SCOPED_TRACE(dbase ? "dBASE" : "comma-delimited");
+    os::DeleteTree(Out());
+    os::CreateFolder(Out());
+    const std::string extension = dbase ? ".dbf" : ".csv";
+    // Class 2's name is a link to a missing file outside the folder.
+    const std::string target = dir_ / ("outside" + extension);
+    ASSERT_EQ(::symlink(target.c_str(), (Out() + "/FuzzyData_Class2" + extension).c_str()), 0);
+    const std::string report = ExportRastersToTable(context_, Request("cats", {"v"}, dbase));
+    EXPECT_TRUE(ErrorReports().empty()) << ErrorReports().front();
+    // The link is a taken name: nothing is written through it, class 2 takes _2.
+    EXPECT_FALSE(os::PathExists(target));
+    EXPECT_NE(report.find("FuzzyData_Class2_2" + extension), std::string::npos);
+    const std::vector<std::string> expected =
+        dbase ? std::vector<std::string>{"FuzzyData_Class1.cpg",   "FuzzyData_Class1.dbf", "FuzzyData_Class2_2.cpg",
+                                         "FuzzyData_Class2_2.dbf", "FuzzyData_Class3.cpg", "FuzzyData_Class3.dbf"}
+              : std::vector<std::string>{"FuzzyData_Class1.csv", "FuzzyData_Class2_2.csv", "FuzzyData_Class3.csv"};
+    EXPECT_EQ(os::ListEntries(Out()), expected);  // no partial file stays
+    if (dbase)
+      EXPECT_EQ(DbfColumn(Out() + "/FuzzyData_Class2_2.dbf"), (std::vector<double>{2.5, 3.5, 7.5, 10.5}));
+    else
+      EXPECT_EQ(Table("FuzzyData_Class2_2.csv"), "v\r\n2.50000000\r\n3.50000000\r\n7.50000000\r\n10.50000000\r\n");
+    ReleaseAllMeters();
+  }
+}
+
 TEST_F(ExportComputation, BadInputIsAClearErrorTheFailureTextAndNothingHalfDone) {
   WriteCategories(dir_ / "cats.tif", spec_, {1, 1, 2, 2, 1, 3, 3, 2, 1, 1, 2, 3}, {{1, "A"}, {2, "B"}, {3, "C"}});
   WriteCategories(dir_ / "twice.tif", spec_, std::vector<int32_t>(kCols * kRows, 1), {{1, "A"}, {1, "again"}});
@@ -208,17 +241,11 @@ TEST_F(ExportComputation, BadInputIsAClearErrorTheFailureTextAndNothingHalfDone)
   } cases[] = {
       {"no attribute table", "plain", "huge", false, false, false, "has no attribute table", {}},
       {"a value twice", "twice", "huge", false, false, false, "occurs twice", {}},
-      {"a cell value the table lacks", "short", "", false, true, false, "holds the value 5", {"FuzzyData_Class1.csv"}},
+      // The table begun before the bad cell goes with the run: no half table
+      // stays, under its name or a hidden one.
+      {"a cell value the table lacks", "short", "", false, true, false, "holds the value 5", {}},
       {"an unwritable folder", "cats", "", false, false, true, "FuzzyData_Class1.csv", {}},
-      {"a value too wide for dBASE",
-       "cats",
-       "huge",
-       true,
-       false,
-       false,
-       "FuzzyData_Class1.dbf",
-       {"FuzzyData_Class1.cpg", "FuzzyData_Class1.dbf", "FuzzyData_Class2.cpg", "FuzzyData_Class2.dbf",
-        "FuzzyData_Class3.cpg", "FuzzyData_Class3.dbf"}},
+      {"a value too wide for dBASE", "cats", "huge", true, false, false, "FuzzyData_Class1.dbf", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -240,19 +267,6 @@ TEST_F(ExportComputation, BadInputIsAClearErrorTheFailureTextAndNothingHalfDone)
     for (auto* form : forms::LoadedForms()) {
       if (auto* meter = dynamic_cast<frmKelProgressMeterBasic*>(form)) {
         EXPECT_EQ(meter->cmdStop.Caption(), "Close");
-      }
-    }
-    if (c.featureRow) {  // the table written before the bad cell is whole
-      std::string whole = "zone\r\n";
-      for (int i = 0; i < 5; ++i) whole += "2.50000000\r\n";
-      EXPECT_EQ(Table("FuzzyData_Class1.csv"), whole);
-    }
-    if (c.dbase) {  // the rows of the first two rows of cells, readable
-      const std::pair<const char*, std::vector<double>> tables[] = {{"FuzzyData_Class1.dbf", {0.5, 1.5, 4.5}},
-                                                                    {"FuzzyData_Class2.dbf", {2.5, 3.5, 7.5}},
-                                                                    {"FuzzyData_Class3.dbf", {5.5, 6.5}}};
-      for (const auto& [name, values] : tables) {
-        EXPECT_EQ(DbfColumn(Out() + "/" + name), values) << name;
       }
     }
     ReleaseAllMeters();

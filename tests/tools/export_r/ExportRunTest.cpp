@@ -281,8 +281,7 @@ TEST_F(ExportRun, StopInEitherPassEndsWithTheCancelTextAndLeavesOnlyClosedTables
     // Pass 2 looks at the Stop button once 2 seconds have passed.
     actions.push_back(json{{"do", "wait"}, {"ms", 3000}, {"afterPumps", 1}});
     // Once the viewer shows the cancel text, the meter offers Close.
-    actions.push_back(Act("frmReportDialog", "assert", "txtReport") +
-                      json{{"property", "Text"}, {"equals", "Exited Function Prematurely...\r\n"}});
+    actions.push_back(Act("frmReportDialog", "assert", "cmdOK") + json{{"property", "Enabled"}, {"equals", true}});
     actions.push_back(Act(kMeter, "assert", "cmdStop") + json{{"property", "Caption"}, {"equals", "Close"}});
     actions.push_back(Act(kMeter, "press", "cmdStop"));
     actions.push_back(Act("frmReportDialog", "press", "cmdOK"));
@@ -291,7 +290,10 @@ TEST_F(ExportRun, StopInEitherPassEndsWithTheCancelTextAndLeavesOnlyClosedTables
     EXPECT_NE(run.out.find("Exited Function Prematurely..."), std::string::npos) << run.out;
     const auto files = OutFiles();
     EXPECT_EQ(!files.empty(), c.rowsWritten);
+    // The cancel text names every table the Stop left partial, and no other.
+    EXPECT_EQ(run.out.find("is partial") != std::string::npos, c.rowsWritten) << run.out;
     for (const auto& f : files) {
+      EXPECT_NE(run.out.find("The table " + Out() + "/" + f + " is partial"), std::string::npos) << run.out;
       ASSERT_EQ(f.rfind("FuzzyData_Class", 0), 0u) << f;  // no temporary grid
       const std::string text = os::ReadFile(Out() + "/" + f);
       const std::string expected = os::ReadFile(In("expected/") + f);
