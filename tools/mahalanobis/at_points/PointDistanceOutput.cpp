@@ -26,7 +26,6 @@ namespace quarnel {
 namespace {
 
 constexpr const char* kPointDistanceOutputCrLf = "\r\n";
-constexpr int32_t kScale = 8;
 // dBASE files (tables and shapefiles) keep a number in its text width: 19
 // digits with 8 decimals hold any squared distance a run can give, where
 // 12 would fail the run at the first D² of 1000.
@@ -38,7 +37,7 @@ std::shared_ptr<host::Field> DistanceField(const std::string& name, bool dbase) 
   field->SetName(name);
   field->SetType(host::field_type::Double);
   field->SetPrecision(dbase ? kDbasePrecision : kDatabasePrecision);
-  field->SetScale(kScale);
+  field->SetScale(kDistanceDecimals);
   return field;
 }
 

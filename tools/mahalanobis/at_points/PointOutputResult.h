@@ -13,6 +13,10 @@ class Field;
 
 namespace quarnel {
 
+// The decimals a distance is written with, in a new field or a new table; an
+// existing field must hold as many.
+inline constexpr int32_t kDistanceDecimals = 8;
+
 // Output choices.
 inline constexpr int32_t kPointOutputNewTable = 0;
 inline constexpr int32_t kPointOutputExistingField = 1;

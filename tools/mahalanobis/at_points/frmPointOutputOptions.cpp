@@ -4,6 +4,7 @@
 #include "common/FieldsAndBands.h"
 #include "common/UniqueNames.h"
 #include "common/Utf8.h"
+#include "platform/forms/MessageBox.h"
 #include "platform/forms/Units.h"
 #include "platform/host/Arrays.h"
 #include "platform/host/app/Application.h"
@@ -203,7 +204,12 @@ void frmPointOutputOptions::RebuildFieldLists() {
   lblPointName.SetCaption("Point Layer = " + PointLayer->Name());
   const auto features = PointLayer->FeatureClass();
   if (!features) RaiseError(host::err::ObjectNotSet, "The point layer '" + PointLayer->Name() + "' has no data");
-  ValueFields = FieldsOf(ReturnFieldsByType(features->Fields(), kFieldNumeric));
+  // Only fields that hold a real value: a distance rounded into an integer
+  // field (the identifier field among them) would be lost.
+  ValueFields.clear();
+  for (const auto& field : FieldsOf(ReturnFieldsByType(features->Fields(), kFieldNumeric)))
+    if (field->Type() == host::field_type::Single || field->Type() == host::field_type::Double)
+      ValueFields.push_back(field);
   IdFields = FieldsOf(ReturnFieldsByType(features->Fields(), kFieldNumeric | kFieldText));
   cbxIDFields.Clear();
   cbxExistingFields.Clear();
@@ -290,6 +296,17 @@ void frmPointOutputOptions::cmdOK_Click() {
       result->WorkspaceKind = table_.TableKind;
     } else if (choice == kPointOutputExistingField) {
       result->Field = ValueFields.at(static_cast<size_t>(cbxExistingFields.ListIndex()));
+      // A field of fixed width with fewer decimals would round every distance.
+      const auto& field = *result->Field;
+      if (field.Precision() > 0 && field.Scale() < kDistanceDecimals) {
+        forms::MsgBox("The field '" + field.Name() + "' keeps " + std::to_string(field.Scale()) +
+                          " decimals; the distances are written with " + std::to_string(kDistanceDecimals) + "." +
+                          kPointOutputOptionsCrLf + kPointOutputOptionsCrLf + "Please choose a field with at least " +
+                          std::to_string(kDistanceDecimals) + " decimals, or create a new field.",
+                      forms::vbOKOnly, "Field Cannot Hold the Distances:");
+        cbxExistingFields.SetFocus();
+        return;
+      }
     } else {
       if (!PointLayer || !PointLayer->FeatureClass())
         RaiseError(host::err::ObjectNotSet, "Object variable or With block variable not set");

@@ -1,5 +1,8 @@
 #include "tools/mahalanobis/shared/StatisticsTablesReader.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "common/ErrorHandling.h"
 #include "platform/host/Arrays.h"
 #include "platform/host/Error.h"
@@ -35,7 +38,51 @@ StatisticsFromTables ReadStatisticsTables(const MatrixTablesRecord& tables, int3
   }
   result.Failure = StatisticsTablesMisfit(*result.MeanVector, *result.Covariance, variableCount,
                                           tables.MeanVector->Name(), tables.Covariance->Name());
+  if (result.Failure.empty()) result.Failure = CovarianceProblem(*result.Covariance, tables.Covariance->Name());
   return result;
+}
+
+std::string CovarianceProblem(const Matrix_kel& matrix, const std::string& tableName) {
+  const int32_t n = matrix.Rows();
+  DoubleGrid covariance(n, n);
+  int32_t reason = 0;
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t j = 0; j < n; ++j) covariance(i, j) = matrix.ReturnCellValue(i + 1, j + 1, reason);
+  // The tables keep eight decimals, so a symmetric matrix read back may
+  // differ in its last decimal, or in a millionth of its largest variance.
+  double largest = 0;
+  for (int32_t i = 0; i < n; ++i) largest = std::max(largest, std::fabs(covariance(i, i)));
+  const double tolerance = 1e-6 * largest + 1e-8;
+  auto refusal = [&](const std::string& reason) {
+    return FailureHead() + "The covariance table " + tableName + " cannot be used:" + kStatisticsTablesReaderCrLf +
+           "  --> " + reason + kStatisticsTablesReaderCrLf;
+  };
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t j = 0; j < i; ++j)
+      if (!(std::fabs(covariance(i, j) - covariance(j, i)) <= tolerance))
+        return refusal("it is not symmetric: row " + std::to_string(i + 1) + ", column " + std::to_string(j + 1) +
+                       " differs from row " + std::to_string(j + 1) + ", column " + std::to_string(i + 1) + ".");
+  // A covariance matrix is positive semi-definite: its Cholesky pivots are
+  // never below 0, and through the inverse of one that is not, some
+  // "squared" distances come out negative. A pivot of 0 (a variable without
+  // variance) is left to the inversion, which names that case itself.
+  DoubleGrid factor(n, n);
+  for (int32_t j = 0; j < n; ++j) {
+    double pivot = covariance(j, j);
+    for (int32_t k = 0; k < j; ++k) pivot -= factor(j, k) * factor(j, k);
+    if (!(pivot >= -1e-9 * largest))
+      return refusal(
+          "it is not positive definite, as a covariance matrix is: squared distances through its inverse "
+          "would be negative.");
+    if (pivot <= 1e-12 * largest) return "";
+    factor(j, j) = std::sqrt(pivot);
+    for (int32_t i = j + 1; i < n; ++i) {
+      double sum = covariance(i, j);
+      for (int32_t k = 0; k < j; ++k) sum -= factor(i, k) * factor(j, k);
+      factor(i, j) = sum / factor(j, j);
+    }
+  }
+  return "";
 }
 
 std::string StatisticsTablesMisfit(const Matrix_kel& means, const Matrix_kel& covariance, int32_t n,

@@ -23,7 +23,7 @@ struct StatisticsFromTables {
 
 // Reads the mean-vector table, then the covariance table (every field but
 // the object identifier a column, every record a row), and checks both
-// against `variableCount`. Errors of the tables themselves go on to the
+// against `variableCount` and the covariance for a covariance matrix. Errors of the tables themselves go on to the
 // caller; a null table in the record is an ObjectNotSet error.
 StatisticsFromTables ReadStatisticsTables(const MatrixTablesRecord& tables, int32_t variableCount);
 
@@ -32,5 +32,10 @@ StatisticsFromTables ReadStatisticsTables(const MatrixTablesRecord& tables, int3
 // variables would give wrong distances without any sign of it.
 std::string StatisticsTablesMisfit(const Matrix_kel& means, const Matrix_kel& covariance, int32_t n,
                                    const std::string& meanTableName, const std::string& covarianceTableName);
+
+// Empty for a symmetric, positive definite matrix; otherwise the failure
+// text naming the table and the reason. An edited table of either kind
+// would be inverted and give wrong, even negative, squared distances.
+std::string CovarianceProblem(const Matrix_kel& covariance, const std::string& tableName);
 
 }  // namespace quarnel

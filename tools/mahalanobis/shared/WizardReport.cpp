@@ -14,7 +14,7 @@ void ComputeAndShowReport(clsExtension& extension, const std::function<std::stri
   extension.SetProgressMeterForm(nullptr);
   auto viewer = forms::MakeForm<frmReportDialog>();
   if (text == ReportText::Rich)
-    viewer->txtReport.SetTextRTF(report);
+    viewer->SetReport(report);
   else
     viewer->txtReport.SetText(report);
   viewer->txtReport.SetLocked(false);

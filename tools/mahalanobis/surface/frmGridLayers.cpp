@@ -311,7 +311,11 @@ std::string frmGridLayers::OutputProblem() const {
     return "The name of your output raster (" + outputName_ +
            ") is not a valid ESRI GRID name: it must begin with a letter and hold at most 13 letters, digits or "
            "underscores.";
-  if (os::PathExists(outputFolder_ + "/" + outputName_))
+  // As the save will test it: a name taken in any letter case is taken.
+  bool taken = ExistFileDir(outputFolder_ + "/" + outputName_);
+  for (const std::string& entry : os::ListEntries(outputFolder_))
+    taken = taken || EqualsIgnoringCase(entry, outputName_);
+  if (taken)
     return "A dataset named " + outputName_ + " already exists in " + outputFolder_ +
            ".  Please choose another name for your output raster.";
   return "";

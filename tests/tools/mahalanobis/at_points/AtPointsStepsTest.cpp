@@ -4,6 +4,7 @@
 // the typed-path rule, the field lists and names, the options an empty list
 // disables, and OK, Back and Cancel.
 #include <gtest/gtest.h>
+#include <ogrsf_frmts.h>
 
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,29 @@ namespace {
 
 using fixtures::FieldSpec;
 
+// Points with an integer identifier and a real field of one decimal
+// (dBASE N(4,1)).
+void WriteNarrowPoints(const std::string& path) {
+  GDALAllRegister();
+  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+  std::unique_ptr<GDALDataset> ds(driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+  OGRSpatialReference sr;
+  sr.importFromEPSG(26912);
+  OGRLayer* layer = ds->CreateLayer("narrow", &sr, wkbPoint);
+  OGRFieldDefn id("ID", OFTInteger);
+  OGRFieldDefn narrow("NARROW", OFTReal);
+  narrow.SetWidth(4);
+  narrow.SetPrecision(1);
+  ASSERT_EQ(layer->CreateField(&id), OGRERR_NONE);
+  ASSERT_EQ(layer->CreateField(&narrow), OGRERR_NONE);
+  OGRFeature feature(layer->GetLayerDefn());
+  feature.SetField("ID", 1);
+  feature.SetField("NARROW", 2.5);
+  OGRPoint point(1, 1);
+  feature.SetGeometry(&point);
+  ASSERT_EQ(layer->CreateFeature(&feature), OGRERR_NONE);
+}
+
 class AtPointsSteps : public AtPointsSession {
  protected:
   void SetUp() override {
@@ -31,7 +55,9 @@ class AtPointsSteps : public AtPointsSession {
                        {{1.0, 0.0, 0.0, 0.0}, {0.0, 1.0, 0.0, 0.0}, {0.0, 0.0, 1.0, 0.0}, {0.0, 0.0, 0.0, 1.0}});
     fixtures::WritePointShapefile(dir_ / "bare.shp", {{1, 1}, {2, 2}}, {{"NAME", FieldSpec::String}}, {{"x"}, {"y"}},
                                   0);
-    extra_ = {"--table", dir_ / "one.dbf", "--table", dir_ / "cov4.dbf", "--features", dir_ / "bare.shp"};
+    WriteNarrowPoints(dir_ / "narrow.shp");
+    extra_ = {"--table",    dir_ / "one.dbf",  "--table",    dir_ / "cov4.dbf",
+              "--features", dir_ / "bare.shp", "--features", dir_ / "narrow.shp"};
     AtPointsSession::SetUp();
   }
 
@@ -72,7 +98,7 @@ TEST_F(AtPointsSteps, SourceStepListsPointLayersAndTheTablesThatCanServe) {
   ShowSource([&](frmCovSourceVector& s, forms::Actions& act) {
     EXPECT_EQ(s.Caption(), " Point Layer and Statistical Matrices [Step 1 of 3]:");
     EXPECT_EQ(Items(s.lbxPointLayers),
-              (std::vector<std::string>{"1]  points", "2]  points_geo", "3]  samples", "4]  bare"}));
+              (std::vector<std::string>{"1]  points", "2]  points_geo", "3]  samples", "4]  bare", "5]  narrow"}));
     // A text column rules a table out; one column and one row serve as both.
     EXPECT_EQ(Items(s.lbxMean), (std::vector<std::string>{"1]  means", "2]  one"}));
     EXPECT_EQ(Items(s.lbxCov),
@@ -201,18 +227,19 @@ TEST_F(AtPointsSteps, OutputStepListsTheLayersFieldsAndProposesAFieldName) {
   EXPECT_EQ(step->txtFieldName.Text(), "Mahal");
   EXPECT_EQ(step->lblPointName.Caption(), "Point Layer = samples");
   EXPECT_EQ(Items(step->cbxIDFields), (std::vector<std::string>{"1:  [PID]", "2:  [VAL]"}));
-  EXPECT_EQ(Items(step->cbxExistingFields), (std::vector<std::string>{"1:  [PID]", "2:  [VAL]"}));
+  // Distances go only into fields that hold real values, never the integer ID.
+  EXPECT_EQ(Items(step->cbxExistingFields), (std::vector<std::string>{"1:  [VAL]"}));
   EXPECT_EQ(step->cbxIDFields.ListIndex(), 0);
   EXPECT_TRUE(step->optNewField.Value());
   EXPECT_TRUE(step->txtFieldName.Enabled());
   EXPECT_FALSE(step->cbxIDFields.Enabled());
   EXPECT_TRUE(step->cmdOK.Enabled());
   // The same layer again: no name proposed, lists as they were.
-  step->cbxExistingFields.SetListIndex(1);
+  step->cbxIDFields.SetListIndex(1);
   step->PointFeatureLayer(Named<host::FeatureLayer>("samples"));
   EXPECT_EQ(step->txtFieldName.Text(), "");
   EXPECT_FALSE(step->cmdOK.Enabled());
-  EXPECT_EQ(step->cbxExistingFields.ListIndex(), 1);
+  EXPECT_EQ(step->cbxIDFields.ListIndex(), 1);
   // Another layer whose only field is text: nothing to write distances
   // into, so that option is off; its lists are rebuilt.
   step->optAddToExisting.SetValue(true);
@@ -242,7 +269,7 @@ TEST_F(AtPointsSteps, OutputStepOkStoresTheChoiceBackAndCancelStoreNothing) {
     ShowOutput(*step, [&](frmPointOutputOptions& s, forms::Actions& act) {
       EXPECT_FALSE(s.optNewTable.Value() || s.optAddToExisting.Value() || s.optNewField.Value());
       act.Choose(c.choice == 0 ? s.optNewTable : c.choice == 1 ? s.optAddToExisting : s.optNewField);
-      if (c.choice == 1) act.Pick(s.cbxExistingFields, 1);
+      if (c.choice == 1) act.Pick(s.cbxExistingFields, 0);
       if (c.choice == 2) act.SetText(s.txtFieldName, c.fieldName);
       if (c.choice == 0) act.SetText(s.txtNewTable, dir_ / "dist");
       act.Press(s.cmdOK);
@@ -276,6 +303,23 @@ TEST_F(AtPointsSteps, OutputStepOkStoresTheChoiceBackAndCancelStoreNothing) {
   EXPECT_FALSE(extension_->ShouldContinue());
   EXPECT_EQ(extension_->frmMahalOutputOptions(), nullptr);
   EXPECT_EQ(extension_->frmMahalOutputChoice(), 1);
+}
+
+TEST_F(AtPointsSteps, OutputStepRefusesAnExistingFieldWithTooFewDecimalsForTheDistances) {
+  extension_->SetfrmMahalOutputChoice(1);
+  const auto step = MakeOutput("narrow");
+  EXPECT_EQ(Items(step->cbxExistingFields), (std::vector<std::string>{"1:  [NARROW]"}));
+  ShowOutput(*step, [&](frmPointOutputOptions& s, forms::Actions& act) {
+    EXPECT_TRUE(s.optAddToExisting.Value());
+    // One decimal would round 2.970 to 3.0: refused at OK, the step stays.
+    driver_->ExpectMessageBox(forms::vbOK, "The field 'NARROW' keeps 1 decimals; the distances are written with 8.");
+    act.Press(s.cmdOK);
+    EXPECT_TRUE(s.Visible());
+    act.Press(s.cmdCancel);
+  });
+  EXPECT_FALSE(extension_->frmMahalOutputOptions());
+  EXPECT_FALSE(extension_->ShouldContinue());
+  EXPECT_EQ(driver_->PendingCount(), 0u);
 }
 
 }  // namespace

@@ -26,6 +26,15 @@ namespace {
 
 class AtPointsRun : public AtPointsSession {
  protected:
+  void SetUp() override {
+    // Covariance tables edited by hand: symmetric with a negative pivot, and
+    // not symmetric.
+    WriteCovarianceDbf(dir_ / "indefinite.dbf", {{{67600, 4000, 0}, {4000, 169, 0}, {0, 0, 1}}});
+    WriteCovarianceDbf(dir_ / "asymmetric.dbf", {{{1, 0.5, 0}, {0.25, 1, 0}, {0, 0, 1}}});
+    for (const char* table : {"indefinite", "asymmetric"})
+      extra_.insert(extra_.end(), {"--table", dir_ / (std::string(table) + ".dbf")});
+    AtPointsSession::SetUp();
+  }
   std::string Run() {
     StartMeter(7);
     return MahalanobisAtPoints(*extension_, application_, application_->Document());
@@ -163,6 +172,14 @@ TEST_F(AtPointsRun, ARunThatEndsEarlyLeavesNoOutputAndNoEditSession) {
        "Operation Failed:\r\n--------------------------------\r\n  --> Failed to invert covariance matrix:\r\n  --> "
        "FAILED AT MatrixLUDecomp_kel because of Singular Matrix...\r\n     This is generally due to one variable "
        "having NO variance at all"},
+      // Refused where the tables are read, naming the table and the reason.
+      {"indefinite covariance", nullptr, "indefinite", "means",
+       "Operation Failed:\r\n--------------------------------\r\nThe covariance table indefinite cannot be used:\r\n  "
+       "--> "
+       "it is not positive definite"},
+      {"asymmetric covariance", nullptr, "asymmetric", "means",
+       "The covariance table asymmetric cannot be used:\r\n  --> it is not symmetric: row 2, column 1 differs from "
+       "row 1, column 2."},
       {"text mean table", nullptr, "cov", "textmeans",
        "Operation Failed:\r\n--------------------------------\r\nFailed to Convert Mean Vector Table to "
        "Matrix...\r\nError Message = Field at Index ("},
