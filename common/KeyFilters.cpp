@@ -1,6 +1,8 @@
 #include "common/KeyFilters.h"
 
 #include "common/Utf8.h"
+#include "platform/host/Variant.h"
+#include "platform/os/Error.h"
 #include "platform/os/Locale.h"
 
 namespace quarnel {
@@ -42,6 +44,16 @@ void FilterNumericKey(NumericBoxKind kind, int& keyAscii, std::string& text, int
   if (kind == NumericBoxKind::Real && key == kMinus) {
     ToggleSign(text, caret);
     textChanged = true;
+  }
+}
+
+std::optional<int32_t> WholeNumberIn(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  try {
+    return host::Variant(text).ToInt32();
+  } catch (const os::Error& e) {
+    if (e.number == os::err::TypeMismatch || e.number == os::err::Overflow) return std::nullopt;
+    throw;
   }
 }
 

@@ -8,6 +8,7 @@
 // separator ("1,5" becoming 15).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "common/ErrorHandling.h"
@@ -55,5 +56,11 @@ template <class Box>
 void CheckNumericIntegerPositive(int& keyAscii, Box& box) {
   FilterNumericKey(NumericBoxKind::IntegerPositive, keyAscii, box, "CheckNumericIntegerPositive");
 }
+
+// A box of whole numbers read as a Long, as OK reads it: nothing for an
+// empty box, or for a text set or pasted past the key filter that is no
+// number ("abc") or lies beyond a Long ("1e10"), which the dialog then
+// refuses with its own message rather than a conversion error.
+std::optional<int32_t> WholeNumberIn(const std::string& text);
 
 }  // namespace quarnel

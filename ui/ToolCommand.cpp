@@ -14,7 +14,7 @@ namespace quarnel {
 
 void ShowReport(const std::string& report) {
   auto viewer = forms::MakeForm<frmReportDialog>();
-  viewer->txtReport.SetTextRTF(report);
+  viewer->SetReport(report);
   viewer->Show(forms::vbModal);
 }
 

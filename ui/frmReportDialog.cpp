@@ -6,6 +6,7 @@
 #include "platform/os/Clipboard.h"
 #include "ui/CornerGrip.h"
 #include "ui/DialogSupport.h"
+#include "ui/LargeReportText.h"
 
 namespace quarnel {
 
@@ -54,6 +55,13 @@ frmReportDialog::frmReportDialog()
   cmdOK.Click = [this] { cmdOK_Click(); };
   cmdCopy.Click = [this] { cmdCopy_Click(); };
   cmdPrint.Click = [this] { cmdPrint_Click(); };
+}
+
+void frmReportDialog::SetReport(const std::string& report) {
+  if (forms::RichText::LooksLikeRtf(report) && report.size() > kRichTextReaderLimit)
+    txtReport.SetText(PlainTextOfRtf(report));
+  else
+    txtReport.SetTextRTF(report);
 }
 
 void frmReportDialog::Form_Load() {

@@ -4,11 +4,12 @@
 // margins and close the viewer.
 //
 //   auto viewer = forms::MakeForm<frmReportDialog>();
-//   viewer->txtReport.SetTextRTF(report);  // plain text shows as plain text
+//   viewer->SetReport(report);  // plain text shows as plain text
 //   viewer->Show(forms::vbModal);
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/forms/Buttons.h"
 #include "platform/forms/CommonDialog.h"
@@ -23,6 +24,11 @@ namespace quarnel {
 class frmReportDialog : public forms::Form {
  public:
   frmReportDialog();
+
+  // The report into txtReport: rich text as rich text, but past the box's
+  // reader limit as its plain text (its RTF source would help no one); any
+  // other text as it stands.
+  void SetReport(const std::string& report);
 
   // Prints the box's content with the four margins (twips from the paper's
   // edges) to the current printer. Every page takes at least one line, so a

@@ -23,12 +23,6 @@ namespace {
 constexpr const char* kDensityRasterSource = "frmDensityRaster";
 const std::string kDensityRasterCrLf = "\r\n";
 
-// The radius box as a whole number; empty when the box is.
-std::optional<int32_t> RadiusOf(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  return host::Variant(text).ToInt32();  // a pasted text that is no number is an error of OK
-}
-
 }  // namespace
 
 frmDensityRaster::frmDensityRaster()
@@ -229,7 +223,7 @@ void frmDensityRaster::cmdOK_Click() {
     TakeOutput(*record, target);
     if (!OfferToReplaceExisting(target, txtOutput)) return;
 
-    const auto radius = RadiusOf(txtCells.Text());
+    const auto radius = WholeNumberIn(txtCells.Text());
     if (!radius || *radius < 1) {
       forms::MsgBox(
           "Invalid Neighborhood Radius Value:" + kDensityRasterCrLf + "Neighborhood radius must be >= 1 raster cell...",

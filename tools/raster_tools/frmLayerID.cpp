@@ -100,8 +100,7 @@ void frmLayerID::cmdOK_Click() {
     if (row < 0 || row >= static_cast<int32_t>(BandList.size()))
       RaiseError(9, "No raster layer is selected", std::string("Quarnel.") + kLayerIDSource);
     record->Band = BandList[row];
-    // A pasted text that is no whole number is an error of OK.
-    const int32_t radius = txtCells.Text().empty() ? 0 : host::Variant(txtCells.Text()).ToInt32();
+    const int32_t radius = WholeNumberIn(txtCells.Text()).value_or(0);
     if (radius < 1) {
       forms::MsgBox(
           "Invalid Neighborhood Radius Value:" + kLayerIDCrLf + "Neighborhood radius must be >= 1 raster cell...",

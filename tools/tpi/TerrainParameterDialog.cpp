@@ -167,13 +167,19 @@ TerrainParameterDialog::TerrainParameterDialog(const Traits& traits)
                                                             {&cbxNbrHoodType, "cbxNbrHoodType_Click"},
                                                             {&cbxSizeUnits, "cbxSizeUnits_Click"},
                                                             {&cbxFormat, "cbxFormat_Click"}};
-  for (const auto& [list, procedure] : lists) list->Click = [this, procedure] { CheckEnableHandler(procedure); };
+  for (const auto& list : lists) {
+    const char* procedure = list.second;
+    list.first->Click = [this, procedure] { CheckEnableHandler(procedure); };
+  }
   chkNull.Click = [this] { CheckEnableHandler("chkNull_Click"); };
   const std::pair<forms::TextBox*, const char*> boxes[] = {{&txtNbr1, "txtNbr1_Change"},
                                                            {&txtNbr2, "txtNbr2_Change"},
                                                            {&txtNbr3, "txtNbr3_Change"},
                                                            {&txtOutput, "txtOutput_Change"}};
-  for (const auto& [box, procedure] : boxes) box->Change = [this, procedure] { CheckEnableHandler(procedure); };
+  for (const auto& box : boxes) {
+    const char* procedure = box.second;
+    box.first->Change = [this, procedure] { CheckEnableHandler(procedure); };
+  }
   txtNbr1.KeyPress = [this](int& key) { CheckNumericRealPositive(key, txtNbr1); };
   txtNbr2.KeyPress = [this](int& key) { CheckNumericRealPositive(key, txtNbr2); };
   txtNbr3.KeyPress = [this](int& key) { CheckNumericRealPositive(key, txtNbr3); };

@@ -4,12 +4,20 @@
 // whatever the outcome, and an error inside the click.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/forms/Form.h"
+#include "platform/forms/MessageBox.h"
 #include "platform/host/app/Application.h"
+#include "platform/host/data/Geometry.h"
+#include "platform/host/data/RasterDataset.h"
+#include "platform/host/data/RasterFormat.h"
+#include "platform/host/data/Workspace.h"
+#include "platform/host/data/WorkspaceFactory.h"
 #include "platform/os/Clipboard.h"
+#include "platform/os/Files.h"
 #include "shell/clsExtension.h"
 #include "tests/tools/import_r/ImportWizardSession.h"
 #include "tools/import_r/ImportStep1Result.h"
@@ -71,6 +79,13 @@ class ImportCommandTest : public ImportWizardSession {
                 a.Pick(d.lbxLayers, 0);
                 a.Pick(d.lbxFields, "Class");
                 a.Pick(d.cbxValue, "valley");
+                if (!replace_.empty()) {
+                  // An existing output, which the user agrees to replace.
+                  a.SetText(d.txtOutput, dir_ / replace_);
+                  driver_->ExpectMessageBox(forms::vbYes, "File '" + replace_ + "' Already exists!");
+                  driver_->ExpectMessageBox(forms::vbOK, "File Deleted...");
+                  a.Press(d.cmdOK);
+                }
               }
             } else if (s.step == 2) {
               auto& d = static_cast<frmRImport_2&>(f);
@@ -134,8 +149,16 @@ class ImportCommandTest : public ImportWizardSession {
     EXPECT_EQ(application_->Log().Count("PartialRefresh"), 0u);
   }
 
+  // Whether anything is set aside in the folder, under a hidden name.
+  bool AnythingSetAside() const {
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+      if (entry.path().filename().string().find(".quarnel-replaced-") != std::string::npos) return true;
+    return false;
+  }
+
   std::vector<int> shown_;
   std::string viewerText_;
+  std::string replace_;
 };
 
 TEST_F(ImportCommandTest, MembersOfTheMenuCommand) {
@@ -196,6 +219,35 @@ TEST_F(ImportCommandTest, BackFromEveryStepShowsTheEarlierStepAsLeftAndOkEndsWit
   EXPECT_NE(viewerText_.find("-- Brimwold Analysis Complete --"), std::string::npos) << viewerText_;
   EXPECT_EQ(os::Clipboard::GetText(), viewerText_);
   EXPECT_EQ(os::Clipboard::GetRtf().rfind("{\\rtf1", 0), 0u);
+}
+
+TEST_F(ImportCommandTest, AnOutputAgreedToBeReplacedIsSettledWhenTheCommandEnds) {
+  replace_ = "facets";
+  auto folder =
+      host::Query<host::FolderRasterWorkspace>(host::RasterFolderWorkspaceFactory().OpenFromFile(dir_.path()));
+  for (const bool run : {false, true}) {
+    SCOPED_TRACE(run ? "a finished run" : "Cancel at step 2");
+    // The old raster is 3 x 3, unlike the 2 x 2 classification.
+    folder
+        ->CreateRasterDataset(replace_, "GRID", host::Point(0, 0), 3, 3, 1, 1, 1, host::pixel_type::Float, nullptr,
+                              true)
+        ->Commit();
+    if (run) {
+      Play({{1, "next"}, {2, "next"}, {3, "next"}, {4, "ok"}});
+      ExpectViewer();
+    } else {
+      Play({{1, "next"}, {2, "cancel"}});
+    }
+    Command()->OnClick();
+    EXPECT_TRUE(ErrorReports().empty()) << ErrorReports().front();
+    EXPECT_EQ(driver_->PendingCount(), 0u);
+    // The old raster is back after a Cancel, replaced after a run; either
+    // way nothing stays set aside until the program ends.
+    ASSERT_TRUE(os::PathExists(dir_ / replace_));
+    EXPECT_FALSE(AnythingSetAside());
+    EXPECT_EQ(fixtures::ReadBand(dir_ / replace_).size(), run ? 4u : 9u);
+    folder->OpenRasterDataset(replace_)->Delete();
+  }
 }
 
 TEST_F(ImportCommandTest, AnErrorInsideTheClickIsReportedAndClearsTheRecords) {
