@@ -5,35 +5,58 @@ namespace app {
 namespace {
 
 bool IsForm(const std::string& word) {
-  return word == "new" || word == "layers" || word == "menu" || word == "run" || word == "controls" || word == "gui";
+  return word == "new" || word == "add" || word == "layers" || word == "menu" || word == "run" || word == "controls" ||
+         word == "gui";
 }
+
+bool TakesLayers(const std::string& form) { return form == "new" || form == "add"; }
+
+const char* const kHoldingNote =
+    "DOC is held while this runs: another quarnel-host started on it (new, add, run, controls, gui)\n"
+    "waits a few seconds, then refuses with exit status 2, naming the process that holds it.\n";
 
 bool TakesCommand(const std::string& form) { return form == "run" || form == "controls"; }
 
 }  // namespace
 
 std::string GeneralHelp() {
-  return "usage: quarnel-host new|layers|menu|run|controls|gui DOC ...\n"
-         "  new DOC [--raster PATH [--name NAME]]... [--features PATH [--name NAME]]... [--table PATH [--name "
+  return "usage: quarnel-host new|add|layers|menu|run|controls|gui DOC ...\n"
+         "  new DOC [--force] [--raster PATH [--name NAME]]... [--features PATH [--name NAME]]...\n"
+         "          [--table PATH [--name NAME]]...\n"
+         "  add DOC [--raster PATH [--name NAME]]... [--features PATH [--name NAME]]... [--table PATH [--name "
          "NAME]]...\n"
          "  layers DOC\n"
          "  menu DOC [--library PATH]\n"
          "  run DOC --command PROGID [--script SCRIPT.json] [--library PATH] [--verbose] [--log]\n"
          "  controls DOC --command PROGID [--library PATH]\n"
          "  gui DOC [--library PATH]\n"
-         "Run 'quarnel-host FORM --help' for the details of a form; docs/scripts.md describes scripts.\n";
+         "Run 'quarnel-host FORM --help' for the details of a form; docs/scripts.md describes scripts.\n"
+         "new, add, run, controls and gui hold DOC while they run: a second one on the same DOC waits a\n"
+         "few seconds, then refuses, naming the process that holds it.\n";
 }
 
-std::string FormHelp(const std::string& form) {
+namespace {
+
+std::string FormText(const std::string& form) {
   if (form == "new")
-    return "usage: quarnel-host new DOC [--raster PATH [--name NAME]]... [--features PATH [--name NAME]]...\n"
-           "                           [--table PATH [--name NAME]]...\n"
+    return "usage: quarnel-host new DOC [--force] [--raster PATH [--name NAME]]...\n"
+           "                           [--features PATH [--name NAME]]... [--table PATH [--name NAME]]...\n"
            "Creates the map document DOC holding the given layers and tables in the order given (the first\n"
            "given is the top layer). --raster adds a raster file or GRID directory as one layer (all its\n"
            "bands), --features a shapefile or a feature class inside a .gdb folder, --table a dBASE,\n"
            "CSV or text table or a table inside a .gdb folder. --name after a path names that layer; the\n"
            "name defaults to the file's base name. A relative PATH is taken from the working directory;\n"
-           "the document stores absolute paths. An existing DOC is replaced. Prints what it wrote.\n";
+           "the document stores absolute paths. Prints what it wrote.\n"
+           "An existing DOC is refused (exit status 2): 'quarnel-host add' adds layers to it. --force\n"
+           "replaces it, and with it every layer and setting it held.\n";
+  if (form == "add")
+    return "usage: quarnel-host add DOC [--raster PATH [--name NAME]]... [--features PATH [--name NAME]]...\n"
+           "                           [--table PATH [--name NAME]]...\n"
+           "Adds layers and tables to the existing map document DOC: the layers go on top of its layers in\n"
+           "the order given (the first given is the top layer), the tables after its tables. The options\n"
+           "are those of new. Every other part of DOC (its layers, tables and each extension's settings)\n"
+           "stays as it was. Prints what it added and lists the document. A file that cannot be added\n"
+           "leaves DOC unchanged (exit status 2).\n";
   if (form == "layers")
     return "usage: quarnel-host layers DOC\n"
            "Lists the layers of DOC in table-of-contents order (members of a group layer indented under it),\n"
@@ -51,7 +74,9 @@ std::string FormHelp(const std::string& form) {
            "with the actions of SCRIPT.json (docs/scripts.md lists the actions and every command's dialogs).\n"
            "Without --script the dialogs show on screen for you to answer (this needs a display).\n"
            "Reports the command shows are printed to standard output, error reports to standard error.\n"
-           "DOC is saved afterwards (new layers, settings). Relative paths in the script are taken from\n"
+           "DOC is saved afterwards (new layers, settings), unless another program has written it since it\n"
+           "was opened: then it is left as that program made it, the run's document is saved beside it as\n"
+           "NAME.unsaved.EXT, and an error report says so. Relative paths in the script are taken from\n"
            "the working directory.\n"
            "  --verbose  echo status-bar messages and each progress meter's step and percentage to standard\n"
            "             error (on the real clock at most four meter lines a second)\n"
@@ -62,7 +87,8 @@ std::string FormHelp(const std::string& form) {
     return "usage: quarnel-host gui DOC [--library PATH]\n"
            "Opens DOC in a window (this needs a display): the library's toolbars and menus, the map's layers\n"
            "and the map. A command chosen from a menu runs with its dialogs on screen; the layers it adds\n"
-           "show in the list and the map. Closing the window saves DOC, asking first when it changed.\n";
+           "show in the list and the map. Closing the window saves DOC, asking first when it changed; a\n"
+           "DOC another program has written meanwhile is not overwritten (see run --help).\n";
   if (form == "controls")
     return "usage: quarnel-host controls DOC --command PROGID [--library PATH]\n"
            "Opens DOC, creates the command PROGID and clicks it; when its first dialog shows, prints each\n"
@@ -71,6 +97,14 @@ std::string FormHelp(const std::string& form) {
            "not saved. Exit status as for run.\n";
   return GeneralHelp();
 }
+
+}  // namespace
+
+bool HoldsDocument(const std::string& form) {
+  return form == "new" || form == "add" || form == "run" || form == "controls" || form == "gui";
+}
+
+std::string FormHelp(const std::string& form) { return FormText(form) + (HoldsDocument(form) ? kHoldingNote : ""); }
 
 Arguments ParseArguments(const std::vector<std::string>& args) {
   Arguments a;
@@ -89,11 +123,13 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
       a.help = true;
-    } else if (a.form == "new" && (arg == "--raster" || arg == "--features" || arg == "--table")) {
+    } else if (a.form == "new" && arg == "--force") {
+      a.force = true;
+    } else if (TakesLayers(a.form) && (arg == "--raster" || arg == "--features" || arg == "--table")) {
       // The kinds as the document spells them: "raster", "feature", "table".
       const std::string kind = arg == "--features" ? "feature" : arg.substr(2);
       a.layers.push_back(LayerArgument{kind, value(i), std::nullopt});
-    } else if (a.form == "new" && arg == "--name") {
+    } else if (TakesLayers(a.form) && arg == "--name") {
       if (a.layers.empty()) throw UsageError("--name must follow a --raster, --features or --table path");
       if (a.layers.back().name) throw UsageError("--name is given twice for '" + a.layers.back().path + "'");
       a.layers.back().name = value(i);
@@ -118,6 +154,7 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
   if (a.help) return a;
   if (a.document.empty()) throw UsageError("no map document given");
   if (TakesCommand(a.form) && a.command.empty()) throw UsageError("--command PROGID is required");
+  if (a.form == "add" && a.layers.empty()) throw UsageError("add needs a --raster, --features or --table path");
   return a;
 }
 

@@ -14,8 +14,8 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// One data file given to "new": kind is "raster", "feature" (--features) or
-// "table", the document's own spelling.
+// One data file given to "new" or "add": kind is "raster", "feature"
+// (--features) or "table", the document's own spelling.
 struct LayerArgument {
   std::string kind;
   std::string path;
@@ -23,10 +23,11 @@ struct LayerArgument {
 };
 
 struct Arguments {
-  std::string form;  // "new", "layers", "menu", "run", "controls", "gui"
+  std::string form;  // "new", "add", "layers", "menu", "run", "controls", "gui"
   bool help = false;
   std::string document;
-  std::vector<LayerArgument> layers;  // new
+  std::vector<LayerArgument> layers;  // new, add
+  bool force = false;                 // new: replace an existing document
   std::string command;                // run, controls
   std::string script;                 // run
   std::string library;                // menu, run: --library
@@ -38,6 +39,8 @@ struct Arguments {
 Arguments ParseArguments(const std::vector<std::string>& args);
 
 std::string GeneralHelp();
+// The forms that hold their document while they run (one process at a time).
+bool HoldsDocument(const std::string& form);
 std::string FormHelp(const std::string& form);
 
 }  // namespace app

@@ -1,10 +1,11 @@
-// The forms that make and list map documents: new and layers.
+// The forms that make, add to and list map documents: new, add and layers.
 #include <cstdio>
 #include <filesystem>
 
 #include "app/HostCommands.h"
 #include "app/HostSupport.h"
 #include "platform/host/app/DocumentFile.h"
+#include "platform/host/app/DocumentSave.h"
 #include "platform/host/app/Layer.h"
 #include "platform/host/app/Map.h"
 #include "platform/host/app/MapDocument.h"
@@ -54,54 +55,101 @@ std::string Count(size_t n, const char* one, const char* many) {
   return (n == 0 ? std::string("no") : std::to_string(n)) + " " + (n == 1 ? one : many);
 }
 
-}  // namespace
+std::string Contents(const host::Map& map) {
+  return Count(map.Layers(false).size(), "layer", "layers") + " and " +
+         Count(static_cast<size_t>(map.StandaloneTableCount()), "table", "tables");
+}
 
-std::shared_ptr<host::MapDocument> MakeDocument(const std::vector<LayerArgument>& layers) {
-  auto document = std::make_shared<host::MapDocument>();
-  auto map = document->FocusMap();
+// The layers and tables made from the data files given on the command line.
+struct AddedData {
+  std::vector<std::shared_ptr<host::Layer>> layers;
+  std::vector<std::shared_ptr<host::StandaloneTable>> tables;
+};
+
+// Through the document's layer factory, with its open errors raised; throws
+// naming the file that cannot be added.
+AddedData MakeLayers(const std::vector<LayerArgument>& layers) {
+  AddedData added;
   for (const auto& item : layers) {
     std::error_code ec;
     if (!std::filesystem::exists(item.path, ec)) throw std::runtime_error("'" + item.path + "' does not exist");
     std::string name = item.name.value_or(Stem(item.path));
     try {
       if (item.kind == host::kRasterLayerKind) {
-        map->AppendLayer(host::MakeDocumentLayer(item.kind, name, host::RasterSourceForPath(item.path), true));
+        added.layers.push_back(host::MakeDocumentLayer(item.kind, name, host::RasterSourceForPath(item.path), true));
       } else if (item.kind == host::kFeatureLayerKind) {
-        map->AppendLayer(host::MakeDocumentLayer(item.kind, name, host::FeatureSourceForPath(item.path), true));
+        added.layers.push_back(host::MakeDocumentLayer(item.kind, name, host::FeatureSourceForPath(item.path), true));
       } else {
         auto source = host::TableSourceForPath(item.path);
         auto table = std::make_shared<host::StandaloneTable>();
         table->Create(host::OpenTableSource(source));
         table->SetSource(source);
         table->SetName(name);
-        map->AddStandaloneTable(table);
+        added.tables.push_back(table);
       }
     } catch (const std::exception& e) {
       throw std::runtime_error("cannot add '" + item.path + "' as a " + item.kind + " layer: " + e.what());
     }
   }
+  return added;
+}
+
+// The document with what its reader left unread said; null, after saying
+// why, when it cannot be read.
+std::shared_ptr<host::MapDocument> ReadDocument(const std::string& path) {
+  std::shared_ptr<host::MapDocument> document;
+  std::vector<std::string> warnings;
+  if (!Succeeds([&] { document = host::ReadMapDocument(path, &warnings); })) return nullptr;
+  for (const auto& w : warnings) PrintError("warning: " + w);
+  return document;
+}
+
+}  // namespace
+
+std::shared_ptr<host::MapDocument> MakeDocument(const std::vector<LayerArgument>& layers) {
+  auto document = std::make_shared<host::MapDocument>();
+  auto map = document->FocusMap();
+  AddedData added = MakeLayers(layers);
+  for (const auto& layer : added.layers) map->AppendLayer(layer);
+  for (const auto& table : added.tables) map->AddStandaloneTable(table);
   return document;
 }
 
 int RunNew(const Arguments& args) {
+  std::error_code ec;
+  if (!args.force && (std::filesystem::exists(args.document, ec) || std::filesystem::is_symlink(args.document, ec))) {
+    PrintError("'" + args.document + "' already exists: 'quarnel-host add " + args.document +
+               " ...' adds layers to it, and --force replaces it with a new document (its layers and settings are "
+               "lost)");
+    return kExitUsage;
+  }
   std::shared_ptr<host::MapDocument> document;
   if (!Succeeds([&] { document = MakeDocument(args.layers); })) return kExitUsage;
-  if (!Succeeds([&] { host::WriteMapDocument(*document, args.document); }, "cannot write '" + args.document + "': ")) {
+  if (!Succeeds([&] { host::SaveMapDocument(*document, args.document); }, "cannot write '" + args.document + "': ")) {
     return kExitUsage;
   }
   auto map = document->FocusMap();
-  std::printf("wrote %s with %s and %s\n", args.document.c_str(),
-              Count(map->Layers(false).size(), "layer", "layers").c_str(),
-              Count(static_cast<size_t>(map->StandaloneTableCount()), "table", "tables").c_str());
+  std::printf("wrote %s with %s\n", args.document.c_str(), Contents(*map).c_str());
+  ListDocument(*document);
+  return kExitOk;
+}
+
+int RunAdd(const Arguments& args) {
+  auto document = ReadDocument(args.document);
+  if (!document) return kExitUsage;
+  AddedData added;
+  if (!Succeeds([&] { added = MakeLayers(args.layers); })) return kExitUsage;
+  if (!Succeeds([&] { host::AddToMapDocument(*document, added.layers, added.tables); })) return kExitUsage;
+  std::printf("added %s and %s to %s, which holds %s\n", Count(added.layers.size(), "layer", "layers").c_str(),
+              Count(added.tables.size(), "table", "tables").c_str(), args.document.c_str(),
+              Contents(*document->FocusMap()).c_str());
   ListDocument(*document);
   return kExitOk;
 }
 
 int RunLayers(const Arguments& args) {
-  std::shared_ptr<host::MapDocument> document;
-  std::vector<std::string> warnings;
-  if (!Succeeds([&] { document = host::ReadMapDocument(args.document, &warnings); })) return kExitUsage;
-  for (const auto& w : warnings) PrintError("warning: " + w);
+  auto document = ReadDocument(args.document);
+  if (!document) return kExitUsage;
   ListDocument(*document);
   return kExitOk;
 }

@@ -20,6 +20,7 @@ inline constexpr int kExitReported = 1;
 inline constexpr int kExitUsage = 2;
 
 int RunNew(const Arguments& args);
+int RunAdd(const Arguments& args);
 int RunLayers(const Arguments& args);
 int RunMenu(const Arguments& args);
 int RunCommandForm(const Arguments& args);

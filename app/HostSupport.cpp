@@ -1,5 +1,6 @@
 #include "app/HostSupport.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
@@ -11,8 +12,16 @@
 #include "platform/host/app/ClassRegistry.h"
 #include "platform/host/app/LibraryLoader.h"
 #include "platform/host/render/Bitmap.h"
+#include "platform/os/FileLock.h"
 
 namespace app {
+
+namespace {
+
+// How long a form waits for another process to let go of its document.
+constexpr std::chrono::milliseconds kDocumentPatience{3000};
+
+}  // namespace
 
 void PrintError(const std::string& text) { std::fprintf(stderr, "quarnel-host: %s\n", text.c_str()); }
 
@@ -21,6 +30,16 @@ std::string DefaultLibraryPath() {
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   std::filesystem::path dir = ec ? std::filesystem::current_path() : exe.parent_path();
   return (dir / ".." / "lib" / "libquarnel.so").lexically_normal().string();
+}
+
+std::unique_ptr<os::FileLock> HoldDocument(const Arguments& args) {
+  auto lock = std::make_unique<os::FileLock>(args.document);
+  std::string doing = "quarnel-host " + args.form + " " + args.document;
+  if (!args.command.empty()) doing += " --command " + args.command;
+  if (lock->Acquire(doing, kDocumentPatience)) return lock;
+  PrintError("'" + args.document + "' is held by " + lock->OtherHolder() +
+             "; it was left as it is. Try again when that one has finished.");
+  return nullptr;
 }
 
 LoadedExtension LoadExtension(const std::string& libraryPath) {

@@ -12,6 +12,10 @@ namespace forms {
 class Form;
 }
 
+namespace os {
+class FileLock;
+}
+
 namespace host {
 class Application;
 class ClassRegistry;
@@ -43,6 +47,11 @@ struct LoadedExtension {
 };
 // --library or the default path; the resource folder beside it. Throws.
 LoadedExtension LoadExtension(const std::string& libraryPath);
+
+// Holds args.document for this process while the form runs, so that no two
+// processes save over each other's work: another holder is waited for a
+// few seconds. Null, after saying which process holds it, when it stays held.
+std::unique_ptr<os::FileLock> HoldDocument(const Arguments& args);
 
 // A new application whose error-report dialog shows through the current driver.
 std::shared_ptr<host::Application> NewApplication();

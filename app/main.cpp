@@ -1,13 +1,17 @@
-// quarnel-host: the host program. It makes and lists map documents, shows the
-// library's menus, runs one of its commands with a scripted user or on
-// screen, lists the controls of a command's first dialog and opens a
-// document in a desktop window.
+// quarnel-host: the host program. It makes, adds to and lists map documents,
+// shows the library's menus, runs one of its commands with a scripted user or
+// on screen, lists the controls of a command's first dialog and opens a
+// document in a desktop window; the forms that may change a document hold it
+// while they run.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/Arguments.h"
 #include "app/HostCommands.h"
+#include "app/HostSupport.h"
+#include "platform/os/FileLock.h"
 #include "platform/os/Files.h"
 
 int main(int argc, char** argv) {
@@ -26,9 +30,14 @@ int main(int argc, char** argv) {
     return app::kExitOk;
   }
   int status = app::kExitUsage;
+  std::unique_ptr<os::FileLock> held;
   try {
-    if (args.form == "new")
+    if (app::HoldsDocument(args.form) && !(held = app::HoldDocument(args)))
+      status = app::kExitUsage;
+    else if (args.form == "new")
       status = app::RunNew(args);
+    else if (args.form == "add")
+      status = app::RunAdd(args);
     else if (args.form == "layers")
       status = app::RunLayers(args);
     else if (args.form == "menu")

@@ -130,10 +130,8 @@ void Rename(const std::string& from, const std::string& to) {
   if (std::rename(from.c_str(), to.c_str()) != 0) Fail("Cannot rename", from, errno);
 }
 
-namespace {
+namespace {}  // namespace
 
-// The file a path finally names: symbolic links followed, also a link whose
-// target does not exist yet (the write creates the target, the link stays).
 std::string FollowLinks(const std::string& path) {
   std::filesystem::path p(path);
   for (int hops = 0; hops < 40; ++hops) {
@@ -145,8 +143,6 @@ std::string FollowLinks(const std::string& path) {
   }
   return p.string();
 }
-
-}  // namespace
 
 void WriteFileAtomic(const std::string& path, const std::string& bytes) {
   static std::atomic<unsigned> counter{0};

@@ -25,6 +25,10 @@ void CreateFolder(const std::string& path);  // with parents
 void CopyFile(const std::string& from, const std::string& to, bool overwrite);
 void Rename(const std::string& from, const std::string& to);
 
+// The file a path finally names: symbolic links followed, also a link whose
+// target does not exist yet (a write creates the target, the link stays).
+std::string FollowLinks(const std::string& path);
+
 // Temporary file next to the target, fsync, rename over it; on failure the
 // temporary is removed and an existing target is untouched. A symbolic link
 // is followed (the file it names is replaced, the link stays); a replaced

@@ -2,11 +2,17 @@
 // menu tree and command runs of a small test extension, exit statuses.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/fixtures/Fixtures.h"
@@ -36,6 +42,7 @@ std::string Quote(const std::string& s) {
 class HostProgram : public ::testing::Test {
  protected:
   fixtures::TempDir dir;
+  int documents_ = 0;
 
   Result Run(const std::vector<std::string>& args) {
     std::string command = Quote(QUARNEL_HOST_EXE);
@@ -55,9 +62,59 @@ class HostProgram : public ::testing::Test {
   }
 
   std::string EmptyDocument() {
-    std::string doc = dir / "empty.qmd";
+    std::string doc = dir / ("empty" + std::to_string(++documents_) + ".qmd");
     EXPECT_EQ(Run({"new", doc}).status, 0);
     return doc;
+  }
+
+  // A run in the background: its output goes to <name>.out and .err, its
+  // exit status to <name>.rc when it ends.
+  void Start(const std::vector<std::string>& args, const std::string& name) {
+    std::string command = Quote(QUARNEL_HOST_EXE);
+    for (const auto& a : args) command.append(" ").append(Quote(a));
+    command = "(" + command + " >" + Quote(dir / (name + ".out")) + " 2>" + Quote(dir / (name + ".err")) +
+              "; echo $? >" + Quote(dir / (name + ".tmp")) + "; mv " + Quote(dir / (name + ".tmp")) + " " +
+              Quote(dir / (name + ".rc")) + ") &";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+
+  Result Finished(const std::string& name) {
+    const std::string rc = dir / (name + ".rc");
+    for (int i = 0; i < 600 && !std::filesystem::exists(rc); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Result r;
+    r.status = std::filesystem::exists(rc) ? std::stoi(ReadAll(rc)) : -1;
+    r.out = ReadAll(dir / (name + ".out"));
+    r.err = ReadAll(dir / (name + ".err"));
+    return r;
+  }
+
+  static bool WaitForText(const std::string& path, const std::string& text) {
+    for (int i = 0; i < 600; ++i) {
+      if (ReadAll(path).find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  static std::string LockFile(const std::string& doc) {
+    const std::filesystem::path p(doc);
+    return (p.parent_path() / ("." + p.filename().string() + ".lock")).string();
+  }
+
+  // Until a process holds the document (its lock file names it).
+  static bool WaitUntilHeld(const std::string& doc) { return WaitForText(LockFile(doc), "quarnel-host"); }
+
+  // Names a group layer; the script waits on the real clock first, holding
+  // the document meanwhile.
+  static std::string NameLayerScript(const std::string& name, int waitMs) {
+    return R"({"clock": "real", "actions": [{"do": "wait", "ms": )" + std::to_string(waitMs) +
+           R"(}, {"form": "frmAsk", "do": "set", "control": "txtValue", "value": ")" + name +
+           R"("}, {"form": "frmAsk", "do": "press", "control": "cmdOK"}]})";
+  }
+
+  std::vector<std::string> NameLayerRun(const std::string& doc, const std::string& script) {
+    return {"run", doc, "--command", "TestExt.cmdNameLayer", "--script", script, "--library", QUARNEL_TEST_EXTENSION};
   }
 
   static constexpr const char* kPressExit =
@@ -97,6 +154,208 @@ TEST_F(HostProgram, NewMakesLayersInOrderAndLayersListsThem) {
   EXPECT_EQ(json["format"], "quarnel-map-document");
   EXPECT_EQ(json["maps"][0]["layers"][0]["dataSource"]["dataset"], "dem.tif");
   EXPECT_EQ(json["maps"][0]["layers"][2]["dataSource"]["workspaceKind"], "Shapefile");
+}
+
+TEST_F(HostProgram, NewRefusesAnExistingDocumentUnlessForced) {
+  fixtures::RasterSpec spec;
+  spec.width = 2;
+  spec.height = 2;
+  fixtures::WriteFloatTiff(dir / "dem.tif", spec, {1, 2, 3, 4});
+  const std::string doc = dir / "map.qmd";
+  ASSERT_EQ(Run({"new", doc, "--raster", dir / "dem.tif"}).status, 0);
+  ASSERT_EQ(RunCommand(doc, "TestExt.cmdReport", kPressExit).status, 0);  // a setting stored
+  const std::string kept = ReadAll(doc);
+  std::filesystem::create_symlink(doc, dir / "link.qmd");
+  struct Case {
+    std::string label;
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"existing", {"new", doc}, 2, "already exists: 'quarnel-host add " + doc},
+      {"with layers", {"new", doc, "--raster", dir / "dem.tif"}, 2, "--force replaces it"},
+      {"a link to it", {"new", dir / "link.qmd"}, 2, "already exists"},
+      {"forced", {"new", doc, "--force"}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Result r = Run(c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    if (c.status != 0) {
+      EXPECT_EQ(ReadAll(doc), kept);
+    }
+  }
+  EXPECT_EQ(Run({"layers", doc}).out, "");
+  EXPECT_FALSE(nlohmann::json::parse(ReadAll(doc))["extensions"].contains("TestExt.clsExtension"));
+}
+
+// add puts its layers on top and its tables last; the rest of the file,
+// another extension's stream and a section this host does not know among
+// it, stays byte for byte.
+TEST_F(HostProgram, AddPutsLayersOnTopAndKeepsEveryOtherPartByteForByte) {
+  fixtures::RasterSpec spec;
+  spec.width = 3;
+  spec.height = 2;
+  fixtures::WriteFloatTiff(dir / "dem.tif", spec, {1, 2, 3, 4, 5, 6});
+  fixtures::WriteFloatTiff(dir / "slope.tif", spec, {6, 5, 4, 3, 2, 1});
+  fixtures::WritePolygonShapefile(dir / "zones.shp", {{{{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}}}},
+                                  {{"Zone", fixtures::FieldSpec::Integer}}, {{1}});
+  fixtures::WriteDbf(dir / "Means.dbf", {{"Value", fixtures::FieldSpec::Real}}, {{1.0}});
+  WriteAll(dir / "sites.csv", "Id,X,Y\n1,0.5,0.5\n");
+  const std::string doc = dir / "map.qmd";
+  ASSERT_EQ(Run({"new", doc, "--raster", dir / "dem.tif", "--table", dir / "Means.dbf"}).status, 0);
+  ASSERT_EQ(RunCommand(doc, "TestExt.cmdReport", kPressExit).status, 0);
+  auto before = nlohmann::json::parse(ReadAll(doc));
+  before["extensions"]["Other.clsExtension"] = nlohmann::json::parse(
+      R"([{"vt": "R8", "v": 2}, {"vt": "BSTR", "v": "kept"}, {"vt": "I2", "v": 7, "note": "not ours"}])");
+  before["extensions"]["Odd.clsExtension"] = nlohmann::json::parse(R"([{"vt": "CY", "v": 12345678901234}])");
+  before["laterSection"] = nlohmann::json::parse(R"({"nested": [1, 2.50, "x", null]})");
+  before["selectedItem"] = nlohmann::json::parse(R"({"map": 0, "kind": "layer", "path": [0]})");
+  const std::string text = before.dump(2) + "\n";
+  WriteAll(doc, text);
+
+  Result added = Run({"add", doc, "--raster", dir / "slope.tif", "--name", "Slope", "--features", dir / "zones.shp",
+                      "--table", dir / "sites.csv"});
+  ASSERT_EQ(added.status, 0) << added.err;
+  EXPECT_EQ(added.out.rfind("added 2 layers and 1 table to " + doc +
+                                ", which holds 3 layers and 2 tables\n"
+                                "raster: Slope [",
+                            0),
+            0u)
+      << added.out;
+  Result listed = Run({"layers", doc});
+  std::istringstream lines(listed.out);
+  std::vector<std::string> got;
+  for (std::string line; std::getline(lines, line);) got.push_back(line.substr(0, line.find(" [")));
+  EXPECT_EQ(got, (std::vector<std::string>{"raster: Slope", "feature: zones", "raster: dem", "table: Means",
+                                           "table: sites"}));
+
+  // Without what add put in, and with the selected layer's index as it was,
+  // the file is the one written before.
+  auto after = nlohmann::json::parse(ReadAll(doc));
+  auto& layers = after["maps"][0]["layers"];
+  layers.erase(layers.begin(), layers.begin() + 2);
+  after["maps"][0]["standaloneTables"].erase(1);
+  EXPECT_EQ(after["selectedItem"]["path"][0], 2);
+  after["selectedItem"]["path"][0] = 0;
+  EXPECT_EQ(after.dump(2) + "\n", text);
+
+  // The settings the extension stored are there for its next run.
+  Result again = RunCommand(doc, "TestExt.cmdReport", kPressExit);
+  EXPECT_EQ(again.out, "Run 2\nLayers: 3\n") << again.err;
+}
+
+TEST_F(HostProgram, AddRefusesWhatItCannotAddAndLeavesTheDocumentAsItWas) {
+  fixtures::RasterSpec spec;
+  spec.width = 2;
+  spec.height = 2;
+  fixtures::WriteFloatTiff(dir / "dem.tif", spec, {1, 2, 3, 4});
+  ASSERT_EQ(mkfifo((dir / "pipe.tif").c_str(), 0600), 0);
+  WriteAll(dir / "notes.tif", "not a raster at all");
+  WriteAll(dir / "garbage.qmd", "{ not a document");
+  const std::string doc = dir / "map.qmd";
+  ASSERT_EQ(Run({"new", doc, "--raster", dir / "dem.tif"}).status, 0);
+  const std::string kept = ReadAll(doc);
+  struct Case {
+    std::string label;
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {"missing file", {"add", doc, "--raster", dir / "missing.tif"}, "missing.tif' does not exist"},
+      {"a FIFO", {"add", doc, "--raster", dir / "pipe.tif"}, "not a regular file"},
+      {"a device", {"add", doc, "--raster", "/dev/zero"}, "not a regular file"},
+      {"not a raster", {"add", doc, "--raster", dir / "notes.tif"}, "cannot add '" + dir / "notes.tif"},
+      {"a raster as features", {"add", doc, "--features", dir / "dem.tif"}, "as a feature layer"},
+      {"the good one before a bad one",
+       {"add", doc, "--raster", dir / "dem.tif", "--table", dir / "pipe.tif"},
+       "pipe.tif"},
+      {"nothing to add", {"add", doc}, "add needs a --raster"},
+      {"no document", {"add", dir / "none.qmd", "--raster", dir / "dem.tif"}, "none.qmd"},
+      {"not a document", {"add", dir / "garbage.qmd", "--raster", dir / "dem.tif"}, "not valid JSON"},
+      {"a FIFO as the document", {"add", dir / "pipe.tif", "--raster", dir / "dem.tif"}, "pipe.tif"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Result r = Run(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(ReadAll(doc), kept);
+  }
+  EXPECT_EQ(ReadAll(dir / "garbage.qmd"), "{ not a document");
+}
+
+// Processes side by side on one document: a suite of its own, so that its
+// waits pass while the other suites run.
+class HeldDocument : public HostProgram {};
+
+// While one run holds a document, a second run or add on it waits a moment
+// and gives up naming the first; the first's layer is saved.
+TEST_F(HeldDocument, ASecondProcessIsRefusedAndTheFirstsLayerKept) {
+  const std::string doc = EmptyDocument();
+  WriteAll(dir / "first.json", NameLayerScript("first", 6000));
+  WriteAll(dir / "second.json", NameLayerScript("second", 0));
+  Start(NameLayerRun(doc, dir / "first.json"), "first");
+  ASSERT_TRUE(WaitUntilHeld(doc));
+  fixtures::RasterSpec spec;
+  spec.width = 2;
+  spec.height = 2;
+  fixtures::WriteFloatTiff(dir / "dem.tif", spec, {1, 2, 3, 4});
+  Start(NameLayerRun(doc, dir / "second.json"), "second");
+  Start({"add", doc, "--raster", dir / "dem.tif"}, "add");
+  for (const char* name : {"second", "add"}) {
+    SCOPED_TRACE(name);
+    Result r = Finished(name);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("is held by process "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("(quarnel-host run " + doc + " --command TestExt.cmdNameLayer)"), std::string::npos) << r.err;
+  }
+  Result first = Finished("first");
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(Run({"layers", doc}).out, "group: first\n");
+  // Let go: the next one goes ahead at once.
+  EXPECT_EQ(Run({"add", doc, "--raster", dir / "dem.tif"}).status, 0);
+}
+
+// A holder that dies without letting go leaves a lock file but no lock.
+TEST_F(HeldDocument, AKilledHolderDoesNotBlockTheNextProcess) {
+  const std::string doc = EmptyDocument();
+  WriteAll(dir / "slow.json", NameLayerScript("never", 60000));
+  Start(NameLayerRun(doc, dir / "slow.json"), "slow");
+  ASSERT_TRUE(WaitUntilHeld(doc));
+  const std::string lock = LockFile(doc);
+  const pid_t holder = static_cast<pid_t>(std::stol(ReadAll(lock)));
+  ASSERT_EQ(kill(holder, SIGKILL), 0);
+  EXPECT_NE(Finished("slow").status, 0);
+  ASSERT_TRUE(std::filesystem::exists(lock));
+  const auto start = std::chrono::steady_clock::now();
+  Result r = RunCommand(doc, "TestExt.cmdNameLayer", NameLayerScript("next", 0));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));  // not held: no wait
+  EXPECT_EQ(Run({"layers", doc}).out, "group: next\n");
+  EXPECT_FALSE(std::filesystem::exists(lock));
+}
+
+// Another program writes the document while a run holds it: the run's save
+// leaves that program's file alone and saves beside it.
+TEST_F(HeldDocument, ASaveOverAFileChangedMeanwhileKeepsBothVersions) {
+  const std::string doc = EmptyDocument();
+  WriteAll(dir / "slow.json", NameLayerScript("mine", 1500));
+  auto args = NameLayerRun(doc, dir / "slow.json");
+  args.push_back("--verbose");
+  Start(args, "run");
+  ASSERT_TRUE(WaitForText(dir / "run.err", "Naming a layer"));  // the run has read the document
+  auto theirs = nlohmann::json::parse(ReadAll(doc));
+  theirs["maps"][0]["name"] = "Edited elsewhere";
+  WriteAll(doc, theirs.dump(2) + "\n");
+  Result r = Finished("run");
+  EXPECT_EQ(r.status, 1);
+  const std::string side = dir / (std::filesystem::path(doc).stem().string() + ".unsaved.qmd");
+  EXPECT_NE(r.err.find("another program has changed or removed the file since it was read"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("saved as '" + side + "' instead"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadAll(doc), theirs.dump(2) + "\n");
+  EXPECT_EQ(Run({"layers", side}).out, "group: mine\n");
 }
 
 TEST_F(HostProgram, UsageAndInputErrorsExitWithTwo) {
@@ -147,7 +406,7 @@ TEST_F(HostProgram, WithoutADisplayTheScreenFormsSaySoAndExitWithTwo) {
 }
 
 TEST_F(HostProgram, EveryFormHasHelp) {
-  for (std::string form : {"new", "layers", "menu", "run", "controls", "gui"}) {
+  for (std::string form : {"new", "add", "layers", "menu", "run", "controls", "gui"}) {
     Result r = Run({form, "--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("usage: quarnel-host " + form), std::string::npos) << r.out;

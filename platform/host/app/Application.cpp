@@ -6,6 +6,7 @@
 #include "platform/forms/DoEvents.h"
 #include "platform/forms/Driver.h"
 #include "platform/host/app/DocumentFile.h"
+#include "platform/host/app/DocumentSave.h"
 #include "platform/host/data/DatasetRegistry.h"
 #include "platform/host/data/GdalSupport.h"
 #include "platform/host/data/Raster.h"
@@ -364,8 +365,7 @@ void Application::SaveDocument(const std::string& path) {
     document_->Streams()[entry.info->progID] = stream.Values();
   }
   ReadRendererStatistics();
-  WriteMapDocument(*document_, target);
-  document_->SetPath(AbsolutePath(target));
+  SaveMapDocument(*document_, target);
   document_->SetDirty(false);
   log_->Record(ClassName(), "SaveDocument", target);
 }

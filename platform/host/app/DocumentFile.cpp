@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -510,7 +511,41 @@ json StreamValueJson(const Variant& v) {
   return j;
 }
 
+json TableJson(const std::shared_ptr<StandaloneTable>& table) {
+  return json{{"name", table->Name()}, {"dataSource", SourceJson(table->Source())}};
+}
+
+std::string DocumentJsonText(const json& root) {
+  return root.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+Error CannotOpenDocument(const std::string& path, const std::string& problem) {
+  return Error(err::CannotOpen, kDocumentClass, "Cannot open '" + path + "' as a map document: " + problem);
+}
+
+// The JSON of a document text; what a reader may write back is bounded while
+// parsing, since writing JSON recurses once per level.
+json ParseBounded(const std::string& text, const std::string& path) {
+  auto failure = [&](const std::string& problem) { return CannotOpenDocument(path, problem); };
+  json root;
+  bool tooDeep = false;
+  try {
+    root = json::parse(text, [&tooDeep](int depth, json::parse_event_t, json&) {
+      if (depth > kMaxNestingDepth) tooDeep = true;
+      return !tooDeep;
+    });
+  } catch (const json::exception& e) {
+    throw failure(std::string("it is not valid JSON (") + e.what() + ")");
+  }
+  if (tooDeep) throw failure("it nests lists or objects deeper than " + std::to_string(kMaxNestingDepth) + " levels");
+  return root;
+}
+
 }  // namespace
+
+std::string DocumentPath(const std::string& path) {
+  return std::filesystem::absolute(path).lexically_normal().string();
+}
 
 std::shared_ptr<Layer> MakeDocumentLayer(const std::string& kind, const std::string& name,
                                          const std::optional<DataSource>& source, bool raiseOpenErrors) {
@@ -531,27 +566,13 @@ std::shared_ptr<Layer> MakeDocumentLayer(const std::string& kind, const std::str
 
 std::shared_ptr<MapDocument> ParseMapDocument(const std::string& text, const std::string& path,
                                               std::vector<std::string>* warnings) {
-  auto failure = [&](const std::string& problem) {
-    return Error(err::CannotOpen, kDocumentClass, "Cannot open '" + path + "' as a map document: " + problem);
-  };
+  auto failure = [&](const std::string& problem) { return CannotOpenDocument(path, problem); };
   if (text.size() > kMaxDocumentBytes) throw failure("the file is larger than 256 MiB");
-  json root;
-  // Bounded while parsing, so that what is kept unread can be written back:
-  // writing JSON recurses once per level.
-  bool tooDeep = false;
-  try {
-    root = json::parse(text, [&tooDeep](int depth, json::parse_event_t, json&) {
-      if (depth > kMaxNestingDepth) tooDeep = true;
-      return !tooDeep;
-    });
-  } catch (const json::exception& e) {
-    throw failure(std::string("it is not valid JSON (") + e.what() + ")");
-  }
-  if (tooDeep) throw failure("it nests lists or objects deeper than " + std::to_string(kMaxNestingDepth) + " levels");
+  const json root = ParseBounded(text, path);
   std::vector<std::string> collected;
   std::shared_ptr<MapDocument> document;
   try {
-    std::string folder = os::PathFolder(std::filesystem::absolute(path).lexically_normal().string());
+    std::string folder = os::PathFolder(DocumentPath(path));
     Reader reader{folder, &collected};
     document = reader.Document(root);
   } catch (const Problem& p) {
@@ -559,7 +580,7 @@ std::shared_ptr<MapDocument> ParseMapDocument(const std::string& text, const std
   } catch (const json::exception& e) {
     throw failure(e.what());
   }
-  document->SetPath(std::filesystem::absolute(path).lexically_normal().string());
+  document->SetPath(DocumentPath(path));
   if (warnings) warnings->insert(warnings->end(), collected.begin(), collected.end());
   return document;
 }
@@ -578,7 +599,10 @@ std::shared_ptr<MapDocument> ReadMapDocument(const std::string& path, std::vecto
     throw Error(err::CannotOpen, kDocumentClass, "Cannot open '" + path + "' as a map document: it cannot be read");
   std::ostringstream buffer;
   buffer << in.rdbuf();
-  return ParseMapDocument(buffer.str(), path, warnings);
+  const std::string text = buffer.str();
+  auto document = ParseMapDocument(text, path, warnings);
+  document->SetFileDigest(DocumentTextDigest(text));
+  return document;
 }
 
 std::string MapDocumentText(const MapDocument& document) {
@@ -586,10 +610,7 @@ std::string MapDocumentText(const MapDocument& document) {
   json layers = json::array();
   for (const auto& layer : map->Layers(false)) layers.push_back(LayerJson(layer));
   json tables = json::array();
-  for (int32_t i = 0; i < map->StandaloneTableCount(); ++i) {
-    auto t = map->StandaloneTable(i);
-    tables.push_back(json{{"name", t->Name()}, {"dataSource", SourceJson(t->Source())}});
-  }
+  for (int32_t i = 0; i < map->StandaloneTableCount(); ++i) tables.push_back(TableJson(map->StandaloneTable(i)));
   json windows = json::array();
   for (const auto& w : document.TableWindows())
     windows.push_back(json{{"table", w.table},
@@ -614,11 +635,38 @@ std::string MapDocumentText(const MapDocument& document) {
       {"extensions", extensions}};
   for (const auto& [name, text] : document.UnknownSections())
     if (!root.contains(name)) root[name] = json::parse(text);
-  return root.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+  return DocumentJsonText(root);
 }
 
 void WriteMapDocument(const MapDocument& document, const std::string& path) {
   os::WriteFileAtomic(path, MapDocumentText(document));
 }
+
+std::string MapDocumentTextWithAdded(const std::string& text, const std::string& path,
+                                     const std::vector<std::shared_ptr<Layer>>& layers,
+                                     const std::vector<std::shared_ptr<StandaloneTable>>& tables) {
+  json root = ParseBounded(text, path);
+  try {
+    json& map = root.at("maps").at(0);
+    json& layerList = map["layers"];
+    if (layerList.is_null()) layerList = json::array();
+    json& tableList = map["standaloneTables"];
+    if (tableList.is_null()) tableList = json::array();
+    json added = json::array();
+    for (const auto& layer : layers) added.push_back(LayerJson(layer));
+    layerList.insert(layerList.begin(), added.begin(), added.end());
+    for (const auto& table : tables) tableList.push_back(TableJson(table));
+    // A selected layer moves down by the layers put above it.
+    if (auto it = root.find("selectedItem"); it != root.end() && it->is_object() && it->value("kind", "") == "layer") {
+      json& first = it->at("path").at(0);
+      first = first.get<int64_t>() + static_cast<int64_t>(layers.size());
+    }
+  } catch (const json::exception& e) {
+    throw CannotOpenDocument(path, e.what());
+  }
+  return DocumentJsonText(root);
+}
+
+size_t DocumentTextDigest(const std::string& text) { return std::hash<std::string>{}(text); }
 
 }  // namespace host

@@ -25,6 +25,7 @@ inline constexpr const char* kRasterLayerKind = "raster";
 inline constexpr const char* kFeatureLayerKind = "feature";
 
 class Layer;
+class StandaloneTable;
 
 // The document's layer factory: a raster or feature layer (by its kind as
 // above) named `name`, on `source` when there is one (temporary data have
@@ -41,6 +42,21 @@ std::shared_ptr<MapDocument> ParseMapDocument(const std::string& text, const std
                                               std::vector<std::string>* warnings = nullptr);
 
 std::string MapDocumentText(const MapDocument& document);
+// Writes the file as the document holds it (DocumentSave.h saves a document
+// without overwriting another program's changes).
 void WriteMapDocument(const MapDocument& document, const std::string& path);
+
+// `text`, the file of a document read from `path`, with `layers` on top of
+// its map's layers (the first of them on top) and `tables` after its
+// standalone tables; every other part stays as the text has it.
+std::string MapDocumentTextWithAdded(const std::string& text, const std::string& path,
+                                     const std::vector<std::shared_ptr<Layer>>& layers,
+                                     const std::vector<std::shared_ptr<StandaloneTable>>& tables);
+
+// A document file's path as MapDocument::Path() holds it: absolute, with
+// "." and ".." folded.
+std::string DocumentPath(const std::string& path);
+// What MapDocument::FileDigest() keeps of a file's text.
+size_t DocumentTextDigest(const std::string& text);
 
 }  // namespace host

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,11 @@ class MapDocument : public os::Object {
   void SetPath(std::string path) { path_ = std::move(path); }
   bool IsDirty() const { return dirty_; }
   void SetDirty(bool dirty) { dirty_ = dirty; }
+  // A digest of what the file at Path() held when the document was read from
+  // it or last saved to it: a save tells by it whether another program has
+  // written the file since. None for a document never read or saved.
+  const std::optional<size_t>& FileDigest() const { return fileDigest_; }
+  void SetFileDigest(std::optional<size_t> digest) { fileDigest_ = digest; }
 
   // Persisted streams keyed by the extension's program identifier.
   std::map<std::string, std::vector<Variant>>& Streams() { return streams_; }
@@ -67,6 +73,7 @@ class MapDocument : public os::Object {
   std::shared_ptr<os::Object> selected_;
   std::string path_;
   bool dirty_ = false;
+  std::optional<size_t> fileDigest_;
   std::map<std::string, std::vector<Variant>> streams_;
   std::vector<TableWindowState> tableWindows_;
   std::map<std::string, std::string> unreadStreams_;

@@ -1,7 +1,7 @@
 // A small extension library for the host program's tests: one persisting
 // extension, a toolbar with a menu and a submenu (plus items the host must
 // skip, and a submenu with no working command), and commands that report,
-// fail, add a layer, ask for a value and show progress.
+// fail, add a layer, ask for a value, show progress and name a layer.
 #include <memory>
 #include <string>
 
@@ -124,6 +124,24 @@ class cmdAsk : public CommandBase {
   }
 };
 
+// Asks for a name and adds a group layer of that name: a run that holds its
+// document for as long as its script waits.
+class cmdNameLayer : public CommandBase {
+ public:
+  std::string Name() override { return "TestExt_NameLayer"; }
+  std::string Caption() override { return "&Name Layer"; }
+  void OnClick() override {
+    application->StatusBar()->SetMessage(0, "Naming a layer");  // the document is open by now
+    frmAsk dialog;
+    dialog.Show(1);
+    if (!dialog.ok) return;
+    auto group = std::make_shared<host::GroupLayer>();
+    group->SetName(dialog.txtValue.Text());
+    application->Document()->AddLayer(group);
+    extension->note = dialog.txtValue.Text();
+  }
+};
+
 // A modeless meter of the kind the host echoes with --verbose.
 class frmTestMeter : public forms::Form {
  public:
@@ -218,5 +236,6 @@ extern "C" __attribute__((visibility("default"))) void QuarnelRegisterClasses(ho
   registry.Register({"TestExt.cmdAddLayer", "", ClassKind::Command, Make<cmdAddLayer>});
   registry.Register({"TestExt.cmdAsk", "", ClassKind::Command, Make<cmdAsk>});
   registry.Register({"TestExt.cmdProgress", "", ClassKind::Command, Make<cmdProgress>});
+  registry.Register({"TestExt.cmdNameLayer", "", ClassKind::Command, Make<cmdNameLayer>});
   registry.Register({"TestExt.clsLaterMenu", "", ClassKind::MenuDef, Make<clsLaterMenu>});
 }

@@ -167,6 +167,7 @@ TEST_F(LandFacetRun, RasterAndBothTableFormsMatchNumPyAndTheRunEndsClean) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.table.format ? c.table.format : "no table");
     for (const auto& e : OutputFolder()) os::DeleteTree(Out(e));
+    if (os::PathExists(Map())) os::DeleteFile(Map());  // each case starts from a new document
     ASSERT_EQ(RunHost("new " + Map() + " --raster " + In("classes.tif") + " --raster " + In("elev.tif") + " --raster " +
                       In("slope.tif") + " --raster " + In("landsat.tif") + " --features " + In("soils.shp"))
                   .exitCode,

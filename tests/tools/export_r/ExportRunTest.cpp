@@ -129,7 +129,7 @@ TEST_F(ExportRun, AScriptTakesEveryPathOfTheDialogRefusalsAndQuestionIncluded) {
   // "bare" is soils without its projection file.
   for (const char* ext : {".shp", ".shx", ".dbf"})
     std::filesystem::copy_file(In(std::string("soils") + ext), dir_ / (std::string("bare") + ext));
-  std::string args = "new " + Map() + " --raster " + In("classes.tif") + " --raster " + In("elev.tif");
+  std::string args = "new --force " + Map() + " --raster " + In("classes.tif") + " --raster " + In("elev.tif");
   args += " --features " + In("soils.shp") + " --features " + dir_ / "bare.shp";
   ASSERT_EQ(RunHost(args).exitCode, 0);
 

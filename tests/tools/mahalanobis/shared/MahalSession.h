@@ -73,7 +73,7 @@ class MahalSession : public ::testing::Test {
   // Makes map.json from layer arguments of `quarnel-host new` ("--raster",
   // path, "--features", path, ...) and starts the host on it.
   void OpenMap(const std::vector<std::string>& arguments) {
-    std::string made = std::string(QUARNEL_BINARY_DIR) + "/bin/quarnel-host new " + dir_ / "map.json";
+    std::string made = std::string(QUARNEL_BINARY_DIR) + "/bin/quarnel-host new --force " + dir_ / "map.json";
     for (const auto& argument : arguments) made += " '" + argument + "'";
     made += " > /dev/null";
     ASSERT_EQ(std::system(made.c_str()), 0);

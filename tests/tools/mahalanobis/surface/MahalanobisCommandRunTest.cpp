@@ -93,7 +93,7 @@ class MahalanobisCommandRun : public ::testing::Test {
 
   void SetUp() override { NewMap(); }
   void NewMap() {
-    std::string args = "new " + Map();
+    std::string args = "new --force " + Map();
     for (const char* r : {"v1.tif", "v2.tif", "v3.tif", "land.tif"}) args += " --raster " + In(r);
     args += " --features " + In("points_geo.shp") + " --table " + In("means.dbf") + " --table " + In("cov.dbf");
     ASSERT_EQ(RunHost(args).exitCode, 0);
