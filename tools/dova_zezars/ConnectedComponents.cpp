@@ -1,11 +1,15 @@
 #include "tools/dova_zezars/ConnectedComponents.h"
 
+#include <functional>
 #include <numeric>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/ErrorHandling.h"
 #include "platform/host/Arrays.h"
 #include "platform/host/data/Geometry.h"
+#include "platform/host/data/PreparedGeometry.h"
 #include "platform/host/engine/StrTree.h"
 
 namespace quarnel {
@@ -39,45 +43,102 @@ std::shared_ptr<host::Polygon> PolygonAt(const host::ObjectArray& list, int32_t 
   return polygon;
 }
 
+// The union of whole regions that touch only at corners: the regions
+// themselves as the members of one polygon (the one valid form of that
+// area, since no interior joins another) in canonical order, which is what
+// the union and its simplification give, without an overlay of thousands
+// of parts and a validity check of the whole.
+std::shared_ptr<host::Polygon> CombineTouchingRegions(const host::ObjectArray& regions) {
+  auto combined = std::make_shared<host::Polygon>();
+  combined->AssignSpatialReference(PolygonAt(regions, 0)->SpatialReference());
+  for (int32_t i = 0; i < regions.Count(); ++i) combined->AppendParts(*PolygonAt(regions, i));
+  combined->Normalize();
+  return combined;
+}
+
+// Joins the whole regions that share a vertex. Coordinates are compared
+// exactly (-0 as 0): corners of one grid are the same doubles in every region.
+void JoinAtSharedVertices(const std::vector<ComponentPart>& parts, PartSets& sets) {
+  struct VertexHash {
+    size_t operator()(const std::pair<double, double>& v) const {
+      return std::hash<double>()(v.first) * 0x9E3779B97F4A7C15ull ^ std::hash<double>()(v.second);
+    }
+  };
+  std::unordered_map<std::pair<double, double>, int32_t, VertexHash> firstAt;
+  for (int32_t i = 0; i < static_cast<int32_t>(parts.size()); ++i) {
+    if (!parts[i].wholeRegion) continue;
+    const std::vector<double> xy = parts[i].polygon->VertexCoordinates();
+    for (size_t k = 0; k + 1 < xy.size(); k += 2) {
+      const std::pair<double, double> at(xy[k] == 0 ? 0.0 : xy[k], xy[k + 1] == 0 ? 0.0 : xy[k + 1]);
+      const auto [found, added] = firstAt.try_emplace(at, i);
+      if (!added && found->second != i) sets.Join(i, found->second);
+    }
+  }
+}
+
+// Joins each part that is not a whole region to every part it is not
+// disjoint from. Only parts whose envelopes meet can touch, and none needs
+// the test once both share a component. A part tested against many others
+// is prepared once, so that each test costs about the other part alone.
+void JoinByRelation(const std::vector<ComponentPart>& parts, const std::vector<host::engine::StrTree::Box>& boxes,
+                    PartSets& sets) {
+  constexpr size_t kPrepareFrom = 8;
+  const host::engine::StrTree index(boxes);
+  for (int32_t i = 0; i < static_cast<int32_t>(parts.size()); ++i) {
+    if (parts[i].wholeRegion) continue;
+    std::vector<int32_t> others;
+    for (int32_t j : index.Query(boxes[i]))
+      if (j != i && sets.Find(i) != sets.Find(j)) others.push_back(j);
+    std::unique_ptr<host::PreparedGeometry> prepared;
+    if (others.size() >= kPrepareFrom) prepared = std::make_unique<host::PreparedGeometry>(*parts[i].polygon);
+    for (int32_t j : others) {
+      if (sets.Find(i) == sets.Find(j)) continue;
+      const host::Polygon& other = *parts[j].polygon;
+      if (prepared ? prepared->Intersects(other) : !parts[i].polygon->Disjoint(other)) sets.Join(i, j);
+    }
+  }
+}
+
 }  // namespace
 
-std::shared_ptr<host::ObjectArray> ConnectedComponentsOfParts(std::vector<std::shared_ptr<host::Polygon>> parts,
-                                                              double& largestArea) {
+std::shared_ptr<host::ObjectArray> ConnectedComponentsOfParts(std::vector<ComponentPart> parts, double& largestArea) {
   const auto n = static_cast<int32_t>(parts.size());
   if (n == 0) RaiseError(9, "The region has no parts", "Quarnel.LandFacetFunctions");
   std::vector<host::engine::StrTree::Box> boxes;
   boxes.reserve(n);
   for (auto& part : parts) {
-    if (!part->IsSimple()) part->Simplify();
-    const host::Envelope e = part->Envelope();
+    // A whole region is valid as the conversion makes it; any other part is
+    // simplified where it is not.
+    if (!part.wholeRegion && !part.polygon->IsSimple()) part.polygon->Simplify();
+    const host::Envelope e = part.polygon->Envelope();
     boxes.push_back({e.XMin(), e.YMin(), e.XMax(), e.YMax()});
   }
 
-  // Parts whose envelopes do not even touch are disjoint; only the others
-  // need the exact test, and none once they already share a component.
   PartSets sets(parts.size());
-  const host::engine::StrTree index(boxes);
-  for (int32_t i = 0; i < n; ++i) {
-    for (int32_t j : index.Query(boxes[i])) {
-      if (j <= i || sets.Find(i) == sets.Find(j)) continue;
-      if (!parts[i]->Disjoint(*parts[j])) sets.Join(i, j);
-    }
-  }
+  JoinAtSharedVertices(parts, sets);
+  JoinByRelation(parts, boxes, sets);
 
   std::vector<int32_t> slot(parts.size(), -1);
-  std::vector<std::shared_ptr<host::ObjectArray>> members;
+  struct Group {
+    std::shared_ptr<host::ObjectArray> members = host::ObjectArray::Create();
+    bool wholeRegions = true;
+  };
+  std::vector<Group> groups;
   for (int32_t i = 0; i < n; ++i) {
     const int32_t root = sets.Find(i);
     if (slot[root] < 0) {
-      slot[root] = static_cast<int32_t>(members.size());
-      members.push_back(host::ObjectArray::Create());
+      slot[root] = static_cast<int32_t>(groups.size());
+      groups.emplace_back();
     }
-    members[slot[root]]->Add(parts[i]);
+    Group& group = groups[slot[root]];
+    group.members->Add(parts[i].polygon);
+    group.wholeRegions = group.wholeRegions && parts[i].wholeRegion;
   }
 
   auto result = host::ObjectArray::Create();
-  for (const auto& group : members) {
-    auto component = CombinePolygons(group);
+  for (const auto& group : groups) {
+    auto component = group.wholeRegions && group.members->Count() > 1 ? CombineTouchingRegions(*group.members)
+                                                                      : CombinePolygons(group.members);
     if (!component) RaiseError(5, "The parts of a component could not be combined", "Quarnel.LandFacetFunctions");
     const double area = component->Area();
     if (area > largestArea) largestArea = area;
@@ -91,12 +152,12 @@ std::shared_ptr<host::ObjectArray> ReturnBetterConnectedComponents(const std::sh
   try {
     if (!region) RaiseError(91, "No region was given", "Quarnel.LandFacetFunctions");
     const int32_t n = region->PartCount();
-    std::vector<std::shared_ptr<host::Polygon>> parts;
+    std::vector<ComponentPart> parts;
     parts.reserve(n);
     for (int32_t i = 0; i < n; ++i) {
       auto part = region->Part(i);
       part->AssignSpatialReference(region->SpatialReference());
-      parts.push_back(std::move(part));
+      parts.push_back({std::move(part), false});
     }
     return ConnectedComponentsOfParts(std::move(parts), largestArea);
   } catch (...) {

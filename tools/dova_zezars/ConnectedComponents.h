@@ -20,10 +20,23 @@ namespace quarnel {
 std::shared_ptr<host::ObjectArray> ReturnBetterConnectedComponents(const std::shared_ptr<host::Polygon>& region,
                                                                    double& largestArea);
 
-// The same over the parts themselves, each one member polygon with its
-// holes, in their order; errors are thrown to the caller.
-std::shared_ptr<host::ObjectArray> ConnectedComponentsOfParts(std::vector<std::shared_ptr<host::Polygon>> parts,
-                                                              double& largestArea);
+// A part of the area to split: one member polygon with its holes. A whole
+// region is a region of one value taken as the raster-to-polygon conversion
+// made it: its rings run along cell edges through exact grid corners, and it
+// meets another whole region of the same conversion only at a corner of both
+// (regions never overlap, and two that shared an edge, or a corner of one on
+// an edge of the other, would have been one region). For two whole regions
+// "not disjoint" is therefore "a vertex in common", found by hashing the
+// vertices; every pair with a part that is not whole (clipped, or any other
+// polygon) is left to the polygon relation.
+struct ComponentPart {
+  std::shared_ptr<host::Polygon> polygon;
+  bool wholeRegion = false;
+};
+
+// The same over the parts themselves, in their order; errors are thrown to
+// the caller.
+std::shared_ptr<host::ObjectArray> ConnectedComponentsOfParts(std::vector<ComponentPart> parts, double& largestArea);
 
 // The union of the list's polygons, simplified; a list of one gives that very
 // polygon back. An empty list is an error: reported, null.

@@ -166,12 +166,12 @@ std::array<std::shared_ptr<host::ObjectArray>, 2> Candidates(host::FeatureClass&
 }
 
 // The member polygons of `shape` appended to `parts`.
-void AppendParts(const host::Polygon& shape, const std::shared_ptr<host::SpatialReference>& working,
-                 std::vector<std::shared_ptr<host::Polygon>>& parts) {
+void AppendParts(const host::Polygon& shape, const std::shared_ptr<host::SpatialReference>& working, bool wholeRegion,
+                 std::vector<ComponentPart>& parts) {
   for (int32_t i = 0; i < shape.PartCount(); ++i) {
     auto part = shape.Part(i);
     part->AssignSpatialReference(working);
-    parts.push_back(std::move(part));
+    parts.push_back({std::move(part), wholeRegion});
   }
 }
 
@@ -182,22 +182,24 @@ void AppendParts(const host::Polygon& shape, const std::shared_ptr<host::Spatial
 // their collection, and clipping it is clipping each of them (one inside the
 // block stays as it is). One union of tens of thousands of polygons is what
 // this spares. Candidates that only touch the block leave nothing to clip:
-// no termini in that block.
+// no termini in that block. A candidate inside the block is a whole region
+// of the conversion (one outline, cell edges), which lets the components
+// join such regions by their shared corners.
 std::shared_ptr<host::ObjectArray> BlockTermini(const host::ObjectArray& candidates, const host::Geometry& block,
                                                 const host::PreparedGeometry& prepared,
                                                 const std::shared_ptr<host::SpatialReference>& working,
                                                 int32_t sizeThreshold) {
   auto kept = host::ObjectArray::Create();
-  std::vector<std::shared_ptr<host::Polygon>> parts;
+  std::vector<ComponentPart> parts;
   for (const auto& element : candidates.Elements()) {
     auto polygon = std::dynamic_pointer_cast<host::Polygon>(element);
     if (!polygon) RaiseError(13, "A candidate is not a polygon", kLandFacetTerminiSource);
     if (prepared.Contains(*polygon)) {
-      AppendParts(*polygon, working, parts);
+      AppendParts(*polygon, working, polygon->PartCount() == 1, parts);
       continue;
     }
     auto clipped = std::dynamic_pointer_cast<host::Polygon>(polygon->Intersect(block, block.Dimension()));
-    if (clipped && !clipped->IsEmpty()) AppendParts(*clipped, working, parts);
+    if (clipped && !clipped->IsEmpty()) AppendParts(*clipped, working, false, parts);
   }
   if (parts.empty()) return kept;
 

@@ -380,6 +380,35 @@ std::shared_ptr<Polygon> Polygon::Part(int32_t i) const {
   return out;
 }
 
+std::vector<double> Polygon::VertexCoordinates() const {
+  std::vector<double> xy;
+  auto* mp = dynamic_cast<const OGRMultiPolygon*>(geometry_.get());
+  if (!mp) return xy;
+  for (const OGRPolygon* polygon : *mp) {
+    for (const OGRLinearRing* ring : *polygon) {
+      for (int k = 0; k < ring->getNumPoints(); ++k) {
+        xy.push_back(ring->getX(k));
+        xy.push_back(ring->getY(k));
+      }
+    }
+  }
+  return xy;
+}
+
+void Polygon::AppendParts(const Polygon& other) {
+  auto* from = dynamic_cast<const OGRMultiPolygon*>(other.geometry_.get());
+  if (!from) return;
+  if (!geometry_) geometry_ = std::make_unique<OGRMultiPolygon>();
+  auto* to = static_cast<OGRMultiPolygon*>(geometry_.get());
+  for (const OGRPolygon* polygon : *from) to->addGeometry(polygon);
+}
+
+void Polygon::Normalize() {
+  if (!geometry_) return;
+  auto normalized = Own(geometry_->Normalize());
+  if (normalized) SetFromOgr(normalized.get());
+}
+
 double Polygon::Area() const {
   auto* mp = dynamic_cast<const OGRMultiPolygon*>(geometry_.get());
   return mp ? mp->get_Area() : 0.0;

@@ -219,6 +219,16 @@ class Polygon : public OgrGeometry {
   int32_t PartCount() const;
   std::shared_ptr<Polygon> Part(int32_t i) const;
   int32_t ExteriorRingCount() const { return PartCount(); }
+  // Every ring's points, x then y, ring after ring (each ring's closing
+  // point included), without a copy of the geometry.
+  std::vector<double> VertexCoordinates() const;
+  // Appends copies of the member polygons of `other` as they are: no union,
+  // so the caller vouches that they neither overlap nor share an edge.
+  void AppendParts(const Polygon& other);
+  // Puts the members and rings in their canonical order and starting points,
+  // as Simplify leaves a polygon, without its repair: for a valid polygon
+  // the two give the same.
+  void Normalize();
   double Area() const;
 };
 

@@ -1,10 +1,13 @@
 // The connected pieces of a region and the union of polygons: the worked
-// cases as one table, the failures, and random regions against both the
-// plain pairwise loop (merge, test again) and 8-connected labelling of cells.
+// cases as one table, the failures, random regions against both the plain
+// pairwise loop (merge, test again) and 8-connected labelling of cells, and
+// regions of a real conversion clipped by awkward blocks, joined by shared
+// corners, against the polygon relation alone.
 
 #include "tools/dova_zezars/ConnectedComponents.h"
 
 #include <gtest/gtest.h>
+#include <ogr_geometry.h>
 
 #include <algorithm>
 #include <memory>
@@ -14,7 +17,16 @@
 #include "platform/forms/Driver.h"
 #include "platform/forms/TestDriver.h"
 #include "platform/host/Arrays.h"
+#include "platform/host/analysis/RasterConversionOperator.h"
+#include "platform/host/data/Cursor.h"
+#include "platform/host/data/FeatureClass.h"
 #include "platform/host/data/Geometry.h"
+#include "platform/host/data/PreparedGeometry.h"
+#include "platform/host/data/RasterDataset.h"
+#include "platform/host/data/Row.h"
+#include "platform/host/data/Workspace.h"
+#include "platform/host/data/WorkspaceFactory.h"
+#include "tests/fixtures/Fixtures.h"
 
 namespace quarnel {
 namespace {
@@ -106,9 +118,7 @@ TEST_F(ConnectedComponentsTest, EmptyInputIsAReportedErrorAndOneItemComesBackAsI
 
 // The pairwise loop: take the first pending polygon, merge everything not
 // disjoint from it and test the merged polygon again, until nothing merges.
-std::shared_ptr<host::ObjectArray> PlainLoop(const host::Polygon& region, double& largest) {
-  std::vector<std::shared_ptr<host::Polygon>> pending;
-  for (int32_t i = 0; i < region.PartCount(); ++i) pending.push_back(region.Part(i));
+std::shared_ptr<host::ObjectArray> PlainLoop(std::vector<std::shared_ptr<host::Polygon>> pending, double& largest) {
   auto result = host::ObjectArray::Create();
   while (!pending.empty()) {
     auto f = pending.front();
@@ -176,7 +186,9 @@ TEST_F(ConnectedComponentsTest, RandomRegionsAgreeWithThePlainLoopAndWithCellLab
 
     double largest = 0, plainLargest = 0;
     auto components = ReturnBetterConnectedComponents(region, largest);
-    auto plain = PlainLoop(*region, plainLargest);
+    std::vector<std::shared_ptr<host::Polygon>> parts;
+    for (int32_t i = 0; i < region->PartCount(); ++i) parts.push_back(region->Part(i));
+    auto plain = PlainLoop(parts, plainLargest);
     ASSERT_TRUE(components);
     const auto areas = Areas(*components);
     EXPECT_EQ(areas, Areas(*plain)) << "round " << round;
@@ -191,6 +203,111 @@ TEST_F(ConnectedComponentsTest, RandomRegionsAgreeWithThePlainLoopAndWithCellLab
       auto a = std::dynamic_pointer_cast<host::Polygon>(components->Element(i));
       auto b = std::dynamic_pointer_cast<host::Polygon>(plain->Element(i));
       EXPECT_TRUE(a->Equals(*b)) << "round " << round << ", component " << i;
+    }
+  }
+  EXPECT_TRUE(driver_->ErrorReports().empty());
+}
+
+// Regions of value 1 of a real conversion (4-connected, cell edges) in a
+// block: a region inside it as a whole region, any other clipped to it, as
+// the termini take them. Joining whole regions by their shared corners must
+// give the very components the polygon relation gives on every pair.
+TEST_F(ConnectedComponentsTest, WholeRegionsJoinedByCornersGiveTheComponentsOfTheRelation) {
+  constexpr int kSize = 24;
+  constexpr double kX0 = 500000, kY0 = 4000240, kCell = 10;
+  auto x = [&](double c) { return std::to_string(kX0 + c * kCell); };
+  auto y = [&](double r) { return std::to_string(kY0 - r * kCell); };
+  auto ring = [&](std::vector<std::pair<double, double>> corners) {
+    std::string text = "(";
+    corners.push_back(corners.front());
+    for (size_t i = 0; i < corners.size(); ++i)
+      text += (i ? "," : "") + x(corners[i].first) + " " + y(corners[i].second);
+    return text + ")";
+  };
+  struct Block {
+    const char* what;
+    std::string wkt;
+  };
+  const Block blocks[] = {
+      {"cell-aligned rectangle", "POLYGON(" + ring({{2, 2}, {20, 2}, {20, 21}, {2, 21}}) + ")"},
+      {"edges through the middle of cells",
+       "POLYGON(" + ring({{1.5, 2.5}, {21.5, 2.5}, {21.5, 20.5}, {1.5, 20.5}}) + ")"},
+      {"edges through cell corners on a diagonal", "POLYGON(" + ring({{0, 0}, {24, 24}, {0, 24}}) + ")"},
+      {"a slanted edge off the grid", "POLYGON(" + ring({{0.3, 0.1}, {23.7, 3.9}, {22.1, 23.6}, {1.2, 20.2}}) + ")"},
+      {"a hole through cells", "POLYGON(" + ring({{0, 0}, {24, 0}, {24, 24}, {0, 24}}) + "," +
+                                   ring({{8.5, 8.5}, {8.5, 15.5}, {15.5, 15.5}, {15.5, 8.5}}) + ")"},
+      {"two parts touching at a corner", "MULTIPOLYGON((" + ring({{0, 0}, {12, 0}, {12, 12}, {0, 12}}) + "),(" +
+                                             ring({{12, 12}, {23.5, 12}, {23.5, 23.5}, {12, 23.5}}) + "))"},
+      {"two parts along one grid line", "MULTIPOLYGON((" + ring({{0, 0}, {11, 0}, {11, 24}, {0, 24}}) + "),(" +
+                                            ring({{11, 3.5}, {24, 3.5}, {24, 18}, {11, 18}}) + "))"},
+  };
+
+  std::mt19937 random(44);
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // Runs of cells, rings with an island in the hole and diagonal chains:
+    // corner touches inside and along the block edges.
+    std::bernoulli_distribution pick(0.35 + 0.05 * round);
+    std::vector<int32_t> cells(kSize * kSize);
+    for (auto& v : cells) v = pick(random) ? 1 : 0;
+    for (int k = 0; k < kSize; ++k) cells[k * kSize + k] = 1;
+    for (int r = 4; r <= 8; ++r)
+      for (int c = 4; c <= 8; ++c) cells[r * kSize + c] = (r == 4 || r == 8 || c == 4 || c == 8 || (r == 6 && c == 6));
+    fixtures::TempDir dir;
+    fixtures::RasterSpec spec;
+    spec.width = spec.height = kSize;
+    spec.geotransform = {kX0, kCell, 0, kY0, 0, -kCell};
+    spec.nodata = 0;
+    fixtures::WriteIntTiff(dir.path() + "/cells.tif", spec, cells);
+    auto folder = host::Query<host::RasterWorkspace>(host::RasterFolderWorkspaceFactory().OpenFromFile(dir.path()));
+    auto regions = host::RasterConversionOperator().ToFeatureClass(
+        folder->OpenRasterDataset("cells.tif"), host::Query<host::Workspace>(folder), "regions.shp", false);
+    std::vector<std::shared_ptr<host::Polygon>> candidates;
+    auto cursor = regions->Search(nullptr, false);
+    while (auto feature = cursor->NextFeature())
+      candidates.push_back(std::dynamic_pointer_cast<host::Polygon>(feature->Shape()));
+    ASSERT_GT(candidates.size(), 10u);
+
+    for (const auto& block : blocks) {
+      SCOPED_TRACE(block.what);
+      OGRGeometry* ogr = nullptr;
+      ASSERT_EQ(OGRGeometryFactory::createFromWkt(block.wkt.c_str(), nullptr, &ogr), OGRERR_NONE);
+      auto shape = host::GeometryFromOgr(ogr, nullptr);
+      OGRGeometryFactory::destroyGeometry(ogr);
+      const host::PreparedGeometry prepared(*shape);
+      std::vector<ComponentPart> fast, relation;
+      std::vector<std::shared_ptr<host::Polygon>> plainParts;
+      int whole = 0;
+      for (const auto& candidate : candidates) {
+        const bool inside = prepared.Contains(*candidate);
+        auto piece = inside
+                         ? candidate
+                         : std::dynamic_pointer_cast<host::Polygon>(candidate->Intersect(*shape, shape->Dimension()));
+        if (!piece || piece->IsEmpty()) continue;
+        for (int32_t i = 0; i < piece->PartCount(); ++i) {
+          fast.push_back({piece->Part(i), inside});
+          relation.push_back({piece->Part(i), false});
+          plainParts.push_back(piece->Part(i));
+          whole += inside;
+        }
+      }
+      ASSERT_GT(whole, 0);
+      double fastLargest = 0, relationLargest = 0, plainLargest = 0;
+      auto a = ConnectedComponentsOfParts(fast, fastLargest);
+      auto b = ConnectedComponentsOfParts(relation, relationLargest);
+      auto plain = PlainLoop(plainParts, plainLargest);
+      ASSERT_EQ(a->Count(), b->Count());
+      ASSERT_EQ(a->Count(), plain->Count());
+      EXPECT_EQ(fastLargest, relationLargest);
+      EXPECT_EQ(fastLargest, plainLargest);
+      EXPECT_EQ(Areas(*a), Areas(*b));
+      EXPECT_EQ(Areas(*a), Areas(*plain));
+      for (int32_t i = 0; i < a->Count(); ++i) {
+        auto pa = std::dynamic_pointer_cast<host::Polygon>(a->Element(i));
+        auto pb = std::dynamic_pointer_cast<host::Polygon>(b->Element(i));
+        EXPECT_EQ(pa->VertexCoordinates(), pb->VertexCoordinates()) << "component " << i;
+        EXPECT_TRUE(pa->Equals(*std::dynamic_pointer_cast<host::Polygon>(plain->Element(i)))) << "component " << i;
+      }
     }
   }
   EXPECT_TRUE(driver_->ErrorReports().empty());
