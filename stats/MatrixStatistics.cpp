@@ -2,8 +2,10 @@
 // Spearman's rank correlation of a sample matrix (one observation per row,
 // one variable per column).
 
+#include <algorithm>
 #include <cmath>
-#include <map>
+#include <numeric>
+#include <vector>
 
 #include "common/ErrorHandling.h"
 #include "platform/os/Locale.h"
@@ -22,6 +24,16 @@ int32_t ConstantColumn(const DoubleGrid& x) {
     if (constant) return j;
   }
   return -1;
+}
+
+// Whether two neighbouring values of a sorted column are ties: equal, or
+// equal in their general text form (15 significant digits). Two values of
+// one text form lie within 1e-14 of each other relative to their size, so
+// values further apart are told apart without formatting them.
+bool SameRankGroup(double lower, double higher) {
+  if (lower == higher) return true;
+  if (higher - lower > 1e-13 * std::max(std::fabs(lower), std::fabs(higher))) return false;
+  return os::FormatGeneral(lower) == os::FormatGeneral(higher);
 }
 
 }  // namespace
@@ -109,33 +121,21 @@ bool Matrix_kel::ReturnSpearmansRho(MatrixPtr& pSpearmansRho, MatrixPtr& pRankCo
     const int32_t n = b.Rows();
     const int32_t m = b.Columns();
     DoubleGrid ranks(n, m);
-    struct Group {
-      double value;
-      std::vector<int32_t> rows;
-    };
+    std::vector<int32_t> order(static_cast<size_t>(n));
     for (int32_t j = 0; j < m; ++j) {
-      // Values that agree in their 15-digit text form are ties.
-      std::vector<Group> groups;
-      std::map<std::string, size_t> byKey;
-      for (int32_t i = 0; i < n; ++i) {
-        const std::string key = os::FormatGeneral(b(i, j));
-        const auto found = byKey.find(key);
-        if (found != byKey.end()) {
-          groups[found->second].rows.push_back(i);
-        } else {
-          byKey.emplace(key, groups.size());
-          groups.push_back({b(i, j), {i}});
-        }
-      }
-      std::vector<double> values;
-      for (const Group& g : groups) values.push_back(g.value);
-      SortDoubleAscendingWithObjects(values, groups, 0, static_cast<int32_t>(groups.size()) - 1);
+      // Sorted by value, the values of one 15-digit text form (the ties)
+      // stand together: rounding to 15 digits never reverses an order.
+      std::iota(order.begin(), order.end(), 0);
+      std::sort(order.begin(), order.end(), [&](int32_t a, int32_t c) { return b(a, j) < b(c, j); });
       double before = 0;
-      for (const Group& g : groups) {
-        const double t = static_cast<double>(g.rows.size());
+      for (size_t first = 0; first < order.size();) {
+        size_t end = first + 1;
+        while (end < order.size() && SameRankGroup(b(order[end - 1], j), b(order[end], j))) ++end;
+        const double t = static_cast<double>(end - first);
         const double rank = (t + 1) / 2 + before;
         before += t;
-        for (int32_t r : g.rows) ranks(r, j) = rank;
+        for (size_t k = first; k < end; ++k) ranks(order[k], j) = rank;
+        first = end;
       }
     }
     auto rankMatrix = std::make_shared<Matrix_kel>();

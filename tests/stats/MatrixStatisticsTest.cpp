@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/os/Locale.h"
 #include "stats/Matrix_kel.h"
 #include "tests/stats/StatsTestSupport.h"
 
@@ -112,6 +119,57 @@ TEST_F(StatMatrices, SpearmanWorkedExamples) {
   EXPECT_EQ(reason.rfind("Failed in General Statistical Function:  ", 0), 0u) << reason;
   EXPECT_NE(reason.find("no variance"), std::string::npos) << reason;
   EXPECT_EQ(Reports(), 0u);
+}
+
+// The ranks by their definition: a group per distinct 15-digit text form,
+// groups in ascending order of value, tied rows at the mean of their places.
+std::vector<double> RanksByTextKeys(const std::vector<double>& column) {
+  std::map<double, std::vector<size_t>> byValue;
+  std::map<std::string, double> firstValue;
+  for (size_t i = 0; i < column.size(); ++i) {
+    const auto [at, added] = firstValue.try_emplace(os::FormatGeneral(column[i]), column[i]);
+    byValue[at->second].push_back(i);
+  }
+  std::vector<double> ranks(column.size());
+  double before = 0;
+  for (const auto& [value, rows] : byValue) {
+    const double t = static_cast<double>(rows.size());
+    for (size_t r : rows) ranks[r] = (t + 1) / 2 + before;
+    before += t;
+  }
+  return ranks;
+}
+
+TEST_F(StatMatrices, SpearmanRanksAreThoseOfTheTextKeysOnTiesAndNearTies) {
+  std::mt19937_64 random(44);
+  std::uniform_int_distribution<int> pick(0, 5);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    const int32_t n = 50 + 40 * round;
+    DoubleGrid data(n, 2);
+    for (int32_t i = 0; i < n; ++i) {
+      // Repeats, neighbours one or two ulps apart (one text form), values
+      // apart in the 14th digit (two forms), signs, zeros and wide ranges.
+      const double base = std::ldexp(static_cast<double>(random() % 7) - 3, static_cast<int>(random() % 60) - 30);
+      const double v[] = {base,
+                          std::nextafter(base, 1e300),
+                          std::nextafter(std::nextafter(base, -1e300), -1e300),
+                          base * (1 + 3e-14),
+                          -0.0,
+                          static_cast<double>(random() % 1000) / 7};
+      data(i, 0) = v[pick(random)];
+      data(i, 1) = static_cast<float>(v[pick(random)]);
+    }
+    MatrixPtr rho, noCov, ranks = Want();
+    std::string reason;
+    if (!M(data)->ReturnSpearmansRho(rho, noCov, ranks, reason)) continue;  // a constant column
+    for (int32_t j = 0; j < 2; ++j) {
+      std::vector<double> column(n);
+      for (int32_t i = 0; i < n; ++i) column[i] = data(i, j);
+      const auto expected = RanksByTextKeys(column);
+      for (int32_t i = 0; i < n; ++i) ASSERT_EQ((*ranks->MatrixArray())(i, j), expected[i]) << "row " << i;
+    }
+  }
 }
 
 TEST(RankGroups, KeyLookupAnswersWithoutReporting) {
