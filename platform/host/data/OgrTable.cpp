@@ -8,10 +8,13 @@
 #include <cstdio>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <regex>
+#include <utility>
 
 #include "platform/host/data/Cursor.h"
 #include "platform/host/data/DatasetRegistry.h"
+#include "platform/host/data/DbaseAppender.h"
 #include "platform/host/data/EditCopies.h"
 #include "platform/host/data/GdalSupport.h"
 #include "platform/host/data/Row.h"
@@ -168,8 +171,48 @@ OgrLayerStore::~OgrLayerStore() {
 }
 
 OGRLayer* OgrLayerStore::Layer() const {
+  if (appender_) StopAppending();
   if (!layer_) throw Error(err::NotFound, "Table", "The dataset has been deleted");
   return layer_;
+}
+
+bool OgrLayerStore::StartAppending() {
+  // Only a plain dBASE file that this store alone holds open, all of whose
+  // fields are numbers with decimals.
+  if (flavour_ != OgrFlavour::DBase || hasGeometry_ || !layer_ || !source_ || source_.use_count() != 1) return false;
+  const std::string path = SourcePath();
+  if (path.size() < 4 || !IEquals(path.substr(path.size() - 4), ".dbf")) return false;
+  OGRFeatureDefn* defn = layer_->GetLayerDefn();
+  if (defn->GetFieldCount() == 0) return false;
+  for (int i = 0; i < defn->GetFieldCount(); ++i) {
+    const OGRFieldDefn* field = defn->GetFieldDefn(i);
+    if (field->GetType() != OFTReal || field->GetPrecision() <= 0) return false;
+  }
+  const auto fieldCount = static_cast<size_t>(defn->GetFieldCount());
+  Commit();
+  layer_ = nullptr;
+  source_.reset();
+  appender_ = DbaseAppender::Open(path);
+  appendingPath_ = path;
+  if (appender_ && appender_->FieldCount() == fieldCount) return true;
+  appender_.reset();
+  StopAppending();
+  return false;
+}
+
+void OgrLayerStore::StopAppending() const {
+  if (appender_) {
+    auto appender = std::move(appender_);
+    appender->Flush();
+  }
+  if (appendingPath_.empty()) return;
+  const std::string path = std::exchange(appendingPath_, std::string());
+  const char* drivers[] = {"ESRI Shapefile", nullptr};
+  CplCapture capture;
+  source_ = OpenOgrSource(path, true, nullptr, drivers);
+  if (!source_ || source_->GetLayerCount() < 1)
+    ThrowError(err::CannotOpen, "Table", "Cannot open '" + path + "' again as a table", &capture);
+  layer_ = source_->GetLayer(0);
 }
 
 void ForgetOgrLayer(const OGRLayer* layer) {
@@ -177,13 +220,16 @@ void ForgetOgrLayer(const OGRLayer* layer) {
     if (store->layer_ == layer) store->layer_ = nullptr;
 }
 
-std::string OgrLayerStore::SourcePath() const { return source_ ? source_->GetDescription() : std::string(); }
+std::string OgrLayerStore::SourcePath() const {
+  if (!appendingPath_.empty()) return appendingPath_;
+  return source_ ? source_->GetDescription() : std::string();
+}
 
 void OgrLayerStore::BeforeWrite(const Table& table) { EditCopies::BeforeWrite(table, SourcePath()); }
 
 void CommitOgrLayers(const std::function<bool(const std::string&)>& opensOn) {
   for (OgrLayerStore* store : LiveStores())
-    if (store->source_ && opensOn(store->SourcePath())) store->Commit();
+    if ((store->source_ || store->appender_) && opensOn(store->SourcePath())) store->Commit();
 }
 
 void ReopenOgrLayersAround(const std::function<bool(const std::string&)>& opensOn,
@@ -195,6 +241,10 @@ void ReopenOgrLayersAround(const std::function<bool(const std::string&)>& opensO
     bool update;
   };
   std::vector<Closed> closed;
+  // Rows being appended are written, and their layer opened, to be closed
+  // with the others.
+  for (OgrLayerStore* store : LiveStores())
+    if (store->appender_ && opensOn(store->SourcePath())) store->StopAppending();
   for (OgrLayerStore* store : LiveStores()) {
     if (!store->source_ || !opensOn(store->SourcePath())) continue;
     // Some drivers do not record the access they were opened with: a layer
@@ -482,6 +532,15 @@ void OgrLayerStore::FillFeature(const Table& table, Row& row, OGRFeature& f) {
 
 int64_t OgrLayerStore::Insert(Table& table, Row& row) {
   BeforeWrite(table);
+  if (appender_ || StartAppending()) {
+    // The values as FillFeature hands them to OGR.
+    const auto& values = row.Values();
+    std::vector<std::optional<double>> numbers(appender_->FieldCount());
+    for (size_t i = 0; i < numbers.size() && i < values.size(); ++i)
+      if (!values[i].IsNull() && !values[i].IsEmpty()) numbers[i] = values[i].ToDouble();
+    if (appender_->Append(numbers)) return appender_->RecordCount() - 1;
+    StopAppending();
+  }
   CplCapture capture;
   OGRFeature f(Layer()->GetLayerDefn());
   FillFeature(table, row, f);
@@ -520,6 +579,7 @@ int64_t OgrLayerStore::Count(Table&, const QueryFilter* filter) {
 }
 
 void OgrLayerStore::Commit() {
+  if (appender_) appender_->Flush();
   if (!dirty_) return;
   dirty_ = false;
   if (!layer_) return;  // deleted: nothing left to commit

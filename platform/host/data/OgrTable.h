@@ -16,6 +16,7 @@ class OGRFeature;
 
 namespace host {
 
+class DbaseAppender;
 using OgrSource = std::shared_ptr<GDALDataset>;
 // Opens a vector data source (null when OGR cannot open it).
 OgrSource OpenOgrSource(const std::string& path, bool update, const char* const* openOptions = nullptr,
@@ -48,7 +49,9 @@ class OgrLayerStore {
   void DeleteField(Table& table, int32_t index);
   Variant CheckValue(const Table& table, int32_t index, const Variant& value) const;
 
-  // The layer; error 20001 once it has been deleted.
+  // The layer; error 20001 once it has been deleted. A table whose rows
+  // were being appended directly has them written and its layer opened
+  // again first.
   OGRLayer* Layer() const;
   const OgrSource& Source() const { return source_; }
   OgrFlavour Flavour() const { return flavour_; }
@@ -81,11 +84,19 @@ class OgrLayerStore {
   friend void ReopenOgrLayersAround(const std::function<bool(const std::string&)>& opensOn,
                                     const std::function<void()>& replaceFiles);
   void FillFeature(const Table& table, Row& row, OGRFeature& feature);
+  // Rows inserted into a dBASE table of numbers go to the file through a
+  // DbaseAppender while nothing else uses the layer: OGR's handle is closed
+  // meanwhile, so that it keeps no count or record of its own that the
+  // appended rows would contradict, and opened again by Layer().
+  bool StartAppending();
+  void StopAppending() const;
   // Called before every write: an edit session keeps a copy of the files.
   void BeforeWrite(const Table& table);
   std::string SourcePath() const;
-  OgrSource source_;
-  OGRLayer* layer_;
+  mutable OgrSource source_;
+  mutable OGRLayer* layer_;
+  mutable std::unique_ptr<DbaseAppender> appender_;
+  mutable std::string appendingPath_;
   OgrFlavour flavour_;
   bool hasGeometry_;
   bool dirty_ = false;

@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <tuple>
+#include <utility>
 
 #include "platform/host/data/Cursor.h"
 #include "platform/host/data/Row.h"
@@ -122,6 +125,80 @@ TEST(Tables, DbaseAndCsvRoundTripNullsLargeValuesAndUtf8) {
     }
     EXPECT_EQ(n, 3);
   }
+}
+
+// The bytes of a file, without the dBASE header's date of last update.
+std::string DbaseBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() > 3) bytes.replace(1, 3, "   ");
+  return bytes;
+}
+
+// A table of numbers takes its inserted rows straight into the file: the
+// same bytes as OGR writes row by row (nulls, negative zero, rounding at the
+// last decimal, the widest value), with reads, counts and flushes between
+// inserts, and a value OGR refuses still refused.
+TEST(Tables, DbaseRowsOfNumbersAreTheBytesOgrWrites) {
+  fixtures::TempDir dir;
+  auto fields = std::make_shared<Fields>();
+  fields->AddField(MakeField("elev", field_type::Double, 20, 8));
+  fields->AddField(MakeField("slope", field_type::Double, 12, 3));
+  const std::vector<std::pair<Variant, Variant>> rows = {
+      {Variant(2104.123456789), Variant(0.0005)},         {Variant(-0.0), Variant(-12.3456)},
+      {Variant::Null(), Variant(99999999.999)},           {Variant(1e-9), Variant::Null()},
+      {Variant(9999999999.99999999), Variant(0.5)},       {Variant(-1234.5), Variant(2.0625)},
+      {Variant(std::string("7.25")), Variant(int32_t{3})}};
+
+  // OGR alone: the same layer made as the host makes it, rows one by one.
+  {
+    GDALAllRegister();
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+    std::unique_ptr<GDALDataset> ds(driver->Create((dir / "ogr.dbf").c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+    const char* options[] = {"ENCODING=UTF-8", nullptr};
+    OGRLayer* layer = ds->CreateLayer("ogr", nullptr, wkbNone, const_cast<char**>(options));
+    for (const auto& [name, width, decimals] : {std::tuple{"elev", 20, 8}, std::tuple{"slope", 12, 3}}) {
+      OGRFieldDefn defn(name, OFTReal);
+      defn.SetWidth(width);
+      defn.SetPrecision(decimals);
+      layer->CreateField(&defn);
+    }
+    layer->SyncToDisk();
+    for (int round = 0; round < 3; ++round) {
+      for (const auto& [a, b] : rows) {
+        OGRFeature f(layer->GetLayerDefn());
+        a.IsNull() ? f.SetFieldNull(0) : f.SetField(0, a.ToDouble());
+        b.IsNull() ? f.SetFieldNull(1) : f.SetField(1, b.ToDouble());
+        ASSERT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
+      }
+      layer->SyncToDisk();
+    }
+  }
+
+  auto fw = Query<FeatureWorkspace>(ShapefileWorkspaceFactory().OpenFromFile(dir.path()));
+  {
+    auto table = fw->CreateTable("host", fields, nullptr, nullptr, "");
+    for (int round = 0; round < 3; ++round) {
+      auto cursor = table->Insert(true);
+      auto buffer = table->CreateRowBuffer();
+      int64_t expectedOid = round * static_cast<int64_t>(rows.size());
+      for (const auto& [a, b] : rows) {
+        buffer->SetValue(1, a);
+        buffer->SetValue(2, b);
+        EXPECT_EQ(cursor->InsertRow(buffer), expectedOid++);
+      }
+      cursor->Flush();
+      // Reading between the rounds sees every row so far.
+      EXPECT_EQ(table->RowCount(nullptr), expectedOid);
+      if (round == 1) {
+        EXPECT_DOUBLE_EQ(table->GetRow(1)->Value(2).ToDouble(), -12.346);
+      }
+    }
+    auto buffer = table->CreateRowBuffer();
+    EXPECT_THROW(buffer->SetValue(2, Variant(123456789.5)), Error);  // 13 characters in 12
+  }
+  EXPECT_EQ(DbaseBytes(dir / "host.dbf"), DbaseBytes(dir / "ogr.dbf"));
+  EXPECT_EQ(ReadWithOgr(dir / "host.dbf").size(), 3 * rows.size());
 }
 
 TEST(Tables, DbaseValuesThatDoNotFitTheirWidthAreRefused) {
