@@ -13,6 +13,20 @@ DatasetRegistry& DatasetRegistry::Instance() {
 
 void DatasetRegistry::Prune() {
   std::erase_if(entries_, [](const Entry& e) { return e.work.expired(); });
+  std::erase_if(readers_, [](const Entry& e) { return e.work.expired(); });
+}
+
+std::vector<std::shared_ptr<PendingWork>> DatasetRegistry::Due(std::vector<Entry>& entries, const std::string& path) {
+  std::string canonical = CanonicalPath(path);
+  std::vector<std::shared_ptr<PendingWork>> due;
+  for (const auto& e : entries) {
+    bool inside =
+        e.path == canonical || (e.path.size() > canonical.size() &&
+                                e.path.compare(0, canonical.size(), canonical) == 0 && e.path[canonical.size()] == '/');
+    if (inside)
+      if (auto w = e.work.lock()) due.push_back(w);
+  }
+  return due;
 }
 
 void DatasetRegistry::Register(const std::string& path, const std::shared_ptr<PendingWork>& work) {
@@ -25,16 +39,22 @@ void DatasetRegistry::Register(const std::string& path, const std::shared_ptr<Pe
 
 void DatasetRegistry::CommitPath(const std::string& path) {
   Prune();
+  for (auto& w : Due(entries_, path)) w->CommitPending();
+}
+
+void DatasetRegistry::RegisterReader(const std::string& path, const std::shared_ptr<PendingWork>& work) {
+  Prune();
   std::string canonical = CanonicalPath(path);
-  std::vector<std::shared_ptr<PendingWork>> due;
-  for (const auto& e : entries_) {
-    bool inside =
-        e.path == canonical || (e.path.size() > canonical.size() &&
-                                e.path.compare(0, canonical.size(), canonical) == 0 && e.path[canonical.size()] == '/');
-    if (inside)
-      if (auto w = e.work.lock()) due.push_back(w);
-  }
-  for (auto& w : due) w->CommitPending();
+  for (const auto& e : readers_)
+    if (e.path == canonical && e.work.lock() == work) return;
+  readers_.push_back({canonical, work});
+}
+
+void DatasetRegistry::CommitReaders(const std::string& path) {
+  Prune();
+  if (readers_.empty()) return;
+  // A reader's work may register or drop readers: run it on a copy.
+  for (auto& w : Due(readers_, path)) w->CommitPending();
 }
 
 std::vector<std::string> DatasetRegistry::CommitAll() {

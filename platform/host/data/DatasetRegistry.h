@@ -28,13 +28,23 @@ class DatasetRegistry {
   // True when a live object holds `path` open for writing.
   bool IsHeldForWriting(const std::string& path);
 
+  // Work that reads `path` as it is now and must be done before the file
+  // changes: an engine result whose statistics were asked for, still
+  // evaluated from its sources, takes its cells off them first.
+  void RegisterReader(const std::string& path, const std::shared_ptr<PendingWork>& work);
+  // Runs the readers' work on `path` (and inside it, for folders): called
+  // before the host deletes, renames or writes it.
+  void CommitReaders(const std::string& path);
+
  private:
   struct Entry {
     std::string path;
     std::weak_ptr<PendingWork> work;
   };
   void Prune();
+  static std::vector<std::shared_ptr<PendingWork>> Due(std::vector<Entry>& entries, const std::string& path);
   std::vector<Entry> entries_;
+  std::vector<Entry> readers_;
 };
 
 }  // namespace host

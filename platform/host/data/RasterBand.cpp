@@ -46,6 +46,12 @@ std::shared_ptr<RasterProperties> RasterBand::Properties() {
 
 std::shared_ptr<RasterStatistics> RasterBand::Statistics() {
   if (exact_) return std::make_shared<RasterStatistics>(shared_from_this(), exact_->count > 0, *exact_);
+  if (auto* engine = dynamic_cast<EngineRasterDataset*>(dataset_.get()); engine && engine->StatisticsPending()) {
+    if (auto s = engine->StatisticsOfCells())
+      return std::make_shared<RasterStatistics>(shared_from_this(), s->count > 0, *s);
+    // (Written out instead: its statistics were computed on the file.)
+    if (exact_) return std::make_shared<RasterStatistics>(shared_from_this(), exact_->count > 0, *exact_);
+  }
   if (auto* ds = static_cast<GDALDataset*>(dataset_->IsTemporary() ? nullptr : dataset_->GdalHandle())) {
     CplCapture quiet;
     double mn, mx, mean, sd;
@@ -61,9 +67,15 @@ std::shared_ptr<RasterStatistics> RasterBand::Statistics() {
 }
 
 void RasterBand::ComputeStatsAndHist() {
-  // An engine result is written out first: its statistics are those of the
-  // cells as they are now, and it no longer depends on its sources.
+  // An engine result is not written out for its statistics: the pass that
+  // saves it, or the first reader of them, sums them over the cells as they
+  // are now, so a result goes from its sources to its file in one pass.
+  // (Written out first when that cannot be kept: see DeferStatistics.)
   auto* engine = dynamic_cast<EngineRasterDataset*>(dataset_.get());
+  if (engine && engine->DeferStatistics()) {
+    exact_.reset();
+    return;
+  }
   if (engine) engine->Materialise();
   StatsResult s;
   if (auto known = engine                    ? engine->KnownStatistics()

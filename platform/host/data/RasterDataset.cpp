@@ -9,6 +9,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "platform/host/data/DatasetRegistry.h"
 #include "platform/host/data/GdalSupport.h"
 #include "platform/host/data/Raster.h"
 #include "platform/host/data/RasterBand.h"
@@ -207,6 +208,7 @@ void FileRasterDataset::WriteBlock(int32_t band, int32_t x0, int32_t y0, int32_t
                                    const uint8_t* valid) {
   if (!writable_) RasterDataset::WriteBlock(band, x0, y0, w, h, values, valid);
   if (band < 0 || band >= BandCount()) throw Error(err::SubscriptOutOfRange, ClassName());
+  DatasetRegistry::Instance().CommitReaders(FullPath());
   auto nodata = BandNoData(band);
   int32_t cx0 = std::max(0, x0), cy0 = std::max(0, y0);
   int32_t cx1 = std::min(grid_.cols, x0 + w), cy1 = std::min(grid_.rows, y0 + h);
@@ -277,6 +279,7 @@ std::shared_ptr<RasterDataset> OpenRasterFile(const std::shared_ptr<host::Worksp
                                               const std::string& name, const std::string& path, bool update) {
   EnsureGdal();
   DatasetRegistry::Instance().CommitPath(path);
+  if (update) DatasetRegistry::Instance().CommitReaders(path);
   // GDAL would block on a FIFO and read a device without end: only files and
   // (grid) directories go to it.
   if (!os::IsRegularFile(path) && !os::IsDirectory(path))
@@ -343,11 +346,14 @@ void EngineRasterDataset::ReadBlock(int32_t band, int32_t x0, int32_t y0, int32_
     const size_t inside = static_cast<size_t>(r1 - y0) * static_cast<size_t>(w);
     std::fill(values + inside, values + n, fill);
     std::memset(valid + inside, 0, n - inside);
-    engine::Evaluate(node_, y0, r1, [&](const engine::Tile& band) {
-      const size_t at = static_cast<size_t>(band.r0 - y0) * static_cast<size_t>(w);
-      std::copy(band.values.begin(), band.values.end(), values + at);
-      std::copy(band.valid.begin(), band.valid.end(), valid + at);
-    }, engine::EvalOptions{0, bandRows_});
+    engine::Evaluate(
+        node_, y0, r1,
+        [&](const engine::Tile& band) {
+          const size_t at = static_cast<size_t>(band.r0 - y0) * static_cast<size_t>(w);
+          std::copy(band.values.begin(), band.values.end(), values + at);
+          std::copy(band.valid.begin(), band.valid.end(), valid + at);
+        },
+        engine::EvalOptions{0, bandRows_});
     evaluatedRows_ += r1 - y0;
     return;
   }
@@ -372,6 +378,66 @@ void EngineRasterDataset::ReadBlock(int32_t band, int32_t x0, int32_t y0, int32_
       valid[dst] = tile.valid[src];
     }
   }
+}
+
+namespace {
+
+// Adds a tile's valid cells to the statistics in row order. False when a cell
+// is not what a file of the node's type would hold (a value off the type, an
+// invalid cell not holding NoData): the sums would then not be the file's.
+bool AddStoredCells(const engine::Tile& tile, int32_t type, double noData, StatsAccumulator& stats) {
+  for (size_t k = 0; k < tile.values.size(); ++k) {
+    const double v = tile.values[k];
+    double inType = v;
+    if (!tile.valid[k]) {
+      if (v != noData) return false;
+    } else if (engine::RoundToType(type, inType) && inType == v && v != noData) {
+      stats.Add(v);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Takes an engine result's cells off its sources before one of them changes.
+class CellsTakenOff final : public PendingWork {
+ public:
+  explicit CellsTakenOff(EngineRasterDataset& result) : result_(result) {}
+  void CommitPending() override { result_.Materialise(); }
+
+ private:
+  EngineRasterDataset& result_;
+};
+
+}  // namespace
+
+bool EngineRasterDataset::DeferStatistics() {
+  if (materialised_ || node_->IsScalar()) return false;
+  if (pendingStatistics_) return true;
+  const auto files = engine::FilesRead(node_);
+  for (const auto& file : files)
+    if (DatasetRegistry::Instance().IsHeldForWriting(file)) return false;
+  pendingStatistics_ = std::make_shared<CellsTakenOff>(*this);
+  for (const auto& file : files) DatasetRegistry::Instance().RegisterReader(file, pendingStatistics_);
+  return true;
+}
+
+std::optional<StatsResult> EngineRasterDataset::StatisticsOfCells() {
+  if (known_) return known_;
+  const int32_t type = node_->PixelType();
+  const double noData = node_->NoData();
+  StatsAccumulator stats(engine::IsIntegerType(type), true);
+  bool stored = true;
+  engine::Evaluate(node_, 0, grid_.rows, [&](const engine::Tile& tile) {
+    if (stored) stored = AddStoredCells(tile, type, noData, stats);
+  });
+  if (!stored) {
+    Materialise();
+    return std::nullopt;
+  }
+  known_ = stats.Result();
+  return known_;
 }
 
 void EngineRasterDataset::Materialise() {
@@ -412,8 +478,7 @@ void EngineRasterDataset::Materialise() {
     // written in parts is set up, kept and completed by GDAL meanwhile.
     // The statistics are summed in the same pass, in row order: the sums
     // a read of the written file would make, as long as the file holds the
-    // very cells of the tiles (values already in the pixel type, invalid
-    // cells holding NoData); otherwise the file is read once more.
+    // very cells of the tiles; otherwise the file is read once more.
     const int32_t type = node_->PixelType();
     const double noData = node_->NoData();
     StatsAccumulator stats(engine::IsIntegerType(type), true);
@@ -423,14 +488,7 @@ void EngineRasterDataset::Materialise() {
     int32_t filled = 0;
     const size_t cols = static_cast<size_t>(grid_.cols);
     engine::Evaluate(node_, 0, grid_.rows, [&](const engine::Tile& tile) {
-      for (size_t k = 0; stored && k < tile.values.size(); ++k) {
-        const double v = tile.values[k];
-        double inType = v;
-        if (!tile.valid[k])
-          stored = v == noData;
-        else if ((stored = engine::RoundToType(type, inType) && inType == v && v != noData))
-          stats.Add(v);
-      }
+      if (stored) stored = AddStoredCells(tile, type, noData, stats);
       for (int32_t row = tile.r0; row < tile.r1; ++row) {
         std::copy_n(tile.values.data() + tile.Index(0, row), cols, strip.values.data() + filled * cols);
         if (++filled == strip.Rows()) {
@@ -450,6 +508,12 @@ void EngineRasterDataset::Materialise() {
   node_ = engine::MakeFileSource(path, 0);
   cache_.clear();
   known_ = std::move(known);
+  // Statistics asked for earlier are now computed on the written cells, as
+  // they would have been at once.
+  if (pendingStatistics_) {
+    pendingStatistics_.reset();
+    Item(0)->ComputeStatsAndHist();
+  }
 }
 
 std::string EngineRasterDataset::MaterialisedPath() const { return materialised_ ? materialised_->Path() : ""; }

@@ -73,6 +73,19 @@ class EngineRasterDataset : public RasterDataset {
   // Evaluates the node into a tiled GTiff in the session temp folder and
   // reads from it from then on.
   void Materialise();
+  // Statistics asked for without writing the result out: they are summed
+  // over the cells as they are now by the pass that saves the result, or by
+  // the first reader of them. Until then a change the host makes to a file
+  // the result reads (delete, rename, write) writes the result out first,
+  // statistics and all. False (nothing deferred) for a constant, a result
+  // written out already, or one that reads a file held open for writing.
+  bool DeferStatistics();
+  bool StatisticsPending() const { return pendingStatistics_ != nullptr; }
+  // The statistics of the cells, from one evaluation summed in row order
+  // (what a pass over the written file finds); none when a cell is not held
+  // as its pixel type holds it: the result is then written out and its
+  // statistics computed there.
+  std::optional<StatsResult> StatisticsOfCells();
   bool IsMaterialised() const { return materialised_ != nullptr; }
   // The file the cells were written to (empty before Materialise).
   std::string MaterialisedPath() const;
@@ -95,6 +108,7 @@ class EngineRasterDataset : public RasterDataset {
   std::list<std::pair<int32_t, std::shared_ptr<engine::Tile>>> cache_;  // last 4 bands, most recent first
   std::shared_ptr<FileRasterDataset> materialised_;
   std::optional<StatsResult> known_;
+  std::shared_ptr<PendingWork> pendingStatistics_;
   int64_t evaluatedRows_ = 0;
 };
 

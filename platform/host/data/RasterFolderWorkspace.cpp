@@ -130,6 +130,7 @@ bool RasterFolderWorkspace::CanDeleteDataset(const Dataset& dataset) {
 
 void RasterFolderWorkspace::DeleteDataset(Dataset& dataset) {
   DatasetRegistry::Instance().CommitPath(dataset.FullPath());
+  DatasetRegistry::Instance().CommitReaders(dataset.FullPath());
   std::string path = dataset.FullPath();
   if (os::IsDirectory(path)) {
     grid::DeleteGrid(path_, dataset.Name());
@@ -150,6 +151,7 @@ void RasterFolderWorkspace::DeleteDataset(Dataset& dataset) {
 
 void RasterFolderWorkspace::RenameDataset(Dataset& dataset, const std::string& newName) {
   DatasetRegistry::Instance().CommitPath(dataset.FullPath());
+  DatasetRegistry::Instance().CommitReaders(dataset.FullPath());
   std::string from = dataset.FullPath();
   std::string to = JoinPath(path_, newName);
   if (os::PathExists(to))

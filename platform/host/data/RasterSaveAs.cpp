@@ -104,15 +104,20 @@ void ForEachRowStep(const BandSource& source, int32_t step, std::vector<double>&
   });
 }
 
-// Writes every band of the source into an open GDAL dataset, row band by row
-// band (a whole number of the output's 256-row tiles); returns per-band
-// accumulators.
+// Rows handed to a writer at a time, and the rows of the output's tiles: a
+// step's rows stay in GDAL's cache until its tiles are complete, then go to
+// the file (and its compression) at once.
+constexpr int32_t kWriteStepRows = 64;
+constexpr int32_t kTileRows = 256;
+
+// Writes every band of the source into an open GDAL dataset, in steps of
+// rows; returns per-band accumulators.
 std::vector<Accumulator> StreamInto(const std::vector<BandSource>& bands, int32_t type, GDALDataset* out,
                                     const std::vector<double>& noData, const std::string& key) {
   const auto& g = bands[0].dataset->Grid();
   bool integer = IsIntegerPixelType(type);
   std::vector<Accumulator> acc(bands.size());
-  const int32_t step = 256;
+  const int32_t step = kWriteStepRows;
   std::vector<double> values(static_cast<size_t>(g.cols) * step);
   std::vector<uint8_t> valid(values.size());
   // Float cells go to GDAL as floats (a plain copy into its blocks), once
@@ -138,13 +143,16 @@ std::vector<Accumulator> StreamInto(const std::vector<BandSource>& bands, int32_
       }
       CplCapture capture;
       GDALRasterBand* band = out->GetRasterBand(static_cast<int>(k) + 1);
-      // The step's blocks go to the file (and its compression) at once: left
-      // in GDAL's cache until the close, a large raster's would fill memory.
+      // A row of tiles goes to the file (and its compression) once it is
+      // complete: left in GDAL's cache until the close, a large raster's
+      // would fill memory; flushed in parts, a tile would be compressed,
+      // read back and compressed again.
       if (asFloats) std::copy_n(values.data(), n, floats.data());
       void* cells = asFloats ? static_cast<void*>(floats.data()) : static_cast<void*>(values.data());
+      const bool tilesComplete = (r + h) % kTileRows == 0 || r + h == g.rows;
       if (band->RasterIO(GF_Write, 0, r, g.cols, h, cells, g.cols, h, asFloats ? GDT_Float32 : GDT_Float64, 0, 0,
                          nullptr) != CE_None ||
-          band->FlushCache(false) != CE_None)
+          (tilesComplete && band->FlushCache(false) != CE_None))
         ThrowError(err::WriteFailed, "RasterDataset", "Cannot write the raster", &capture);
     });
   }
@@ -372,7 +380,7 @@ std::shared_ptr<RasterDataset> SaveBands(const std::vector<BandSource>& bands, s
       // Checked per cell below: values above the int32 range cannot be stored.
     }
     grid::GridWriter writer(spec);
-    const int32_t step = 256;
+    const int32_t step = kWriteStepRows;
     std::vector<double> values(static_cast<size_t>(g.cols) * step);
     std::vector<uint8_t> valid(values.size());
     Accumulator acc;

@@ -64,34 +64,54 @@ void CountEqualBins(RasterBand& band, StatsResult& s) {
   const EqualBins equalBins(s);
   auto ds = band.RasterDataset();
   const auto& g = ds->Grid();
-  const int32_t step = 256;
-  const int32_t steps = (g.rows + step - 1) / step;
-  // Counts the steps k = first, first + stride, ... of `source` into `bins`.
+  // The pieces read at a time: whole rows, or the file's own tiles, so a
+  // worker holds one tile, not a strip of the whole width.
+  struct Piece {
+    int32_t x0, y0, w, h;
+  };
+  std::vector<Piece> pieces;
+  auto rowSteps = [&](int32_t step) {
+    for (int32_t r = 0; r < g.rows; r += step) pieces.push_back({0, r, g.cols, std::min(step, g.rows - r)});
+  };
+  // Counts the pieces k = first, first + stride, ... of `source` into `bins`.
   // `dropBlocks`: the source is a handle of this pass alone, whose blocks
   // would only fill GDAL's cache with a copy of the file.
-  auto count = [&](RasterDataset& source, int32_t first, int32_t stride, std::vector<uint64_t>& bins, bool dropBlocks) {
-    std::vector<double> values(static_cast<size_t>(g.cols) * step);
-    std::vector<uint8_t> valid(values.size());
+  auto count = [&](RasterDataset& source, size_t first, size_t stride, std::vector<uint64_t>& bins, bool dropBlocks) {
+    std::vector<double> values;
+    std::vector<uint8_t> valid;
     auto* handle = dropBlocks ? static_cast<GDALDataset*>(source.GdalHandle()) : nullptr;
-    for (int32_t k = first; k < steps; k += stride) {
-      const int32_t r = k * step, h = std::min(step, g.rows - r);
-      source.ReadBlock(band.Index(), 0, r, g.cols, h, values.data(), valid.data());
+    for (size_t k = first; k < pieces.size(); k += stride) {
+      const Piece& p = pieces[k];
+      const size_t n = static_cast<size_t>(p.w) * p.h;
+      values.resize(n);
+      valid.resize(n);
+      source.ReadBlock(band.Index(), p.x0, p.y0, p.w, p.h, values.data(), valid.data());
       if (handle) handle->GetRasterBand(band.Index() + 1)->FlushCache(false);
-      const size_t n = static_cast<size_t>(g.cols) * h;
       for (size_t i = 0; i < n; ++i)
         if (valid[i]) bins[equalBins.Of(values[i])]++;
     }
   };
-  const int32_t workers = std::min(engine::DefaultWorkerCount(), steps);
   // An engine result written out is read from its file the same way.
   auto* engineResult = dynamic_cast<EngineRasterDataset*>(ds.get());
   const std::string file = engineResult ? engineResult->MaterialisedPath() : ds->IsTemporary() ? "" : ds->Path();
-  const bool ownHandles =
-      workers > 1 && !ds->IsWritable() && !file.empty() && os::PathExists(file) && !os::IsDirectory(file);
+  const bool ownHandles = engine::DefaultWorkerCount() > 1 && !ds->IsWritable() && !file.empty() &&
+                          os::PathExists(file) && !os::IsDirectory(file);
   if (!ownHandles) {
+    rowSteps(256);
     count(*ds, 0, 1, s.histogram, false);
     return;
   }
+  auto* gdal = static_cast<GDALDataset*>((engineResult ? engineResult->GdalHandle() : ds->GdalHandle()));
+  int blockCols = 0, blockRows = 0;
+  if (gdal) gdal->GetRasterBand(band.Index() + 1)->GetBlockSize(&blockCols, &blockRows);
+  if (blockCols > 0 && blockCols < g.cols && blockRows > 0) {
+    for (int32_t y = 0; y < g.rows; y += blockRows)
+      for (int32_t x = 0; x < g.cols; x += blockCols)
+        pieces.push_back({x, y, std::min(blockCols, g.cols - x), std::min(blockRows, g.rows - y)});
+  } else {
+    rowSteps(256);
+  }
+  const int32_t workers = static_cast<int32_t>(std::min<size_t>(engine::DefaultWorkerCount(), pieces.size()));
   std::vector<std::vector<uint64_t>> bins(workers, std::vector<uint64_t>(256, 0));
   std::vector<std::exception_ptr> failures(workers);
   std::vector<std::thread> pool;
@@ -99,7 +119,7 @@ void CountEqualBins(RasterBand& band, StatsResult& s) {
     pool.emplace_back([&, w] {
       try {
         auto own = OpenRasterFile(nullptr, FileNameOf(file), file);
-        count(*own, w, workers, bins[w], true);
+        count(*own, static_cast<size_t>(w), static_cast<size_t>(workers), bins[w], true);
       } catch (...) {
         failures[w] = std::current_exception();
       }

@@ -116,7 +116,9 @@ class Node {
   virtual double ScalarValue() const { return 0.0; }
 
   // Computes rows [r0, r1) (0 <= r0 < r1 <= rows) into out, already in the
-  // node's pixel type. Children's rows come from ctx.Rows().
+  // node's pixel type. Children's rows come from ctx.Rows(), whose tile may
+  // hold more rows than asked for (a child several consumers read): a node
+  // finds its rows there through Tile::Index().
   virtual void Compute(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out) const = 0;
 
   // Bytes of working memory one evaluation of a `rows` high window needs
@@ -130,6 +132,8 @@ class Node {
     int64_t bytes = 0;
   };
   virtual SharedMemory SharedBytes(int32_t rowsInFlight) const;
+  // The raster file this node reads itself (empty for most nodes).
+  virtual std::string FileRead() const { return {}; }
 
  protected:
   // Rounds every valid value to the pixel type; non-finite, out-of-range and

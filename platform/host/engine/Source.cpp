@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/host/Error.h"
@@ -70,6 +71,7 @@ class FileSource final : public Node {
 
   const char* Kind() const override { return "Source"; }
   const std::string& Path() const { return path_; }
+  std::string FileRead() const override { return path_; }
 
   int32_t Band() const { return band_; }
 
@@ -298,6 +300,21 @@ NodePtr MakeMemorySource(GridSpec grid, int32_t pixelType, double noData, std::v
     throw Error(err::InvalidArgument, "RasterEngine", "Cell buffers do not match the grid");
   }
   return std::make_shared<MemorySource>(std::move(grid), pixelType, noData, std::move(values), std::move(valid));
+}
+
+std::vector<std::string> FilesRead(const NodePtr& root) {
+  std::vector<std::string> files;
+  std::vector<const Node*> stack{root.get()};
+  std::unordered_set<const Node*> seen{root.get()};
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    if (std::string file = n->FileRead(); !file.empty() && std::find(files.begin(), files.end(), file) == files.end())
+      files.push_back(std::move(file));
+    for (const auto& c : n->Children())
+      if (seen.insert(c.get()).second) stack.push_back(c.get());
+  }
+  return files;
 }
 
 std::string SourcePath(const NodePtr& node) {

@@ -2,6 +2,7 @@
 // Leaves of the graph: bands of raster files and cells held in memory.
 
 #include <string>
+#include <vector>
 
 #include "platform/host/engine/Node.h"
 
@@ -20,6 +21,9 @@ NodePtr MakeFileSource(const std::string& path, int32_t bandIndex);
 // valid.size() must equal grid.CellCount().
 NodePtr MakeMemorySource(GridSpec grid, int32_t pixelType, double noData, std::vector<double> values,
                          std::vector<uint8_t> valid);
+
+// Every raster file the graph under root reads, once each.
+std::vector<std::string> FilesRead(const NodePtr& root);
 
 // The file and band behind a file source, or empty for other nodes.
 std::string SourcePath(const NodePtr& node);

@@ -18,6 +18,7 @@
 #include "platform/host/data/RasterStatistics.h"
 #include "platform/host/data/Workspace.h"
 #include "platform/host/data/WorkspaceFactory.h"
+#include "platform/host/engine/Cellwise.h"
 #include "platform/host/engine/Source.h"
 #include "tests/fixtures/Fixtures.h"
 #include "tests/fixtures/SameStatistics.h"
@@ -106,10 +107,11 @@ TEST(StreamedSave, AnEngineResultSavedWithoutMaterialisingKeepsCellsAndStatistic
   }
 }
 
-// The tools' road: statistics of the engine result first (it is written out
-// and summed in that pass), then the save, then the saved band's statistics
-// and histogram (carried over from the result when its cells are unchanged).
-TEST(StreamedSave, StatisticsOfAMaterialisedResultEqualAFreshPassBeforeAndAfterTheSave) {
+// The tools' road: statistics of the engine result first (not written out
+// for them: summed by whatever reads them, or by the save), then the save,
+// then the saved band's statistics and histogram. Every figure equals a
+// fresh pass, and no scratch copy of the result is made on the way.
+TEST(StreamedSave, StatisticsAskedOfAResultEqualAFreshPassBeforeAndAfterTheSave) {
   fixtures::TempDir dir;
   auto folder = Folder(dir.path());
   const struct {
@@ -117,30 +119,89 @@ TEST(StreamedSave, StatisticsOfAMaterialisedResultEqualAFreshPassBeforeAndAfterT
     const char* name;
     int32_t pixelType;
     int32_t savedType;
+    bool inType;  // the cells already in the pixel type, as operations give them
   } cases[] = {
-      {"TIFF", "f.tif", engine::pixel::Float32, pixel_type::Float},
-      {"TIFF", "i.tif", engine::pixel::Int32, pixel_type::S32},
-      {"IMAGINE Image", "f.img", engine::pixel::Float32, pixel_type::Float},
-      {"TIFF", "narrowed.tif", engine::pixel::Float64, pixel_type::Float},  // cells change: nothing carried
+      {"TIFF", "f.tif", engine::pixel::Float32, pixel_type::Float, true},
+      {"TIFF", "i.tif", engine::pixel::Int32, pixel_type::S32, true},
+      {"IMAGINE Image", "f.img", engine::pixel::Float32, pixel_type::Float, true},
+      {"TIFF", "narrowed.tif", engine::pixel::Float64, pixel_type::Float, true},  // cells change in the save
+      {"TIFF", "rounded.tif", engine::pixel::Float32, pixel_type::Float, false},  // written out to be known
   };
   for (const auto& c : cases) {
-    auto result = MakeEngineResult(TallNode(c.pixelType, 30, true));
+    auto result = MakeEngineResult(TallNode(c.pixelType, 30, c.inType));
     auto band = result->RasterDataset()->Item(0);
     band->ComputeStatsAndHist();
-    const auto* engineResult = dynamic_cast<EngineRasterDataset*>(result->RasterDataset().get());
-    ASSERT_TRUE(engineResult && engineResult->KnownStatistics()) << c.name;
-    ExpectSameStatistics(*engineResult->KnownStatistics(), ComputeBandStatistics(*band, true), c.name);
-    EXPECT_EQ(band->Statistics()->Mean(), engineResult->KnownStatistics()->mean) << c.name;
+    auto* engineResult = dynamic_cast<EngineRasterDataset*>(result->RasterDataset().get());
+    ASSERT_NE(engineResult, nullptr) << c.name;
+    EXPECT_FALSE(engineResult->IsMaterialised()) << c.name;
+    const auto stats = band->Statistics();
+    EXPECT_EQ(engineResult->IsMaterialised(), !c.inType) << c.name;
+    // (A pass over the cells as a read gives them now.)
+    const StatsResult fresh = ComputeBandStatistics(*band, true);
+    EXPECT_EQ(stats->Mean(), fresh.mean) << c.name;
+    EXPECT_EQ(stats->StandardDeviation(), fresh.stdDev) << c.name;
+    EXPECT_EQ(stats->Minimum(), fresh.minimum) << c.name;
 
     result->Properties()->SetPixelType(c.savedType);
     result->SaveAs(c.name, folder, c.format);
     auto saved = folder->OpenRasterDataset(c.name)->Item(0);
     saved->ComputeStatsAndHist();
-    const StatsResult fresh = ComputeBandStatistics(*folder->OpenRasterDataset(c.name)->Item(0), true);
-    EXPECT_EQ(saved->Statistics()->Mean(), fresh.mean) << c.name;
-    EXPECT_EQ(saved->Statistics()->StandardDeviation(), fresh.stdDev) << c.name;
-    EXPECT_EQ(saved->Statistics()->Maximum(), fresh.maximum) << c.name;
-    EXPECT_EQ(saved->Histogram(), std::vector<double>(fresh.histogram.begin(), fresh.histogram.end())) << c.name;
+    const StatsResult again = ComputeBandStatistics(*folder->OpenRasterDataset(c.name)->Item(0), true);
+    EXPECT_EQ(saved->Statistics()->Mean(), again.mean) << c.name;
+    EXPECT_EQ(saved->Statistics()->StandardDeviation(), again.stdDev) << c.name;
+    EXPECT_EQ(saved->Statistics()->Maximum(), again.maximum) << c.name;
+    EXPECT_EQ(saved->Histogram(), std::vector<double>(again.histogram.begin(), again.histogram.end())) << c.name;
+  }
+}
+
+// A result whose statistics were asked for still reads its sources; when the
+// host is about to delete, rename or write one of them, the result takes its
+// cells off them first: its cells and statistics stay those of the moment
+// they were asked for.
+TEST(StreamedSave, AResultWithStatisticsAskedKeepsItsCellsWhenItsSourceChanges) {
+  for (const char* change : {"delete", "rename", "write"}) {
+    fixtures::TempDir dir;
+    fixtures::RasterSpec spec;
+    spec.width = 40;
+    spec.height = 300;
+    spec.geotransform = {500000, 30, 0, 4100000, 0, -30};
+    std::vector<float> cells(static_cast<size_t>(spec.width) * spec.height);
+    for (size_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<float>(i % 113) * 0.5f;
+    fixtures::WriteFloatTiff(dir / "dem.tif", spec, cells);
+    auto folder = Folder(dir.path());
+    auto dem = folder->OpenRasterDataset("dem.tif");
+    auto result =
+        MakeEngineResult(engine::MakeBinary(engine::BinaryOp::Plus, dem->EngineNode(0), engine::MakeScalar(1, false)));
+    auto band = result->RasterDataset()->Item(0);
+    band->ComputeStatsAndHist();
+    auto* engineResult = dynamic_cast<EngineRasterDataset*>(result->RasterDataset().get());
+    ASSERT_NE(engineResult, nullptr);
+    EXPECT_FALSE(engineResult->IsMaterialised()) << change;
+    const std::vector<double> before = fixtures::ReadBand(dir / "dem.tif");
+
+    if (std::string(change) == "delete") {
+      dem.reset();
+      folder->OpenRasterDataset("dem.tif")->Delete();
+    } else if (std::string(change) == "rename") {
+      dem.reset();
+      folder->OpenRasterDataset("dem.tif")->Rename("moved.tif");
+    } else {
+      dem.reset();
+      auto update = OpenRasterFile(folder, "dem.tif", dir / "dem.tif", true);
+      std::vector<double> zeros(static_cast<size_t>(spec.width) * spec.height, 0.0);
+      update->WriteBlock(0, 0, 0, spec.width, spec.height, zeros.data(), nullptr);
+      update->Flush();
+    }
+    EXPECT_TRUE(engineResult->IsMaterialised()) << change;
+    result->SaveAs("kept.tif", folder, "TIFF");
+    const std::vector<double> kept = fixtures::ReadBand(dir / "kept.tif");
+    ASSERT_EQ(kept.size(), before.size()) << change;
+    double sum = 0;
+    for (size_t i = 0; i < kept.size(); ++i) {
+      EXPECT_EQ(kept[i], before[i] + 1) << change << " cell " << i;
+      sum += before[i] + 1;
+    }
+    EXPECT_DOUBLE_EQ(band->Statistics()->Mean(), sum / static_cast<double>(kept.size())) << change;
   }
 }
 
