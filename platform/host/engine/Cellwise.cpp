@@ -25,12 +25,15 @@ class ScalarNode final : public Node {
   double value_;
 };
 
-// One operand as the loops see it: a tile or a broadcast scalar.
+// One operand as the loops see it: the rows of a tile (cell k of the
+// window at values[k]) or a broadcast scalar.
 struct Operand {
   TilePtr tile;
+  const double* values = nullptr;
+  const uint8_t* valid = nullptr;
   double scalar = 0.0;
-  double Value(size_t k) const { return tile ? tile->values[k] : scalar; }
-  bool Valid(size_t k) const { return tile ? tile->valid[k] != 0 : true; }
+  double Value(size_t k) const { return tile ? values[k] : scalar; }
+  bool Valid(size_t k) const { return tile ? valid[k] != 0 : true; }
 };
 
 Operand Fetch(EvalContext& ctx, const NodePtr& node, int32_t r0, int32_t r1) {
@@ -39,6 +42,9 @@ Operand Fetch(EvalContext& ctx, const NodePtr& node, int32_t r0, int32_t r1) {
     o.scalar = node->ScalarValue();
   } else {
     o.tile = ctx.Rows(node, r0, r1);
+    const size_t first = o.tile->Index(0, r0);
+    o.values = o.tile->values.data() + first;
+    o.valid = o.tile->valid.data() + first;
   }
   return o;
 }
@@ -127,20 +133,20 @@ void BinaryLoop(const Operand& a, const Operand& b, Tile& out, F f) {
   double* r = out.values.data();
   uint8_t* ok = out.valid.data();
   if (a.tile && b.tile) {
-    const double* x = a.tile->values.data();
-    const double* y = b.tile->values.data();
-    const uint8_t* vx = a.tile->valid.data();
-    const uint8_t* vy = b.tile->valid.data();
+    const double* x = a.values;
+    const double* y = b.values;
+    const uint8_t* vx = a.valid;
+    const uint8_t* vy = b.valid;
     for (size_t k = 0; k < n; ++k) ok[k] = (vx[k] & vy[k]) && f(x[k], y[k], r[k]);
   } else if (a.tile) {
-    const double* x = a.tile->values.data();
-    const uint8_t* vx = a.tile->valid.data();
+    const double* x = a.values;
+    const uint8_t* vx = a.valid;
     const double y = b.scalar;
     for (size_t k = 0; k < n; ++k) ok[k] = vx[k] && f(x[k], y, r[k]);
   } else if (b.tile) {
     const double x = a.scalar;
-    const double* y = b.tile->values.data();
-    const uint8_t* vy = b.tile->valid.data();
+    const double* y = b.values;
+    const uint8_t* vy = b.valid;
     for (size_t k = 0; k < n; ++k) ok[k] = vy[k] && f(x, y[k], r[k]);
   } else {
     for (size_t k = 0; k < n; ++k) ok[k] = f(a.scalar, b.scalar, r[k]);

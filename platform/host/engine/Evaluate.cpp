@@ -92,14 +92,6 @@ std::shared_ptr<EvalPlan> MakePlan(const NodePtr& root) {
   return plan;
 }
 
-int32_t GraphDepth(const Node* n, std::unordered_map<const Node*, int32_t>& memo) {
-  auto it = memo.find(n);
-  if (it != memo.end()) return it->second;
-  int32_t d = 0;
-  for (const auto& c : n->Children()) d = std::max(d, GraphDepth(c.get(), memo));
-  return memo[n] = d + 1;
-}
-
 int32_t HaloOf(const Node* n, std::unordered_map<const Node*, int32_t>& memo) {
   auto it = memo.find(n);
   if (it != memo.end()) return it->second;
@@ -109,26 +101,88 @@ int32_t HaloOf(const Node* n, std::unordered_map<const Node*, int32_t>& memo) {
 }
 
 // The engine's working memory (all workers' tiles plus the finished bands
-// waiting for the sink) stays within kBudget whatever the raster's size:
-// bands get narrower first, then fewer workers run.
+// waiting for the sink and what the workers share) stays within kBudget
+// whatever the raster's size: bands get lower first, then fewer workers run.
 constexpr int64_t kBudget = 512LL << 20;
-constexpr int64_t kWorkerBudget = kBudget / 8;
-// Finished or running bands allowed ahead of the sink, per worker.
-constexpr int32_t kWindowPerWorker = 2;
+// Bands finished ahead of the sink, per two workers (besides the running ones).
+constexpr int32_t kFinishedPerTwoWorkers = 1;
+// Bands are never lower than this: below it the halos would be most of the
+// work.
+constexpr int32_t kLeastBandRows = 8;
 
 int64_t BandBytes(const NodePtr& root, int32_t bandRows) {
   return static_cast<int64_t>(bandRows) * root->Grid().cols * 9;
 }
 
-// Working memory of one worker for one band: the live tiles along the
-// deepest chain plus every node's scratch.
-int64_t WorkerBytes(const NodePtr& root, int32_t bandRows) {
-  std::unordered_map<const Node*, int32_t> depthMemo;
-  const int32_t halo = TotalHalo(root);
-  const int64_t rows = bandRows + 2LL * halo;
-  int64_t bytes = GraphDepth(root.get(), depthMemo) * rows * root->Grid().cols * 9;
-  for (const auto& [node, depth] : depthMemo) bytes += node->ScratchBytes(static_cast<int32_t>(rows));
-  return bytes;
+// Bands a sink may have waiting while `workers` bands run.
+int32_t WindowOf(int32_t workers) { return workers + std::max(1, (workers * kFinishedPerTwoWorkers + 1) / 2); }
+
+// The tile bytes one worker really holds at most while it computes a band of
+// `bandRows` rows, found by following the evaluation: a node's output tile
+// is taken before its children are computed, each child's tile is held until
+// the node is done (a node several consumers read until the last of them is
+// done), and a node's scratch while it computes. A tile is as tall as the
+// band plus what the node's consumers ask for around it.
+class LiveBytes {
+ public:
+  LiveBytes(const NodePtr& root, const EvalPlan& plan, int32_t bandRows)
+      : plan_(plan), bandRows_(bandRows), totalHalo_(TotalHalo(root)) {
+    std::vector<const Node*> stack{root.get()};
+    std::unordered_set<const Node*> seen{root.get()};
+    while (!stack.empty()) {
+      const Node* n = stack.back();
+      stack.pop_back();
+      for (const auto& c : n->Children()) {
+        parents_[c.get()].push_back(n);
+        if (seen.insert(c.get()).second) stack.push_back(c.get());
+      }
+    }
+    for (const auto& [node, count] : plan_.consumers) remaining_[node] = count;
+    Visit(root.get());
+  }
+  int64_t Peak() const { return peak_; }
+
+ private:
+  void Visit(const Node* n) {
+    Take(Tile(n));
+    std::vector<const Node*> fetched;
+    for (const auto& c : n->Children()) {
+      if (c->IsScalar()) continue;
+      if (!held_.count(c.get())) Visit(c.get());
+      held_.insert(c.get());
+      --remaining_[c.get()];
+      fetched.push_back(c.get());
+    }
+    peak_ = std::max(peak_, live_ + n->ScratchBytes(Rows(n) + 2 * n->Halo()));
+    for (const Node* c : fetched)
+      if (remaining_[c] <= 0 && held_.erase(c)) live_ -= Tile(c);
+  }
+  void Take(int64_t bytes) {
+    live_ += bytes;
+    peak_ = std::max(peak_, live_);
+  }
+  int32_t Rows(const Node* n) {
+    const int32_t reach = ReachOf(n, parents_, reach_);
+    return bandRows_ + 2 * (reach >= 0 ? reach : totalHalo_);
+  }
+  int64_t Tile(const Node* n) { return n->IsScalar() ? 0 : static_cast<int64_t>(Rows(n)) * n->Grid().cols * 9; }
+
+  const EvalPlan& plan_;
+  int32_t bandRows_;
+  int32_t totalHalo_;
+  std::unordered_map<const Node*, std::vector<const Node*>> parents_;
+  std::unordered_map<const Node*, int32_t> reach_;
+  std::unordered_map<const Node*, int32_t> remaining_;
+  std::unordered_set<const Node*> held_;
+  int64_t live_ = 0;
+  int64_t peak_ = 0;
+};
+
+// Working memory of one worker for one band, and its share of the bands
+// waiting for the sink.
+int64_t WorkerBytes(const NodePtr& root, const EvalPlan& plan, int32_t bandRows, int32_t workers) {
+  const int64_t waiting = static_cast<int64_t>(WindowOf(workers) - workers) * BandBytes(root, bandRows);
+  return LiveBytes(root, plan, bandRows).Peak() + (waiting + workers - 1) / workers;
 }
 
 // Memory all workers share while `rowsInFlight` rows are being computed.
@@ -207,20 +261,13 @@ TilePtr EvalContext::Rows(const NodePtr& node, int32_t r0, int32_t r1) {
   }
   // A node read by several consumers with different halos (a DEM under a
   // focal mean and under the difference from it) is computed once per band,
-  // over the widest rows any of them can ask for; the narrower windows are
-  // copies of its rows, far cheaper than reading or computing them again.
+  // over the widest rows any of them can ask for; the narrower windows read
+  // the same tile (a consumer finds its rows through Index()), so nothing is
+  // computed, copied or held twice.
   if (auto reach = plan_->reach.find(node.get()); reach != plan_->reach.end() && band1_ > band0_) {
     const int32_t w0 = std::max(0, band0_ - reach->second);
     const int32_t w1 = std::min(node->Grid().rows, band1_ + reach->second);
-    if (w0 <= r0 && r1 <= w1 && (w0 != r0 || w1 != r1)) {
-      const TilePtr wide = Rows(node, w0, w1);
-      auto tile = NewTile(cells);
-      tile->Resize(r0, r1, wide->cols);
-      const size_t from = wide->Index(0, r0);
-      std::copy_n(wide->values.data() + from, cells, tile->values.data());
-      std::copy_n(wide->valid.data() + from, cells, tile->valid.data());
-      return tile;  // (the wide tile counted this consumer as served)
-    }
+    if (w0 <= r0 && r1 <= w1 && (w0 != r0 || w1 != r1)) return Rows(node, w0, w1);  // (counts this consumer)
   }
   auto tile = NewTile(cells);
   node->Compute(*this, r0, r1, *tile);
@@ -260,16 +307,51 @@ int32_t TotalHalo(const NodePtr& root) {
   return HaloOf(root.get(), memo);
 }
 
-int32_t BandRows(const NodePtr& root) {
-  // Each band reads and computes its halo rows again: 256 rows (or 8 halos)
-  // keep that a small share, narrower when one worker's tiles of a wide
-  // raster would pass its part of the budget, never under 64 rows or 2 halos.
+namespace {
+
+// Rows of the root the running bands span at most, halos included.
+int32_t RowsInFlight(int32_t rows, int32_t halo, int32_t workers, int32_t bandRows) {
+  return static_cast<int32_t>(
+      std::min<int64_t>(rows + 2LL * halo, static_cast<int64_t>(workers) * bandRows + 2LL * halo));
+}
+
+// Band height and workers for rows [0, rows) of root. Each band reads and
+// computes its halo rows again: 256 rows (or 8 halos) keep that a small
+// share, and bands are not lower than 64 rows or 2 halos while all workers
+// fit the budget with them. A wider raster gets lower bands, down to 8 rows,
+// before fewer workers run: its halos cost less than idle cores.
+EvalSizes PlanSizes(const NodePtr& root, const EvalPlan& plan, int32_t rows, int32_t workers, int32_t bandRows) {
   const int32_t halo = TotalHalo(root);
-  const int32_t least = std::max<int32_t>(64, 2 * halo);
-  int32_t rows = std::max<int32_t>(256, 8 * halo);
-  while (rows > least && WorkerBytes(root, rows) + kWindowPerWorker * BandBytes(root, rows) > kWorkerBudget)
-    rows = std::max(least, rows / 2);
-  return rows;
+  const auto total = [&](int32_t h, int32_t w) {
+    return w * WorkerBytes(root, plan, h, w) + SharedBytes(root, plan, RowsInFlight(rows, halo, w, h));
+  };
+  EvalSizes s;
+  s.workers = std::max(1, workers);
+  if (bandRows > 0) {
+    s.bandRows = bandRows;
+  } else {
+    // Four bands per worker at least: none waits long for the last one,
+    // and the tiles of the first bands serve the later ones.
+    const int32_t even = (rows + 4 * s.workers - 1) / (4 * s.workers);
+    const int32_t preferred = std::max<int32_t>(64, 2 * halo);
+    int32_t h = std::min(std::max<int32_t>(256, 8 * halo), std::max(even, preferred));
+    while (h > preferred && total(h, s.workers) > kBudget) h = std::max(preferred, h / 2);
+    while (h > kLeastBandRows && total(h, s.workers) > kBudget) h = std::max(kLeastBandRows, h / 2);
+    s.bandRows = h;
+  }
+  const int32_t bands = (rows + s.bandRows - 1) / s.bandRows;
+  s.workers = std::min(s.workers, std::max(1, bands));
+  while (s.workers > 1 && total(s.bandRows, s.workers) > kBudget) --s.workers;
+  return s;
+}
+
+}  // namespace
+
+int32_t BandRows(const NodePtr& root) { return PlannedSizes(root, root->Grid().rows, DefaultWorkerCount()).bandRows; }
+
+EvalSizes PlannedSizes(const NodePtr& root, int32_t rows, int32_t workers) {
+  auto plan = MakePlan(root);
+  return PlanSizes(root, *plan, rows, workers, 0);
 }
 
 namespace {
@@ -300,32 +382,15 @@ void Evaluate(const NodePtr& root, int32_t r0, int32_t r1, const BandSink& sink,
   r0 = std::max(r0, 0);
   r1 = std::min(r1, root->Grid().rows);
   if (r0 >= r1) return;
-  int32_t workers = options.workers > 0 ? options.workers : DefaultWorkerCount();
-  int32_t bandRows = options.bandRows;
-  if (bandRows <= 0) {
-    // Four bands per worker at least: none waits long for the last one, and
-    // the tiles of the first bands serve the later ones.
-    bandRows = BandRows(root);
-    const int32_t even = (r1 - r0 + 4 * workers - 1) / (4 * workers);
-    bandRows = std::min(bandRows, std::max<int32_t>(even, std::max<int32_t>(64, 2 * TotalHalo(root))));
-  }
-  const int32_t bands = (r1 - r0 + bandRows - 1) / bandRows;
-  // Fewer workers when their tiles would not fit the engine's memory budget.
-  const int64_t perWorker =
-      std::max<int64_t>(1, WorkerBytes(root, bandRows) + kWindowPerWorker * BandBytes(root, bandRows));
-  workers = static_cast<int32_t>(std::clamp<int64_t>(kBudget / perWorker, 1, workers));
-  workers = std::min(workers, bands);
   auto plan = MakePlan(root);
+  const EvalSizes sizes =
+      PlanSizes(root, *plan, r1 - r0, options.workers > 0 ? options.workers : DefaultWorkerCount(), options.bandRows);
+  const int32_t bandRows = sizes.bandRows;
+  const int32_t workers = sizes.workers;
+  const int32_t bands = (r1 - r0 + bandRows - 1) / bandRows;
   // The running bands lie next to each other (they are handed out in order):
-  // what the workers share (decoded file rows) is sized for their span, and
-  // counted in the budget too.
-  const int32_t halo = TotalHalo(root);
-  const auto inFlight = [&](int32_t n) {
-    return static_cast<int32_t>(
-        std::min<int64_t>(r1 - r0 + 2LL * halo, static_cast<int64_t>(n) * bandRows + 2LL * halo));
-  };
-  while (workers > 1 && workers * perWorker + SharedBytes(root, *plan, inFlight(workers)) > kBudget) --workers;
-  plan->rowsInFlight = inFlight(workers);
+  // what the workers share (decoded file rows) is sized for their span.
+  plan->rowsInFlight = RowsInFlight(r1 - r0, TotalHalo(root), workers, bandRows);
 
   auto bandTile = [&](EvalContext& ctx, int32_t k) {
     const int32_t b0 = r0 + k * bandRows;
@@ -352,7 +417,7 @@ void Evaluate(const NodePtr& root, int32_t r0, int32_t r1, const BandSink& sink,
   int32_t nextToSink = 0;
   bool stop = false;
   std::exception_ptr failure;
-  const int32_t window = kWindowPerWorker * workers;  // bands finished or running ahead of the sink
+  const int32_t window = WindowOf(workers);  // bands finished or running ahead of the sink
 
   auto work = [&]() {
     try {

@@ -74,8 +74,17 @@ struct EvalOptions {
 int32_t DefaultWorkerCount();
 // Rows of input the whole graph needs around an output window.
 int32_t TotalHalo(const NodePtr& root);
-// The evaluation band height: max(64, 2 * TotalHalo(root)).
+// The band height an evaluation of the whole root uses.
 int32_t BandRows(const NodePtr& root);
+
+// What an evaluation of rows [0, rows) of root runs with when `workers` are
+// asked for: bands as high as the engine's memory budget allows with all of
+// them (never under 8 rows), fewer workers only when even those do not fit.
+struct EvalSizes {
+  int32_t bandRows = 0;
+  int32_t workers = 1;
+};
+EvalSizes PlannedSizes(const NodePtr& root, int32_t rows, int32_t workers);
 
 // Receives each finished band [band.r0, band.r1) in row order on the thread
 // that called Evaluate.

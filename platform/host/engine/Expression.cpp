@@ -54,8 +54,8 @@ void Apply(const A& a, const B& b, size_t m, int32_t type, double* r, F f) {
       const double v = static_cast<float>(f(a.At(k), b.At(k)));
       // Both comparisons always run (no branch in the loop); the quiet
       // comparisons keep NaN out without raising floating-point exceptions.
-      const int inRange = static_cast<int>(std::isgreater(v, -kFloatLimit)) &
-                          static_cast<int>(std::islessequal(v, kFloatLimit));
+      const int inRange =
+          static_cast<int>(std::isgreater(v, -kFloatLimit)) & static_cast<int>(std::islessequal(v, kFloatLimit));
       r[k] = inRange != 0 ? v : kNaN;
     }
     return;
@@ -127,8 +127,9 @@ class ExpressionNode final : public Node {
             top.s = operands[i]->ScalarValue();
           } else {
             double* block = slots.data() + sp * kBlock;
-            const double* v = tiles[i]->values.data() + base;
-            const uint8_t* ok = tiles[i]->valid.data() + base;
+            const size_t first = tiles[i]->Index(0, r0) + base;
+            const double* v = tiles[i]->values.data() + first;
+            const uint8_t* ok = tiles[i]->valid.data() + first;
             for (size_t k = 0; k < m; ++k) {
               const double x = v[k];
               block[k] = ok[k] != 0 ? x : kNaN;

@@ -16,10 +16,12 @@ class ExtractNode final : public Node {
   void Compute(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out) const override {
     TilePtr in = ctx.Rows(Children()[0], r0, r1);
     out.Resize(r0, r1, Grid().cols);
+    const double* v = in->values.data() + in->Index(0, r0);
+    const uint8_t* ok = in->valid.data() + in->Index(0, r0);
     for (size_t k = 0; k < out.values.size(); ++k) {
-      const bool keep = in->valid[k] && std::binary_search(values_.begin(), values_.end(), in->values[k]);
+      const bool keep = ok[k] && std::binary_search(values_.begin(), values_.end(), v[k]);
       out.valid[k] = keep;
-      out.values[k] = keep ? in->values[k] : NoData();
+      out.values[k] = keep ? v[k] : NoData();
     }
   }
 

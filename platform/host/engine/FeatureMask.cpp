@@ -120,8 +120,9 @@ class FeatureMaskNode final : public Node {
     inside.resize(out.values.size());
     cover_->Rows(r0, r1, inside.data());
     const TilePtr in = ctx.Rows(Children()[0], r0, r1);
-    std::copy_n(in->values.data(), inside.size(), out.values.data());
-    for (size_t k = 0; k < inside.size(); ++k) out.valid[k] = static_cast<uint8_t>((in->valid[k] != 0) & inside[k]);
+    const uint8_t* ok = in->valid.data() + in->Index(0, r0);
+    std::copy_n(in->values.data() + in->Index(0, r0), inside.size(), out.values.data());
+    for (size_t k = 0; k < inside.size(); ++k) out.valid[k] = static_cast<uint8_t>((ok[k] != 0) & inside[k]);
     Finish(out);
   }
   // The cover of the band, a byte per cell (the burnt blocks are shared).

@@ -82,6 +82,7 @@ class WarpNode final : public Node {
     FixKernelScale();
   }
   const char* Kind() const override { return "Resample"; }
+  std::string FileRead() const override { return path_; }
   // The warped tile in doubles, the nearest pass of interpolating kernels,
   // and for results the input rows copied out for the warper.
   int64_t ScratchBytes(int32_t rows) const override {
@@ -108,8 +109,9 @@ class WarpNode final : public Node {
     const TilePtr in = ctx.Rows(input_, s0, s1);
     GDALDatasetH src = MakeTileDataset(sg, s0, s1 - s0);
     GDALRasterBandH band = GDALGetRasterBand(src, 1);
-    std::vector<double> cells(in->values.size());
-    for (size_t k = 0; k < cells.size(); ++k) cells[k] = in->valid[k] ? in->values[k] : kSentinel;
+    std::vector<double> cells(static_cast<size_t>(s1 - s0) * sg.cols);
+    const size_t first = in->Index(0, s0);
+    for (size_t k = 0; k < cells.size(); ++k) cells[k] = in->valid[first + k] ? in->values[first + k] : kSentinel;
     const bool written = GDALRasterIO(band, GF_Write, 0, 0, sg.cols, s1 - s0, cells.data(), sg.cols, s1 - s0,
                                       GDT_Float64, 0, 0) == CE_None;
     try {

@@ -1,6 +1,7 @@
 // Banded evaluation: row order, shared nodes computed once per window,
 // errors raised in workers, and file sources with their NoData rules.
 
+#include <gdal.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include "platform/host/Error.h"
 #include "platform/host/engine/Cellwise.h"
 #include "platform/host/engine/Focal.h"
+#include "platform/host/engine/FocalShape.h"
 #include "tests/fixtures/Fixtures.h"
 #include "tests/platform/host/engine/EngineTestSupport.h"
 
@@ -103,6 +105,35 @@ TEST(Evaluate, ErrorsInWorkersAndSinksReachTheCaller) {
                      },
                      o),
                  std::runtime_error);
+  }
+}
+
+// A TPI (a DEM less its focal mean) over a DEM of 256-row deflated tiles:
+// the bands get lower as the raster gets wider, and all workers run within
+// the budget at 65536 columns, for a circle of 10 and of 25 cells.
+TEST(Evaluate, AWideRasterKeepsEveryWorker) {
+  GDALAllRegister();
+  fixtures::TempDir dir;
+  for (int32_t cols : {4096, 65536}) {
+    const std::string path = dir / ("wide" + std::to_string(cols) + ".tif");
+    {
+      GDALDriverH gtiff = GDALGetDriverByName("GTiff");
+      const char* options[] = {"TILED=YES", "COMPRESS=DEFLATE", "SPARSE_OK=TRUE", nullptr};
+      GDALDatasetH ds = GDALCreate(gtiff, path.c_str(), cols, 4096, 1, GDT_Float32, const_cast<char**>(options));
+      ASSERT_NE(ds, nullptr);
+      double gt[6] = {0, 30, 0, 0, 0, -30};
+      GDALSetGeoTransform(ds, gt);
+      GDALClose(ds);
+    }
+    for (double radius : {10.0, 25.0}) {
+      const NodePtr dem = MakeFileSource(path, 0);
+      const NodePtr mean =
+          MakeFocal(dem, FocalStatistic::Mean, Runs(Shape{ShapeKind::Circle, radius * 30}, 30, 30), true);
+      const NodePtr tpi = MakeBinary(BinaryOp::Minus, dem, mean);
+      const EvalSizes sizes = PlannedSizes(tpi, 4096, 8);
+      EXPECT_EQ(sizes.workers, 8) << cols << " r" << radius;
+      EXPECT_GE(sizes.bandRows, cols == 4096 ? 64 : 8) << cols << " r" << radius;
+    }
   }
 }
 
