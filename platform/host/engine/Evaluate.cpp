@@ -207,12 +207,20 @@ EvalContext::EvalContext(std::shared_ptr<const EvalPlan> plan, std::shared_ptr<T
 std::shared_ptr<Tile> EvalContext::NewTile(size_t cells) {
   std::unique_ptr<Tile> tile;
   {
-    // A kept tile of the very size asked for is resized without touching a
-    // cell; any other one grows by zero-filled cells that are written again.
+    // A kept tile of the very size asked for, else the smallest that holds
+    // the cells (a band's tile that took the buffer of a tile with halos
+    // would keep it, and soon every buffer would be as large as the
+    // largest); only when none holds them does one grow.
     std::lock_guard lock(pool_->mu);
     auto& free = pool_->free;
     if (!free.empty()) {
       auto pick = std::find_if(free.begin(), free.end(), [&](const auto& t) { return t->values.size() == cells; });
+      if (pick == free.end()) {
+        for (auto it = free.begin(); it != free.end(); ++it) {
+          const size_t held = (*it)->values.capacity();
+          if (held >= cells && (pick == free.end() || held < (*pick)->values.capacity())) pick = it;
+        }
+      }
       if (pick == free.end()) pick = free.end() - 1;
       tile = std::move(*pick);
       free.erase(pick);
