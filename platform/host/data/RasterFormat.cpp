@@ -89,25 +89,26 @@ int32_t PixelTypeOfGdal(int g) {
   }
 }
 
-bool FitsPixelType(int32_t t, double v) {
-  if (!std::isfinite(v)) return false;
+PixelRange RangeOfPixelType(int32_t t) {
   switch (NormalisePixelType(t)) {
     case pixel_type::U8:
-      return v >= 0 && v <= 255;
+      return {0, 255};
     case pixel_type::U16:
-      return v >= 0 && v <= 65535;
+      return {0, 65535};
     case pixel_type::S16:
-      return v >= -32768 && v <= 32767;
+      return {-32768, 32767};
     case pixel_type::U32:
-      return v >= 0 && v <= 4294967295.0;
+      return {0, 4294967295.0};
     case pixel_type::S32:
-      return v >= -2147483648.0 && v <= 2147483647.0;
+      return {-2147483648.0, 2147483647.0};
     case pixel_type::Float:
-      return std::fabs(v) <= FLT_MAX;
+      return {-FLT_MAX, FLT_MAX};
     default:
-      return true;
+      return {-DBL_MAX, DBL_MAX};
   }
 }
+
+bool FitsPixelType(int32_t t, double v) { return RangeOfPixelType(t).Holds(v); }
 
 bool RasterFormat::IsKnown(const std::string& key) {
   return key == "GRID" || key == "IMAGINE Image" || key == "TIFF" || key == "JPG" || key == "JP2" || key == "GDB";

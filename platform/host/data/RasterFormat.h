@@ -31,6 +31,14 @@ int32_t PixelTypeOfGdal(int gdalType);  // error 5 for types without a code
 // Rounds a value into the type's range the way GDAL stores it; false when
 // it cannot be stored (not finite, out of range).
 bool FitsPixelType(int32_t pixelType, double value);
+// The finite values a pixel type's range holds (FitsPixelType), for a test
+// per cell without a call.
+struct PixelRange {
+  double lowest;
+  double highest;
+  bool Holds(double v) const { return v >= lowest && v <= highest; }
+};
+PixelRange RangeOfPixelType(int32_t pixelType);
 
 class RasterFormat {
  public:

@@ -36,6 +36,7 @@ namespace {
 struct Accumulator {
   int64_t count = 0;
   double minimum = 0, maximum = 0, shift = 0, s1 = 0, s2 = 0;
+  // The count of each value of an integer band, once Settle() has run.
   std::map<int64_t, int64_t> distinct;
   bool tooMany = false;
   // A valid cell was stored as another value or as NoData.
@@ -47,16 +48,33 @@ struct Accumulator {
     maximum = std::max(maximum, v);
     s1 += v - shift;
     s2 += (v - shift) * (v - shift);
-    if (integer && !tooMany) {
-      ++distinct[static_cast<int64_t>(v)];
-      if (distinct.size() > 65536) tooMany = true, distinct.clear();
-    }
+    if (integer && !tooMany) Count(static_cast<int64_t>(v));
+  }
+  // Moves the counts kept by value into `distinct`.
+  void Settle() {
+    for (size_t i = 0; i < near.size(); ++i)
+      if (near[i] > 0) distinct[base + static_cast<int64_t>(i) - kNear] += near[i];
+    near.clear();
   }
   double Mean() const { return minimum == maximum ? minimum : shift + s1 / count; }
   double Std() const {
     if (minimum == maximum) return 0;
     double n = static_cast<double>(count);
     return std::sqrt(std::max(0.0, (s2 - s1 * s1 / n) / n));
+  }
+
+ private:
+  // Values within kNear of the first one are counted in a table by value:
+  // a class raster's cells cost an increment each, not a search in a map.
+  static constexpr int64_t kNear = 65536;
+  std::vector<int64_t> near;
+  int64_t base = 0;
+  size_t kinds = 0;
+  void Count(int64_t v) {
+    if (near.empty() && distinct.empty()) near.assign(2 * kNear, 0), base = v;
+    const int64_t i = v - base + kNear;
+    const bool first = i >= 0 && i < 2 * kNear ? near[static_cast<size_t>(i)]++ == 0 : distinct[v]++ == 0;
+    if (first && ++kinds > 65536) tooMany = true, distinct.clear(), near.clear();
   }
 };
 
@@ -125,14 +143,15 @@ std::vector<Accumulator> StreamInto(const std::vector<BandSource>& bands, int32_
   std::vector<float> floats(type == pixel_type::Float ? values.size() : 0);
   for (size_t k = 0; k < bands.size(); ++k) {
     const bool asFloats = !floats.empty() && static_cast<double>(static_cast<float>(noData[k])) == noData[k];
+    const PixelRange range = RangeOfPixelType(type);
     ForEachRowStep(bands[k], step, values, valid, [&](int32_t r, int32_t h) {
       size_t n = static_cast<size_t>(g.cols) * h;
       for (size_t i = 0; i < n; ++i) {
         if (valid[i]) {
           double v = StoredValue(type, values[i]);
           if (v != values[i]) acc[k].changed = true;
-          if (!FitsPixelType(type, v) || v == noData[k]) {
-            if (key == "JPG" || key == "JP2" || !FitsPixelType(type, v)) CannotStore(key, type);
+          if (!range.Holds(v) || v == noData[k]) {
+            if (key == "JPG" || key == "JP2" || !range.Holds(v)) CannotStore(key, type);
             valid[i] = 0;
             acc[k].changed = true;
           }
@@ -155,6 +174,7 @@ std::vector<Accumulator> StreamInto(const std::vector<BandSource>& bands, int32_
           (tilesComplete && band->FlushCache(false) != CE_None))
         ThrowError(err::WriteFailed, "RasterDataset", "Cannot write the raster", &capture);
     });
+    acc[k].Settle();
   }
   return acc;
 }
@@ -398,6 +418,7 @@ std::shared_ptr<RasterDataset> SaveBands(const std::vector<BandSource>& bands, s
         writer.WriteRow({rowValues, static_cast<size_t>(g.cols)}, {rowValid, static_cast<size_t>(g.cols)});
       }
     });
+    acc.Settle();
     writer.Finish();
     CplCapture capture;
     GDALDataset* ds = GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY);
