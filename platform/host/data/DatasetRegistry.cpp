@@ -1,6 +1,7 @@
 #include "platform/host/data/DatasetRegistry.h"
 
 #include <exception>
+#include <mutex>
 
 #include "platform/host/data/GdalSupport.h"
 
@@ -30,6 +31,7 @@ std::vector<std::shared_ptr<PendingWork>> DatasetRegistry::Due(std::vector<Entry
 }
 
 void DatasetRegistry::Register(const std::string& path, const std::shared_ptr<PendingWork>& work) {
+  std::lock_guard lock(mu_);
   Prune();
   std::string canonical = CanonicalPath(path);
   for (const auto& e : entries_)
@@ -38,11 +40,17 @@ void DatasetRegistry::Register(const std::string& path, const std::shared_ptr<Pe
 }
 
 void DatasetRegistry::CommitPath(const std::string& path) {
-  Prune();
-  for (auto& w : Due(entries_, path)) w->CommitPending();
+  std::vector<std::shared_ptr<PendingWork>> due;
+  {
+    std::lock_guard lock(mu_);
+    Prune();
+    due = Due(entries_, path);
+  }
+  for (auto& w : due) w->CommitPending();
 }
 
 void DatasetRegistry::RegisterReader(const std::string& path, const std::shared_ptr<PendingWork>& work) {
+  std::lock_guard lock(mu_);
   Prune();
   std::string canonical = CanonicalPath(path);
   for (const auto& e : readers_)
@@ -51,16 +59,24 @@ void DatasetRegistry::RegisterReader(const std::string& path, const std::shared_
 }
 
 void DatasetRegistry::CommitReaders(const std::string& path) {
-  Prune();
-  if (readers_.empty()) return;
-  // A reader's work may register or drop readers: run it on a copy.
-  for (auto& w : Due(readers_, path)) w->CommitPending();
+  std::vector<std::shared_ptr<PendingWork>> due;
+  {
+    std::lock_guard lock(mu_);
+    Prune();
+    if (readers_.empty()) return;
+    due = Due(readers_, path);
+  }
+  for (auto& w : due) w->CommitPending();
 }
 
 std::vector<std::string> DatasetRegistry::CommitAll() {
-  Prune();
+  std::vector<Entry> copy;
+  {
+    std::lock_guard lock(mu_);
+    Prune();
+    copy = entries_;
+  }
   std::vector<std::string> failures;
-  auto copy = entries_;
   for (const auto& e : copy) {
     if (auto w = e.work.lock()) {
       try {
@@ -74,6 +90,7 @@ std::vector<std::string> DatasetRegistry::CommitAll() {
 }
 
 bool DatasetRegistry::IsHeldForWriting(const std::string& path) {
+  std::lock_guard lock(mu_);
   Prune();
   std::string canonical = CanonicalPath(path);
   for (const auto& e : entries_)

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,9 @@ class DatasetRegistry {
   };
   void Prune();
   static std::vector<std::shared_ptr<PendingWork>> Due(std::vector<Entry>& entries, const std::string& path);
+  // Files are opened (and so committed) by the engine's and the statistics'
+  // workers too.
+  std::mutex mu_;
   std::vector<Entry> entries_;
   std::vector<Entry> readers_;
 };

@@ -5,9 +5,11 @@
 #include <gdal_priv.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/host/data/Raster.h"
@@ -203,6 +205,39 @@ TEST(StreamedSave, AResultWithStatisticsAskedKeepsItsCellsWhenItsSourceChanges) 
     }
     EXPECT_DOUBLE_EQ(band->Statistics()->Mean(), sum / static_cast<double>(kept.size())) << change;
   }
+}
+
+// The histogram's workers open the saved file (which commits its path) while
+// the calling thread makes and drops results whose statistics were asked
+// for (each one a reader of its source, registered and expired): the host's
+// record of pending work is shared by those threads.
+TEST(StreamedSave, FilesOpenedByWorkersWhileReadersComeAndGo) {
+  fixtures::TempDir dir;
+  fixtures::RasterSpec spec;
+  spec.width = 8;
+  spec.height = 8;
+  fixtures::WriteFloatTiff(dir / "dem.tif", spec, std::vector<float>(64, 1.5f));
+  auto folder = Folder(dir.path());
+  const engine::NodePtr dem = folder->OpenRasterDataset("dem.tif")->EngineNode(0);
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> openers;
+  for (int t = 0; t < 4; ++t)
+    openers.emplace_back([&] {
+      while (!stop) OpenRasterFile(nullptr, "dem.tif", dir / "dem.tif");
+    });
+  for (int round = 0; round < 30; ++round) {
+    std::vector<std::shared_ptr<Raster>> results;
+    for (int k = 0; k < 200; ++k) {
+      results.push_back(
+          MakeEngineResult(engine::MakeBinary(engine::BinaryOp::Plus, dem, engine::MakeScalar(k, false))));
+      results.back()->RasterDataset()->Item(0)->ComputeStatsAndHist();
+    }
+  }  // (each round's readers expire together)
+  stop = true;
+  for (auto& t : openers) t.join();
+  auto last = MakeEngineResult(engine::MakeBinary(engine::BinaryOp::Plus, dem, engine::MakeScalar(1, false)));
+  last->RasterDataset()->Item(0)->ComputeStatsAndHist();
+  EXPECT_EQ(last->RasterDataset()->Item(0)->Statistics()->Mean(), 2.5);
 }
 
 TEST(StreamedSave, StatisticsKeptFromTheSaveEqualAFreshPassUntilTheFileChanges) {
