@@ -19,8 +19,10 @@
 namespace host::engine {
 
 struct EvalPlan {
-  // Number of parent edges of every node reachable from the root.
+  // Number of parent edges of every node reachable from the root, and the
+  // parents themselves.
   std::unordered_map<const Node*, int32_t> consumers;
+  std::unordered_map<const Node*, std::vector<const Node*>> parents;
   // For a node of several consumers on the root's grid: the most rows above
   // and below the band any of them can ask for (absent when unknown).
   std::unordered_map<const Node*, int32_t> reach;
@@ -71,7 +73,7 @@ int32_t ReachOf(const Node* n, const std::unordered_map<const Node*, std::vector
 
 std::shared_ptr<EvalPlan> MakePlan(const NodePtr& root) {
   auto plan = std::make_shared<EvalPlan>();
-  std::unordered_map<const Node*, std::vector<const Node*>> parents;
+  auto& parents = plan->parents;
   std::vector<const Node*> stack{root.get()};
   std::unordered_set<const Node*> seen{root.get()};
   while (!stack.empty()) {
@@ -127,16 +129,6 @@ class LiveBytes {
  public:
   LiveBytes(const NodePtr& root, const EvalPlan& plan, int32_t bandRows)
       : plan_(plan), bandRows_(bandRows), totalHalo_(TotalHalo(root)) {
-    std::vector<const Node*> stack{root.get()};
-    std::unordered_set<const Node*> seen{root.get()};
-    while (!stack.empty()) {
-      const Node* n = stack.back();
-      stack.pop_back();
-      for (const auto& c : n->Children()) {
-        parents_[c.get()].push_back(n);
-        if (seen.insert(c.get()).second) stack.push_back(c.get());
-      }
-    }
     for (const auto& [node, count] : plan_.consumers) remaining_[node] = count;
     Visit(root.get());
   }
@@ -162,7 +154,7 @@ class LiveBytes {
     peak_ = std::max(peak_, live_);
   }
   int32_t Rows(const Node* n) {
-    const int32_t reach = ReachOf(n, parents_, reach_);
+    const int32_t reach = ReachOf(n, plan_.parents, reach_);
     return bandRows_ + 2 * (reach >= 0 ? reach : totalHalo_);
   }
   int64_t Tile(const Node* n) { return n->IsScalar() ? 0 : static_cast<int64_t>(Rows(n)) * n->Grid().cols * 9; }
@@ -170,7 +162,6 @@ class LiveBytes {
   const EvalPlan& plan_;
   int32_t bandRows_;
   int32_t totalHalo_;
-  std::unordered_map<const Node*, std::vector<const Node*>> parents_;
   std::unordered_map<const Node*, int32_t> reach_;
   std::unordered_map<const Node*, int32_t> remaining_;
   std::unordered_set<const Node*> held_;
