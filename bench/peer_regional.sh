@@ -78,24 +78,7 @@ PY
 
 # script OUT.json FORM TEMPLATE LAYER RADIUS OUTPUT: a sample script aimed at
 # another layer, radius and output file.
-script() {
-  /usr/bin/python3 - "$@" <<'PY'
-import json, sys
-out, form, template, layer, radius, output = sys.argv[1:]
-s = json.load(open(template))
-actions = []
-for a in s["actions"]:
-    if a.get("control") == "cbxLayers":
-        a["text"] = layer
-    if a.get("control") == "txtNbr1":
-        a["value"] = radius
-    if a.get("control") == "cmdOK" and a["form"] == form:
-        actions.append({"form": form, "do": "set", "control": "txtOutput", "value": output})
-    actions.append(a)
-s["actions"] = actions
-json.dump(s, open(out, "w"), indent=1)
-PY
-}
+script() { /usr/bin/python3 "$here/sample_script.py" "$@"; }
 
 # keep RUN NAME SIZE: moves an output (and its .aux.xml) to KEEP, or drops it.
 keep() {
