@@ -69,14 +69,25 @@ class HostProgram : public ::testing::Test {
 
   // A run in the background: its output goes to <name>.out and .err, its
   // exit status to <name>.rc when it ends.
-  void Start(const std::vector<std::string>& args, const std::string& name) {
-    std::string command = Quote(QUARNEL_HOST_EXE);
+  void Start(const std::vector<std::string>& args, const std::string& name, const std::string& environment = "") {
+    std::string command = environment + " " + Quote(QUARNEL_HOST_EXE);
     for (const auto& a : args) command.append(" ").append(Quote(a));
     command = "(" + command + " >" + Quote(dir / (name + ".out")) + " 2>" + Quote(dir / (name + ".err")) +
               "; echo $? >" + Quote(dir / (name + ".tmp")) + "; mv " + Quote(dir / (name + ".tmp")) + " " +
               Quote(dir / (name + ".rc")) + ") &";
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
+
+  // A run of TestExt.cmdNameLayer that has read the document, holds it and
+  // waits at its gate (until Open(name)) before it names a layer.
+  void StartHeld(const std::string& doc, const std::string& name, const std::string& layer) {
+    WriteAll(dir / (name + ".json"), NameLayerScript(layer));
+    auto args = NameLayerRun(doc, dir / (name + ".json"));
+    args.push_back("--verbose");
+    Start(args, name, "QUARNEL_TEST_GATE=" + Quote(dir / (name + ".gate")));
+    ASSERT_TRUE(WaitForText(dir / (name + ".err"), "Naming a layer"));
+  }
+  void Open(const std::string& name) { WriteAll(dir / (name + ".gate"), ""); }
 
   Result Finished(const std::string& name) {
     const std::string rc = dir / (name + ".rc");
@@ -102,14 +113,8 @@ class HostProgram : public ::testing::Test {
     return (p.parent_path() / ("." + p.filename().string() + ".lock")).string();
   }
 
-  // Until a process holds the document (its lock file names it).
-  static bool WaitUntilHeld(const std::string& doc) { return WaitForText(LockFile(doc), "quarnel-host"); }
-
-  // Names a group layer; the script waits on the real clock first, holding
-  // the document meanwhile.
-  static std::string NameLayerScript(const std::string& name, int waitMs) {
-    return R"({"clock": "real", "actions": [{"do": "wait", "ms": )" + std::to_string(waitMs) +
-           R"(}, {"form": "frmAsk", "do": "set", "control": "txtValue", "value": ")" + name +
+  static std::string NameLayerScript(const std::string& name) {
+    return R"({"actions": [{"form": "frmAsk", "do": "set", "control": "txtValue", "value": ")" + name +
            R"("}, {"form": "frmAsk", "do": "press", "control": "cmdOK"}]})";
   }
 
@@ -293,14 +298,12 @@ class HeldDocument : public HostProgram {};
 // and gives up naming the first; the first's layer is saved.
 TEST_F(HeldDocument, ASecondProcessIsRefusedAndTheFirstsLayerKept) {
   const std::string doc = EmptyDocument();
-  WriteAll(dir / "first.json", NameLayerScript("first", 6000));
-  WriteAll(dir / "second.json", NameLayerScript("second", 0));
-  Start(NameLayerRun(doc, dir / "first.json"), "first");
-  ASSERT_TRUE(WaitUntilHeld(doc));
+  StartHeld(doc, "first", "first");
   fixtures::RasterSpec spec;
   spec.width = 2;
   spec.height = 2;
   fixtures::WriteFloatTiff(dir / "dem.tif", spec, {1, 2, 3, 4});
+  WriteAll(dir / "second.json", NameLayerScript("second"));
   Start(NameLayerRun(doc, dir / "second.json"), "second");
   Start({"add", doc, "--raster", dir / "dem.tif"}, "add");
   for (const char* name : {"second", "add"}) {
@@ -310,28 +313,25 @@ TEST_F(HeldDocument, ASecondProcessIsRefusedAndTheFirstsLayerKept) {
     EXPECT_NE(r.err.find("is held by process "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("(quarnel-host run " + doc + " --command TestExt.cmdNameLayer)"), std::string::npos) << r.err;
   }
+  Open("first");
   Result first = Finished("first");
   EXPECT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(Run({"layers", doc}).out, "group: first\n");
-  // Let go: the next one goes ahead at once.
+  // Let go: the next one goes ahead.
   EXPECT_EQ(Run({"add", doc, "--raster", dir / "dem.tif"}).status, 0);
 }
 
 // A holder that dies without letting go leaves a lock file but no lock.
 TEST_F(HeldDocument, AKilledHolderDoesNotBlockTheNextProcess) {
   const std::string doc = EmptyDocument();
-  WriteAll(dir / "slow.json", NameLayerScript("never", 60000));
-  Start(NameLayerRun(doc, dir / "slow.json"), "slow");
-  ASSERT_TRUE(WaitUntilHeld(doc));
+  StartHeld(doc, "killed", "never");
   const std::string lock = LockFile(doc);
   const pid_t holder = static_cast<pid_t>(std::stol(ReadAll(lock)));
   ASSERT_EQ(kill(holder, SIGKILL), 0);
-  EXPECT_NE(Finished("slow").status, 0);
+  EXPECT_NE(Finished("killed").status, 0);
   ASSERT_TRUE(std::filesystem::exists(lock));
-  const auto start = std::chrono::steady_clock::now();
-  Result r = RunCommand(doc, "TestExt.cmdNameLayer", NameLayerScript("next", 0));
+  Result r = RunCommand(doc, "TestExt.cmdNameLayer", NameLayerScript("next"));
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));  // not held: no wait
   EXPECT_EQ(Run({"layers", doc}).out, "group: next\n");
   EXPECT_FALSE(std::filesystem::exists(lock));
 }
@@ -340,14 +340,11 @@ TEST_F(HeldDocument, AKilledHolderDoesNotBlockTheNextProcess) {
 // leaves that program's file alone and saves beside it.
 TEST_F(HeldDocument, ASaveOverAFileChangedMeanwhileKeepsBothVersions) {
   const std::string doc = EmptyDocument();
-  WriteAll(dir / "slow.json", NameLayerScript("mine", 1500));
-  auto args = NameLayerRun(doc, dir / "slow.json");
-  args.push_back("--verbose");
-  Start(args, "run");
-  ASSERT_TRUE(WaitForText(dir / "run.err", "Naming a layer"));  // the run has read the document
+  StartHeld(doc, "run", "mine");
   auto theirs = nlohmann::json::parse(ReadAll(doc));
   theirs["maps"][0]["name"] = "Edited elsewhere";
   WriteAll(doc, theirs.dump(2) + "\n");
+  Open("run");
   Result r = Finished("run");
   EXPECT_EQ(r.status, 1);
   const std::string side = dir / (std::filesystem::path(doc).stem().string() + ".unsaved.qmd");

@@ -2,8 +2,12 @@
 // extension, a toolbar with a menu and a submenu (plus items the host must
 // skip, and a submenu with no working command), and commands that report,
 // fail, add a layer, ask for a value, show progress and name a layer.
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/forms/Forms.h"
 #include "platform/host/app/Application.h"
@@ -124,14 +128,18 @@ class cmdAsk : public CommandBase {
   }
 };
 
-// Asks for a name and adds a group layer of that name: a run that holds its
-// document for as long as its script waits.
+// Asks for a name and adds a group layer of that name. A test holds the run
+// (and with it the document) until it makes the file QUARNEL_TEST_GATE names.
 class cmdNameLayer : public CommandBase {
  public:
   std::string Name() override { return "TestExt_NameLayer"; }
   std::string Caption() override { return "&Name Layer"; }
   void OnClick() override {
     application->StatusBar()->SetMessage(0, "Naming a layer");  // the document is open by now
+    if (const char* gate = std::getenv("QUARNEL_TEST_GATE")) {
+      for (int i = 0; i < 1200 && !std::filesystem::exists(gate); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     frmAsk dialog;
     dialog.Show(1);
     if (!dialog.ok) return;
