@@ -62,22 +62,36 @@ std::shared_ptr<host::VariantArray> Sample(const std::shared_ptr<host::PointColl
                                            ValueAt valueAt) {
   auto result = std::make_shared<host::VariantArray>();
   const int32_t count = points->PointCount();
+  result->Reserve(count);
   for (int32_t i = 0; i < count; ++i) {
     if (!progress.BeforePoint()) return nullptr;
     const host::Point point = points->Point(i);
-    result->Insert(result->Count(), valueAt(point.X(), point.Y()));
+    result->Add(valueAt(point.X(), point.Y()));
   }
   return result;
 }
 
-// The cell under a point, read one cell at a time.
+// The cell under a point. The cells are read in strips of whole rows, kept
+// while the points stay in them: points in row order (the cells of a raster
+// region) cost one read per strip, scattered points one read each, as
+// before; the values are the same either way.
 inline auto ExactReader(const std::shared_ptr<host::Raster>& raster, const CellGeometry& grid, int32_t bandIndex) {
-  return [raster, grid, bandIndex, block = raster->CreatePixelBlock(host::PixelPair(1, 1))](double x, double y) {
+  constexpr int32_t kStripRows = 16;
+  struct Strip {
+    std::shared_ptr<host::PixelBlock> block;
+    int32_t top = -1;
+  };
+  auto strip = std::make_shared<Strip>();
+  return [raster, grid, bandIndex, strip](double x, double y) {
     host::Variant value = host::Variant::Null();
-    if (grid.Inside(x, y)) {
-      raster->Read(host::PixelPair(grid.Column(x), grid.Row(y)), *block);
-      if (const auto number = Number(block->GetVal(bandIndex, 0, 0))) value = *number;
+    if (!grid.Inside(x, y)) return value;
+    const int32_t column = grid.Column(x), row = grid.Row(y);
+    if (strip->top < 0 || row < strip->top || row >= strip->top + kStripRows) {
+      if (!strip->block) strip->block = raster->CreatePixelBlock(host::PixelPair(grid.lastColumn + 1, kStripRows));
+      strip->top = row;
+      raster->Read(host::PixelPair(0, row), *strip->block);
     }
+    if (const auto number = Number(strip->block->GetVal(bandIndex, column, row - strip->top))) value = *number;
     return value;
   };
 }

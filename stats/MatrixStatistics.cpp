@@ -122,15 +122,17 @@ bool Matrix_kel::ReturnSpearmansRho(MatrixPtr& pSpearmansRho, MatrixPtr& pRankCo
     const int32_t m = b.Columns();
     DoubleGrid ranks(n, m);
     std::vector<int32_t> order(static_cast<size_t>(n));
+    std::vector<double> column(static_cast<size_t>(n));
     for (int32_t j = 0; j < m; ++j) {
       // Sorted by value, the values of one 15-digit text form (the ties)
       // stand together: rounding to 15 digits never reverses an order.
+      for (int32_t i = 0; i < n; ++i) column[i] = b(i, j);
       std::iota(order.begin(), order.end(), 0);
-      std::sort(order.begin(), order.end(), [&](int32_t a, int32_t c) { return b(a, j) < b(c, j); });
+      std::sort(order.begin(), order.end(), [&](int32_t a, int32_t c) { return column[a] < column[c]; });
       double before = 0;
       for (size_t first = 0; first < order.size();) {
         size_t end = first + 1;
-        while (end < order.size() && SameRankGroup(b(order[end - 1], j), b(order[end], j))) ++end;
+        while (end < order.size() && SameRankGroup(column[order[end - 1]], column[order[end]])) ++end;
         const double t = static_cast<double>(end - first);
         const double rank = (t + 1) / 2 + before;
         before += t;

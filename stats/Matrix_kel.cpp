@@ -22,12 +22,7 @@ DoubleGrid::DoubleGrid(std::initializer_list<std::initializer_list<double>> rows
   }
 }
 
-size_t DoubleGrid::Index(int32_t row, int32_t column) const {
-  if (row < 0 || row >= rows_ || column < 0 || column >= columns_) {
-    RaiseError(host::err::SubscriptOutOfRange, "Subscript out of range");
-  }
-  return static_cast<size_t>(row) * static_cast<size_t>(columns_) + static_cast<size_t>(column);
-}
+void DoubleGrid::OutOfRange() { RaiseError(host::err::SubscriptOutOfRange, "Subscript out of range"); }
 
 double CheckedResult(double value, bool divisionByZero) {
   if (std::isfinite(value)) return value;

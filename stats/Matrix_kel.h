@@ -42,7 +42,12 @@ class DoubleGrid {
   bool operator==(const DoubleGrid& other) const = default;
 
  private:
-  size_t Index(int32_t row, int32_t column) const;
+  // In the header, so that loops over the elements inline it.
+  size_t Index(int32_t row, int32_t column) const {
+    if (row < 0 || row >= rows_ || column < 0 || column >= columns_) OutOfRange();
+    return static_cast<size_t>(row) * static_cast<size_t>(columns_) + static_cast<size_t>(column);
+  }
+  [[noreturn]] static void OutOfRange();  // error 9
   int32_t rows_ = 0;
   int32_t columns_ = 0;
   std::vector<double> data_;

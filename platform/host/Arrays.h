@@ -19,6 +19,8 @@ class ArrayOf : public os::Object {
   using value_type = T;
 
   void Add(T value) { items_.push_back(std::move(value)); }
+  // Room for `count` elements, so that adding them moves none.
+  void Reserve(int32_t count) { items_.reserve(static_cast<size_t>(count > 0 ? count : 0)); }
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
   const T& Element(int32_t index) const { return items_[Checked(index, Count())]; }
   void SetElement(int32_t index, T value) { items_[Checked(index, Count())] = std::move(value); }

@@ -9,6 +9,7 @@
 namespace host {
 
 class FeatureClass;
+class PointCollection;
 class RasterDataset;
 class Workspace;
 
@@ -55,6 +56,9 @@ class RasterConversionOperator : public Object, public AnalysisEnvironment {
   std::shared_ptr<FeatureClass> ToPointFeatureClass(const std::shared_ptr<Object>& geodataset,
                                                     const std::shared_ptr<Workspace>& workspace,
                                                     const std::string& name);
+  // The same points alone, as one point collection: what a search of that
+  // feature class would hand out, without a feature per cell.
+  std::shared_ptr<PointCollection> ToPointCollection(const std::shared_ptr<Object>& geodataset);
 
  protected:
   std::string EnvironmentClass() const override { return ClassName(); }

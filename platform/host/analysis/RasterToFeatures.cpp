@@ -10,6 +10,7 @@
 #include "platform/host/data/Cursor.h"
 #include "platform/host/data/FeatureClass.h"
 #include "platform/host/data/Field.h"
+#include "platform/host/data/Geometry.h"
 #include "platform/host/data/RasterDataset.h"
 #include "platform/host/data/Row.h"
 #include "platform/host/data/SpatialReference.h"
@@ -142,13 +143,30 @@ std::shared_ptr<FeatureClass> RasterConversionOperator::ToFeatureClass(const std
                        });
 }
 
+namespace {
+
+// Calls visit(x, y, value) at the centre of every valid cell, row by row.
+void ForEachCellCentre(const engine::NodePtr& node, const std::function<void(double, double, double)>& visit) {
+  const engine::GridSpec grid = node->Grid();
+  engine::Evaluate(node, 0, grid.rows, [&](const engine::Tile& band) {
+    for (int32_t r = band.r0; r < band.r1; ++r) {
+      const double y = grid.YMax - (r + 0.5) * grid.cy;
+      for (int32_t c = 0; c < band.cols; ++c) {
+        const size_t at = band.Index(c, r);
+        if (band.valid[at]) visit(grid.XMin + (c + 0.5) * grid.cx, y, band.values[at]);
+      }
+    }
+  });
+}
+
+}  // namespace
+
 std::shared_ptr<FeatureClass> RasterConversionOperator::ToPointFeatureClass(const std::shared_ptr<Object>& geodataset,
                                                                             const std::shared_ptr<Workspace>& workspace,
                                                                             const std::string& name) {
   const engine::NodePtr in = NodeOf(geodataset);
   const engine::NodePtr node = ApplyMask(Align(in, OutputGrid({in})));
-  const engine::GridSpec grid = node->Grid();
-  const auto sr = SpatialReferenceFromWkt(grid.SR);
+  const auto sr = SpatialReferenceFromWkt(node->Grid().SR);
   const auto fields = OutputFields(geometry_type::Point, sr,
                                    {{"POINTID", field_type::Integer, 10}, {"GRID_CODE", field_type::Double, 0}});
 
@@ -158,21 +176,24 @@ std::shared_ptr<FeatureClass> RasterConversionOperator::ToPointFeatureClass(cons
                          int64_t count = 0;
                          auto point = std::make_shared<Point>();
                          point->AssignSpatialReference(sr);
-                         engine::Evaluate(node, 0, grid.rows, [&](const engine::Tile& band) {
-                           for (int32_t r = band.r0; r < band.r1; ++r) {
-                             const double y = grid.YMax - (r + 0.5) * grid.cy;
-                             for (int32_t c = 0; c < band.cols; ++c) {
-                               const size_t at = band.Index(c, r);
-                               if (!band.valid[at]) continue;
-                               point->PutCoords(grid.XMin + (c + 0.5) * grid.cx, y);
-                               buffer->SetShape(point);
-                               buffer->SetValue(idField, Variant(NextId(count, ClassName())));
-                               buffer->SetValue(codeField, Variant(band.values[at]));
-                               cursor.InsertFeature(buffer);
-                             }
-                           }
+                         ForEachCellCentre(node, [&](double x, double y, double value) {
+                           point->PutCoords(x, y);
+                           buffer->SetShape(point);
+                           buffer->SetValue(idField, Variant(NextId(count, ClassName())));
+                           buffer->SetValue(codeField, Variant(value));
+                           cursor.InsertFeature(buffer);
                          });
                        });
+}
+
+std::shared_ptr<PointCollection> RasterConversionOperator::ToPointCollection(
+    const std::shared_ptr<Object>& geodataset) {
+  const engine::NodePtr in = NodeOf(geodataset);
+  const engine::NodePtr node = ApplyMask(Align(in, OutputGrid({in})));
+  auto points = std::make_shared<PointCollection>();
+  points->AssignSpatialReference(SpatialReferenceFromWkt(node->Grid().SR));
+  ForEachCellCentre(node, [&](double x, double y, double) { points->AddPoint(Point(x, y)); });
+  return points;
 }
 
 }  // namespace host

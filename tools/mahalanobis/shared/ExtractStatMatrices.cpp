@@ -5,14 +5,9 @@
 #include "common/ErrorHandling.h"
 #include "platform/host/Arrays.h"
 #include "platform/host/analysis/RasterConversionOperator.h"
-#include "platform/host/data/Cursor.h"
-#include "platform/host/data/FeatureClass.h"
 #include "platform/host/data/Geometry.h"
 #include "platform/host/data/Raster.h"
 #include "platform/host/data/RasterDataset.h"
-#include "platform/host/data/Row.h"
-#include "platform/host/data/Workspace.h"
-#include "platform/host/data/WorkspaceFactory.h"
 #include "shell/clsExtension.h"
 #include "stats/GridFunctions.h"
 #include "ui/frmKelProgressMeter.h"
@@ -30,17 +25,23 @@ ProgressSampler& ChooseSampler(bool interpolate, int64_t cells, int32_t pointCou
 
 }  // namespace
 
-std::vector<std::vector<double>> CompleteRows(const std::vector<std::shared_ptr<host::VariantArray>>& values,
-                                              int32_t pointCount) {
-  std::vector<std::vector<double>> rows;
-  for (int32_t i = 0; i < pointCount; ++i) {
-    std::vector<double> row;
+DoubleGrid CompleteRows(const std::vector<std::shared_ptr<host::VariantArray>>& values, int32_t pointCount) {
+  auto missing = [&](int32_t i) {
     for (const auto& variable : values) {
       const host::Variant& value = variable->Element(i);
-      if (value.IsNull() || value.IsEmpty()) break;
-      row.push_back(value.ToDouble());
+      if (value.IsNull() || value.IsEmpty()) return true;
     }
-    if (row.size() == values.size()) rows.push_back(std::move(row));
+    return false;
+  };
+  int32_t complete = 0;
+  for (int32_t i = 0; i < pointCount; ++i) complete += !missing(i);
+  if (complete == 0) return DoubleGrid();
+  DoubleGrid rows(complete, static_cast<int32_t>(values.size()));
+  int32_t r = 0;
+  for (int32_t i = 0; i < pointCount; ++i) {
+    if (missing(i)) continue;
+    for (size_t k = 0; k < values.size(); ++k) rows(r, static_cast<int32_t>(k)) = values[k]->Element(i).ToDouble();
+    ++r;
   }
   return rows;
 }
@@ -85,15 +86,12 @@ void ExtractStatMatricesFromPointCollection(const std::shared_ptr<host::PointCol
     const auto rows = CompleteRows(values, pointCount);
 
     if (StageStep(progress, meter, application, "Calculating Statistical Matrices...")) return;
-    statistics.PointsUsed = static_cast<int32_t>(rows.size());
-    if (rows.empty()) return;
-    DoubleGrid grid(statistics.PointsUsed, static_cast<int32_t>(variables.size()));
-    for (size_t r = 0; r < rows.size(); ++r)
-      for (size_t k = 0; k < variables.size(); ++k) grid(static_cast<int32_t>(r), static_cast<int32_t>(k)) = rows[r][k];
+    statistics.PointsUsed = rows.Rows();
+    if (rows.Rows() == 0) return;
     Matrix_kel data;
-    data.SetMatrixArray(grid);
+    data.SetMatrixArray(rows);
     MatrixPtr sums = std::make_shared<Matrix_kel>();
-    if (rows.size() < 2) {
+    if (rows.Rows() < 2) {
       // A covariance divides by the count less one: with one point only the
       // mean vector can be formed.
       MatrixPtr none;
@@ -122,14 +120,10 @@ void ExtractStatMatricesFromRaster(const std::shared_ptr<host::RasterDataset>& r
     const auto meterHolder = RunningMeter(extension);
     if (StageStep(progress, meterHolder.get(), application, "Converting Raster Region to Sample Points...")) return;
     if (!region) RaiseError(host::err::ObjectNotSet, "Object variable or With block variable not set");
-    auto points = std::make_shared<host::PointCollection>();
+    // The cell centres as a search of the converted points would hand them
+    // out, in their order, without a feature per cell in between.
+    auto points = host::RasterConversionOperator().ToPointCollection(region);
     points->AssignSpatialReference(region->SpatialReference());
-    auto workspace = host::InMemoryWorkspaceFactory().Create("", "InMemory", nullptr, 0)->Open();
-    auto features = host::RasterConversionOperator().ToPointFeatureClass(region, workspace, "Source");
-    auto cursor = features->Search(nullptr, true);
-    while (auto feature = cursor->NextFeature()) {
-      if (auto point = host::TryQuery<host::Point>(feature->Shape())) points->AddPoint(*point);
-    }
     ExtractStatMatricesFromPointCollection(points, variables, false, statistics, extension, application, progress);
   } catch (...) {
     HandleProcedureError(false, "ExtractStatMatricesFromRaster", __FILE__);

@@ -56,8 +56,8 @@ void ExtractStatMatricesFromRaster(const std::shared_ptr<host::RasterDataset>& r
                                    MahalProgress& progress);
 
 // The rows of the variables' values at the points where none is missing,
-// in point order; values[k][i] is variable k at point i (Null when missing).
-std::vector<std::vector<double>> CompleteRows(const std::vector<std::shared_ptr<host::VariantArray>>& values,
-                                              int32_t pointCount);
+// in point order, one column per variable; values[k][i] is variable k at
+// point i (Null when missing). No row at all: a grid of 0 rows.
+DoubleGrid CompleteRows(const std::vector<std::shared_ptr<host::VariantArray>>& values, int32_t pointCount);
 
 }  // namespace quarnel
