@@ -5,7 +5,9 @@
 #   comma-delimited: quarnel-host run vs a NumPy script writing the same text
 #                    (peer_export_r_numpy.py, np.savetxt);
 #   dBASE:           quarnel-host run vs ogr2ogr turning those comma-delimited
-#                    files into dBASE tables.
+#                    files into dBASE tables, and vs the command's own
+#                    comma-delimited export of the same cells (target: at
+#                    most 2x).
 # The tables are checked first: every comma-delimited file byte for byte equal
 # to NumPy's, every dBASE table with the rows of its comma-delimited twin.
 #   bench/peer_export_r.sh BUILD_DIR [SIZE]   (RUNS=n: timed runs of each, default 3)
@@ -66,6 +68,7 @@ for f in "$work"/np/*.csv; do
 done
 echo "# checked: $(ls "$work"/np/*.csv | wc -l) tables, $rows rows, comma-delimited byte for byte"
 
+before=$(cut -d' ' -f1 /proc/loadavg)
 hyperfine --runs "${RUNS:-3}" --style none --export-json "$work/times.json" \
   -n quarnel_csv --prepare "$(prep q_csv)" \
   "$host run $work/run.json --command Quarnel.cmdExportForR --script $work/csv.json" \
@@ -76,12 +79,14 @@ hyperfine --runs "${RUNS:-3}" --style none --export-json "$work/times.json" \
   -n ogr2ogr_dbf --prepare "rm -rf $work/o_dbf && mkdir $work/o_dbf" \
   "bash $work/ogr2ogr.sh" >/dev/null
 
-/usr/bin/python3 - "$work/times.json" <<'PY'
+/usr/bin/python3 - "$work/times.json" "$before" "$(cut -d' ' -f1 /proc/loadavg)" <<'PY'
 import json, sys
 t = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
+print(f"# 1-minute load average {sys.argv[2]} at the start, {sys.argv[3]} at the end")
 for k, v in t.items():
     print(f"{k:14s} {v:8.3f} s (median)")
 print("# peer time / quarnel time (above 1: quarnel is faster)")
 print(f"comma-delimited vs NumPy   {t['numpy_csv'] / t['quarnel_csv']:6.2f}x")
 print(f"dBASE vs ogr2ogr           {t['ogr2ogr_dbf'] / t['quarnel_dbf']:6.2f}x")
+print(f"quarnel dBASE / quarnel comma-delimited (target <= 2)  {t['quarnel_dbf'] / t['quarnel_csv']:6.2f}")
 PY
