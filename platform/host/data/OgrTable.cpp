@@ -693,8 +693,14 @@ Variant OgrLayerStore::CheckValue(const Table& table, int32_t index, const Varia
   int decimals = field->Scale();
   if (t == field_type::SmallInteger || t == field_type::Integer || t == field_type::Single || t == field_type::Double) {
     double d = v.ToDouble();
+    // A value below 10^k - 1 in size has at most k whole digits however it
+    // rounds: it fits when k digits, the sign, the point and the decimals
+    // do, and only values near the limit are formatted to tell.
+    const bool whole = t == field_type::SmallInteger || t == field_type::Integer || decimals == 0;
+    const int k = width - 1 - (whole ? 0 : decimals + 1);
+    if (k >= 1 && k <= 15 && std::fabs(d) < std::pow(10.0, k) - 1) return v;
     char buffer[512];
-    if (t == field_type::SmallInteger || t == field_type::Integer || decimals == 0)
+    if (whole)
       std::snprintf(buffer, sizeof buffer, "%.0f", d);
     else
       std::snprintf(buffer, sizeof buffer, "%.*f", decimals, d);
