@@ -10,7 +10,7 @@ packages=(
   libcairo2-dev libpango1.0-dev poppler-utils xdg-utils
   r-base-core r-cran-e1071 r-cran-foreign
   clang libclang-rt-14-dev
-  qt6-base-dev qt6-qpa-plugins xvfb xauth fonts-dejavu-core fonts-liberation
+  qt6-base-dev qt6-qpa-plugins xvfb xauth xdotool fonts-dejavu-core fonts-liberation
 )
 missing=()
 for p in "${packages[@]}"; do

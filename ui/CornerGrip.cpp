@@ -1,6 +1,7 @@
 #include "ui/CornerGrip.h"
 
 #include "platform/forms/Containers.h"
+#include "ui/DialogPictures.h"
 
 namespace quarnel {
 
@@ -10,6 +11,7 @@ void DesignCornerGrip(forms::Image& image, int32_t left, int32_t top) {
   d.Top = top;
   d.Width = 225;
   d.Height = 225;
+  DesignPicture(image, DialogPicture::CornerGrip);
 }
 
 }  // namespace quarnel

@@ -3,6 +3,7 @@
 #include "common/ErrorHandling.h"
 #include "shell/clsExtension.h"
 #include "ui/CornerGrip.h"
+#include "ui/DialogPictures.h"
 
 namespace quarnel {
 
@@ -40,7 +41,7 @@ RasterToolDialog::RasterToolDialog(const Traits& traits)
   cbxFormat.Design().Style = 2;
   txtOutput.Design().Text = "txtOutput";
   lblOutputName.Design().BackStyle = 0;
-  cmdGetWorkspace.Design().Style = 1;
+  DesignPictureButton(cmdGetWorkspace);
   cmdGetWorkspace.Design().ToolTipText = "Browse for Output Feature Class...";
   cmdOK.Design().Default = true;
   for (auto* image : {&imgBackTop, &imgParamsBack}) image->Design().BorderStyle = 1;

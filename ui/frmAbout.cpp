@@ -10,6 +10,7 @@
 #include "platform/os/ShellOpen.h"
 #include "shell/clsExtension.h"
 #include "ui/CornerGrip.h"
+#include "ui/DialogPictures.h"
 #include "ui/DialogSupport.h"
 #include "ui/MessageBoxRecords.h"
 #include "ui/frmDocsListBox.h"
@@ -80,10 +81,12 @@ frmAbout::frmAbout()
   f.BackColor = forms::RGB(68, 68, 68);
 
   DesignBox(imgSaguaro.Design(), 105, 75, 5880, 1275);
+  DesignPicture(imgSaguaro, DialogPicture::AboutBanner);
   DesignBox(rtfAbout.Design(), 105, 1365, 5970, 2370);
   rtfAbout.Design().Locked = true;
   rtfAbout.Design().TabIndex = 4;
   DesignBox(imgBottomInset.Design(), 75, 3780, 4485, 1725);
+  DesignPicture(imgBottomInset, DialogPicture::AboutInset);
   const forms::Font boldSans{"MS Sans Serif", 8.25, true, false, false};
   const forms::Font linkFont{"Trebuchet MS", 8.25, false, false, false};
   DesignLabel(lblVersion, 465, 4020, 705, 195, "Version:");

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/os/CallRecorder.h"
+#include "platform/os/Files.h"
 
 namespace forms {
 namespace {
@@ -45,8 +46,10 @@ Picture LoadPicture(const std::string& path) {
 }
 
 Picture LoadResPicture(int id) {
+  // The resource folder beside the libraries, as for the command bitmaps.
   const char* dir = std::getenv("QUARNEL_RESOURCE_DIR");
-  const std::string folder = dir && *dir ? dir : "resources";
+  const std::string folder =
+      dir && *dir ? dir : os::ModuleFolder(reinterpret_cast<const void*>(&LoadResPicture)) + "/resources";
   return LoadPicture(folder + "/bitmap" + std::to_string(id) + ".png");
 }
 

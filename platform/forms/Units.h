@@ -46,7 +46,8 @@ struct Picture {
 
 // A PNG file; a missing or unreadable file gives an empty picture.
 Picture LoadPicture(const std::string& path);
-// "bitmap<id>.png" from the resource folder ($QUARNEL_RESOURCE_DIR).
+// "bitmap<id>.png" from the resource folder ($QUARNEL_RESOURCE_DIR, else
+// "resources" beside the libraries).
 Picture LoadResPicture(int id);
 
 // Headless text metrics used by auto-sized labels: 6 px per character and

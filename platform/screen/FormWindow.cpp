@@ -37,6 +37,13 @@ namespace {
 
 bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
+// Labels, images and lines are drawn on their container itself, under every
+// control that has a window of its own, as the dialogs were designed for.
+bool IsGraphical(const forms::Control* c) {
+  return dynamic_cast<const forms::Label*>(c) || dynamic_cast<const forms::Image*>(c) ||
+         dynamic_cast<const forms::Line*>(c);
+}
+
 }  // namespace
 
 FormWindow::FormWindow(ScreenDriver& driver, forms::Form& form) : driver_(driver), form_(&form) {
@@ -54,6 +61,7 @@ FormWindow::FormWindow(ScreenDriver& driver, forms::Form& form) : driver_(driver
   setWindowFlags(flags);
   Build();
   Sync();
+  Stack();
 }
 
 FormWindow::~FormWindow() = default;
@@ -159,6 +167,22 @@ QWidget* FormWindow::MakeWidget(Bound& b) {
     return e;
   }
   return nullptr;  // timers and common dialogs have nothing on screen
+}
+
+void FormWindow::Stack() {
+  // Graphical controls at the bottom; among the rest, and among graphical
+  // ones, a control that encloses another (a frame drawn round a box, a
+  // background picture) under what it encloses: the larger first.
+  std::vector<Bound*> order;
+  for (Bound& b : bound_)
+    if (b.widget) order.push_back(&b);
+  auto area = [](const Bound* b) { return int64_t{b->widget->width()} * b->widget->height(); };
+  std::stable_sort(order.begin(), order.end(), [&](const Bound* a, const Bound* b) {
+    const bool ga = IsGraphical(a->control), gb = IsGraphical(b->control);
+    if (ga != gb) return ga;
+    return area(a) > area(b);
+  });
+  for (Bound* b : order) b->widget->raise();
 }
 
 void FormWindow::SetTabOrder() {

@@ -57,6 +57,7 @@ class FormWindow : public QWidget {
   QWidget* MakeWidget(Bound& b);
   void Connect(Bound& b);
   void SetTabOrder();
+  void Stack();
   void SyncForm();
   void SyncControl(Bound& b);
   void SyncGeometry(Bound& b);

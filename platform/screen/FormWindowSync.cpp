@@ -3,6 +3,7 @@
 // signals blocked so that showing is never taken for the user's input.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTabBar>
 #include <QTextEdit>
 #include <algorithm>
@@ -82,6 +84,44 @@ void SyncLineEdit(QLineEdit* e, const std::string& text, int32_t selStart, int32
   }
 }
 
+// A check box's or option button's caption broken into lines at its width
+// when its box is tall enough for more than one line, as the design expects.
+QString ButtonCaption(QAbstractButton* q, forms::Control& c, const std::string& caption) {
+  const QString text = Q(caption);
+  const QFontMetrics m(QtFont(c.Font()));
+  const bool radio = qobject_cast<QRadioButton*>(q) != nullptr;
+  const QStyle* style = q->style();
+  const int indicator =
+      style->pixelMetric(radio ? QStyle::PM_ExclusiveIndicatorWidth : QStyle::PM_IndicatorWidth, nullptr, q) +
+      style->pixelMetric(radio ? QStyle::PM_RadioButtonLabelSpacing : QStyle::PM_CheckBoxLabelSpacing, nullptr, q);
+  const int width = Px(c.Width()) - indicator;
+  if (Px(c.Height()) < 2 * m.lineSpacing() || m.horizontalAdvance(text) <= width) return text;
+  QString out, line;
+  for (const QString& word : text.split(QChar(' '), Qt::SkipEmptyParts)) {
+    const QString longer = line.isEmpty() ? word : line + QChar(' ') + word;
+    if (!line.isEmpty() && m.horizontalAdvance(longer) > width) {
+      out += line + QChar('\n');
+      line = word;
+    } else {
+      line = longer;
+    }
+  }
+  return out + line;
+}
+
+// The size an auto-sized label takes for its caption: one line, or lines
+// broken at its width when it wraps.
+QSize TextSize(forms::Label& l) {
+  const QFontMetrics m(QtFont(l.Font()));
+  const QString text = LabelText(l.Caption());
+  if (l.WordWrap()) {
+    const int width = Px(l.Width());
+    return {width, m.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, text).height()};
+  }
+  const QRect box = m.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), 0, text);
+  return {box.width() + 1, std::max(box.height(), Px(l.Height()))};
+}
+
 }  // namespace
 
 void FormWindow::Sync() {
@@ -137,7 +177,10 @@ void FormWindow::SyncGeometry(Bound& b) {
     if (w->geometry() != box.translated(dx, dy)) w->setGeometry(box.translated(dx, dy));
     return;
   }
-  const QRect r(Px(c.Left()) + dx, Px(c.Top()) + dy, Px(c.Width()), Px(c.Height()));
+  QRect r(Px(c.Left()) + dx, Px(c.Top()) + dy, Px(c.Width()), Px(c.Height()));
+  // A label sized to its text takes the size of its text on screen: the
+  // form measures it in a font of nominal widths.
+  if (auto* l = dynamic_cast<forms::Label*>(&c); l && l->AutoSize()) r.setSize(TextSize(*l));
   if (b.widget->geometry() != r) b.widget->setGeometry(r);
 }
 
@@ -187,18 +230,22 @@ void FormWindow::SyncControl(Bound& b) {
     auto* q = static_cast<QPushButton*>(w);
     const QString text = Q(p->Caption());
     if (q->text() != text) q->setText(text);
-    if (p->Style() == 1 && !p->Picture().IsEmpty() && q->icon().isNull()) q->setIcon(QIcon(QtPixmap(p->Picture())));
+    if (p->Style() == 1 && !p->Picture().IsEmpty() && q->icon().isNull()) {
+      const QPixmap picture = QtPixmap(p->Picture());
+      q->setIcon(QIcon(picture));
+      q->setIconSize(picture.size());
+    }
     q->setDefault(p->Default());
   } else if (auto* k = dynamic_cast<forms::CheckBox*>(c)) {
     auto* q = static_cast<QCheckBox*>(w);
-    const QString text = Q(k->Caption());
+    const QString text = ButtonCaption(q, *c, k->Caption());
     if (q->text() != text) q->setText(text);
     const Qt::CheckState state = k->Value() == 1 ? Qt::Checked : k->Value() == 2 ? Qt::PartiallyChecked : Qt::Unchecked;
     if (q->checkState() != state) q->setCheckState(state);
     SetColours(q, *c, QPalette::Window, QPalette::WindowText);
   } else if (auto* o = dynamic_cast<forms::OptionButton*>(c)) {
     auto* q = static_cast<QRadioButton*>(w);
-    const QString text = Q(o->Caption());
+    const QString text = ButtonCaption(q, *c, o->Caption());
     if (q->text() != text) q->setText(text);
     if (q->isChecked() != o->Value()) q->setChecked(o->Value());
     SetColours(q, *c, QPalette::Window, QPalette::WindowText);
@@ -252,7 +299,10 @@ void FormWindow::SyncControl(Bound& b) {
   } else if (auto* im = dynamic_cast<forms::Image*>(c)) {
     auto* q = static_cast<QLabel*>(w);
     q->setScaledContents(im->Stretch());
+    q->setAlignment(Qt::AlignLeft | Qt::AlignTop);  // a picture that is not stretched keeps its size
     q->setFrameStyle(im->BorderStyle() == 1 ? QFrame::Box | QFrame::Plain : QFrame::NoFrame);
+    q->setAutoFillBackground(QtColor(im->BackColor()).has_value());  // a plain panel of its colour
+    SetColours(q, *c, QPalette::Window, QPalette::WindowText);
     if (b.rtf != im->Picture().path) {  // the picture's file stands for the picture
       q->setPixmap(QtPixmap(im->Picture()));
       b.rtf = im->Picture().path;

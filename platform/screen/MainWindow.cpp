@@ -51,6 +51,8 @@ MainWindow::MainWindow(std::shared_ptr<host::Application> application, std::stri
   dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
   layers_ = new QListWidget(dock);
   layers_->setObjectName("LayerList");
+  layers_->setSelectionMode(QAbstractItemView::SingleSelection);
+  QObject::connect(layers_, &QListWidget::currentRowChanged, this, [this](int row) { SelectLayer(row); });
   dock->setWidget(layers_);
   addDockWidget(Qt::LeftDockWidgetArea, dock);
   BuildMenus();
@@ -124,17 +126,31 @@ void MainWindow::BuildMenus() {
 }
 
 void MainWindow::Run(const std::string& progID) {
-  application_->RunCommand(progID);
+  const bool ran = application_->RunCommand(progID);
+  // A job's last progress message ("Calculating ...") is not left standing.
+  if (ran) statusBar()->clearMessage();
   ShowDocument();
 }
 
+void MainWindow::SelectLayer(int row) {
+  if (showing_) return;
+  const bool valid = row >= 0 && static_cast<size_t>(row) < shown_.size();
+  application_->Document()->SetSelectedItem(valid ? shown_[static_cast<size_t>(row)] : nullptr);
+}
+
 void MainWindow::ShowDocument() {
+  showing_ = true;
   layers_->clear();
   auto map = application_->Document()->FocusMap();
-  for (const auto& layer : map->Layers(true)) {
+  shown_ = map->Layers(true);
+  const auto selected = application_->Document()->SelectedItem();
+  for (size_t row = 0; row < shown_.size(); ++row) {
+    const auto& layer = shown_[row];
     auto* item = new QListWidgetItem(Q(layer->Name()), layers_);
     if (!layer->Valid()) item->setForeground(Qt::gray);
+    if (selected && selected == layer) layers_->setCurrentRow(static_cast<int>(row));
   }
+  showing_ = false;
   view_->Redraw();
 }
 

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QListWidget;
@@ -14,6 +15,7 @@ class QMenu;
 
 namespace host {
 class Application;
+class Layer;
 struct MenuNode;
 }  // namespace host
 
@@ -29,7 +31,8 @@ class MainWindow : public QMainWindow {
   void ShowDocument();
   MapView& View() const { return *view_; }
   QListWidget& LayerList() const { return *layers_; }
-  // Runs a command as its menu item does.
+  // Runs a command as its menu item does; when its job has ended the status
+  // bar no longer shows what it was doing.
   void Run(const std::string& progID);
 
  protected:
@@ -37,6 +40,9 @@ class MainWindow : public QMainWindow {
 
  private:
   void BuildMenus();
+  // The layer picked in the list becomes the document's selected item, as
+  // in a table of contents: the dialogs preselect it.
+  void SelectLayer(int row);
   void AddItems(QMenu& menu, const host::MenuNode& node);
   QAction* CommandAction(const host::MenuNode& node);
 
@@ -44,6 +50,8 @@ class MainWindow : public QMainWindow {
   std::string documentPath_;
   MapView* view_ = nullptr;
   QListWidget* layers_ = nullptr;
+  std::vector<std::shared_ptr<host::Layer>> shown_;  // the list's layers, row by row
+  bool showing_ = false;
 };
 
 }  // namespace screen

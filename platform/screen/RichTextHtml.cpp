@@ -46,9 +46,9 @@ QString Html(const forms::RichDocument& document) {
                 .arg(Px(p.firstIndentTwips))
                 .arg(Align(p.alignment));
     for (const forms::RichRun& r : p.runs) {
-      QString style = QStringLiteral("font-family:'%1'; font-size:%2pt; color:%3;")
+      QString style = QStringLiteral("font-family:'%1'; font-size:%2px; color:%3;")
                           .arg(FontFamily(r.fontName))
-                          .arg(r.sizePoints)
+                          .arg(FontPixels(r.fontName, r.sizePoints))
                           .arg(Colour(r.color));
       if (r.bold) style += QStringLiteral(" font-weight:bold;");
       if (r.italic) style += QStringLiteral(" font-style:italic;");

@@ -152,13 +152,19 @@ void ScreenDriver::Present(forms::Form& form, bool modal) {
   window->raise();
   window->activateWindow();
   SyncAll();
+  std::function<void(forms::Form&)> fn;
   auto step = std::find_if(steps_.begin(), steps_.end(), [&](const auto& s) { return s.first == form.Name(); });
-  if (step == steps_.end()) return;
-  auto fn = std::move(step->second);
-  steps_.erase(step);
+  if (step != steps_.end()) {
+    fn = std::move(step->second);
+    steps_.erase(step);
+  }
   forms::Form* target = &form;
-  QTimer::singleShot(0, window, [target, fn = std::move(fn)] {
-    if (IsAlive(target)) fn(*target);
+  QTimer::singleShot(0, window, [this, target, modal, fn = std::move(fn)] {
+    if (!IsAlive(target)) return;
+    if (fn)
+      fn(*target);
+    else
+      Shown(*target, modal);
   });
 }
 

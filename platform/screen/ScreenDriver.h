@@ -69,6 +69,14 @@ class ScreenDriver : public forms::Driver {
   void WhenShown(const std::string& formName, std::function<void(forms::Form&)> step);
   size_t PendingSteps() const { return steps_.size(); }
 
+ protected:
+  // Runs from the event loop at each show that has no step queued, once the
+  // form's window is on screen (a test's driver looks at every form here).
+  virtual void Shown(forms::Form& form, bool modal) {
+    (void)form;
+    (void)modal;
+  }
+
  private:
   struct Loop {
     forms::Form* form;

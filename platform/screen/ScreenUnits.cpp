@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
 
 namespace screen {
@@ -20,16 +21,31 @@ int Px(int32_t twips) { return static_cast<int>(std::lround(twips * Dpi() / 1440
 
 int32_t Twips(int px) { return static_cast<int32_t>(std::lround(px * 1440.0 / Dpi())); }
 
+namespace {
+
+bool IsSansSerif(const std::string& name) { return name == "MS Sans Serif" || name == "Microsoft Sans Serif"; }
+
+}  // namespace
+
 QString FontFamily(const std::string& name) {
-  if (name == "Arial") return QStringLiteral("Liberation Sans");
+  if (name == "Arial" || name == "Trebuchet MS" || IsSansSerif(name)) return QStringLiteral("Liberation Sans");
   if (name == "Courier New") return QStringLiteral("Liberation Mono");
-  if (name == "MS Sans Serif" || name == "Trebuchet MS") return QStringLiteral("DejaVu Sans");
+
   return Q(name);
+}
+
+// Measured on the labels the designs size to their text in MS Sans Serif 8:
+// Liberation Sans at 8 points runs up to 6% wider than those boxes, at 0.9
+// of the size every one fits (the widest at 96% of its box).
+double FontScale(const std::string& name) { return IsSansSerif(name) ? 0.9 : 1.0; }
+
+int FontPixels(const std::string& name, double points) {
+  return std::max(1, static_cast<int>(std::lround(points * FontScale(name) * Dpi() / 72.0)));
 }
 
 QFont QtFont(const forms::Font& font) {
   QFont f(FontFamily(font.Name));
-  if (font.Size > 0) f.setPointSizeF(font.Size);
+  if (font.Size > 0) f.setPixelSize(FontPixels(font.Name, font.Size));
   f.setBold(font.Bold);
   f.setItalic(font.Italic);
   f.setUnderline(font.Underline);

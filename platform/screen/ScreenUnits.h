@@ -18,9 +18,17 @@ namespace screen {
 int Px(int32_t twips);
 int32_t Twips(int px);
 
-// Arial, Courier New, MS Sans Serif and Trebuchet MS become the free fonts
-// installed with the desktop; other names are kept.
+// The dialogs' design fonts as fonts of the same widths installed here:
+// Arial and Courier New become their metric twins Liberation Sans and
+// Liberation Mono; MS Sans Serif (and Microsoft Sans Serif) Liberation Sans
+// at nine tenths of the size (FontScale), which draws every caption within
+// the box a design sized to it; Trebuchet MS, of nearly Arial's widths,
+// Liberation Sans as well. Other names are kept.
 QString FontFamily(const std::string& name);
+double FontScale(const std::string& name);
+// The font's height in pixels at the screen's DPI, whole pixels: the width of
+// a caption then does not depend on how a size in points is rounded.
+int FontPixels(const std::string& name, double points);
 QFont QtFont(const forms::Font& font);
 
 // A packed R + 256 G + 65536 B colour; system colours give nothing (the

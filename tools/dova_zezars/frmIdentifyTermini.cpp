@@ -22,6 +22,7 @@
 #include "shell/clsExtension.h"
 #include "ui/AboutSettings.h"
 #include "ui/CornerGrip.h"
+#include "ui/DialogPictures.h"
 #include "ui/DialogSupport.h"
 
 namespace quarnel {
@@ -131,7 +132,7 @@ frmIdentifyTermini::frmIdentifyTermini()
   lblOutputName.Design().BackStyle = 0;
   Place(txtOutput, 150, 4680, 6555, 330, 5);
   Place(cmdGetWorkspace, 6765, 4665, 465, 360, 6);
-  cmdGetWorkspace.Design().Style = 1;
+  DesignPictureButton(cmdGetWorkspace);
   cmdGetWorkspace.Design().ToolTipText = "Browse for Output Feature Class...";
   DesignButton(cmdCancel, 3930, 5400, 1065, 345, "Cancel", 7);
   DesignButton(cmdManual, 5010, 5400, 1065, 345, "Manual", 8);

@@ -17,6 +17,7 @@
 #include "platform/host/data/RasterBand.h"
 #include "shell/clsExtension.h"
 #include "ui/CornerGrip.h"
+#include "ui/DialogPictures.h"
 #include "ui/DialogSupport.h"
 
 namespace quarnel {
@@ -87,7 +88,7 @@ frmRasterExportLayerID::frmRasterExportLayerID()
   auto& f = Design();
   f.Caption = " Select Raster and Feature Layers to Export:";
   f.BorderStyle = 2;
-  f.Width = 5250;
+  f.Width = 5250 + 120;  // the client width as designed, within the sizable border
   f.Height = 7200;
   Place(txtMessage, 0, 15, 5250, 960, 0);
   txtMessage.Design().MultiLine = true;
@@ -135,7 +136,7 @@ frmRasterExportLayerID::frmRasterExportLayerID()
   Place(txtOutput, 90, 6360, 4425, 330, 11);
   txtOutput.Design().Text = "txtOutput";
   Place(cmdGetWorkspace, 4590, 6360, 555, 345, 12);
-  cmdGetWorkspace.Design().Style = 1;
+  DesignPictureButton(cmdGetWorkspace);
   cmdGetWorkspace.Design().ToolTipText = "Browse for Output Feature Class...";
   DesignButton(cmdCancel, 1140, 6870, 975, 330, "Cancel", 13);
   DesignButton(cmdManual, 2137, 6870, 975, 330, "Manual", 14);

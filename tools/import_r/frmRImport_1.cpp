@@ -32,6 +32,7 @@
 #include "shell/clsExtension.h"
 #include "tools/import_r/ImportStep1Result.h"
 #include "ui/CornerGrip.h"
+#include "ui/DialogPictures.h"
 
 namespace quarnel {
 namespace {
@@ -119,7 +120,7 @@ frmRImport_1::frmRImport_1()
   Place(txtOutput, 165, 4560, 5595, 330, 5);
   Place(cmdGetWorkspace, 5820, 4545, 465, 360, 6);
   cmdGetWorkspace.Design().ToolTipText = "Browse for Output Feature Class...";
-  cmdGetWorkspace.Design().Style = 1;
+  DesignPictureButton(cmdGetWorkspace);
   Place(chkAddTable, 180, 5190, 3420, 270, 7);
   chkAddTable.Design().Caption = "Save Table with Fuzzy Cluster Statistics";
   Place(cbxFormat2, 3795, 5160, 2460, 315, 8);
@@ -127,7 +128,7 @@ frmRImport_1::frmRImport_1()
   Place(txtOutput2, 165, 5595, 5595, 330, 9);
   Place(cmdOutput2, 5820, 5595, 465, 345, 10);
   cmdOutput2.Design().ToolTipText = "Browse for Output Feature Class...";
-  cmdOutput2.Design().Style = 1;
+  DesignPictureButton(cmdOutput2);
   DesignButton(cmdCancel, 1575, 6090, 1065, 345, "Cancel", 11);
   DesignButton(cmdManual, 2655, 6090, 1065, 345, "Manual", 12);
   DesignButton(cmdOK, 3720, 6090, 1065, 345, "Next -->", 13);

@@ -8,6 +8,7 @@
 #include "tools/import_r/ImportStep2Result.h"
 #include "ui/AboutSettings.h"
 #include "ui/CornerGrip.h"
+#include "ui/DialogPictures.h"
 #include "ui/MessageBoxRecords.h"
 #include "ui/frmMsgBox.h"
 
@@ -124,8 +125,9 @@ frmRImport_2::frmRImport_2()
   auto& f = Design();
   f.Caption = " Classify Land Facets, Step 2 of 4:";
   f.BorderStyle = 2;
-  f.Width = 8235;
-  f.Height = 7125;
+  // The design's size is the client area: its buttons end at its bottom edge.
+  f.Width = 8235 + 120;
+  f.Height = 7125 + 450;
 
   Place(txtInstructions, 0, 15, 8220, 1170, 0);
   txtInstructions.Design().MultiLine = true;
@@ -154,6 +156,8 @@ frmRImport_2::frmRImport_2()
   for (const auto& [marker, top] : markers) {
     const bool right = marker == &imgGreen3 || marker == &imgRed3 || marker == &imgGreen4 || marker == &imgRed4;
     Place(*marker, right ? 4245 : 120, top, 150, 150, 0);
+    const bool green = marker == &imgGreen1 || marker == &imgGreen2 || marker == &imgGreen3 || marker == &imgGreen4;
+    DesignPicture(*marker, green ? DialogPicture::Loaded : DialogPicture::Missing);
   }
   DesignButton(cmdBack, 1965, 6780, 1065, 345, "<-- Back", 13);
   DesignButton(cmdCancel, 3045, 6780, 1065, 345, "Cancel", 14);

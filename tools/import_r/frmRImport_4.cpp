@@ -10,6 +10,7 @@
 #include "shell/clsExtension.h"
 #include "ui/AboutSettings.h"
 #include "ui/CornerGrip.h"
+#include "ui/DialogPictures.h"
 
 namespace quarnel {
 namespace {
@@ -80,8 +81,9 @@ frmRImport_4::frmRImport_4()
   auto& f = Design();
   f.Caption = " Classify Land Facets, Step 4 of 4:";
   f.BorderStyle = 2;
-  f.Width = 6135;
-  f.Height = 6855;
+  // The design's size is the client area: its boxes span its whole width.
+  f.Width = 6135 + 120;
+  f.Height = 6855 + 450;
 
   Place(rtbInstructions, 0, -15, 6120, 1890, 0);
   rtbInstructions.Design().Locked = true;
@@ -91,7 +93,9 @@ frmRImport_4::frmRImport_4()
   imgBack.Design().Stretch = true;
   imgBack.Design().BorderStyle = 1;
   Place(Image2, 105, 1935, 5925, 2580, 0);
+  DesignPicture(Image2, DialogPicture::MembershipFormula);
   Place(Image1, 525, 4605, 5070, 870, 0);
+  DesignPicture(Image1, DialogPicture::ConfusionIndexFormula);
   Place(imgParams, 0, 5580, 6120, 870, 0);
   imgParams.Design().BorderStyle = 1;
   Place(lblClass1, 1410, 5745, 1920, 195, 0);

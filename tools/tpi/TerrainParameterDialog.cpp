@@ -25,6 +25,7 @@
 #include "tools/tpi/NeighborhoodChoice.h"
 #include "ui/BandList.h"
 #include "ui/CornerGrip.h"
+#include "ui/DialogPictures.h"
 #include "ui/DialogSupport.h"
 
 namespace quarnel {
@@ -141,6 +142,7 @@ TerrainParameterDialog::TerrainParameterDialog(const Traits& traits)
   chkNull.Design().Caption = "Set to NoData if any NoData cells in neighborhood";
 
   Place(imgParamsBack, 60, 4530, 7110, 1620, 40);
+  for (auto* frame : {&imgBackTop, &imgNbrhoodParams, &imgParamsBack}) frame->Design().BorderStyle = 1;
   Place(lblFormat, 180, 4650, 2700, 255, 41);
   RightLabel(lblFormat, "Output Raster Format:");
   Place(cbxFormat, 3000, 4600, 4100, 315, 9);
@@ -150,7 +152,7 @@ TerrainParameterDialog::TerrainParameterDialog(const Traits& traits)
   Place(txtOutput, 180, 5310, 6420, 315, 10);
   Place(cmdGetWorkspace, 6660, 5290, 420, 355, 11);
   cmdGetWorkspace.Design().ToolTipText = "Browse for Output Feature Class...";
-  cmdGetWorkspace.Design().Style = 1;
+  DesignPictureButton(cmdGetWorkspace);
 
   Place(cmdCancel, 1740, 6300, 1215, 375, 12);
   cmdCancel.Design().Caption = "Cancel";

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStatusBar>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -190,7 +191,7 @@ TEST_F(CommandsOnScreen, TheThreeClassWizardOnScreenWritesTheScriptedRaster) {
       << scripted;
 }
 
-TEST_F(CommandsOnScreen, AMenuCommandInTheWindowAddsItsLayerToTheListAndTheMap) {
+TEST_F(CommandsOnScreen, AMenuCommandInTheWindowAddsItsLayerAndTheLayerPickedInTheListIsPreselected) {
   driver->WhenShown("frmBasicTPI", [&](forms::Form& f) {
     EXPECT_TRUE(QTest::qWaitForWindowExposed(driver->WindowOf(f)));
     ChooseNeighbourhood(f);
@@ -214,6 +215,21 @@ TEST_F(CommandsOnScreen, AMenuCommandInTheWindowAddsItsLayerToTheListAndTheMap) 
     EXPECT_EQ(window.LayerList().item(0)->text(), "TPI");
     const QImage& drawn = window.View().Image();
     EXPECT_NE(drawn.pixelColor(drawn.width() / 2, drawn.height() / 2), QColor(Qt::white));
+    // The job's progress messages are gone once it has ended.
+    EXPECT_TRUE(window.statusBar()->currentMessage().isEmpty()) << window.statusBar()->currentMessage().toStdString();
+
+    // The layer clicked in the list is the one the next dialog preselects.
+    QListWidget& list = window.LayerList();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(1)).center());
+    std::string preselected;
+    driver->WhenShown("frmBasicTPI", [&](forms::Form& f) {
+      preselected = Widget<QComboBox>(f, "cbxLayers")->currentText().toStdString();
+      f.Control("cmdCancel") ? Press(f, "cmdCancel") : forms::Unload(f);
+    });
+    tpi->trigger();
+    EXPECT_EQ(preselected, "sample_dem");
+    // Shown again, the list keeps the selection.
+    EXPECT_EQ(list.currentRow(), 1);
     application->SaveDocument(doc);
   }
   application->Shutdown();

@@ -76,7 +76,7 @@ frmCovSourceVector::frmCovSourceVector()
       imgCornerBars(this, "imgCornerBars") {
   auto& f = Design();
   f.Caption = " Point Layer and Statistical Matrices [Step 1 of 3]:";
-  f.Width = 6015;
+  f.Width = 6015 + 120;  // the client width as designed, within the sizable border
   f.Height = 6570;
   Place(txtMessage, 0, -15, 6015, 1500, 20);
   txtMessage.Design().Locked = true;

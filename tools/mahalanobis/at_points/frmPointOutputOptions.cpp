@@ -16,6 +16,7 @@
 #include "tools/mahalanobis/shared/TableLocationBrowse.h"
 #include "tools/mahalanobis/shared/TablePaths.h"
 #include "ui/CornerGrip.h"
+#include "ui/DialogPictures.h"
 #include "ui/DialogSupport.h"
 #include "ui/frmMsgBox.h"
 
@@ -86,7 +87,7 @@ frmPointOutputOptions::frmPointOutputOptions()
   Place(txtNewTable, 600, 1470, 5685, 330, 2);
   Place(cmdNewTable, 6360, 1455, 465, 360, 3);
   cmdNewTable.Design().ToolTipText = "Browse for Output Table...";
-  cmdNewTable.Design().Style = 1;
+  DesignPictureButton(cmdNewTable);
   Place(optAddToExisting, 240, 2085, 2370, 270, 4);
   optAddToExisting.Design().Caption = "Add Data to Existing Field";
   Place(lblExistingFields, 615, 2430, 2085, 195, 24);

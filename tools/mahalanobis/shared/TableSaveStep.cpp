@@ -8,6 +8,7 @@
 #include "shell/clsExtension.h"
 #include "tools/mahalanobis/shared/TableLocationBrowse.h"
 #include "tools/mahalanobis/shared/TablePaths.h"
+#include "ui/DialogPictures.h"
 #include "ui/DialogSupport.h"
 
 namespace quarnel {
@@ -66,7 +67,7 @@ void TableSaveStep::DesignTableRows(const RowLayout& layout, const std::vector<T
     row.path->Design().Text = row.path->Name();
     DesignButton(*row.browse, layout.browse.left, top + layout.browse.top, layout.browse.width, layout.browse.height,
                  "", tab + 2);
-    row.browse->Design().Style = 1;
+    DesignPictureButton(*row.browse);
     row.browse->Design().ToolTipText = "Browse for Output Table...";
     row.check->Click = [this, row] {
       Guard((std::string(row.check->Name()) + "_Click").c_str(), [this] { CheckEnabled(); });

@@ -18,6 +18,7 @@
 #include "platform/host/data/RasterBand.h"
 #include "shell/clsExtension.h"
 #include "ui/CornerGrip.h"
+#include "ui/DialogPictures.h"
 #include "ui/DialogSupport.h"
 
 namespace quarnel {
@@ -107,14 +108,15 @@ frmGridLayersBasic::frmGridLayersBasic(const char* formName, const char* source)
     forms::CommandButton* button;
     int32_t top;
     const char* tip;
-  } shifts[] = {{&cmdShiftAllUp, 3945, "Shift to Top"},
-                {&cmdShiftUp, 4395, "Shift Up"},
-                {&cmdShiftDown, 4845, "Shift Down"},
-                {&cmdShiftAllDown, 5295, "Shift to Bottom"}};
+    DialogPicture picture;
+  } shifts[] = {{&cmdShiftAllUp, 3945, "Shift to Top", DialogPicture::ShiftToTop},
+                {&cmdShiftUp, 4395, "Shift Up", DialogPicture::ShiftUp},
+                {&cmdShiftDown, 4845, "Shift Down", DialogPicture::ShiftDown},
+                {&cmdShiftAllDown, 5295, "Shift to Bottom", DialogPicture::ShiftToBottom}};
   int32_t tab = 6;
   for (const auto& s : shifts) {
     DesignButton(*s.button, 4755, s.top, 405, 435, "", tab++);
-    s.button->Design().Style = 1;
+    DesignPictureButton(*s.button, s.picture);
     s.button->Design().ToolTipText = s.tip;
   }
   Place(imgBackChoices, 15, 5805, 5220, 795, 24);

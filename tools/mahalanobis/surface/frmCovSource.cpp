@@ -63,7 +63,7 @@ frmCovSource::frmCovSource()
       lbxCov(this, "lbxCov") {
   auto& f = Design();
   f.Caption = " Source for Means and Covariances [Step 1 of 2]:";
-  f.Width = 6015;
+  f.Width = 6015 + 120;  // the client width as designed, within the sizable border
   f.Height = 8760;
   Place(txtMessage, 0, -15, 6015, 1500, 20);
   Place(imgBackTop, 15, 1500, 5985, 3870, 21);

@@ -25,6 +25,7 @@
 #include "shell/clsExtension.h"
 #include "tools/mahalanobis/shared/TableLocationBrowse.h"
 #include "ui/CornerGrip.h"
+#include "ui/DialogPictures.h"
 #include "ui/DialogSupport.h"
 
 namespace quarnel {
@@ -121,7 +122,7 @@ frmGridLayers::frmGridLayers()
   Place(txtOutput, 105, 6915, 4425, 330, 16);
   txtOutput.Design().Text = "txtOutput";
   DesignButton(cmdGetWorkspace, 4590, 6900, 555, 360, "", 17);
-  cmdGetWorkspace.Design().Style = 1;
+  DesignPictureButton(cmdGetWorkspace);
   cmdGetWorkspace.Design().ToolTipText = "Browse for Output Table...";
   Place(cmdBack, 435, 7395, 1065, 345, 12);
   Place(cmdManual, 1545, 7395, 1065, 345, 13);

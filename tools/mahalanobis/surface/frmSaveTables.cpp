@@ -16,8 +16,8 @@ frmSaveTables::frmSaveTables()
       imgCornerBars(this, "imgCornerBars") {
   auto& f = Design();
   f.Caption = " Save Statistical Data Options:";
-  f.Width = 6915;
-  f.Height = 3615;
+  f.Width = 6915 + 120;  // the client area as designed, within the sizable border
+  f.Height = 3615 + 450;
   Place(imgBack, 0, 0, 6915, 3210, 30);
   imgBack.Design().BorderStyle = 1;
   DesignTableRows({135, 780, {165, 0, 3150, 240}, {495, 255, 5640, 330}, {6210, 240, 555, 360}});

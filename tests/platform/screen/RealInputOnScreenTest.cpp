@@ -1,0 +1,130 @@
+// The dialogs under real input: mouse moves, clicks and keys sent to the X
+// server by xdotool, as a person's input reaches the program, not events
+// handed to the widgets. The TPI dialog filled by clicks and typing, its
+// report read back from the viewer's window; the density dialog's output
+// box clicked and typed into; a browse button clicked.
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTextEdit>
+#include <filesystem>
+
+#include "app/HostCommands.h"
+#include "app/HostSupport.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/TextControls.h"
+#include "platform/host/app/Application.h"
+#include "tests/fixtures/Commands.h"
+#include "tests/platform/screen/ScreenTestSupport.h"
+
+namespace screentest {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RealInput : public OnScreen {
+ protected:
+  void SetUp() override {
+    if (fixtures::RunCommand("command -v xdotool").status != 0) GTEST_SKIP() << "xdotool is not installed";
+    OnScreen::SetUp();
+    root = fs::temp_directory_path() / ("quarnel-real-input-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    for (const char* f : {"sample_dem.tif", "sample_map.json"})
+      fs::copy_file(fs::path(QUARNEL_SOURCE_DIR) / "data" / f, root / f);
+  }
+  void TearDown() override {
+    fs::remove_all(root);
+    OnScreen::TearDown();
+  }
+
+  // xdotool's commands, then time for the program to take the events in.
+  static void X(const std::string& commands) {
+    const auto run = fixtures::RunCommand("xdotool " + commands + " 2>&1");
+    EXPECT_EQ(run.status, 0) << commands << ": " << run.output;
+    QTest::qWait(150);
+  }
+  static void Click(QWidget* w, QPoint at = {}) {
+    ASSERT_NE(w, nullptr);
+    const QPoint p = w->mapToGlobal(at.isNull() ? w->rect().center() : at);
+    X("mousemove --sync " + std::to_string(p.x()) + " " + std::to_string(p.y()) + " click 1");
+  }
+  static void Type(const std::string& text) { X("type --delay 20 '" + text + "'"); }
+  // Opens the list with a click on its arrow and clicks its row.
+  static void ClickItem(QComboBox* combo, const QString& text) {
+    ASSERT_NE(combo, nullptr);
+    Click(combo, {combo->width() - 8, combo->height() / 2});
+    QAbstractItemView* view = combo->view();
+    ASSERT_TRUE(view->isVisible()) << "the list did not open";
+    const int row = combo->findText(text);
+    ASSERT_GE(row, 0);
+    Click(view->viewport(), view->visualRect(view->model()->index(row, 0)).center());
+  }
+
+  void Run(const std::string& command) {
+    const auto extension = app::LoadExtension(app::DefaultLibraryPath());
+    auto application = app::NewApplication();
+    application->Start(extension.registry, (root / "sample_map.json").string());
+    EXPECT_TRUE(application->RunCommand(command));
+    application->Shutdown();
+    EXPECT_EQ(driver->PendingSteps(), 0u) << "a dialog never showed";
+  }
+
+  fs::path root;
+};
+
+TEST_F(RealInput, TheTPIDialogFilledByClicksAndTypingWritesItsRasterAndTheViewerShowsTheReport) {
+  std::string shown;
+  driver->WhenShown("frmBasicTPI", [&](forms::Form& f) {
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(driver->WindowOf(f)));
+    ClickItem(Widget<QComboBox>(f, "cbxNbrHoodType"), "Circle");
+    Click(Widget<QLineEdit>(f, "txtNbr1"));
+    EXPECT_EQ(f.ActiveControl(), f.Control("txtNbr1")) << "a click does not focus the radius box";
+    X("key ctrl+a BackSpace");
+    Type("3");
+    EXPECT_EQ(static_cast<forms::TextBox*>(f.Control("txtNbr1"))->Text(), "3");
+    ClickItem(Widget<QComboBox>(f, "cbxFormat"), "TIFF File");
+    Click(Widget<QLineEdit>(f, "txtOutput"));
+    X("key ctrl+a BackSpace");
+    Type((root / "tpi3").string());
+    Click(Widget<QPushButton>(f, "cmdOK"));
+  });
+  driver->WhenShown("frmReportDialog", [&](forms::Form& f) {
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(driver->WindowOf(f)));
+    auto* report = Widget<QTextEdit>(f, "txtReport");
+    ASSERT_NE(report, nullptr);
+    Click(report);  // the box is on top: a click reaches it
+    EXPECT_TRUE(report->hasFocus());
+    shown = report->toPlainText().toStdString();
+    Click(Widget<QPushButton>(f, "cmdOK"));
+  });
+  Run("Quarnel.cmdTPI");
+  EXPECT_TRUE(fs::exists(root / "tpi3.tif"));
+  EXPECT_NE(shown.find("tpi3.tif"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Radius"), std::string::npos) << shown;
+}
+
+TEST_F(RealInput, TheDensityDialogsOutputBoxTakesAClickAndTypingAndItsBrowseButtonOpensTheBrowseDialog) {
+  std::string browseTitle;
+  driver->WhenShown("frmDensityRaster", [&](forms::Form& f) {
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(driver->WindowOf(f)));
+    Click(Widget<QLineEdit>(f, "txtOutput"));
+    EXPECT_EQ(f.ActiveControl(), f.Control("txtOutput")) << "a click does not focus the output box";
+    X("key End");
+    Type("_typed");
+    EXPECT_NE(static_cast<forms::TextBox*>(f.Control("txtOutput"))->Text().find("_typed"), std::string::npos);
+    AnswerNextDialog([&](QWidget* dialog) {
+      browseTitle = dialog->windowTitle().toStdString();
+      static_cast<QDialog*>(dialog)->reject();
+    });
+    Click(Widget<QPushButton>(f, "cmdGetWorkspace"));
+    Click(Widget<QPushButton>(f, "cmdCancel"));
+  });
+  Run("Quarnel.cmdDensity");
+  EXPECT_EQ(browseTitle, "Specify Output Density Raster Dataset");
+}
+
+}  // namespace
+}  // namespace screentest
