@@ -90,8 +90,8 @@ frmRImport_1::frmRImport_1()
   auto& f = Design();
   f.Caption = " Classify Land Facets, Step 1 of 4:";
   f.BorderStyle = 2;
-  f.Width = 6375;
-  f.Height = 6435;
+  f.Width = 6375 + 120;  // the client area as designed, within the sizable border
+  f.Height = 6435 + 450;
 
   Place(txtMessage, 90, 75, 6195, 960, 0);
   txtMessage.Design().MultiLine = true;

@@ -110,7 +110,7 @@ std::vector<std::string> ProblemsOnScreen(screen::ScreenDriver& driver, forms::F
     const bool image = dynamic_cast<forms::Image*>(c) != nullptr;
     // Frames and pictures may run under the window's border where the design has them so.
     if (!line && !image && !c->IsContainer()) {
-      const QRect inside = w->parentWidget()->rect().adjusted(-kTolerance, -kTolerance, kTolerance, kTolerance);
+      const QRect inside = w->parentWidget()->rect().adjusted(-1, -1, 1, 1);  // a design's -15 twips
       if (!inside.contains(w->geometry()))
         problem("reaches outside its container (" + std::to_string(w->geometry().right()) + "," +
                 std::to_string(w->geometry().bottom()) + " in " + std::to_string(w->parentWidget()->width()) + "x" +

@@ -64,8 +64,8 @@ frmPointOutputOptions::frmPointOutputOptions()
       imgCornerBars(this, "imgCornerBars") {
   auto& f = Design();
   f.Caption = " Output Options [Step 3 of 3]:";
-  f.Width = 6915;
-  f.Height = 4125;
+  f.Width = 6915 + 120;  // the inner area as designed, within the sizable border
+  f.Height = 4125 + 450;
   f.BorderStyle = 2;
   Place(lblPointName, 75, 60, 1155, 225, 20);
   lblPointName.Design().Caption = "Point Layer = ";
