@@ -9,6 +9,7 @@
 #include "platform/os/TextFiles.h"
 #include "tests/fixtures/Fixtures.h"
 #include "tests/ui/UiFixture.h"
+#include "ui/LargeReportText.h"
 #include "ui/frmReportDialog.h"
 
 namespace quarnel {
@@ -27,6 +28,28 @@ std::string LongReport(int lines) {
   std::string text;
   for (int i = 1; i <= lines; ++i) text += "Report line " + std::to_string(i) + "\r\n";
   return text;
+}
+
+TEST_F(ReportViewer, AReportPastTheRichTextReadersLimitShowsItsTextNotItsSource) {
+  // A small report reads the same through the box and the large-report reader.
+  const std::string small =
+      "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}{\\colortbl;\\red0\\green0\\blue0;}\\viewkind4\\pard\\qc\\b\\f0 -- "
+      "Complete --\\b0\\par Path = C:\\\\a \\{b\\} \\u233?t\\'e9\\tab x\\line y{\\*\\generator me;}\\par end}";
+  auto viewer = forms::MakeForm<frmReportDialog>();
+  viewer->SetReport(small);
+  EXPECT_EQ(PlainTextOfRtf(small), viewer->txtReport.Text());
+  EXPECT_EQ(PlainTextOfRtf(small), "-- Complete --\r\nPath = C:\\a {b} \u00e9t\u00e9\tx\r\ny\r\nend");
+  // Past the reader's 16 MiB the box would show the RTF source.
+  std::string big = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 ";
+  while (big.size() <= kRichTextReaderLimit) big += "\\par Centroid #1: 0.50000000";
+  big += "}";
+  viewer->SetReport(big);
+  const std::string shown = viewer->txtReport.Text();
+  EXPECT_EQ(shown.find("\\par"), std::string::npos);
+  EXPECT_EQ(shown.substr(0, 27), "\r\nCentroid #1: 0.50000000\r\n");
+  // Plain text stays as it is.
+  viewer->SetReport("Exited Function Prematurely...\r\n");
+  EXPECT_EQ(viewer->txtReport.Text(), "Exited Function Prematurely...\r\n");
 }
 
 TEST_F(ReportViewer, CopyPutsPlainTextAndForRichReportsTheRtfToo) {

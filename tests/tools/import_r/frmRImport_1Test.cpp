@@ -178,7 +178,11 @@ TEST_F(Step1Test, NextRefusesBadOutputsWithTheirMessagesAndStaysOpen) {
       {"geodatabase output", dir_ / "out.gdb/facets", dir_ / "Cell_Stats.dbf", "File geodatabases can only store"},
       {"missing table folder, box unchecked", dir_ / "facets", dir_ / "nowhere/t.dbf", "is not a valid folder..."},
       {"geodatabase table folder", dir_ / "facets", dir_ / "out.gdb/t.dbf", "3rd party software packages"},
+      // A folder as the table's path would put the table beside it.
+      {"table path ending in a separator", dir_ / "facets", dir_ / "tables/", "is a folder; please give the table's"},
+      {"table path naming a folder", dir_ / "facets", dir_ / "tables", "is a folder; please give the table's"},
   };
+  os::CreateFolder(dir_ / "tables");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ShowStep<frmRImport_1>(*step_, [&](frmRImport_1& d, forms::Actions& a) {

@@ -116,7 +116,8 @@ TEST_F(frmDensityRasterTest, OkRefusesInOrderThenStoresTheRequest) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / "taken.tif"));
     EXPECT_EQ(extension_->DensNbrhoodSize(), 7);  // nothing written while the dialog stays
 
-    for (const char* radius : {"", "0"}) {
+    // Also a text set or pasted past the key filter: no number, or beyond a Long.
+    for (const char* radius : {"", "0", "abc", "1e10"}) {
       a.SetText(d.txtCells, radius);
       driver_->ExpectMessageBox(forms::vbOK, "Invalid Neighborhood Size:");
       a.Press(d.cmdOK);

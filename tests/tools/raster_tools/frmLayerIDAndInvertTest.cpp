@@ -62,10 +62,13 @@ TEST_F(RasterToolLayerDialogs, DiversityOkChecksTheRadiusFirstAndDeletesWithoutN
     a.Pick(d.lbxLayers, "multi [Band 2]");
     a.Pick(d.cbxFormat, "TIFF File");
     a.SetText(d.txtOutput, dir_ / "missing/div");
-    a.SetText(d.txtCells, "0");
-    driver_->ExpectMessageBox(forms::vbOK, "Invalid Neighborhood Size:");  // before the folder
-    a.Press(d.cmdOK);
-    EXPECT_TRUE(FocusWentTo("frmLayerID.txtCells"));
+    // Also a text set or pasted past the key filter: no number, or beyond a Long.
+    for (const char* radius : {"0", "abc", "1e10"}) {
+      a.SetText(d.txtCells, radius);
+      driver_->ExpectMessageBox(forms::vbOK, "Invalid Neighborhood Size:");  // before the folder
+      a.Press(d.cmdOK);
+      EXPECT_TRUE(FocusWentTo("frmLayerID.txtCells")) << radius;
+    }
     a.SetText(d.txtCells, "7");
     driver_->ExpectMessageBox(forms::vbOK, "Failed to Create Raster:");
     a.Press(d.cmdOK);

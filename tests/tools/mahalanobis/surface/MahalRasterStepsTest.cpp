@@ -253,6 +253,8 @@ TEST_F(RasterWizardSteps, OkRefusesAnOutputThatCannotBeWrittenWithOneMessage) {
       {dir_ / "nowhere/dist", "cannot be opened"},
       {dir_ / "distance_surface", "is not a valid ESRI GRID name"},
       {dir_ / "taken", "A dataset named taken already exists in " + dir_.path()},
+      // As the save tests it: a name taken in another letter case is taken.
+      {dir_ / "TAKEN", "A dataset named TAKEN already exists in " + dir_.path()},
   };
   ShowVariables([&](frmGridLayers& s, forms::Actions& act) {
     AddRasters(s, act, {0});
