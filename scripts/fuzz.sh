@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of fuzz/ in a clang tree with AddressSanitizer
-# and UndefinedBehaviorSanitizer, runs them side by side, each for a bounded
-# time on a fresh copy of its seed corpus, and prints how many inputs each
-# ran. Fails when any target reports a crash, a sanitizer finding, a timeout
+# Builds the whole project and the libFuzzer targets of fuzz/ in a clang
+# tree with AddressSanitizer and UndefinedBehaviorSanitizer, runs the targets
+# side by side, each for a bounded time on a fresh copy of its seed corpus,
+# and prints how many inputs each ran. Fails when any target reports a crash, a sanitizer finding, a timeout
 # or a fault of its own.
 # usage: scripts/fuzz.sh [SECONDS_PER_TARGET (60)] [BUILD_DIR (build-fuzz)]
 set -euo pipefail
@@ -12,6 +12,9 @@ dir=${2:-$root/build-fuzz}
 jobs=${QUARNEL_FUZZ_JOBS:-$(nproc)}
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DQUARNEL_BUILD_FUZZ=ON -DQUARNEL_BUILD_TESTS=OFF -DQUARNEL_BUILD_BENCH=OFF >/dev/null
+# The whole project, not only what the targets link: the fuzzing tree is the
+# one tree built with clang, so it keeps all of the code building with it.
+cmake --build "$dir" -j "$jobs"
 cmake --build "$dir" --target quarnel_fuzzers -j "$jobs"
 
 # The targets run side by side, each on its own corpus, log and artifacts, so

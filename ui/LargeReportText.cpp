@@ -3,28 +3,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/Utf8.h"
 #include "platform/os/TextFiles.h"
 
 namespace quarnel {
 namespace {
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -111,7 +94,7 @@ std::string PlainTextOfRtf(std::string_view rtf) {
         if (unit >= 0xDC00 && unit < 0xE000 && highSurrogate)
           unit = 0x10000 + ((highSurrogate - 0xD800) << 10) + (unit - 0xDC00);
         highSurrogate = 0;
-        AppendUtf8(out, unit);
+        utf8::AppendCodePoint(out, unit);
       }
     }
   }

@@ -189,7 +189,8 @@ TEST_F(ExportComputation, NoTableIsWrittenThroughALinkAndATableTakesItsNameOnlyW
   std::vector<float> values(kCols * kRows);
   for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<float>(i) + 0.5f;
   fixtures::WriteFloatTiff(dir_ / "v.tif", spec_, values);
-  OpenMap({"cats.tif", "v.tif"}, {});
+  fixtures::WriteFloatTiff(dir_ / "empty.tif", spec_, std::vector<float>(kCols * kRows, -9999.0f));
+  OpenMap({"cats.tif", "v.tif", "empty.tif"}, {});
   for (const bool dbase : {false, true}) {
     SCOPED_TRACE(dbase ? "dBASE" : "comma-delimited");
     os::DeleteTree(Out());
@@ -214,6 +215,14 @@ TEST_F(ExportComputation, NoTableIsWrittenThroughALinkAndATableTakesItsNameOnlyW
       EXPECT_EQ(Table("FuzzyData_Class2_2.csv"), "v\r\n2.50000000\r\n3.50000000\r\n7.50000000\r\n10.50000000\r\n");
     ReleaseAllMeters();
   }
+  // A layer without data anywhere: no table, and the report says so first.
+  os::DeleteTree(Out());
+  os::CreateFolder(Out());
+  const std::string report = ExportRastersToTable(context_, Request("cats", {"empty"}, false));
+  EXPECT_NE(report.find("-- Function Complete --\\b0 \r\n\\par \\b No cell was exported:"), std::string::npos)
+      << report;
+  EXPECT_TRUE(os::ListEntries(Out()).empty());
+  ReleaseAllMeters();
 }
 
 TEST_F(ExportComputation, BadInputIsAClearErrorTheFailureTextAndNothingHalfDone) {
