@@ -250,6 +250,22 @@ TEST_F(ImportCommandTest, AnOutputAgreedToBeReplacedIsSettledWhenTheCommandEnds)
   }
 }
 
+TEST_F(ImportCommandTest, ARunThatClassifiesNoCellSaysSoInItsReport) {
+  // Both "valley" cells lack an elevation.
+  fixtures::RasterSpec spec;
+  spec.width = 2;
+  spec.height = 2;
+  fixtures::WriteFloatTiff(dir_ / "elev.tif", spec, {1, -9999, -9999, 4});
+  Play({{1, "next"}, {2, "next"}, {3, "next"}, {4, "ok"}});
+  ExpectViewer();
+  Command()->OnClick();
+  EXPECT_TRUE(ErrorReports().empty()) << ErrorReports().front();
+  // Said in the report's first line, before the inputs.
+  const size_t said = viewerText_.find("No cell was classified:");
+  ASSERT_NE(said, std::string::npos) << viewerText_;
+  EXPECT_LT(said, viewerText_.find("Slope Class Raster"));
+}
+
 TEST_F(ImportCommandTest, AnErrorInsideTheClickIsReportedAndClearsTheRecords) {
   // Step 1 is left with a step the wizard does not have.
   driver_->OnModal("frmRImport_1", [&](forms::Form& f, forms::Actions& a) {
