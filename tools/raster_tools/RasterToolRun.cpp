@@ -1,6 +1,8 @@
 #include "tools/raster_tools/RasterToolRun.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 
 #include "common/ElapsedTime.h"
 #include "common/ErrorHandling.h"
@@ -27,6 +29,13 @@ namespace quarnel {
 namespace {
 constexpr const char* kSource = "Quarnel.Quarn_Functions";
 constexpr const char* kRasterToolRunCrLf = "\r\n";
+// A cell as a 32-bit float block holds it, widened again: the tools read
+// their input in that type whatever the band's own. Beyond a float's range
+// a finite value is held at the largest float of its sign.
+double AsFloatCell(double v) {
+  if (!std::isfinite(v)) return v;
+  return static_cast<double>(static_cast<float>(std::clamp(v, -double{FLT_MAX}, double{FLT_MAX})));
+}
 // Output rows written at once.
 constexpr int32_t kBandRows = 64;
 // Input cells read at once by the helper thread, at most.
@@ -99,7 +108,8 @@ void RasterToolRun::ReadRow(std::vector<double>& values, std::vector<uint8_t>& v
   const size_t at = static_cast<size_t>(nextRow_++ - stripTop_) * cols_;
   const auto& v = strip_->Values(0);
   const auto& ok = strip_->ValidMask(0);
-  values.assign(v.begin() + at, v.begin() + at + cols_);
+  values.resize(static_cast<size_t>(cols_));
+  std::transform(v.begin() + at, v.begin() + at + cols_, values.begin(), AsFloatCell);
   valid.assign(ok.begin() + at, ok.begin() + at + cols_);
 }
 

@@ -42,7 +42,8 @@ class RasterToolRun {
   void OpenInput(const std::shared_ptr<host::RasterBand>& band);
   int32_t Cols() const { return cols_; }
   int32_t Rows() const { return rows_; }
-  // The next input row, top to bottom, in the band's own cell type. Rows
+  // The next input row, top to bottom, as 32-bit floats whatever the
+  // band's own cell type (a Float64 0.1 comes back as 0.100000001...). Rows
   // come from strips that a helper thread reads one ahead, so the decoding
   // of the input overlaps the work on the rows before.
   void ReadRow(std::vector<double>& values, std::vector<uint8_t>& valid);

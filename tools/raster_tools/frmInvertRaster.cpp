@@ -50,7 +50,12 @@ frmInvertRaster::frmInvertRaster()
   cbxLayers.Click = [this] { CheckEnableHandler("cbxLayers_Click"); };
   chkAdd.Click = [this] { CheckEnableHandler("chkAdd_Click"); };
   txtAdd.Change = [this] { CheckEnableHandler("txtAdd_Change"); };
-  txtAdd.KeyPress = [this](int& key) { CheckNumericRealPositive(key, txtAdd); };
+  txtAdd.KeyPress = [this](int& key) {
+    // The constant's box lets "," through besides what the filter passes;
+    // OK reads "." alone as the decimal point and refuses a text with ",".
+    if (key == ',') return;
+    CheckNumericRealPositive(key, txtAdd);
+  };
   cmdOK.Click = [this] { cmdOK_Click(); };
 }
 

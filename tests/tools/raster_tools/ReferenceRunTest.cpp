@@ -1,7 +1,12 @@
 // The three tools end to end on real rasters: quarnel-host runs each command
 // with a script, and an independent SciPy/NumPy computation checks every
 // cell of what it wrote, in each output format that stores 32-bit floats.
+#include <gdal_priv.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -28,9 +33,25 @@ class ReferenceRun : public ::testing::Test {
     cells[20] = -9999.0f;
     cells[21] = 1e-30f;  // its reciprocal is beyond a float
     fixtures::WriteFloatTiff(dir_ / "values.tif", spec, cells);
-    const HostRun made =
-        RunHost("new " + dir_ / "map.json" + " --raster " + dir_ / "classes.tif" + " --raster " + dir_ / "values.tif");
+    WriteDoubleTiff(dir_ / "doubles.tif", spec.geotransform, {0.1, 1.0 / 3, -2.5, 1e-8, 0.0, 7e20});
+    const HostRun made = RunHost("new " + dir_ / "map.json" + " --raster " + dir_ / "classes.tif" + " --raster " +
+                                 dir_ / "values.tif" + " --raster " + dir_ / "doubles.tif");
     ASSERT_EQ(made.exitCode, 0) << made.out;
+  }
+
+  // One row of Float64 cells.
+  static void WriteDoubleTiff(const std::string& path, const std::array<double, 6>& geotransform,
+                              std::vector<double> cells) {
+    GDALAllRegister();
+    std::unique_ptr<GDALDataset> ds(GetGDALDriverManager()->GetDriverByName("GTiff")->Create(
+        path.c_str(), static_cast<int>(cells.size()), 1, 1, GDT_Float64, nullptr));
+    ASSERT_TRUE(ds);
+    double transform[6];
+    std::copy(geotransform.begin(), geotransform.end(), transform);
+    ds->SetGeoTransform(transform);
+    ASSERT_EQ(ds->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, static_cast<int>(cells.size()), 1, cells.data(),
+                                             static_cast<int>(cells.size()), 1, GDT_Float64, 0, 0),
+              CE_None);
   }
 
   // Runs the command with the actions, then the report's OK.
@@ -133,6 +154,25 @@ TEST_F(ReferenceRun, InverseWithAndWithoutAConstantMatchesNumPy) {
     ASSERT_EQ(run.exitCode, 0) << run.out;
     ExpectReference("invert " + dir_ / "values.tif" + " " + dir_ / file + " " + constant);
   }
+}
+
+// Float64 cells are read as 32-bit floats: 0.1 less 0.1 is not 0 but the
+// float's excess, whose reciprocal is about 6.71e8.
+TEST_F(ReferenceRun, AFloat64InputIsReadAsFloats) {
+  const std::string form = "frmInvertRaster";
+  const HostRun run = Run("cmdInvert", {Action(form, "pick", "cbxLayers", "text", Quoted("doubles")),
+                                        Action(form, "set", "txtAdd", "value", Quoted("-0.1")),
+                                        Action(form, "pick", "cbxFormat", "text", Quoted("TIFF File")),
+                                        Action(form, "set", "txtOutput", "value", Quoted(dir_ / "inv64.tif")),
+                                        Action(form, "press", "cmdOK")});
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  GDALAllRegister();
+  std::unique_ptr<GDALDataset> ds(GDALDataset::Open((dir_ / "inv64.tif").c_str(), GDAL_OF_RASTER));
+  ASSERT_TRUE(ds);
+  float first = 0;
+  ASSERT_EQ(ds->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, 1, 1, &first, 1, 1, GDT_Float32, 0, 0), CE_None);
+  EXPECT_NEAR(first, 6.71e8, 0.01e8);
+  ExpectReference("invert " + dir_ / "doubles.tif" + " " + dir_ / "inv64.tif" + " -0.1");
 }
 
 }  // namespace

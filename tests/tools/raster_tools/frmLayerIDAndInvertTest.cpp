@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Units.h"
@@ -109,8 +110,9 @@ TEST_F(RasterToolLayerDialogs, InvertDialogPresetsTheConstantAndGreysItWhenNotAd
       EXPECT_TRUE(d.cmdOK.Enabled());
       a.SetText(d.txtAdd, "");
       EXPECT_FALSE(d.cmdOK.Enabled());
-      a.Type(d.txtAdd, "-x3");
-      EXPECT_EQ(d.txtAdd.Text(), "3");
+      // "," passes here; letters, "-" and a "." that leaves no number do not.
+      a.Type(d.txtAdd, "-x3,5.");
+      EXPECT_EQ(d.txtAdd.Text(), "3,5");
       a.Check(d.chkAdd, false);
       EXPECT_FALSE(d.txtAdd.Enabled());
       EXPECT_EQ(d.txtAdd.BackColor(), forms::vbButtonFace);
@@ -128,8 +130,13 @@ TEST_F(RasterToolLayerDialogs, InvertOkRefusesACommaAndStoresTheConstantBeforeTh
     EXPECT_EQ(d.cbxLayers.Text(), "values");
     a.Pick(d.cbxFormat, "Imagine Image");
     a.SetText(d.txtOutput, dir_ / "my.result.img");
-    for (const char* typed : {"0,1", "1e999"}) {
-      a.SetText(d.txtAdd, typed);  // pasted: the key filter never saw it
+    const std::function<void()> entries[] = {[&] {
+                                               a.SetText(d.txtAdd, "");
+                                               a.Type(d.txtAdd, "0,1");  // "," passes the key filter
+                                             },
+                                             [&] { a.SetText(d.txtAdd, "1e999"); }};  // pasted
+    for (const auto& enter : entries) {
+      enter();
       driver_->ExpectMessageBox(forms::vbOK, "Invalid Value:");
       a.Press(d.cmdOK);
       EXPECT_EQ(driver_->MessageBoxes().back().prompt,
@@ -138,10 +145,10 @@ TEST_F(RasterToolLayerDialogs, InvertOkRefusesACommaAndStoresTheConstantBeforeTh
       EXPECT_TRUE(FocusWentTo("frmInvertRaster.txtAdd"));
     }
     EXPECT_EQ(extension_->frmInvertAdd(), 0);
-    a.SetText(d.txtAdd, "0");
+    a.SetText(d.txtAdd, "0.5");
     driver_->ExpectMessageBox(forms::vbNo, "File Exists:");
     a.Press(d.cmdOK);
-    EXPECT_EQ(extension_->frmInvertAdd(), 0);
+    EXPECT_EQ(extension_->frmInvertAdd(), 0.5);  // stored before the existence check
     EXPECT_TRUE(extension_->frmInvertShouldAdd());
     EXPECT_FALSE(extension_->ShouldContinue());
     a.SetText(d.txtAdd, "2.5");
@@ -156,14 +163,17 @@ TEST_F(RasterToolLayerDialogs, InvertOkRefusesACommaAndStoresTheConstantBeforeTh
   EXPECT_EQ(request->FormatKey, "IMAGINE Image");
   EXPECT_EQ(request->OutputName, "inv");
   EXPECT_EQ(request->FileExtension, ".img");
-  EXPECT_EQ(extension_->frmInvertAdd(), 0);
+  EXPECT_EQ(extension_->frmInvertAdd(), 0.5);  // an OK without "Add" keeps it
   EXPECT_FALSE(extension_->frmInvertShouldAdd());
   EXPECT_EQ(extension_->OutputFormat(), 1);
 
-  // The name is cut at its last "."; a constant of 0 shows as 0.1 next time.
+  // The constant stored before shows again, with "Add" checked; the name is
+  // cut at its last "."; a constant of 0 is stored and sent as it is.
   ShowDialog<frmInvertRaster>("frmInvertRaster", [&](frmInvertRaster& d, forms::Actions& a) {
-    EXPECT_EQ(d.txtAdd.Text(), "0.1");
+    EXPECT_EQ(d.txtAdd.Text(), "0.5");
+    EXPECT_EQ(d.chkAdd.Value(), 1);
     EXPECT_EQ(d.cbxFormat.Text(), "Imagine Image");
+    a.SetText(d.txtAdd, "0");
     a.SetText(d.txtOutput, dir_ / "my.result.img");
     driver_->ExpectMessageBox(forms::vbYes, "File Exists:");
     driver_->ExpectMessageBox(forms::vbOK, "File Deleted...");
@@ -173,8 +183,8 @@ TEST_F(RasterToolLayerDialogs, InvertOkRefusesACommaAndStoresTheConstantBeforeTh
   request = extension_->frmInvertReturn();
   ASSERT_TRUE(request);
   EXPECT_EQ(request->OutputName, "my.result");
-  EXPECT_EQ(request->AddValue, 0.1);
-  EXPECT_EQ(extension_->frmInvertAdd(), 0.1);
+  EXPECT_EQ(request->AddValue, 0);
+  EXPECT_EQ(extension_->frmInvertAdd(), 0);  // and the next opening shows 0.1 (the preset test)
 }
 
 }  // namespace

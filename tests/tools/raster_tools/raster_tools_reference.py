@@ -89,6 +89,8 @@ def invert(values, valid, constant):
 def check(argv):
     mode, source, output = argv[0], argv[1], argv[2]
     values, valid, grid_in = read(source)
+    # The tools read every input cell as a 32-bit float, whatever the band's type.
+    values = values.astype(np.float32)
     got, got_valid, grid_out = read(output)
     got = np.where(got_valid, got, NODATA).astype(np.float32)
     if grid_in != grid_out:
