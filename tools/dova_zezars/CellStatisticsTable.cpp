@@ -198,7 +198,9 @@ void CellStatisticsTable::AppendTextRow(std::string& out, const double* bandValu
 }
 
 void CellStatisticsTable::AddText(const char* rows, size_t size) {
-  if (csv_.is_open()) csv_.write(rows, static_cast<std::streamsize>(size));
+  if (!csv_.is_open()) return;
+  csv_.write(rows, static_cast<std::streamsize>(size));
+  state_.strRow.assign(rows, size);
 }
 
 void CellStatisticsTable::AddRow(const double* bandValues, double x, double y, bool inBins, const FuzzyValues& fuzzy) {
@@ -206,6 +208,7 @@ void CellStatisticsTable::AddRow(const double* bandValues, double x, double y, b
     row_.clear();
     AppendTextRow(row_, bandValues, valueCount_, x, y, inBins, fuzzy);
     csv_ << row_;
+    state_.strRow = row_;
     return;
   }
   if (!table_) return;

@@ -56,6 +56,7 @@ std::shared_ptr<host::Raster> AlignLandFacetInputs(const LandFacetInputs& in, La
   std::shared_ptr<host::RasterConversionOperator> conversion;
   std::shared_ptr<host::Workspace> gridFolder;
   for (const auto& variable : in.step3->Variables) {
+    s.lngIndex = &variable - in.step3->Variables.data();
     s.strVariableName = variable.Label;
     s.strLayerName = variable.ListText;
     s.strFieldName = variable.FieldName;

@@ -6,6 +6,7 @@
 #include "common/ErrorHandling.h"
 #include "common/Paths.h"
 #include "common/TemporaryGrids.h"
+#include "platform/host/app/Application.h"
 #include "platform/host/app/Layer.h"
 #include "platform/host/data/RasterDataset.h"
 #include "platform/os/Clock.h"
@@ -100,7 +101,7 @@ std::string CalcLandFacetRaster(const ToolContext& context) {
     table = std::make_unique<CellStatisticsTable>(*in, s, static_cast<int32_t>(in->centroids.Rows));
     auto saved = ClassifyLandFacetCells(*in, s, stack, *progress, *table, *outputs);
     stack.reset();
-    AddLandFacetLayer(context.Document, saved, in->step1->OutputName, s);
+    AddLandFacetLayer(context.Document, *context.Application->StatusBar(), saved, in->step1->OutputName, s);
     outputs->KeepOutput();
     table->Finish(context);
     progress->Complete();

@@ -105,6 +105,7 @@ LandFacetInputs ReadLandFacetInputs(clsExtension& extension, LandFacetState& s) 
   in.evalPoints = ToMatrix(eval.Numbers);
   s.ubound_dblCentroidVals = in.centroids.Rows - 1;
   s.ubound_dblBinWidthVals = static_cast<int64_t>(in.binWidths.size()) - 1;
+  s.ubound_dblHalfBinWidths = s.ubound_dblBinWidthVals;  // sized like the bin widths, never filled
   s.ubound_dblParamsVals = in.params.Rows - 1;
   s.ubound_dblEvalVals = in.evalPoints.Rows - 1;
   s.lngVariableCount = static_cast<int64_t>(in.binWidths.size());
@@ -136,6 +137,9 @@ LandFacetInputs ReadLandFacetInputs(clsExtension& extension, LandFacetState& s) 
   CheckClassification(in, params);
   if (in.evalPoints.Rows > 0) {
     in.bins = MakeBins(in.evalPoints, in.binWidths);
+    // The evaluation point and the variable of the last bin built.
+    s.lngIndex2 = in.evalPoints.Rows - 1;
+    s.lngIndex3 = static_cast<int64_t>(in.binWidths.size()) - 1;
     s.dblTempVal = in.evalPoints.At(in.evalPoints.Rows - 1, in.evalPoints.Columns - 1);
     s.dblBinHalfWidth = in.binWidths.empty() ? 0 : in.binWidths.back();
   } else {

@@ -9,6 +9,7 @@
 #include "platform/host/app/Layer.h"
 #include "platform/host/app/Map.h"
 #include "platform/host/app/MapDocument.h"
+#include "platform/host/app/StatusBar.h"
 #include "platform/host/data/Cursor.h"
 #include "platform/host/data/Field.h"
 #include "platform/host/data/RasterBand.h"
@@ -48,9 +49,10 @@ std::array<int32_t, 3> LandFacetColor(int32_t value, int32_t largest) {
   return {Channel(69 + steps * dR), Channel(117 + steps * dG), Channel(181 + steps * dB)};
 }
 
-void AddLandFacetLayer(const std::shared_ptr<host::MapDocument>& document,
+void AddLandFacetLayer(const std::shared_ptr<host::MapDocument>& document, host::StatusBar& statusBar,
                        const std::shared_ptr<host::RasterDataset>& dataset, const std::string& name,
                        LandFacetState& s) {
+  statusBar.SetMessage(0, "Updating Land Facet Table...");
   auto band = dataset->Item(0);
   auto table = ReturnBandAttributeTable(band);
   if (!table) {

@@ -10,6 +10,7 @@
 namespace host {
 class MapDocument;
 class RasterDataset;
+class StatusBar;
 }  // namespace host
 
 namespace quarnel {
@@ -22,10 +23,11 @@ struct LandFacetState;
 // even), each channel held to 0..255.
 std::array<int32_t, 3> LandFacetColor(int32_t value, int32_t largest);
 
-// Labels the classes and adds the class layer named `name` to the map; a
-// raster without attribute table gets a stretched layer instead. A raster
-// without classified cells gets a class layer without classes.
-void AddLandFacetLayer(const std::shared_ptr<host::MapDocument>& document,
+// Says "Updating Land Facet Table..." on the status bar, labels the classes
+// and adds the class layer named `name` to the map; a raster without
+// attribute table gets a stretched layer instead. A raster without
+// classified cells gets a class layer without classes.
+void AddLandFacetLayer(const std::shared_ptr<host::MapDocument>& document, host::StatusBar& statusBar,
                        const std::shared_ptr<host::RasterDataset>& dataset, const std::string& name,
                        LandFacetState& state);
 

@@ -16,9 +16,9 @@ struct LandFacetState {
   // so.
   int64_t cellsClassified = 0;
   std::string strBaseString;
-  int64_t lngIndex = 0;
-  int64_t lngIndex2 = 0;
-  int64_t lngIndex3 = 0;
+  int64_t lngIndex = 0;   // the variable aligned last (from 0)
+  int64_t lngIndex2 = 0;  // the evaluation point of the last bin built
+  int64_t lngIndex3 = 0;  // and its variable
   os::DateTime datTimeBegan{};
   std::string strSlopeClassName;
   std::string strSlopeClassFieldName;
@@ -67,7 +67,7 @@ struct LandFacetState {
   int64_t lngFieldIndex = 0;
   int64_t lngFormatStyle = 0;
   int64_t lngFileNumber = 0;
-  std::string strRow;
+  std::string strRow;  // the comma-delimited table's row written last
   std::string strTestOutput;
   std::string strPathName;
   std::string strFirstClusterName;

@@ -103,6 +103,11 @@ TEST(ReadLandFacetInputs, RefusesWhatTheClassificationCannotCarryOut) {
       EXPECT_EQ(c.refused, nullptr);
       EXPECT_EQ(in.bins.Values, (std::vector<double>{9, 11, 4, 6}));
       EXPECT_EQ(state.lngClusterCount, 1);
+      // What the error log would show: the half widths sized like the widths,
+      // the point and variable of the last bin.
+      EXPECT_EQ(state.ubound_dblHalfBinWidths, 1);
+      EXPECT_EQ(state.lngIndex2, 0);
+      EXPECT_EQ(state.lngIndex3, 1);
     } catch (const LandFacetRefusal& refusal) {
       ASSERT_NE(c.refused, nullptr) << refusal.description;
       EXPECT_NE(refusal.description.find(c.refused), std::string::npos) << refusal.description;
@@ -154,6 +159,20 @@ TEST(CellStatisticsTable, AVariableNamedLikeAMembershipMovesTheMembershipsName) 
   for (const char* expected : {"Cluster1: Real (20.8)", "Cluster11: Real (20.8)", "Cluster2: Real (20.8)",
                                "Cluster1 (Real) = 12", "Cluster11 (Real) = 0.8", "Outlier (String) = FALSE"})
     EXPECT_NE(listed.find(expected), std::string::npos) << expected << "\n" << listed;
+  EXPECT_EQ(state.strRow, "");  // a dBASE table has no row text
+
+  // The comma-delimited form keeps the row it wrote last for the error log.
+  LandFacetInputs csv = in;
+  csv.tableFormat = 1;
+  csv.tablePath = dir / "cells.csv";
+  CellStatisticsTable table(csv, state, 2);
+  const double values[] = {2, 12};
+  table.AddRow(values, 15, -15, false, FuzzyValues{{0.8, 0.2}, 1, 2, 0.25});
+  EXPECT_EQ(state.strRow,
+            "2.00000000,12.00000000,15.00000000,-15.00000000,0.80000000,0.20000000,1,2,0.25000000,TRUE\r\n");
+  table.AddText("made elsewhere\r\n", 16);
+  EXPECT_EQ(state.strRow, "made elsewhere\r\n");
+  table.Close();
 }
 
 }  // namespace

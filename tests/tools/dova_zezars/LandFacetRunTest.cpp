@@ -105,10 +105,12 @@ class LandFacetRun : public ::testing::Test {
     return a;
   }
 
-  HostRun Run(const json& actions) {
+  // With `verbose` the output has the status-bar messages too.
+  HostRun Run(const json& actions, bool verbose = false) {
     const json script = {{"clock", "fake"}, {"start", "2024-05-01T09:00:00"}, {"actions", actions}};
     std::ofstream(dir_ / "script.json") << script.dump(1);
-    return RunHost("run " + Map() + " --command Quarnel.cmdImportFromR --script " + dir_ / "script.json");
+    return RunHost("run " + Map() + " --command Quarnel.cmdImportFromR --script " + dir_ / "script.json" +
+                   (verbose ? " --verbose" : ""));
   }
 
   // The NumPy check of the GRID (and the table) in the document's folder.
@@ -173,9 +175,10 @@ TEST_F(LandFacetRun, RasterAndBothTableFormsMatchNumPyAndTheRunEndsClean) {
                   .exitCode,
               0);
     const std::string table = c.table.format ? Out(c.table.path) : "";
-    const HostRun run = Run(Wizard({c.table.format, table}, c.threshold));
+    const HostRun run = Run(Wizard({c.table.format, table}, c.threshold), true);
     ASSERT_EQ(run.exitCode, 0) << run.out;
     EXPECT_NE(run.out.find("-- Brimwold Analysis Complete --"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Updating Land Facet Table..."), std::string::npos) << run.out;
     const std::string verdict = Reference(c.threshold, table);
     EXPECT_EQ(verdict.rfind("ok ", 0), 0u) << verdict;
     // Every cluster the raster holds is labelled.
@@ -313,10 +316,11 @@ TEST_F(LandFacetRun, AFailureWritesTheErrorLogBesideTheDocumentAndRemovesWhatThe
       entries += std::isalpha(static_cast<unsigned char>(text[at + 4])) ? 1 : 0;
     EXPECT_EQ(text.rfind("  strBaseString = {\\rtf1", 0), 0u) << text.substr(0, 200);
     EXPECT_EQ(entries + 1, 230u);
-    for (const char* entry : {"\r\n  lngClusterCount = 2\r\n", "\r\n  dblPhi = 1.7\r\n", "\r\n  lngNumBands = 4\r\n",
-                              "\r\n  strInputName = \r\n", "\r\n  dblNoData = 0\r\n", "\r\n  lngFocalRow = 0\r\n",
-                              "\r\n  pThisExt.frmImportStep1Return is Nothing = True\r\n",
-                              "\r\n  frmProgress is Nothing = False\r\n", "\r\n  pColor is Nothing = True\r\n\r\n"})
+    for (const char* entry :
+         {"\r\n  lngIndex = 3\r\n", "\r\n  ubound(dblHalfBinWidths) = 3\r\n", "\r\n  lngClusterCount = 2\r\n",
+          "\r\n  dblPhi = 1.7\r\n", "\r\n  lngNumBands = 4\r\n", "\r\n  strInputName = \r\n", "\r\n  dblNoData = 0\r\n",
+          "\r\n  lngFocalRow = 0\r\n", "\r\n  pThisExt.frmImportStep1Return is Nothing = True\r\n",
+          "\r\n  frmProgress is Nothing = False\r\n", "\r\n  pColor is Nothing = True\r\n\r\n"})
       EXPECT_NE(text.find(entry), std::string::npos) << entry;
     EXPECT_LT(text.find("  lngVariableCount = "), text.find("  pTempConversionRasterDataset is Nothing"));
     // No half table, no raster, temporary or final, no partial file.

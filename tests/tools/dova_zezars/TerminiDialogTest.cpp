@@ -33,7 +33,7 @@ namespace {
 using PolygonRing = std::vector<std::array<double, 2>>;
 constexpr double kX0 = 500000, kY0 = 4000080;
 
-PolygonRing Rect(double x0, double y0, double x1, double y1) {
+PolygonRing RectRing(double x0, double y0, double x1, double y1) {
   return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
 }
 
@@ -48,7 +48,8 @@ class TerminiDialog : public TerrainDialogSession {
     fixtures::WriteFloatTiff(dir_ / "gone.tif", spec, std::vector<float>(96, 9.0f));
     spec.bands = 3;
     fixtures::WriteFloatTiff(dir_ / "dem.tif", spec, std::vector<float>(288, 1.0f));
-    const PolygonRing left = Rect(kX0, kY0 - 80, kX0 + 60, kY0), right = Rect(kX0 + 60, kY0 - 80, kX0 + 120, kY0);
+    const PolygonRing left = RectRing(kX0, kY0 - 80, kX0 + 60, kY0),
+                      right = RectRing(kX0 + 60, kY0 - 80, kX0 + 120, kY0);
     auto polygons = [&](const std::string& file, int count) {
       std::vector<std::vector<PolygonRing>> shapes;
       std::vector<std::vector<fixtures::FieldValue>> rows;
@@ -200,7 +201,7 @@ TEST_F(TerminiDialog, OpensWithTheRememberedSettingsOrTheDefaults) {
 }
 
 TEST_F(TerminiDialog, OkRefusesInOrderAsksAboutAnExistingOutputAndStoresTheRequest) {
-  fixtures::WritePolygonShapefile(dir_ / "a.b.shp", {{Rect(0, 0, 1, 1)}}, {{"Id", fixtures::FieldSpec::Integer}},
+  fixtures::WritePolygonShapefile(dir_ / "a.b.shp", {{RectRing(0, 0, 1, 1)}}, {{"Id", fixtures::FieldSpec::Integer}},
                                   {{1}});
   Show([&](frmIdentifyTermini& d, forms::Actions& a) {
     a.Pick(d.cbxLayers, "dem [Band 2]");
@@ -264,7 +265,7 @@ TEST_F(TerminiDialog, OkRefusesInOrderAsksAboutAnExistingOutputAndStoresTheReque
 TEST_F(TerminiDialog, AnOutputThatCannotBeDeletedIsKept) {
   if (::geteuid() == 0) GTEST_SKIP() << "root may delete any file: nothing here can refuse the delete";
   os::CreateFolder(dir_ / "locked");
-  fixtures::WritePolygonShapefile(dir_ / "locked/kept.shp", {{Rect(0, 0, 1, 1)}},
+  fixtures::WritePolygonShapefile(dir_ / "locked/kept.shp", {{RectRing(0, 0, 1, 1)}},
                                   {{"Id", fixtures::FieldSpec::Integer}}, {{1}});
   ASSERT_EQ(::chmod((dir_ / "locked").c_str(), 0555), 0);
   Show([&](frmIdentifyTermini& d, forms::Actions& a) {
