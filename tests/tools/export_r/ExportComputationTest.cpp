@@ -158,6 +158,48 @@ TEST_F(ExportComputation, ReportUnderTheFakeClockAndTheMeterAtTheEnd) {
   EXPECT_TRUE(extension_->ProgressDialogAutoClose());
 }
 
+// Pass 2 reports a row once 2 seconds have passed, and its cancel check then
+// sees a Stop pressed meanwhile: the meter's details end with the row
+// report and the cancel note, and the run ends with the cancel text.
+TEST_F(ExportComputation, RowReportsComeEveryTwoSecondsAndAStopEndsWithTheCancelNote) {
+  WriteCategories(dir_ / "cats.tif", spec_, {1, 1, 2, 2, 1, 3, 3, 2, 1, 1, 2, 3},
+                  {{1, "Low"}, {2, "Mid"}, {3, "High"}});
+  fixtures::WriteFloatTiff(dir_ / "dem.tif", spec_, std::vector<float>(12, 1.0f));
+  OpenMap({"cats.tif", "dem.tif"});
+  const auto inPass2 = [this] {
+    return application_->StatusBar()->ProgressBar()->Message() == "Pass 2 of 2:  Extracting Cell Values...";
+  };
+  const auto meter = [] {
+    frmKelProgressMeterBasic* found = nullptr;
+    for (auto* form : forms::LoadedForms())
+      if (auto* m = dynamic_cast<frmKelProgressMeterBasic*>(form)) found = m;
+    return found;
+  };
+  driver_->OnPump(inPass2, [this](forms::Actions&) { driver_->Clock()->Advance(3000); });
+  driver_->OnPump(
+      [&] { return meter() && meter()->txtDetails.Text().find("Working on Raster Row") != std::string::npos; },
+      [&](forms::Actions& a) { a.Press(meter()->cmdStop); });
+  EXPECT_EQ(ExportRastersToTable(context_, Request("cats", {"dem"}, false)), "Exited Function Prematurely...\r\n");
+
+  ASSERT_NE(meter(), nullptr);
+  const std::string details = meter()->txtDetails.Text();
+  const std::string tail =
+      " --> Working on Raster Row 0 of 3...\r\n"
+      "          [time stamp 9:00:03 AM,  5/1/2024]\r\n\r\n"
+      "\r\nOperation cancelled prematurely at Wednesday, May 1, 2024;  9:00:03 AM\r\n" +
+      std::string(57, '-') +
+      "\r\n"
+      "Analysis Began: Wednesday, May 1, 2024;  9:00:00 AM\r\n"
+      "Analysis Complete: Wednesday, May 1, 2024;  9:00:03 AM\r\n"
+      "Time Elapsed: 3 seconds...\r\n\r\n";
+  ASSERT_GE(details.size(), tail.size()) << details;
+  EXPECT_EQ(details.substr(details.size() - tail.size()), tail) << details;
+  EXPECT_EQ(details.find("Working on Raster Row 1 of"), std::string::npos) << details;
+  EXPECT_EQ(meter()->cmdStop.Caption(), "Close");
+  EXPECT_FALSE(application_->StatusBar()->ProgressBar()->Visible());
+  ReleaseAllMeters();
+}
+
 TEST_F(ExportComputation, CellsThatAreNotSquareKeepTheTemplateGridAndClippingGoesByCellCentres) {
   fixtures::RasterSpec tall = spec_;
   tall.geotransform = {1000, 30, 0, 2000, 0, -20};
