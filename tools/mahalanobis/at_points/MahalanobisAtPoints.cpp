@@ -197,11 +197,10 @@ std::string AtPointsRun::Run() {
 
   const int32_t count = values->PointSet.Points ? values->PointSet.Points->PointCount() : 0;
   StageOptions distances;
-  distances.meterText = "Calculating Mahalanobis Distance Values...";
+  distances.statusText = distances.meterText = "Calculating Mahalanobis Distance Values...";
+  distances.progressBarMax = count;  // the bar steps once per point
   if (StageStep(progress_, meter_.get(), application_, "Calculating Mahalanobis Values...", distances))
     return Stopped();
-  if (progress_.StatusBar)
-    progress_.StatusBar->ShowProgressBar("Calculating Mahalanobis Distance Values...", 0, count, 1, true);
   const auto outcome = DistancesAtPoints(
       *values, *meanRow, *inverse, report_,
       [&] {

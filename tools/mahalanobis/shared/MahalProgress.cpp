@@ -141,15 +141,20 @@ void AppendProgressLine(MahalProgress& progress, frmKelProgressMeter* meter, con
 bool StageStep(MahalProgress& progress, frmKelProgressMeter* meter,
                const std::shared_ptr<host::Application>& application, const std::string& text,
                const StageOptions& options) {
-  progress.StatusText = text;
-  if (progress.StatusBar) progress.StatusBar->SetMessage(0, text);
+  progress.StatusText = options.statusText.empty() ? text : options.statusText;
+  if (progress.StatusBar) {
+    if (options.progressBarMax >= 0)
+      progress.StatusBar->ShowProgressBar(progress.StatusText, 0, options.progressBarMax, 1, true);
+    else
+      progress.StatusBar->SetMessage(0, progress.StatusText);
+  }
   if (progress.ProgressBar) progress.ProgressBar->SetPosition(0);
   ++progress.StepCounter;
   if (!meter) return false;
 
   forms::DoEvents();
   progress.StepText = progress.StatusText;
-  const std::string head = " --> " + progress.StepText;
+  const std::string head = " --> " + text;
   progress.DetailsText += head + kMahalProgressCrLf + "          [time stamp " + TimeStamp(os::Now()) + "]" +
                           kMahalProgressCrLf + kMahalProgressCrLf;
   if (options.resetInnerBar) meter->ResetShortTimer();

@@ -94,11 +94,17 @@ struct StageOptions {
   int32_t innerBarTotal = 0;
   // When not empty: the main bar's text, where it differs from the status text.
   std::string meterText;
+  // When not empty: the status text, where it differs from the details line's.
+  std::string statusText;
+  // From 0 on: the status text is the message of the status bar's progress
+  // bar, from 0 to this in steps of 1, rather than a plain message.
+  int32_t progressBarMax = -1;
 };
 
-// One main step under `text`: the status bar's message and progress bar,
-// the step counter; with a meter also the details line, the main bar and
-// the cancel check. True when the user stopped the job (StopJob has run).
+// One main step under `text` (its details line): the status bar's message
+// and progress bar, the step counter; with a meter also the details line,
+// the main bar and the cancel check. True when the user stopped the job
+// (StopJob has run).
 bool StageStep(MahalProgress& progress, frmKelProgressMeter* meter,
                const std::shared_ptr<host::Application>& application, const std::string& text,
                const StageOptions& options = {});

@@ -117,6 +117,7 @@ std::optional<PointValuesResult> UnifyProjectionsPointsToLayers(const PointValue
     StageOptions first;
     first.innerBarText = "Forcing Uniform Projection, Source Data...";
     first.innerBarTotal = innerTotal;
+    first.meterText = "Setting Source Data Projection...";
     if (StageStep(progress, meter, application, "Identifying Source Data Projection...", first)) return std::nullopt;
     StageOptions second;
     second.resetInnerBar = false;

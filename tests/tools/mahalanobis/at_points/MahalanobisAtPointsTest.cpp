@@ -6,12 +6,14 @@
 // through the points) leaving no output and no edit session behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 
 #include "platform/forms/Actions.h"
 #include "platform/host/app/Editor.h"
+#include "platform/host/app/StatusBar.h"
 #include "platform/host/app/TableWindow.h"
 #include "platform/host/data/Cursor.h"
 #include "platform/host/data/FeatureClass.h"
@@ -46,8 +48,26 @@ TEST_F(AtPointsRun, ANewDbaseTableHoldsTheIdValueAndTheDistanceOfEveryCompletePo
   Steps();
   NewTable();
   const int32_t tablesBefore = application_->Document()->FocusMap()->StandaloneTableCount();
+  // The distances step: its main bar's text, and its status text as the
+  // message of the status bar's progress bar over the points.
+  const auto bar = application_->StatusBar()->ProgressBar();
+  std::string barMessage;
+  int32_t barMax = -1;
+  driver_->OnPump([&] { return meter_ && meter_->lblIndex.Caption() == "Calculating Mahalanobis Distance Values..."; },
+                  [&](forms::Actions&) {
+                    barMessage = bar->Visible() ? bar->Message() : "";
+                    barMax = bar->MaxRange();
+                  });
   const std::string report = Run();
   EXPECT_TRUE(ErrorReports().empty());
+  EXPECT_EQ(barMessage, "Calculating Mahalanobis Distance Values...");
+  EXPECT_EQ(barMax, 10);
+  // No plain message: the details line's text never reaches the status bar,
+  // the status text only as the bar's message.
+  const auto& messages = application_->StatusBar()->History();
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), "Calculating Mahalanobis Values..."), 0);
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), "Calculating Mahalanobis Distance Values..."), 1);
+  EXPECT_TRUE(Has(meter_->txtDetails.Text(), " --> Calculating Mahalanobis Values...\r\n"));
 
   const auto table = ReadDbf(dir_ / "dist.dbf");
   ASSERT_TRUE(table);

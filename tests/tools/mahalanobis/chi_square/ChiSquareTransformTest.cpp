@@ -208,6 +208,15 @@ TEST_F(ChiSquareCommand, FormatsWithoutFloatCellsAreRefusedAtOkAndAGridNameIsIts
   EXPECT_NE(Click(Answer("ESRI GRID", "pvgrid", "3")), "Function failed...");
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "pvgrid"));
   EXPECT_EQ(TopLayer()->Name(), "pvgrid");
+  // A float grid keeps its NoData cells under the format's own marker
+  // (-3.4028235e38); they read as NoData like the -9999 of the other formats.
+  std::unique_ptr<GDALDataset> grid(GDALDataset::Open((dir_ / "pvgrid").c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+  ASSERT_TRUE(grid);
+  std::vector<uint8_t> mask(kCols);
+  ASSERT_EQ(
+      grid->GetRasterBand(1)->GetMaskBand()->RasterIO(GF_Read, 0, 0, kCols, 1, mask.data(), kCols, 1, GDT_Byte, 0, 0),
+      CE_None);
+  EXPECT_EQ(mask, (std::vector<uint8_t>{255, 255, 255, 0, 0, 0}));
 }
 
 TEST_F(ChiSquareCommand, ARasterWiderThanSixteenBitsIsTransformed) {

@@ -89,6 +89,28 @@ TEST_F(CancelCheck, AMainStepWritesTheDetailsAndStopsTheJobWhenAsked) {
   EXPECT_FALSE(application_->StatusBar()->ProgressBar()->Visible());
 }
 
+// A step whose status text differs from its details line, shown as the
+// message of the status bar's progress bar.
+TEST_F(CancelCheck, AStepCanShowItsStatusOnTheProgressBar) {
+  frmKelProgressMeter& meter = StartMeter(3);
+  MahalProgress progress = NewProgress();
+  StageOptions options;
+  options.statusText = options.meterText = "Calculating Mahalanobis Distance Values...";
+  options.progressBarMax = 12;
+  EXPECT_FALSE(StageStep(progress, &meter, application_, "Calculating Mahalanobis Values...", options));
+  const auto bar = application_->StatusBar()->ProgressBar();
+  EXPECT_TRUE(bar->Visible());
+  EXPECT_EQ(bar->Message(), "Calculating Mahalanobis Distance Values...");
+  EXPECT_EQ(bar->MinRange(), 0);
+  EXPECT_EQ(bar->MaxRange(), 12);
+  EXPECT_EQ(bar->Position(), 0);
+  EXPECT_EQ(application_->StatusBar()->Message(0), "Calculating Mahalanobis Distance Values...");  // the bar's
+  EXPECT_EQ(progress.StatusText, "Calculating Mahalanobis Distance Values...");
+  EXPECT_EQ(meter.txtDetails.Text(),
+            " --> Calculating Mahalanobis Values...\r\n          [time stamp 9:00:00 AM,  5/1/2024]\r\n\r\n");
+  EXPECT_EQ(meter.lblIndex.Caption(), "Calculating Mahalanobis Distance Values...");
+}
+
 TEST_F(CancelCheck, WithoutAMeterAStepOnlyCountsAndShowsItsText) {
   MahalProgress progress = NewProgress();
   EXPECT_FALSE(StageStep(progress, nullptr, application_, "Calculating Statistical Matrices..."));

@@ -4,6 +4,7 @@
 // variables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/forms/Actions.h"
@@ -140,7 +141,16 @@ TEST_F(PointValues, AStopBeforeTheSecondVariableLeavesItAsItWas) {
                                  PolygonVariableOf(Named<host::FeatureLayer>("soils"), "CLAY")};
   driver_->OnPump([&] { return variables[0]->PointValues != nullptr; },
                   [&](forms::Actions& act) { act.Press(meter.cmdStop); });
+  // The first step's status text names the source data's projection as
+  // identified, its main bar (the first text drawn there) as set.
+  const std::string undrawn = meter.lblIndex.Caption();
+  std::string firstMainBar;
+  driver_->OnPump([&] { return meter.lblIndex.Caption() != undrawn; },
+                  [&](forms::Actions&) { firstMainBar = meter.lblIndex.Caption(); });
   EXPECT_FALSE(Sample("points", true, variables));
+  EXPECT_EQ(firstMainBar, "Setting Source Data Projection...");
+  const auto& messages = application_->StatusBar()->History();
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), "Identifying Source Data Projection..."), 1);
   EXPECT_TRUE(progress_.Stopped);
   EXPECT_TRUE(variables[0]->PointValues);
   EXPECT_FALSE(variables[1]->PointValues);
