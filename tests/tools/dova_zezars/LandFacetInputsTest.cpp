@@ -172,7 +172,7 @@ TEST(CellStatisticsTable, AVariableNamedLikeAMembershipMovesTheMembershipsName) 
             "2.00000000,12.00000000,15.00000000,-15.00000000,0.80000000,0.20000000,1,2,0.25000000,TRUE\r\n");
   table.AddText("made elsewhere\r\n", 16);
   EXPECT_EQ(state.strRow, "made elsewhere\r\n");
-  table.Close();
+  table.Discard();
 }
 
 }  // namespace

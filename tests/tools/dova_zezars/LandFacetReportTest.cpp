@@ -58,7 +58,7 @@ TEST(LandFacetReport, TheWholeTextOfAFinishedRun) {
   os::SetClock(clock);
   const os::DateTime began = os::Now();
   clock->Advance(125'000);
-  const std::string report = LandFacetReport(in, began, os::Now());
+  const std::string report = LandFacetReport(in, began, os::Now(), 12);
   os::SetClock(nullptr);
 
   const std::string expected =
