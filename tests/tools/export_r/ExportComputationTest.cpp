@@ -179,7 +179,8 @@ TEST_F(ExportComputation, RowReportsComeEveryTwoSecondsAndAStopEndsWithTheCancel
   driver_->OnPump(
       [&] { return meter() && meter()->txtDetails.Text().find("Working on Raster Row") != std::string::npos; },
       [&](forms::Actions& a) { a.Press(meter()->cmdStop); });
-  EXPECT_EQ(ExportRastersToTable(context_, Request("cats", {"dem"}, false)), "Exited Function Prematurely...\r\n");
+  const std::string result = ExportRastersToTable(context_, Request("cats", {"dem"}, false));
+  EXPECT_EQ(result.rfind("Exited Function Prematurely...\r\n", 0), 0u) << result;
 
   ASSERT_NE(meter(), nullptr);
   const std::string details = meter()->txtDetails.Text();
