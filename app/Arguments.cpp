@@ -30,7 +30,7 @@ std::string GeneralHelp() {
          "  run DOC --command PROGID [--script SCRIPT.json] [--library PATH] [--verbose] [--log]\n"
          "  controls DOC --command PROGID [--library PATH]\n"
          "  gui DOC [--library PATH]\n"
-         "Run 'quarnel-host FORM --help' for the details of a form; docs/scripts.md describes scripts.\n"
+         "Run 'quarnel-host COMMAND --help' for the details of a command; docs/scripts.md describes scripts.\n"
          "new, add, run, controls and gui hold DOC while they run: a second one on the same DOC waits a\n"
          "few seconds, then refuses, naming the process that holds it.\n";
 }
@@ -108,12 +108,12 @@ std::string FormHelp(const std::string& form) { return FormText(form) + (HoldsDo
 
 Arguments ParseArguments(const std::vector<std::string>& args) {
   Arguments a;
-  if (args.empty()) throw UsageError("no form given");
+  if (args.empty()) throw UsageError("no command given");
   if (args[0] == "--help" || args[0] == "-h") {
     a.help = true;
     return a;
   }
-  if (!IsForm(args[0])) throw UsageError("unknown form '" + args[0] + "'");
+  if (!IsForm(args[0])) throw UsageError("unknown command '" + args[0] + "'");
   a.form = args[0];
   auto value = [&](size_t& i) -> std::string {
     if (i + 1 >= args.size()) throw UsageError(args[i] + " needs a value");

@@ -48,13 +48,24 @@ dialog of a command on your own document, with its current values.
   both when an output already exists ("Replace it?") and when it does not.
   With `expect`, an optional message-box answer is also skipped for a box
   that does not contain the text, so several optional answers can wait for
-  different boxes.
+  different boxes. Any other action marked optional runs if its form takes
+  actions when the script comes to it and is skipped otherwise: after "Would
+  you like this tool to attempt to delete the existing file?" and "File
+  Deleted..." a dialog stays open for its OK again, which an optional `press`
+  gives in the run that met the old output.
+- `msgbox` answers the host's message boxes and the library's own
+  (`frmMsgBox`, and `frmDocsListBox` after `check` has ticked its entries) by
+  pressing the shown button whose caption is the answer. A scripted run
+  prints every message box, its caption in brackets and its text, and the
+  answer given, to standard error.
 - Messages count actions from 1 and quote the action: `Script action 3
   {"form":"frmBasicTPI","do":"press","control":"cmdOK"}: Control
   'frmBasicTPI.cmdOK' is disabled: txtOutput is empty`. A misspelt control
   name is answered with the nearest names, a missing list item with the
   list's items, an unknown key with the keys the action takes, a JSON slip
-  with its line and column.
+  with its line and column. The host program prints the mismatch once and
+  ends the run: a command that catches it and goes on gets no further
+  answers.
 - Relative paths, in a text box such as `txtOutput` and in the answers' `path`,
   `paths`, `location` and `output`, are taken from the working directory;
   the map document stores absolute paths.

@@ -49,6 +49,7 @@ frmDocsListBox::frmDocsListBox()
   cmdYes.Click = [this] { cmdYes_Click(); };
   cmdNo.Click = [this] { cmdNo_Click(); };
   cmdCancel.Click = [this] { cmdCancel_Click(); };
+  SetMessageControl(&txtMessage);
 }
 
 void frmDocsListBox::theParameters(const CheckListRequest& request) {

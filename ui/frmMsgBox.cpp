@@ -39,6 +39,7 @@ frmMsgBox::frmMsgBox()
   t.TabIndex = 2;
   DesignCornerGrip(imgCornerBars, 6705, 2970);
 
+  SetMessageControl(&txtMessage);
   cmdYes.Click = [this] { cmdYes_Click(); };
   cmdNo.Click = [this] { cmdNo_Click(); };
   cmdCancel.Click = [this] { cmdCancel_Click(); };

@@ -1,5 +1,9 @@
 #include "platform/forms/Actions.h"
 
+#include <optional>
+#include <string_view>
+#include <vector>
+
 #include "platform/forms/Buttons.h"
 #include "platform/forms/Driver.h"
 #include "platform/forms/Form.h"
@@ -31,6 +35,45 @@ std::string ItemsText(int count, const std::function<std::string(int)>& item) {
 std::string IndexText(int count) {
   if (count == 0) return "; it has no items";
   return "; its items count from 0 to " + std::to_string(count - 1);
+}
+
+// "classes" of "12]  classes" or "3] classes"; nullopt for an item without
+// such a number.
+std::optional<std::string_view> TextAfterNumber(std::string_view item) {
+  size_t digits = 0;
+  while (digits < item.size() && item[digits] >= '0' && item[digits] <= '9') ++digits;
+  if (digits == 0 || item.substr(digits, 2) != "] ") return std::nullopt;
+  size_t text = digits + 1;
+  while (text < item.size() && item[text] == ' ') ++text;
+  return item.substr(text);
+}
+
+// The item of a list box or combo box with this text: the exact text, or
+// in the numbered layer lists ("1]  classes") the text after the number
+// when exactly one item has it.
+int ItemIndex(Control& c, const std::string& text) {
+  int count = 0;
+  std::function<std::string(int)> item;
+  if (auto* l = dynamic_cast<ListBox*>(&c)) {
+    count = l->ListCount();
+    item = [l](int i) { return l->List(i); };
+  } else if (auto* cb = dynamic_cast<ComboBox*>(&c)) {
+    count = cb->ListCount();
+    item = [cb](int i) { return cb->List(i); };
+  } else {
+    Refuse("Control '" + Id(c) + "' is not a list");
+  }
+  for (int i = 0; i < count; ++i)
+    if (item(i) == text) return i;
+  std::vector<int> numbered;
+  for (int i = 0; i < count; ++i)
+    if (TextAfterNumber(item(i)) == text) numbered.push_back(i);
+  if (numbered.size() == 1) return numbered.front();
+  if (numbered.size() > 1)
+    Refuse("List '" + Id(c) + "' has " + std::to_string(numbered.size()) + " items '" + text +
+           "' after their numbers ('" + item(numbered[0]) + "' and '" + item(numbered[1]) +
+           "'); give the whole item or its index");
+  Refuse("List '" + Id(c) + "' has no item '" + text + "'" + ItemsText(count, item));
 }
 
 // Decodes a UTF-8 text into code points (each typed as one key).
@@ -182,20 +225,7 @@ void Actions::Pick(Control& c, int index) {
 
 void Actions::Pick(Control& c, const std::string& text) {
   CheckControl(c);
-  int count = 0;
-  std::function<std::string(int)> item;
-  if (auto* l = dynamic_cast<ListBox*>(&c)) {
-    count = l->ListCount();
-    item = [l](int i) { return l->List(i); };
-  } else if (auto* cb = dynamic_cast<ComboBox*>(&c)) {
-    count = cb->ListCount();
-    item = [cb](int i) { return cb->List(i); };
-  } else {
-    Refuse("Control '" + Id(c) + "' is not a list");
-  }
-  for (int i = 0; i < count; ++i)
-    if (item(i) == text) return Pick(c, i);
-  Refuse("List '" + Id(c) + "' has no item '" + text + "'" + ItemsText(count, item));
+  Pick(c, ItemIndex(c, text));
 }
 
 void Actions::Check(Control& c, bool value) {
@@ -203,6 +233,13 @@ void Actions::Check(Control& c, bool value) {
   auto* box = dynamic_cast<CheckBox*>(&c);
   if (!box) Refuse("Control '" + Id(c) + "' is not a check box");
   if ((box->Value() == 1) != value) box->SetValue(value ? 1 : 0);
+}
+
+void Actions::Check(Control& c, const std::string& text, bool value) {
+  CheckControl(c);
+  auto* l = dynamic_cast<ListBox*>(&c);
+  if (!l || l->Style() != 1) Refuse("Control '" + Id(c) + "' is not a check-box list");
+  Check(c, ItemIndex(c, text), value);
 }
 
 void Actions::Check(Control& c, int index, bool value) {

@@ -20,10 +20,12 @@ class Actions {
   void SetText(forms::Control& c, const std::string& text);  // the whole text: one Change
   void Type(forms::Control& c, const std::string& chars);    // per character: KeyPress, insert, Change; "\b" deletes
   void Pick(forms::Control& listOrCombo, int index);         // user pick: ListIndex, Click
+  // The exact text, or the text after the "N]  " of a numbered layer list.
   void Pick(forms::Control& listOrCombo, const std::string& text);
-  void Check(forms::Control& checkBox, bool value);          // toggles when it differs: Value, Click
-  void Check(forms::Control& list, int index, bool value);   // check-box lists: ItemCheck, Click
-  void Select(forms::Control& list, int index, bool value);  // multi-select lists
+  void Check(forms::Control& checkBox, bool value);                       // toggles when it differs: Value, Click
+  void Check(forms::Control& list, int index, bool value);                // check-box lists: ItemCheck, Click
+  void Check(forms::Control& list, const std::string& text, bool value);  // the item as Pick finds it
+  void Select(forms::Control& list, int index, bool value);               // multi-select lists
   void Choose(forms::Control& option);
   void SelectTab(forms::Control& tabStrip, int index);  // 1-based
   void Press(forms::Control& button);

@@ -122,6 +122,13 @@ class Form : public os::Object {
   void SetDisabledReason(const forms::Control& c, const std::string& why);
   std::string DisabledReason(const forms::Control& c) const;
 
+  // A form that is a message box of its own, not the facility's MsgBox:
+  // the control that holds its message. A script's message-box answer then
+  // presses the button of that caption, and a scripted run prints the
+  // caption and the message as it prints a MsgBox. Never loads the form.
+  void SetMessageControl(forms::Control* message) { messageControl_ = message; }
+  forms::Control* MessageControl() const { return messageControl_; }
+
   Signal OnResize;
 
   // Used by controls and drivers.
@@ -174,6 +181,7 @@ class Form : public os::Object {
   int64_t hwnd_;
   int refreshCount_ = 0;
   std::map<std::string, std::string> disabledReasons_;
+  forms::Control* messageControl_ = nullptr;
 };
 
 // Unload from code (mode 1).

@@ -1,5 +1,7 @@
 #include "platform/forms/ScriptProperties.h"
 
+#include <optional>
+
 #include "platform/forms/Buttons.h"
 #include "platform/forms/CommonDialog.h"
 #include "platform/forms/Containers.h"
@@ -10,6 +12,7 @@
 #include "platform/forms/TabStrip.h"
 #include "platform/forms/TextControls.h"
 #include "platform/forms/Timer.h"
+#include "platform/os/Locale.h"
 
 namespace forms {
 
@@ -79,10 +82,26 @@ nlohmann::json ReadFormProperty(Form& f, const std::string& p) {
   throw DriverError("Form '" + f.Name() + "' has no property '" + p + "' a script can read");
 }
 
+namespace {
+
+// A number, or a text that reads as one ("10", " 0.5"); nullopt otherwise.
+std::optional<double> NumberOf(const nlohmann::json& v) {
+  if (v.is_number()) return v.get<double>();
+  if (v.is_string()) return os::ParseNumber(v.get<std::string>());
+  return std::nullopt;
+}
+
+}  // namespace
+
 bool PropertyMatches(const nlohmann::json& actual, const nlohmann::json& expected) {
   if (actual.is_boolean() && expected.is_number()) return actual.get<bool>() == (expected.get<double>() != 0);
   if (actual.is_number() && expected.is_boolean()) return (actual.get<double>() != 0) == expected.get<bool>();
-  if (actual.is_number() && expected.is_number()) return actual.get<double>() == expected.get<double>();
+  // A text box's number against a number, a list index against "2": the
+  // numbers are compared, as written they may differ ("0.50" and 0.5).
+  if (actual.is_number() || expected.is_number()) {
+    const auto a = NumberOf(actual), e = NumberOf(expected);
+    if (a && e) return *a == *e;
+  }
   return actual == expected;
 }
 

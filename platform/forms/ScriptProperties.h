@@ -1,6 +1,6 @@
 #pragma once
 // What a script's "assert" may read: control and form properties as JSON
-// values, and the comparison that lets true and 1 match.
+// values, and the comparison that lets true and 1, and 5 and "5", match.
 
 #include <nlohmann/json.hpp>
 #include <string>

@@ -1,17 +1,20 @@
 #include "platform/forms/ScriptedDriver.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <iostream>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "platform/forms/Buttons.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/ScriptNumbers.h"
 #include "platform/forms/ScriptProperties.h"
 #include "platform/forms/ScriptVocabulary.h"
+#include "platform/forms/TextControls.h"
 #include "platform/os/Error.h"
 #include "platform/os/Files.h"
 #include "platform/os/Locale.h"
@@ -98,6 +101,11 @@ size_t ScriptDriver::FirstRequired(size_t from) const {
   return from;
 }
 
+size_t ScriptDriver::Head(size_t from) const {
+  while (from < actions_.size() && actions_[from].optional && AnswersDialog(actions_[from])) ++from;
+  return from;
+}
+
 bool ScriptDriver::Finished() const { return FirstRequired(next_) >= actions_.size(); }
 
 void ScriptDriver::Fail(const std::string& message, int index) {
@@ -107,12 +115,15 @@ void ScriptDriver::Fail(const std::string& message, int index) {
         "Script action " + std::to_string(index + 1) + " " + actions_[static_cast<size_t>(index)].json + ": " + message;
   else
     text = "After the last script action (" + std::to_string(actions_.size()) + "): " + message;
-  if (failure_.empty()) failure_ = text;
+  if (failure_.empty()) {
+    failure_ = text;
+    failureIndex_ = index;
+  }
   throw DriverError(text, index);
 }
 
 ScriptDriver::Readiness ScriptDriver::HeadReadiness() {
-  const size_t i = FirstRequired(next_);
+  const size_t i = Head(next_);
   if (i >= actions_.size()) return Readiness::NotReady;
   const ScriptAction& a = actions_[i];
   if (AnswersDialog(a)) return Readiness::NotReady;
@@ -124,13 +135,104 @@ ScriptDriver::Readiness ScriptDriver::HeadReadiness() {
   return Readiness::Ready;
 }
 
+namespace {
+
+// A library message box as the log shows it: "[caption]: message".
+std::string MessageFormText(Form& form) {
+  std::string text;
+  if (auto* box = dynamic_cast<TextBox*>(form.MessageControl())) text = box->Text();
+  return "[" + form.Caption() + "]: " + text;
+}
+
+bool SameLetters(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string WithoutAccessKeys(std::string caption) {
+  std::erase(caption, '&');
+  return caption;
+}
+
+// The shown button of a message-box form whose caption is the answer (any
+// letter case), or null; `captions` lists the shown buttons for a refusal.
+CommandButton* AnswerButton(Form& form, const std::string& answer, std::string& captions) {
+  CommandButton* found = nullptr;
+  for (Control* c : form.Controls()) {
+    auto* b = dynamic_cast<CommandButton*>(c);
+    if (!b || !b->EffectivelyVisible()) continue;
+    const std::string caption = WithoutAccessKeys(b->Caption());
+    captions += (captions.empty() ? "" : ", ") + caption;
+    if (!found && SameLetters(caption, answer)) found = b;
+  }
+  return found;
+}
+
+}  // namespace
+
+std::string ScriptDriver::WaitingFor(Form& form, size_t index) const {
+  const ScriptAction& a = actions_[index];
+  if (form.MessageControl())
+    return "the message box " + form.Name() + " \"" + MessageFormText(form) + "\" appeared but the action is \"" +
+           a.verb + "\"; answer it with msgbox";
+  const std::string why = AnswersDialog(a) ? std::string("it answers a ") + a.verb + " dialog, but none is open"
+                                           : std::string("its form '") + a.form + "' is not ready";
+  return "cannot run: " + why + "; the modal form '" + form.Name() + "' waits for input";
+}
+
+bool ScriptDriver::AnswerMessageForm(Form& form) {
+  for (size_t i = next_; i < actions_.size(); ++i) {
+    const ScriptAction& a = actions_[i];
+    if (a.verb != "msgbox") {
+      // The form's own actions (checking entries of a check list) come first.
+      if (a.optional && a.form != form.Name()) continue;
+      return false;
+    }
+    const json j = json::parse(a.json);
+    const std::string answer = j.value("answer", std::string());
+    const std::string expect = j.value("expect", std::string());
+    std::string captions;
+    CommandButton* button = AnswerButton(form, answer, captions);
+    std::string refusal;
+    if (!button)
+      refusal = "the message box " + form.Name() + " \"" + MessageFormText(form) + "\" offers no " + answer +
+                " button (it shows " + (captions.empty() ? "none" : captions) + ")";
+    else if (!expect.empty() && MessageFormText(form).find(expect) == std::string::npos)
+      refusal =
+          "the message box " + form.Name() + " \"" + MessageFormText(form) + "\" does not contain \"" + expect + "\"";
+    if (refusal.empty()) {
+      next_ = i + 1;
+      pumpsSinceAction_ = 0;
+      try {
+        act_.Press(*button);
+      } catch (const DriverError& e) {
+        if (e.actionIndex >= 0) throw;
+        Fail(e.what(), static_cast<int>(i));
+      }
+      log_("  answered " + WithoutAccessKeys(button->Caption()));
+      return true;
+    }
+    if (!a.optional) Fail(refusal, static_cast<int>(i));
+  }
+  return false;
+}
+
 void ScriptDriver::RunModal(Form& form) {
+  // After a failure nothing more is acted on: the command winds down.
+  if (!failure_.empty()) throw DriverError(failure_, failureIndex_);
+  if (form.MessageControl()) log_("Message box " + MessageFormText(form));
   long idlePumps = 0;
   while (form.IsLoaded() && form.Visible()) {
-    if (Finished())
-      Fail("the script ended while the modal form '" + form.Name() + "' is open and waits for input",
+    // A handler that caught the failure and went on does not run the script on.
+    if (!failure_.empty()) throw DriverError(failure_, failureIndex_);
+    if (form.MessageControl() && AnswerMessageForm(form)) continue;
+    const size_t head = Head(next_);
+    if (head >= actions_.size())
+      Fail(form.MessageControl()
+               ? "the message box " + form.Name() + " \"" + MessageFormText(form) + "\" appeared after the script ended"
+               : "the script ended while the modal form '" + form.Name() + "' is open and waits for input",
            static_cast<int>(actions_.size()));
-    const size_t head = FirstRequired(next_);
     switch (HeadReadiness()) {
       case Readiness::Ready:
         RunAction(head);
@@ -140,12 +242,13 @@ void ScriptDriver::RunModal(Form& form) {
         Pump();
         if (++idlePumps > 1000000) Fail("waited too long for its pumps", static_cast<int>(head));
         break;
-      case Readiness::NotReady: {
-        const ScriptAction& a = actions_[head];
-        std::string why = AnswersDialog(a) ? std::string("it answers a ") + a.verb + " dialog, but none is open"
-                                           : std::string("its form '") + a.form + "' is not ready";
-        Fail("cannot run: " + why + "; the modal form '" + form.Name() + "' waits for input", static_cast<int>(head));
-      }
+      case Readiness::NotReady:
+        // An optional action whose form is not there: the script moves on.
+        if (actions_[head].optional) {
+          next_ = head + 1;
+          break;
+        }
+        Fail(WaitingFor(form, head), static_cast<int>(head));
     }
   }
 }
@@ -158,8 +261,8 @@ int ScriptDriver::Pump() {
 }
 
 void ScriptDriver::RunHeadFromPump() {
-  if (Finished() || HeadReadiness() != Readiness::Ready) return;
-  const size_t head = FirstRequired(next_);
+  if (!failure_.empty() || Head(next_) >= actions_.size() || HeadReadiness() != Readiness::Ready) return;
+  const size_t head = Head(next_);
   const ScriptAction& a = actions_[head];
   // Inside a running job only actions meant for it run: those that wait for
   // pumps and those on modeless forms (a progress meter's Stop button).
@@ -207,6 +310,8 @@ void ScriptDriver::RunAction(size_t i) {
       const bool v = AsBool(j.value("value", json(true)), true);
       if (j.contains("index"))
         act_.Check(control(), AsInt(j, "index"), v);
+      else if (j.contains("text"))
+        act_.Check(control(), AsText(j["text"]), v);
       else
         act_.Check(control(), v);
     } else if (a.verb == "select") {
@@ -255,6 +360,13 @@ const ScriptAction& ScriptDriver::DialogAnswer(const std::string& verb, const st
 }
 
 int ScriptDriver::AnswerMessageBox(const MessageBoxRequest& r) {
+  if (!failure_.empty()) {
+    // Winding down: the most cautious answer the box offers.
+    const auto offered = MessageBoxAnswers(r.buttons);
+    for (int code : {vbCancel, vbNo, vbOK})
+      if (std::find(offered.begin(), offered.end(), code) != offered.end()) return code;
+    return offered.empty() ? vbOK : offered.front();
+  }
   log_("Message box [" + r.title + "]: " + r.prompt);
   int code = 0;
   DialogAnswer("msgbox", "a message box \"" + r.prompt + "\"", [&](const ScriptAction& a) -> std::string {
@@ -274,6 +386,7 @@ int ScriptDriver::AnswerMessageBox(const MessageBoxRequest& r) {
 }
 
 FileDialogAnswer ScriptDriver::AnswerFileDialog(const FileDialogRequest& r) {
+  if (!failure_.empty()) return {};
   const std::string what = r.kind == FileDialogKind::Open ? "open" : "save";
   const ScriptAction& a = DialogAnswer("file", "a file " + what + " dialog", [](const ScriptAction& action) {
     const json j = json::parse(action.json);
@@ -289,6 +402,7 @@ FileDialogAnswer ScriptDriver::AnswerFileDialog(const FileDialogRequest& r) {
 }
 
 PrinterAnswer ScriptDriver::AnswerPrinter(const PrinterRequest&) {
+  if (!failure_.empty()) return {};
   const ScriptAction& a = DialogAnswer("printer", "a printer dialog", [](const ScriptAction&) { return ""; });
   const json j = json::parse(a.json);
   PrinterAnswer ans;
@@ -298,6 +412,7 @@ PrinterAnswer ScriptDriver::AnswerPrinter(const PrinterRequest&) {
 }
 
 BrowseAnswer ScriptDriver::AnswerBrowse(const BrowseRequest& r) {
+  if (!failure_.empty()) return {};
   const ScriptAction& a =
       DialogAnswer("browse", "a browse dialog \"" + r.title + "\"", [](const ScriptAction&) { return ""; });
   const json j = json::parse(a.json);
@@ -320,6 +435,8 @@ BrowseAnswer ScriptDriver::AnswerBrowse(const BrowseRequest& r) {
 }
 
 void ScriptDriver::ShowErrorReport(const std::string& text, bool modal) {
+  // A command that reports the script's own failure: the host program says it.
+  if (!failure_.empty() && text.find(failure_) != std::string::npos) return;
   log_(std::string("Error report") + (modal ? "" : " (modeless)") + ":\n" + text);
 }
 

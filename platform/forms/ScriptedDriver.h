@@ -50,7 +50,9 @@ class ScriptDriver : public Driver {
   bool Finished() const;
   // The first driver error of the run, as raised (empty while there is none).
   // A command may catch and report it; the host program still knows the
-  // script did not match.
+  // script did not match. After it the run only winds down: every modal
+  // form raises it again, every dialog is declined, and an error report
+  // that carries it is not printed, so the host program says it once.
   const std::string& Failure() const { return failure_; }
   std::shared_ptr<os::Clock> Clock() const { return clock_; }
 
@@ -85,6 +87,7 @@ class ScriptDriver : public Driver {
   std::function<void(Form&)> refreshObserver_;
   std::function<void(Form&)> hideObserver_;
   std::string failure_;
+  int failureIndex_ = -1;
   Actions act_;
   int pumpsSinceAction_ = 0;
   bool realClock_ = false;
@@ -93,8 +96,16 @@ class ScriptDriver : public Driver {
   Readiness HeadReadiness();
   void RunAction(size_t i);
   void RunHeadFromPump();
-  // The next action that is not an optional answer, from `from` on.
+  // The next action that is not optional, from `from` on.
   size_t FirstRequired(size_t from) const;
+  // The next action that is not an optional dialog answer, from `from` on:
+  // the one a modal form waits for.
+  size_t Head(size_t from) const;
+  // On one of the library's own message boxes: answers it when the script's
+  // next answer is a "msgbox" (true), else leaves it to the form actions.
+  bool AnswerMessageForm(Form& form);
+  // Why a modal form cannot go on with the action at `index`.
+  std::string WaitingFor(Form& form, size_t index) const;
   // The action that answers a dialog of this verb, which becomes the head's
   // predecessor. `refusal` says why an action of the verb cannot answer
   // this dialog ("" when it can). Optional answers that cannot are skipped;

@@ -360,8 +360,8 @@ TEST_F(HostProgram, UsageAndInputErrorsExitWithTwo) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{}, "no form"},
-      {{"draw", "x.qmd"}, "unknown form 'draw'"},
+      {{}, "no command given"},
+      {{"draw", "x.qmd"}, "unknown command 'draw'"},
       {{"new"}, "no map document"},
       {{"new", dir / "a.qmd", "--raster", dir / "missing.tif"}, "missing.tif"},
       {{"new", dir / "a.qmd", "--name", "x"}, "--name must follow"},

@@ -176,8 +176,6 @@ TEST_F(Scripted, MalformedScriptsAreRefusedUpFront) {
        "Script action 2 {\"form\":\"f\",\"do\":\"prss\"}: unknown action \"prss\" (did you mean \"press\"?)"},
       {R"({"actions": [{"form": "f", "do": "set", "control": "c", "vaule": "1"}]})", 0,
        "unknown key \"vaule\" (did you mean \"value\"?); \"set\" takes form, control, value, afterPumps"},
-      {R"({"actions": [{"form": "f", "do": "press", "control": "c", "optional": true}]})", 0,
-       "unknown key \"optional\""},
       {R"({"actions": [{"do": "msgbox", "answer": "Yes", "optional": "yes"}]})", 0,
        "\"optional\" must be true or false"},
       {R"({"actions": [{"do": "msgbox", "answer": "Maybe"}]})", 0, "OK, Cancel, Yes or No"},
