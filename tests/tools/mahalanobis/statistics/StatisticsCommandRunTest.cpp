@@ -370,7 +370,9 @@ TEST_F(StatisticsCommandRun, StatisticsThatCannotBeFormedFailAndWriteNothing) {
     actions.push_back(StatisticsAct(kStatisticsReport, "press", "cmdOK"));
     const StatisticsHostRun run = Run(actions);
     ASSERT_EQ(run.exitCode, 0) << run.out;
-    EXPECT_EQ(run.out.rfind("Operation Failed:", 0), 0u) << run.out;
+    // The report is the failure note, after the message boxes the run printed.
+    const size_t note = run.out.find("Operation Failed:");
+    EXPECT_TRUE(note == 0 || (note != std::string::npos && run.out[note - 1] == '\n')) << run.out;
     EXPECT_NE(run.out.find(c.reason), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("Statistical Tables Saved:"), std::string::npos) << run.out;
     EXPECT_TRUE(os::ListEntries(Out()).empty());
