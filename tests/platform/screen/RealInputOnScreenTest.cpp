@@ -106,7 +106,7 @@ TEST_F(RealInput, TheTPIDialogFilledByClicksAndTypingWritesItsRasterAndTheViewer
   EXPECT_NE(shown.find("Radius"), std::string::npos) << shown;
 }
 
-TEST_F(RealInput, TheDensityDialogsOutputBoxTakesAClickAndTypingAndItsBrowseButtonOpensTheBrowseDialog) {
+TEST_F(RealInput, TheDensityDialogsOutputBoxTakesAClickTypingAndTabAndItsBrowseButtonOpensTheBrowseDialog) {
   std::string browseTitle;
   driver->WhenShown("frmDensityRaster", [&](forms::Form& f) {
     EXPECT_TRUE(QTest::qWaitForWindowExposed(driver->WindowOf(f)));
@@ -115,6 +115,8 @@ TEST_F(RealInput, TheDensityDialogsOutputBoxTakesAClickAndTypingAndItsBrowseButt
     X("key End");
     Type("_typed");
     EXPECT_NE(static_cast<forms::TextBox*>(f.Control("txtOutput"))->Text().find("_typed"), std::string::npos);
+    X("key Tab");  // the tab order as designed: the browse button follows the output box
+    EXPECT_EQ(f.ActiveControl(), f.Control("cmdGetWorkspace"));
     AnswerNextDialog([&](QWidget* dialog) {
       browseTitle = dialog->windowTitle().toStdString();
       static_cast<QDialog*>(dialog)->reject();
