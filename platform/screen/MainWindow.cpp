@@ -100,7 +100,7 @@ void MainWindow::AddItems(QMenu& menu, const host::MenuNode& node) {
 void MainWindow::BuildMenus() {
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
   QAction* save = file->addAction(QStringLiteral("&Save"));
-  QObject::connect(save, &QAction::triggered, this, [this] { application_->SaveDocument(documentPath_); });
+  QObject::connect(save, &QAction::triggered, this, [this] { SaveDocument(); });
   QAction* quit = file->addAction(QStringLiteral("E&xit"));
   QObject::connect(quit, &QAction::triggered, this, [this] { close(); });
   for (const auto& toolbar : application_->Toolbars()) {
@@ -154,6 +154,16 @@ void MainWindow::ShowDocument() {
   view_->Redraw();
 }
 
+bool MainWindow::SaveDocument() {
+  try {
+    application_->SaveDocument(documentPath_);
+    return true;
+  } catch (const std::exception& e) {
+    QMessageBox::critical(this, QStringLiteral("Quarnel"), Q(std::string("Cannot save the document: ") + e.what()));
+    return false;
+  }
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (application_->IsBusy()) {  // a job is running: it must end first
     event->ignore();
@@ -167,14 +177,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
       event->ignore();
       return;
     }
-    if (answer == QMessageBox::Yes) {
-      try {
-        application_->SaveDocument(documentPath_);
-      } catch (const std::exception& e) {
-        QMessageBox::critical(this, QStringLiteral("Quarnel"), Q(std::string("Cannot save the document: ") + e.what()));
-        event->ignore();
-        return;
-      }
+    if (answer == QMessageBox::Yes && !SaveDocument()) {
+      event->ignore();
+      return;
     }
   }
   event->accept();

@@ -43,6 +43,9 @@ class MainWindow : public QMainWindow {
   // The layer picked in the list becomes the document's selected item, as
   // in a table of contents: the dialogs preselect it.
   void SelectLayer(int row);
+  // Saves the document; a refused save (a full disk, a file another program
+  // changed) is shown, not thrown through the event loop. False when refused.
+  bool SaveDocument();
   void AddItems(QMenu& menu, const host::MenuNode& node);
   QAction* CommandAction(const host::MenuNode& node);
 

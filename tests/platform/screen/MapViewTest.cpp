@@ -144,5 +144,32 @@ TEST_F(MapDrawing, TheWindowListsTheLayersDrawsThemAndAsksBeforeClosingAChangedD
   application->Shutdown();
 }
 
+TEST_F(MapDrawing, ARefusedSaveFromTheFileMenuIsShownAndTheWindowStays) {
+  fixtures::WriteFloatTiff(dir / "dem.tif", spec, {0, 1, 2, 3, 4, 5, 6, 7});
+  auto application = std::make_shared<host::Application>();
+  application->Start(std::make_shared<host::ClassRegistry>(), "");
+  application->Document()->AddLayer(Layer(dir / "dem.tif"));
+  // A folder that does not exist: the save cannot write the document there.
+  screen::MainWindow window(application, dir / "missing/map.json");
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QAction* save = nullptr;
+  for (QAction* action : window.findChildren<QAction*>())
+    if (action->text() == "&Save") save = action;
+  ASSERT_NE(save, nullptr);
+  QString shown;
+  AnswerNextDialog([&](QWidget* d) {
+    auto* box = qobject_cast<QMessageBox*>(d);
+    shown = box->text();
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+  });
+  save->trigger();
+  EXPECT_TRUE(shown.startsWith("Cannot save the document: ")) << shown.toStdString();
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(application->Document()->IsDirty());
+  window.hide();
+  application->Shutdown();
+}
+
 }  // namespace
 }  // namespace screentest
