@@ -24,8 +24,16 @@ os::DateTime LookTime() {
 
 }  // namespace
 
-FormExplorer::FormExplorer(std::vector<std::string> pressPath) : path_(std::move(pressPath)) {
+FormExplorer::FormExplorer(std::vector<std::string> pressPath, LookStart start)
+    : path_(std::move(pressPath)), start_(std::move(start)) {
   previousClock_ = os::CurrentClock();
+  if (!start_.script.empty()) {
+    // The script's driver installs its own clock and shell opener; the
+    // look's replace them, so the look sees one fixed time.
+    starter_ = forms::ScriptDriver::FromText(start_.script);
+    starter_->SetOpenEnded(true);
+    starter_->SetLog([](const std::string&) {});
+  }
   os::SetClock(std::make_shared<os::FakeClock>(LookTime()));
   os::SetShellOpener([this](const std::string& target, const std::string&) {
     // A file by its name (its folder depends on the build); a link by its scheme.
@@ -37,6 +45,7 @@ FormExplorer::FormExplorer(std::vector<std::string> pressPath) : path_(std::move
 }
 
 FormExplorer::~FormExplorer() {
+  starter_.reset();
   os::SetShellOpener({});
   os::SetClock(previousClock_);
 }
@@ -45,30 +54,57 @@ void FormExplorer::Effect(const std::string& what) {
   if (recording_ && std::find(effects_.begin(), effects_.end(), what) == effects_.end()) effects_.push_back(what);
 }
 
-void FormExplorer::Record(forms::Form& form, bool modal) {
+bool FormExplorer::Starting() const { return starter_ && !handedOver_ && !starter_->Finished(); }
+
+std::string FormExplorer::StartFailure() const { return starter_ ? starter_->Failure() : ""; }
+
+void FormExplorer::Record(forms::Form& form, bool modal, bool fromStart) {
   Effect("opens " + form.Name());
   for (const auto& seen : forms_)
     if (seen.form.name == form.Name()) return;
   SeenForm seen;
   seen.form = DescribeForm(form);
-  seen.openedBy = opener_.empty() ? lastPressed_ : opener_;
+  seen.openedBy = fromStart ? start_.reachedBy : opener_.empty() ? lastPressed_ : opener_;
+  if (fromStart && modal) seen.state = start_.state;
   seen.modal = modal;
   for (forms::Control* c : form.Controls()) {
     auto* b = dynamic_cast<forms::CommandButton*>(c);
-    if (b && b->EffectivelyVisible() && b->EffectivelyEnabled() && !b->Default() && !b->Cancel())
+    // OK may start the job (the last wizard step's OK is not always the
+    // default button); the look only ever opens dialogs.
+    if (b && b->EffectivelyVisible() && b->EffectivelyEnabled() && !b->Default() && !b->Cancel() &&
+        b->Name() != "cmdOK")
       seen.buttons.push_back(b->Name());
   }
   forms_.push_back(std::move(seen));
 }
 
 void FormExplorer::RunModal(forms::Form& form) {
-  const size_t level = depth_++;
+  const size_t depth = depth_++;
   struct Leave {
     size_t& depth;
     ~Leave() { --depth; }
   } leave{depth_};
+  bool handOver = false;
+  if (starter_ && !handedOver_) {
+    // The start script acts on the form until it has no more to do; the
+    // form it leaves waiting is the one looked at.
+    if (!starter_->Finished()) starter_->RunModal(form);
+    if (handedOver_) {
+      // The form looked at was shown inside this one's handler.
+      BackOut(form);
+      return;
+    }
+    if (!form.IsLoaded() || !form.Visible()) return;
+    handedOver_ = handOver = true;
+    base_ = depth;
+  }
+  if (depth < base_) {
+    BackOut(form);
+    return;
+  }
+  const size_t level = depth - base_;
   if (levels_.size() == level) levels_.push_back(form.Name());
-  Record(form, true);
+  Record(form, true, handOver);
   if (level < path_.size() && !backingOut_) {
     forms::Control* button = form.Control(path_[level]);
     const bool last = level + 1 == path_.size() || !button;
@@ -112,11 +148,18 @@ void FormExplorer::BackOut(forms::Form& form) {
   recording_ = recording;
 }
 
-void FormExplorer::ModelessShown(forms::Form& form) { Record(form, false); }
+void FormExplorer::ModelessShown(forms::Form& form) {
+  // A meter the start's last press shows while its job runs belongs to the look.
+  if (!starter_ || handedOver_)
+    Record(form, false);
+  else if (starter_->Finished())
+    Record(form, false, true);
+}
 
-int FormExplorer::Pump() { return forms::FireDueTimers(); }
+int FormExplorer::Pump() { return starter_ && !handedOver_ ? starter_->Pump() : forms::FireDueTimers(); }
 
 int FormExplorer::AnswerMessageBox(const forms::MessageBoxRequest& r) {
+  if (Starting()) return starter_->AnswerMessageBox(r);
   Effect("asks \"" + r.prompt + "\" (answer with msgbox)");
   const auto offered = forms::MessageBoxAnswers(r.buttons);
   auto has = [&](const char* name) {
@@ -131,17 +174,20 @@ int FormExplorer::AnswerMessageBox(const forms::MessageBoxRequest& r) {
 }
 
 forms::FileDialogAnswer FormExplorer::AnswerFileDialog(const forms::FileDialogRequest& r) {
+  if (Starting()) return starter_->AnswerFileDialog(r);
   Effect(std::string("shows a file ") + (r.kind == forms::FileDialogKind::Open ? "open" : "save") +
          " dialog (answer with file)");
   return {};
 }
 
-forms::PrinterAnswer FormExplorer::AnswerPrinter(const forms::PrinterRequest&) {
+forms::PrinterAnswer FormExplorer::AnswerPrinter(const forms::PrinterRequest& r) {
+  if (Starting()) return starter_->AnswerPrinter(r);
   Effect("shows the printer dialog (answer with printer)");
   return {};
 }
 
 forms::BrowseAnswer FormExplorer::AnswerBrowse(const forms::BrowseRequest& r) {
+  if (Starting()) return starter_->AnswerBrowse(r);
   Effect("shows the browse dialog \"" + r.title + "\" (answer with browse)");
   return {};
 }

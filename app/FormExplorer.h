@@ -4,7 +4,9 @@
 // notes what each press opened, and then backs out of every dialog through
 // its cancel button or close box. Message boxes are declined and file,
 // browse and printer dialogs cancelled, so a look at a command computes
-// nothing and writes nothing.
+// nothing and writes nothing. A look may start with a script that fills
+// the dialogs up to a later step; the script computes nothing either, as
+// long as it presses no button that starts the job.
 
 #include <memory>
 #include <string>
@@ -13,6 +15,7 @@
 #include "app/ControlListing.h"
 #include "platform/forms/Actions.h"
 #include "platform/forms/Driver.h"
+#include "platform/forms/ScriptedDriver.h"
 #include "platform/os/Clock.h"
 
 namespace app {
@@ -20,14 +23,26 @@ namespace app {
 struct SeenForm {
   FormDescription form;
   std::string openedBy;  // "frmSlope3.cmdReset"; empty for the first dialog
+  std::string state;     // what the look did to the form before describing it ("tab 2 chosen"), or ""
   bool modal = true;
-  std::vector<std::string> buttons;  // visible, enabled buttons other than OK (default) and Cancel
+  std::vector<std::string> buttons;  // visible, enabled buttons other than OK, the default and Cancel
+};
+
+// Where a look starts when not at the command's first dialog: a dialog
+// script whose actions reach the form to look at (a later wizard step, or a
+// dialog in a state), played by the scripted driver. The look goes on from
+// the first modal form the script leaves waiting.
+struct LookStart {
+  std::string script;     // the script's JSON text; empty: the first dialog
+  std::string reachedBy;  // how that form was reached, for the reference ("frmRImport_1.cmdOK")
+  std::string state;      // what the script did to the form itself, or ""
 };
 
 class FormExplorer : public forms::Driver {
  public:
-  // pressPath[k]: the button to press on the modal form of level k.
-  explicit FormExplorer(std::vector<std::string> pressPath = {});
+  // pressPath[k]: the button to press on the modal form of level k, the
+  // levels counted from where `start` hands over.
+  explicit FormExplorer(std::vector<std::string> pressPath = {}, LookStart start = {});
   ~FormExplorer() override;
 
   // Each form once, in the order shown.
@@ -39,6 +54,10 @@ class FormExplorer : public forms::Driver {
   const std::vector<std::string>& Levels() const { return levels_; }
   // Error reports met on the way (a look that went wrong).
   const std::vector<std::string>& ErrorReports() const { return errors_; }
+  // The start script's mismatch with the dialogs shown, or "".
+  std::string StartFailure() const;
+  // Whether the start script reached a form to look at.
+  bool HandedOver() const { return handedOver_; }
 
   void RunModal(forms::Form&) override;
   void ModelessShown(forms::Form&) override;
@@ -50,11 +69,18 @@ class FormExplorer : public forms::Driver {
   void ShowErrorReport(const std::string& text, bool modal) override;
 
  private:
-  void Record(forms::Form& form, bool modal);
+  // fromStart: reached by the start script, not by a press of the look's.
+  void Record(forms::Form& form, bool modal, bool fromStart = false);
+  // While the start script runs, its driver answers.
+  bool Starting() const;
   void Effect(const std::string& what);
   void BackOut(forms::Form& form);
 
   std::vector<std::string> path_;
+  LookStart start_;
+  std::shared_ptr<forms::ScriptDriver> starter_;
+  bool handedOver_ = false;
+  size_t base_ = 0;  // the modal depth of the form the start handed over
   std::vector<SeenForm> forms_;
   std::vector<std::string> effects_;
   std::vector<std::string> errors_;

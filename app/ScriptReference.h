@@ -5,6 +5,7 @@
 // look at the running library finds them. A renamed control or a new
 // command changes the reference, and the check in the tests says so.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,11 +21,18 @@ struct CommandLook {
   std::vector<SeenForm> forms;                              // the first dialog first
   std::map<std::string, std::vector<std::string>> effects;  // "frmSlope3.cmdReset" -> "opens frmClassNames3"
   std::vector<std::string> errors;                          // error reports met while looking
+  std::vector<std::string> failures;                        // starts that did not reach their form
 };
 
-// Opens the document once per look; presses each button that is neither OK
-// nor Cancel on the first dialog and on the forms those open (two levels).
-std::vector<CommandLook> LookAtCommands(const LoadedExtension& extension, const std::string& documentPath);
+// The further starts of a command's looks (its wizard's later steps, its
+// dialogs in other states), besides its first dialog.
+using LookStarts = std::function<std::vector<LookStart>(const std::string& progID)>;
+
+// Opens the document once per look; from the first dialog and from each
+// further start, presses each button that is neither OK nor Cancel on the
+// form reached and on the forms those open (two levels).
+std::vector<CommandLook> LookAtCommands(const LoadedExtension& extension, const std::string& documentPath,
+                                        const LookStarts& startsOf = {});
 
 // The Markdown text; `documentFolder` is written as "<document folder>" so
 // the text does not depend on where the look ran.

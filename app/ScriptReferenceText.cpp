@@ -75,11 +75,36 @@ dialog of a command on your own document, with its current values.
   and percentage to standard error; a meter that moves fast is echoed at most
   four times a second on the real clock, every change on the fake clock.
 
-Items of the lists that name layers show the document used for this page:
-one raster layer, `sample_dem` (the bundled `data/sample_dem.tif`). Values are
-those a fresh document shows; `<document folder>` stands for the folder of
-the map document, `<temporary folder>` for the system's ($TMPDIR or /tmp),
-`<library folder>` for the folder that holds the library.
+## Message boxes
+
+- The host's message boxes (titles such as "Missing File:" or "Failed to
+  Create Raster:") offer OK; OK and Cancel; Yes and No; or Yes, No and
+  Cancel. Answer with `msgbox` and the button; `expect` checks a piece of
+  the text.
+- The library's own message box `frmMsgBox` shows a caption and a message
+  (their texts vary with the question) and OK alone, OK and Cancel, or Yes,
+  No and Cancel (`cmdYes` is captioned OK or Yes, `cmdNo` No, `cmdCancel`
+  Cancel). Answer it with `msgbox` and a caption, as a host box; pressing
+  its buttons works too. Closing it answers Cancel.
+- The check-list box `frmDocsListBox` (the about box's "Additional Docs")
+  lists entries with check boxes: `check` them by index or text, then
+  `msgbox` OK; OK stays disabled while nothing is checked.
+
+## The document of this page
+
+The forms below were looked at on a document made for this page, so every
+list shows items and every wizard step can be reached: the rasters
+`sample_dem` (the bundled `data/sample_dem.tif`), `relief` (a float raster
+on its grid) and `classes` (categories 1 to 3 named "Low", "Middle" and
+"High" in the attribute field `Name`), the point layer `points`, the polygon
+layer `blocks` (two polygons, numeric field `Block`), the tables `Means` and
+`Covariance` (statistics of `sample_dem` and `relief`), and four R result
+files naming `sample_dem` and `relief`. Each form is listed once per state,
+with the values it shows when it opens or, for a later step, when the
+previous steps were filled as a user would; a form "opened by" a button
+appears when that button is pressed. `<document folder>` stands for the
+folder of the map document, `<temporary folder>` for the system's ($TMPDIR
+or /tmp), `<library folder>` for the folder that holds the library.
 )";
 
 std::string Cell(std::string text) {
@@ -135,7 +160,8 @@ std::string Placeless(const std::string& value, const std::string& documentFolde
 }
 
 void WriteForm(std::ostream& out, const SeenForm& seen, const CommandLook& look, const std::string& documentFolder) {
-  out << "\n#### `" << seen.form.name << "` \"" << Cell(seen.form.caption) << "\"\n\n";
+  out << "\n#### `" << seen.form.name << "` \"" << Cell(seen.form.caption) << "\""
+      << (seen.state.empty() ? "" : " " + seen.state) << "\n\n";
   if (seen.openedBy.empty())
     out << "The command's first dialog" << (seen.modal ? "" : " (modeless)") << ".\n\n";
   else

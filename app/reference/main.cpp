@@ -1,6 +1,6 @@
 // quarnel-script-reference: writes docs/scripts.md from the scripted
-// driver's vocabulary and a look at every command of the library's menus on
-// a document holding one DEM. Regenerate the reference with
+// driver's vocabulary and a look at every command of the library's menus,
+// every step of its wizards included, on a document made around one DEM. Regenerate the reference with
 //   cmake --build build --target script-reference
 // The tests run it with --check, which fails while docs/scripts.md differs.
 #include <unistd.h>
@@ -15,9 +15,9 @@
 #include "app/HostCommands.h"
 #include "app/HostSupport.h"
 #include "app/ScriptReference.h"
-#include "platform/host/app/DocumentFile.h"
+#include "app/reference/ReferenceDocument.h"
+#include "app/reference/ReferenceStarts.h"
 #include "platform/host/app/LibraryLoader.h"
-#include "platform/host/app/MapDocument.h"
 #include "platform/os/Files.h"
 
 namespace {
@@ -57,17 +57,25 @@ std::string LookFolder() { return os::TempFolder() + "quarnel-reference-" + std:
 int Generate(const std::string& dem, const std::string& library, std::string& text) {
   const std::string folder = LookFolder();
   os::CreateFolder(folder);
-  const std::string copy = folder + "/" + os::PathName(dem);
-  os::CopyFile(dem, copy, true);
-  const std::string document = folder + "/reference_map.json";
-  host::WriteMapDocument(*app::MakeDocument({{"raster", copy, std::nullopt}}), document);
+  const reference::ReferenceDocument document = reference::MakeReferenceDocument(dem, folder);
   const app::LoadedExtension extension = app::LoadExtension(library);
-  const auto looks = app::LookAtCommands(extension, document);
+  const auto looks = app::LookAtCommands(extension, document.path, [&document](const std::string& progID) {
+    return reference::LookStartsOf(progID, document);
+  });
   // A look that met an error report still describes what it saw; say so.
-  for (const auto& look : looks)
+  // A walk that no longer reaches its step describes nothing: the dialogs
+  // changed and the walk must follow them.
+  int status = 0;
+  for (const auto& look : looks) {
     for (const auto& report : look.errors)
       std::fprintf(stderr, "quarnel-script-reference: %s reported while looking:\n%s\n", look.command.progID.c_str(),
                    report.c_str());
+    for (const auto& failure : look.failures) {
+      std::fprintf(stderr, "quarnel-script-reference: %s, %s (app/reference/ReferenceStarts.cpp)\n",
+                   look.command.progID.c_str(), failure.c_str());
+      status = 2;
+    }
+  }
   text = app::WriteScriptReference(looks, folder);
   // A dialog that proposes the library's own folder shows none of this machine's paths either.
   std::error_code ec;
@@ -81,7 +89,7 @@ int Generate(const std::string& dem, const std::string& library, std::string& te
   for (const std::string& place : {libraryFolder, spelled})
     for (size_t at; !ec && (at = text.find(place)) != std::string::npos;)
       text.replace(at, place.size(), "<library folder>/");
-  return 0;
+  return status;
 }
 
 }  // namespace
@@ -111,7 +119,7 @@ int main(int argc, char** argv) {
   std::string text;
   int status = 0;
   try {
-    Generate(os::AbsolutePath(dem), library, text);
+    status = Generate(os::AbsolutePath(dem), library, text);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quarnel-script-reference: %s\n", e.what());
     status = 2;

@@ -228,6 +228,7 @@ void ScriptDriver::RunModal(Form& form) {
     if (!failure_.empty()) throw DriverError(failure_, failureIndex_);
     if (form.MessageControl() && AnswerMessageForm(form)) continue;
     const size_t head = Head(next_);
+    if (head >= actions_.size() && openEnded_) return;
     if (head >= actions_.size())
       Fail(form.MessageControl()
                ? "the message box " + form.Name() + " \"" + MessageFormText(form) + "\" appeared after the script ended"

@@ -30,6 +30,10 @@ class ScriptDriver : public Driver {
   static std::shared_ptr<ScriptDriver> FromFile(const std::string& path);
   ~ScriptDriver() override;
 
+  // Open-ended: when the script runs out while a modal form waits, RunModal
+  // returns with the form still open (for another driver to go on with it)
+  // instead of failing.
+  void SetOpenEnded(bool openEnded) { openEnded_ = openEnded; }
   // Where message boxes and error reports are printed (default stderr).
   void SetLog(std::function<void(const std::string&)> log);
   // Called at each show of a form, modal or not (the host program prints reports from it).
@@ -91,6 +95,7 @@ class ScriptDriver : public Driver {
   Actions act_;
   int pumpsSinceAction_ = 0;
   bool realClock_ = false;
+  bool openEnded_ = false;
 
   enum class Readiness { Ready, NeedsPumps, NotReady };
   Readiness HeadReadiness();

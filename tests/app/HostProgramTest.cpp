@@ -556,7 +556,7 @@ TEST_F(HostProgram, ScriptReferenceDescribesTheFormsAndItsCheckCatchesAStaleText
   const std::string text = ReadAll(dir / "scripts.md");
   for (const char* part :
        {"### `msgbox`", "| `optional` | no |", "### Ask (`TestExt.cmdAsk`)", "#### `frmAsk`",
-        "| `txtValue` | text box | set, type |", "| `cmdOK` | button | press | \"\" | opens frmReportDialog |",
+        "| `txtValue` | text box | set, type |", "| `cmdOK` | button | press | \"\" |  |",
         "### Add Group (`TestExt.cmdAddLayer`)\n\nShows no dialog"})
     EXPECT_NE(text.find(part), std::string::npos) << part;
   EXPECT_EQ(text.find("Later Tools"), std::string::npos);
