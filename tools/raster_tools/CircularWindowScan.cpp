@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/ErrorHandling.h"
+#include "common/RasterToolRun.h"
 #include "platform/host/analysis/Neighborhood.h"
 
 namespace quarnel {

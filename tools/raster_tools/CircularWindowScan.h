@@ -16,8 +16,6 @@
 
 namespace quarnel {
 
-inline constexpr float kRasterToolNoData = -9999.0f;
-
 // The circle of radius r cells as one run of column offsets per row offset,
 // rows top to bottom (from the host's neighbourhood membership).
 std::vector<host::engine::RowRun> CircleRuns(int32_t radius);

@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "common/ErrorHandling.h"
+#include "common/RasterToolRun.h"
 #include "common/StretchedLayers.h"
 #include "platform/host/data/Workspace.h"
 #include "platform/host/render/ColorRamp.h"
@@ -9,7 +10,6 @@
 #include "tools/raster_tools/CircularWindowScan.h"
 #include "tools/raster_tools/DensityKernel.h"
 #include "tools/raster_tools/Quarn_Functions.h"
-#include "tools/raster_tools/RasterToolRun.h"
 
 namespace quarnel {
 namespace {
@@ -43,7 +43,7 @@ std::shared_ptr<host::AlgorithmicColorRamp> WhiteToRandomColorRamp() {
 }
 
 std::string CreateDensityRaster(const ToolContext& context, const DensityRequest& request) {
-  return RunRasterTool(context, "CreateDensityRaster", [&](RasterToolRun& run) {
+  return RunRasterTool(context, "CreateDensityRaster", "Quarn_Functions", [&](RasterToolRun& run) {
     if (request.Radius < 1)
       RaiseError(5, "The neighbourhood radius must be at least 1 cell", "Quarnel.Quarn_Functions");
     if (!request.OutputWorkspace) RaiseError(91, "No output workspace was given", "Quarnel.Quarn_Functions");

@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "common/ErrorHandling.h"
+#include "common/RasterToolRun.h"
 #include "common/StretchedLayers.h"
 #include "platform/host/app/Application.h"
 #include "platform/host/app/StatusBar.h"
@@ -8,7 +9,6 @@
 #include "platform/host/render/ColorRamp.h"
 #include "tools/raster_tools/CircularWindowScan.h"
 #include "tools/raster_tools/Quarn_Functions.h"
-#include "tools/raster_tools/RasterToolRun.h"
 #include "tools/raster_tools/ShannonKernel.h"
 
 namespace quarnel {
@@ -29,7 +29,7 @@ std::string DiversityParameterLines(const DiversityRequest& request) {
 }  // namespace
 
 std::string CreateDiversityRaster(const ToolContext& context, const DiversityRequest& request) {
-  return RunRasterTool(context, "CreateDiversityRaster", [&](RasterToolRun& run) {
+  return RunRasterTool(context, "CreateDiversityRaster", "Quarn_Functions", [&](RasterToolRun& run) {
     if (request.Radius < 1)
       RaiseError(5, "The neighbourhood radius must be at least 1 cell", "Quarnel.Quarn_Functions");
     if (!request.OutputWorkspace) RaiseError(91, "No output workspace was given", "Quarnel.Quarn_Functions");

@@ -3,13 +3,12 @@
 #include <memory>
 
 #include "common/ErrorHandling.h"
+#include "common/RasterToolRun.h"
 #include "common/StretchedLayers.h"
 #include "platform/host/data/Workspace.h"
 #include "platform/host/render/ColorRamp.h"
 #include "platform/os/Locale.h"
-#include "tools/raster_tools/CircularWindowScan.h"
 #include "tools/raster_tools/Quarn_Functions.h"
-#include "tools/raster_tools/RasterToolRun.h"
 
 namespace quarnel {
 namespace {
@@ -41,20 +40,12 @@ float InvertedCell(double value, bool valid, double add) {
 }
 
 std::string InvertRaster(const ToolContext& context, const InvertRequest& request) {
-  return RunRasterTool(context, "InvertRaster", [&](RasterToolRun& run) {
+  return RunRasterTool(context, "InvertRaster", "Quarn_Functions", [&](RasterToolRun& run) {
     if (!request.OutputWorkspace) RaiseError(91, "No output workspace was given", "Quarnel.Quarn_Functions");
     run.OpenInput(request.Band);
     run.ShowProgress("Inverting '" + request.LayerText + "'...");
     run.CreateOutput(request.OutputWorkspace, request.OutputName + request.FileExtension, request.FormatKey);
-    std::vector<double> values;
-    std::vector<uint8_t> valid;
-    std::vector<float> out(static_cast<size_t>(run.Cols()));
-    for (int32_t y = 0; y < run.Rows(); ++y) {
-      run.StepProgress();
-      run.ReadRow(values, valid);
-      for (int32_t x = 0; x < run.Cols(); ++x) out[x] = InvertedCell(values[x], valid[x] != 0, request.AddValue);
-      run.WriteRow(y, out);
-    }
+    run.TransformRows([&request](double value, bool valid) { return InvertedCell(value, valid, request.AddValue); });
     return run.Complete(request.OutputName, GreenYellowRedRamp(),
                         "Invert Raster Function Complete:", InvertParameterLines(request));
   });

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "common/RasterToolRun.h"
+#include "common/WrittenStatistics.h"
 #include "platform/host/data/RasterDataset.h"
 #include "platform/host/data/RasterStatistics.h"
 #include "platform/host/data/Workspace.h"
 #include "platform/host/data/WorkspaceFactory.h"
 #include "tests/fixtures/Fixtures.h"
 #include "tests/fixtures/SameStatistics.h"
-#include "tools/raster_tools/CircularWindowScan.h"
-#include "tools/raster_tools/WrittenStatistics.h"
 
 namespace quarnel {
 namespace {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/RasterToolRun.h"
 #include "common/ToolContext.h"
 
 namespace quarnel {
@@ -17,7 +18,7 @@ struct ChiSquareRequest;
 class ChiSquareTail;
 struct StatWarnings;
 
-inline constexpr float kChiSquareNoData = -9999.0f;
+inline constexpr float kChiSquareNoData = kRasterToolNoData;
 
 // One cell: the p-value of a distance x >= 0, else NoData (no data, NaN,
 // negative). A value the distribution cannot evaluate (a warning counted in

@@ -1,10 +1,11 @@
 #pragma once
-// What the density, diversity and invert computations share around their
-// own cell rule: the progress bar, the input band read row by row, the
-// output raster on the input's grid (32-bit floats, NoData -9999) written in
-// row bands, its statistics, layer and refresh, the report's frame, and the
-// error path, which hides the progress bar and deletes the output the run
-// created, so a failed run leaves nothing half-written behind.
+// What the raster tools (density, diversity, invert, the chi-square
+// transform) share around their own cell rule: the progress bar, the input
+// band read row by row, the output raster on the input's grid (32-bit
+// floats, NoData -9999) written in row bands, its statistics, layer and
+// refresh, the report's frame, and the error path, which hides the progress
+// bar and deletes the output the run created, so a failed run leaves nothing
+// half-written behind.
 
 #include <cstdint>
 #include <functional>
@@ -30,6 +31,13 @@ namespace quarnel {
 
 class WrittenStatistics;
 
+// The NoData value of every raster tool's output.
+inline constexpr float kRasterToolNoData = -9999.0f;
+
+// How the input's cells reach a tool: as the 32-bit floats a tool's blocks
+// hold, or at the band's own precision.
+enum class InputCells { AsFloat, AsStored };
+
 class RasterToolRun {
  public:
   // Notes the start time and takes the status bar from the application.
@@ -39,14 +47,30 @@ class RasterToolRun {
   RasterToolRun& operator=(const RasterToolRun&) = delete;
 
   // The input band as a one-band raster; its size.
-  void OpenInput(const std::shared_ptr<host::RasterBand>& band);
+  void OpenInput(const std::shared_ptr<host::RasterBand>& band, InputCells cells = InputCells::AsFloat);
   int32_t Cols() const { return cols_; }
   int32_t Rows() const { return rows_; }
-  // The next input row, top to bottom, as 32-bit floats whatever the
-  // band's own cell type (a Float64 0.1 comes back as 0.100000001...). Rows
-  // come from strips that a helper thread reads one ahead, so the decoding
-  // of the input overlaps the work on the rows before.
+  // The next input row, top to bottom. AsFloat gives 32-bit floats whatever
+  // the band's own cell type (a Float64 0.1 comes back as 0.100000001...).
+  // Rows come from strips that a helper thread reads one ahead, so the
+  // decoding of the input overlaps the work on the rows before.
   void ReadRow(std::vector<double>& values, std::vector<uint8_t>& valid);
+
+  // Every input row through the cell rule `cell(value, valid)`, its output
+  // row written, one progress step before each row: the whole run of a tool
+  // whose output cell depends on its input cell alone.
+  template <class CellRule>
+  void TransformRows(CellRule cell) {
+    std::vector<double> values;
+    std::vector<uint8_t> valid;
+    std::vector<float> out(static_cast<size_t>(cols_));
+    for (int32_t y = 0; y < rows_; ++y) {
+      StepProgress();
+      ReadRow(values, valid);
+      for (int32_t x = 0; x < cols_; ++x) out[x] = cell(values[x], valid[x] != 0);
+      WriteRow(y, out);
+    }
+  }
 
   // Progress bar from 1 to the row count, step 1.
   void ShowProgress(const std::string& message);
@@ -73,8 +97,8 @@ class RasterToolRun {
   // The table of contents updated and the whole view redrawn.
   void RefreshMap();
 
-  // Title, rule, "Analysis Parameters:", the lines (each ends in CR LF),
-  // rule and the elapsed-time lines, the end time taken now.
+  // Title (none when empty), rule, "Analysis Parameters:", the lines (each
+  // ends in CR LF), rule and the elapsed-time lines, the end time taken now.
   std::string Report(const std::string& title, const std::string& parameterLines) const;
 
   // The end of a run whose rows are written: the output finished, its layer
@@ -98,7 +122,8 @@ class RasterToolRun {
   os::DateTime began_;
   std::shared_ptr<host::StatusBar> statusBar_;
   std::shared_ptr<host::Raster> input_;
-  std::shared_ptr<host::Raster> reader_;     // the input as the helper reads it
+  std::shared_ptr<host::Raster> reader_;  // the input as the helper reads it
+  InputCells cells_ = InputCells::AsFloat;
   bool readInTurn_ = true;                   // no helper: strips are read when needed
   std::shared_ptr<host::PixelBlock> strip_;  // the input rows being served
   std::shared_ptr<host::PixelBlock> spare_;  // the next strip's buffer
@@ -121,10 +146,11 @@ class RasterToolRun {
   std::future<std::shared_ptr<host::PixelBlock>> readAhead_;
 };
 
-// One run of the raster tool `procedure`: `body` does the work on a new run
-// and returns the report. On any error the run is abandoned, the error is
+// One run of the raster tool `procedure` of the module `sourceFile` (the
+// file the error report names): `body` does the work on a new run and
+// returns the report. On any error the run is abandoned, the error is
 // reported, and the result is "Function failed...".
-std::string RunRasterTool(const ToolContext& context, const char* procedure,
+std::string RunRasterTool(const ToolContext& context, const char* procedure, const char* sourceFile,
                           const std::function<std::string(RasterToolRun&)>& body);
 
 }  // namespace quarnel

@@ -1,4 +1,4 @@
-#include "tools/raster_tools/WrittenStatistics.h"
+#include "common/WrittenStatistics.h"
 
 #include <bit>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "tools/raster_tools/RasterToolRun.h"
+#include "common/RasterToolRun.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -7,6 +7,7 @@
 #include "common/ElapsedTime.h"
 #include "common/ErrorHandling.h"
 #include "common/StretchedLayers.h"
+#include "common/WrittenStatistics.h"
 #include "platform/host/app/ActiveView.h"
 #include "platform/host/app/Application.h"
 #include "platform/host/app/MapDocument.h"
@@ -22,8 +23,6 @@
 #include "platform/host/data/Workspace.h"
 #include "platform/host/render/Renderer.h"
 #include "platform/os/Files.h"
-#include "tools/raster_tools/CircularWindowScan.h"
-#include "tools/raster_tools/WrittenStatistics.h"
 
 namespace quarnel {
 namespace {
@@ -49,9 +48,10 @@ RasterToolRun::RasterToolRun(const ToolContext& context) : context_(context), be
 
 RasterToolRun::~RasterToolRun() = default;
 
-void RasterToolRun::OpenInput(const std::shared_ptr<host::RasterBand>& band) {
+void RasterToolRun::OpenInput(const std::shared_ptr<host::RasterBand>& band, InputCells cells) {
   if (!band) RaiseError(91, "No input band was given", kSource);
   WaitForReadAhead();
+  cells_ = cells;
   input_ = std::make_shared<host::Raster>();
   input_->AppendBand(band);
   // The helper thread reads through a handle of its own to the file, so
@@ -108,8 +108,12 @@ void RasterToolRun::ReadRow(std::vector<double>& values, std::vector<uint8_t>& v
   const size_t at = static_cast<size_t>(nextRow_++ - stripTop_) * cols_;
   const auto& v = strip_->Values(0);
   const auto& ok = strip_->ValidMask(0);
-  values.resize(static_cast<size_t>(cols_));
-  std::transform(v.begin() + at, v.begin() + at + cols_, values.begin(), AsFloatCell);
+  if (cells_ == InputCells::AsFloat) {
+    values.resize(static_cast<size_t>(cols_));
+    std::transform(v.begin() + at, v.begin() + at + cols_, values.begin(), AsFloatCell);
+  } else {
+    values.assign(v.begin() + at, v.begin() + at + cols_);
+  }
   valid.assign(ok.begin() + at, ok.begin() + at + cols_);
 }
 
@@ -205,7 +209,8 @@ void RasterToolRun::RefreshMap() {
 std::string RasterToolRun::Report(const std::string& title, const std::string& parameterLines) const {
   const std::string rule = std::string(58, '-') + kRasterToolRunCrLf;
   const os::DateTime completed = os::Now();
-  return title + kRasterToolRunCrLf + rule + "Analysis Parameters:" + kRasterToolRunCrLf + parameterLines + rule +
+  const std::string titleLine = title.empty() ? "" : title + kRasterToolRunCrLf;
+  return titleLine + rule + "Analysis Parameters:" + kRasterToolRunCrLf + parameterLines + rule +
          ReturnTimeElapsed(began_, completed);
 }
 
@@ -239,7 +244,7 @@ void RasterToolRun::Abandon() noexcept {
   }
 }
 
-std::string RunRasterTool(const ToolContext& context, const char* procedure,
+std::string RunRasterTool(const ToolContext& context, const char* procedure, const char* sourceFile,
                           const std::function<std::string(RasterToolRun&)>& body) {
   std::unique_ptr<RasterToolRun> run;
   try {
@@ -247,7 +252,7 @@ std::string RunRasterTool(const ToolContext& context, const char* procedure,
     return body(*run);
   } catch (...) {
     if (run) run->Abandon();
-    HandleProcedureError(true, procedure, "Quarn_Functions");
+    HandleProcedureError(true, procedure, sourceFile);
   }
   return "Function failed...";
 }
