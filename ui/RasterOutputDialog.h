@@ -9,8 +9,10 @@
 #include <memory>
 #include <vector>
 
+#include "common/OutputTarget.h"
 #include "common/ToolContext.h"
 #include "platform/forms/Form.h"
+#include "platform/forms/Lists.h"
 #include "ui/AnchorObjectList.h"
 #include "ui/DialogSupport.h"
 #include "ui/RasterOutputSection.h"
@@ -58,6 +60,17 @@ class RasterOutputDialog : public forms::Form {
 
   clsExtension& Extension() const;
   void CheckEnableHandler(const char* procedure);
+  // OK's checked output into the request's six output members, the format
+  // as the list shows it (RasterOutputLines reports them).
+  template <class Request>
+  void TakeOutput(Request& record, const OutputTarget& target) const {
+    record.FormatKey = target.formatKey;
+    record.FormatName = cbxFormat_->Text();
+    record.OutputName = target.name;
+    record.IsGeodatabase = target.isGeodatabase;
+    record.OutputWorkspace = target.workspace;
+    record.FileExtension = target.extension;
+  }
   const char* Source() const { return source_; }
 
   ToolContext context_;

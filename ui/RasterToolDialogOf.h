@@ -42,15 +42,6 @@ class RasterToolDialogOf : public RasterToolDialog {
     returnArray_ = std::make_shared<Request>();
     return returnArray_;
   }
-  // The checked output into the record, the format as the list shows it.
-  void TakeOutput(Request& record, const OutputTarget& target) {
-    record.FormatKey = target.formatKey;
-    record.FormatName = cbxFormat.Text();
-    record.OutputName = target.name;
-    record.IsGeodatabase = target.isGeodatabase;
-    record.OutputWorkspace = target.workspace;
-    record.FileExtension = target.extension;
-  }
   // OK accepted: the format and folder remembered for the next opening, a
   // copy of the record for the command, and the dialog unloaded.
   void Accept(const Request& record, const OutputTarget& target) {

@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "common/ErrorHandling.h"
+#include "common/RasterOutputLines.h"
 #include "common/RasterToolRun.h"
 #include "common/StretchedLayers.h"
 #include "platform/host/data/Workspace.h"
@@ -24,10 +25,7 @@ std::string DensityParameterLines(const DensityRequest& request) {
   line(" --> Circular Neighborhood Radius: " + std::to_string(request.Radius) + " cells...");
   line(std::string(" --> Option to set cell to NoData if any NoData values in neighborhood = ") +
        (request.ExcludeIfAnyNull ? "TRUE" : "FALSE"));
-  line(" --> Output Format: " + request.FormatName);
-  line(" --> Filename: " + request.OutputName + request.FileExtension);
-  line(" --> Workspace = " + request.OutputWorkspace->PathName());
-  return r;
+  return r + RasterOutputLines(request, request.OutputWorkspace->PathName());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "common/ErrorHandling.h"
+#include "common/RasterOutputLines.h"
 #include "common/RasterToolRun.h"
 #include "common/StretchedLayers.h"
 #include "platform/host/data/Workspace.h"
@@ -18,9 +19,7 @@ std::string InvertParameterLines(const InvertRequest& request) {
   std::string r;
   auto line = [&r](const std::string& text) { r += text + kInvertRasterCrLf; };
   line(" --> Input Raster Layer: " + request.LayerText);
-  line(" --> Output Format: " + request.FormatName);
-  line(" --> Filename: " + request.OutputName + request.FileExtension);
-  line(" --> Workspace = " + request.OutputWorkspace->PathName());
+  r += RasterOutputLines(request, request.OutputWorkspace->PathName());
   if (request.AddValue != 0)
     line(" --> Value added to each cell before inversion = " + os::FormatGeneral(request.AddValue));
   return r;

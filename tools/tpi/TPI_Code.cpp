@@ -2,6 +2,7 @@
 
 #include "common/ElapsedTime.h"
 #include "common/ErrorHandling.h"
+#include "common/RasterOutputLines.h"
 #include "common/StretchedLayers.h"
 #include "platform/host/analysis/ConditionalOperator.h"
 #include "platform/host/analysis/ConstantRasterMaker.h"
@@ -199,10 +200,7 @@ std::string TPIParameterLines(const TPIRequest& request, const std::string& work
   line(" --> " + request.NeighborhoodDescription);
   line(std::string(" --> Option to Mark as NoData if any NoData Cells in Neighborhood: ") +
        (request.ExcludeIfAnyNull ? "TRUE" : "FALSE"));
-  line(" --> Output Format: " + request.FormatName);
-  line(" --> Filename: " + request.OutputName + request.FileExtension);
-  line(" --> Workspace = " + workspacePath);
-  return r;
+  return r + RasterOutputLines(request, workspacePath);
 }
 
 std::string TPIReportText(const TPIRequest& request, const std::string& workspacePath, const std::string& timeLines) {

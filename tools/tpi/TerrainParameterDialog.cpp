@@ -302,12 +302,7 @@ void TerrainParameterDialog::cmdOK_Click() {
     if (!output_.Resolve(txtOutput, cbxFormat, context_, target, traits_.cells, words ? words : "",
                          traits_.versionForEveryFolder))
       return;
-    record->FormatKey = target.formatKey;
-    record->FormatName = cbxFormat.Text();
-    record->OutputName = target.name;
-    record->IsGeodatabase = target.isGeodatabase;
-    record->OutputWorkspace = target.workspace;
-    record->FileExtension = target.extension;
+    TakeOutput(*record, target);
     record->LayerText = cbxLayers.List(layerIndex);
     record->TPIType = cbxTPIOption.Text();
     ext.SetTPIType(cbxTPIOption.ListIndex());

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/ErrorHandling.h"
+#include "common/RasterOutputLines.h"
 #include "common/RasterToolRun.h"
 #include "common/StretchedLayers.h"
 #include "platform/host/data/RasterFormat.h"
@@ -23,9 +24,7 @@ std::string ChiSquareParameterLines(const ChiSquareRequest& request, int64_t une
   std::string r;
   auto line = [&r](const std::string& text) { r += text + kRasterChiSquareTransformCrLf; };
   line(" --> Input Raster Layer: " + request.LayerText);
-  line(" --> Output Format: " + request.FormatName);
-  line(" --> Filename: " + request.OutputName + request.FileExtension);
-  line(" --> Workspace = " + request.OutputWorkspace->PathName());
+  r += RasterOutputLines(request, request.OutputWorkspace->PathName());
   line(" --> Degrees of Freedom = " + std::to_string(request.DegreesOfFreedom));
   if (unevaluated > 0)
     line(" --> Cells set to NoData because their p-value could not be evaluated = " + std::to_string(unevaluated));
