@@ -2,9 +2,9 @@
 """Renders docs/manual.md into docs/Brimwold_Tools.pdf.
 
 A deliberately small PDF writer: US Letter pages, one-inch margins, the
-standard Helvetica and Courier fonts, headings, bullets and code lines. It
-uses nothing beyond the Python standard library and writes no dates, so the
-same source always gives the same bytes.
+standard Helvetica and Courier fonts, headings of three levels, bullets and
+code lines. It uses nothing beyond the Python standard library and writes no
+dates, so the same source always gives the same bytes.
 
     python3 docs/make_manual.py [source.md] [output.pdf]
 """
@@ -15,7 +15,7 @@ import textwrap
 
 PAGE_W, PAGE_H = 612, 792
 MARGIN = 72
-BODY, HEAD1, HEAD2, CODE = 10.5, 18, 13, 9.5
+BODY, HEAD1, HEAD2, HEAD3, CODE = 10.5, 18, 13, 11, 9.5
 
 
 def pdf_text(s):
@@ -48,6 +48,9 @@ def layout(lines):
         if line.startswith("# "):
             flush()
             out.append(("F2", HEAD1, 0, line[2:], 0))
+        elif line.startswith("### "):
+            flush()
+            out.append(("F2", HEAD3, 0, line[4:], 10))
         elif line.startswith("## "):
             flush()
             out.append(("F2", HEAD2, 0, line[3:], 14))
