@@ -1,8 +1,8 @@
 #include "tools/dova_zezars/ConnectedComponents.h"
 
-#include <functional>
+#include <bit>
+#include <cstdint>
 #include <numeric>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -58,21 +58,45 @@ std::shared_ptr<host::Polygon> CombineTouchingRegions(const host::ObjectArray& r
 
 // Joins the whole regions that share a vertex. Coordinates are compared
 // exactly (-0 as 0): corners of one grid are the same doubles in every region.
+// The vertices go into one open-addressed table sized for all of them: a
+// region of a fine texture has millions of corners, and a node per vertex
+// costs many times the lookup.
 void JoinAtSharedVertices(const std::vector<ComponentPart>& parts, PartSets& sets) {
-  struct VertexHash {
-    size_t operator()(const std::pair<double, double>& v) const {
-      return std::hash<double>()(v.first) * 0x9E3779B97F4A7C15ull ^ std::hash<double>()(v.second);
-    }
-  };
-  std::unordered_map<std::pair<double, double>, int32_t, VertexHash> firstAt;
-  for (int32_t i = 0; i < static_cast<int32_t>(parts.size()); ++i) {
+  std::vector<std::vector<double>> coordinates(parts.size());
+  size_t vertices = 0;
+  for (size_t i = 0; i < parts.size(); ++i) {
     if (!parts[i].wholeRegion) continue;
-    const std::vector<double> xy = parts[i].polygon->VertexCoordinates();
+    coordinates[i] = parts[i].polygon->VertexCoordinates();
+    vertices += coordinates[i].size() / 2;
+  }
+  if (vertices == 0) return;
+  struct Slot {
+    uint64_t x, y;
+    int32_t part = -1;
+  };
+  size_t capacity = 16;
+  while (capacity < 2 * vertices) capacity *= 2;
+  std::vector<Slot> table(capacity);
+  const auto bitsOf = [](double v) { return std::bit_cast<uint64_t>(v == 0 ? 0.0 : v); };
+  for (int32_t i = 0; i < static_cast<int32_t>(parts.size()); ++i) {
+    const std::vector<double>& xy = coordinates[i];
     for (size_t k = 0; k + 1 < xy.size(); k += 2) {
-      const std::pair<double, double> at(xy[k] == 0 ? 0.0 : xy[k], xy[k + 1] == 0 ? 0.0 : xy[k + 1]);
-      const auto [found, added] = firstAt.try_emplace(at, i);
-      if (!added && found->second != i) sets.Join(i, found->second);
+      const uint64_t x = bitsOf(xy[k]), y = bitsOf(xy[k + 1]);
+      uint64_t h = (x ^ std::rotl(y, 29)) * 0x9E3779B97F4A7C15ull;
+      h ^= h >> 31;
+      for (size_t at = h & (capacity - 1);; at = (at + 1) & (capacity - 1)) {
+        Slot& slot = table[at];
+        if (slot.part < 0) {
+          slot = {x, y, i};
+          break;
+        }
+        if (slot.x == x && slot.y == y) {
+          if (slot.part != i) sets.Join(i, slot.part);
+          break;
+        }
+      }
     }
+    std::vector<double>().swap(coordinates[i]);
   }
 }
 

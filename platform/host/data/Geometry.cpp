@@ -305,6 +305,17 @@ OgrGeometry& OgrGeometry::operator=(const OgrGeometry& other) {
 
 bool OgrGeometry::IsEmpty() const { return !geometry_ || geometry_->IsEmpty(); }
 
+host::Envelope OgrGeometry::Envelope() const {
+  host::Envelope out;
+  if (geometry_ && !geometry_->IsEmpty()) {
+    OGREnvelope env;
+    geometry_->getEnvelope(&env);
+    out.PutCoords(env.MinX, env.MinY, env.MaxX, env.MaxY);
+  }
+  out.AssignSpatialReference(sr_);
+  return out;
+}
+
 std::unique_ptr<OGRGeometry> OgrGeometry::ToOgr() const { return geometry_ ? Own(geometry_->clone()) : nullptr; }
 
 void OgrGeometry::SetFromOgr(const OGRGeometry* geometry) {

@@ -174,6 +174,8 @@ class OgrGeometry : public TopologicalGeometry {
   OgrGeometry& operator=(const OgrGeometry& other);
   ~OgrGeometry() override;
   bool IsEmpty() const override;
+  // Read from the OGR form itself, without a copy of it.
+  host::Envelope Envelope() const override;
   std::unique_ptr<OGRGeometry> ToOgr() const override;
   void SetFromOgr(const OGRGeometry* geometry) override;
   const OGRGeometry* Ogr() const { return geometry_.get(); }

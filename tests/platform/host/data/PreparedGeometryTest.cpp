@@ -54,6 +54,61 @@ TEST(PreparedGeometry, AnswersAsThePlainRelations) {
   }
 }
 
+// A rectangle answers from the envelopes alone; the same shapes against it,
+// and against outlines that only look like one, answer as GEOS does.
+TEST(PreparedGeometry, RectanglesAnswerAsThePlainRelations) {
+  Polygon rectangle = BoxPolygon(0, 0, 10, 4);
+  Polygon halves;  // the same area as two members: no rectangle
+  halves.AddPolygon({Box(0, 0, 5, 4)});
+  halves.AddPolygon({Box(5, 0, 10, 4)});
+  Polygon notched;  // five corners, one of them inside the envelope
+  notched.AddPolygon({{Point(0, 0), Point(0, 4), Point(10, 4), Point(10, 2), Point(8, 0)}});
+  Polygon holed;
+  holed.AddPolygon({Box(0, 0, 10, 4), Box(4, 1, 6, 3)});
+  Polygon ring;  // a polygon with a hole, all inside
+  ring.AddPolygon({Box(1, 1, 9, 3), Box(2, 1.5, 3, 2.5)});
+  Polyline edge;  // along the outline: intersects, not contained
+  edge.AddPath({Point(0, 0), Point(10, 0)});
+  Polyline across;
+  across.AddPath({Point(1, 1), Point(9, 3)});
+  struct Shape {
+    const char* what;
+    const Geometry& shape;
+  };
+  const Polygon inside = BoxPolygon(1, 1, 2, 2), filling = BoxPolygon(0, 0, 10, 4), alongEdge = BoxPolygon(0, 1, 3, 4),
+                outsideEdge = BoxPolygon(10, 1, 11, 2), corner = BoxPolygon(10, 4, 11, 5),
+                crossing = BoxPolygon(9, 3, 12, 5), far = BoxPolygon(20, 20, 21, 21),
+                covering = BoxPolygon(-1, -1, 11, 5), inNotch = BoxPolygon(9, 0.2, 9.9, 0.9);
+  const Point onOutline(10, 2), within(2, 2);
+  const std::vector<Shape> shapes = {
+      {"inside", inside},
+      {"filling it", filling},
+      {"inside along two edges", alongEdge},
+      {"sharing an edge", outsideEdge},
+      {"at a corner", corner},
+      {"crossing", crossing},
+      {"far", far},
+      {"covering", covering},
+      {"in the notch", inNotch},
+      {"with a hole", ring},
+      {"a line on the outline", edge},
+      {"a line inside", across},
+      {"a point on the outline", onOutline},
+      {"a point inside", within},
+  };
+  for (const Polygon* block : {&rectangle, &halves, &notched, &holed}) {
+    const PreparedGeometry prepared(*block);
+    for (const auto& s : shapes) {
+      EXPECT_EQ(prepared.Intersects(s.shape), block->Intersects(s.shape)) << s.what;
+      EXPECT_EQ(prepared.Contains(s.shape), block->Contains(s.shape)) << s.what;
+    }
+  }
+  const PreparedGeometry prepared(rectangle);
+  EXPECT_TRUE(prepared.Contains(alongEdge));
+  EXPECT_FALSE(prepared.Contains(edge));
+  EXPECT_TRUE(prepared.Intersects(corner));
+}
+
 TEST(PreparedGeometry, AnEmptyGeometryMeetsNothing) {
   const PreparedGeometry prepared{Polygon()};
   const Polygon square = BoxPolygon(0, 0, 1, 1);
