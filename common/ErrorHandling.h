@@ -7,7 +7,7 @@
 //   void frmBasicTPI::cmdOK_Click() {
 //     try {
 //       ...
-//       if (radius <= 0) quarnel::RaiseError(5, "The radius must be positive");
+//       if (radius <= 0) quarnel::RaiseError(host::err::InvalidArgument, "The radius must be positive");
 //       ...
 //     } catch (...) {
 //       quarnel::HandleProcedureError(true, "cmdOK_Click", __FILE__);

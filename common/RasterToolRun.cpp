@@ -42,14 +42,15 @@ constexpr int64_t kStripCells = int64_t{1} << 18;
 }  // namespace
 
 RasterToolRun::RasterToolRun(const ToolContext& context) : context_(context), began_(os::Now()) {
-  if (!context_.Application || !context_.Document) RaiseError(91, "The tool has no application or document", kSource);
+  if (!context_.Application || !context_.Document)
+    RaiseError(host::err::ObjectNotSet, "The tool has no application or document", kSource);
   statusBar_ = context_.Application->StatusBar();
 }
 
 RasterToolRun::~RasterToolRun() = default;
 
 void RasterToolRun::OpenInput(const std::shared_ptr<host::RasterBand>& band, InputCells cells) {
-  if (!band) RaiseError(91, "No input band was given", kSource);
+  if (!band) RaiseError(host::err::ObjectNotSet, "No input band was given", kSource);
   WaitForReadAhead();
   cells_ = cells;
   input_ = std::make_shared<host::Raster>();
@@ -97,7 +98,7 @@ void RasterToolRun::WaitForReadAhead() noexcept {
 }
 
 void RasterToolRun::ReadRow(std::vector<double>& values, std::vector<uint8_t>& valid) {
-  if (nextRow_ >= rows_) RaiseError(9, "Read past the last row of the input", kSource);
+  if (nextRow_ >= rows_) RaiseError(host::err::SubscriptOutOfRange, "Read past the last row of the input", kSource);
   if (nextRow_ == 0 || nextRow_ >= stripTop_ + strip_->Height()) {
     auto next = readAhead_.get();  // a failed read fails here
     if (strip_->Height() == stripRows_) spare_ = strip_;
@@ -154,7 +155,7 @@ void RasterToolRun::CreateOutput(const std::shared_ptr<host::Workspace>& workspa
 }
 
 void RasterToolRun::WriteRow(int32_t y, const std::vector<float>& values) {
-  if (y != bandTop_ + bandFilled_) RaiseError(5, "Output rows must come in order", kSource);
+  if (y != bandTop_ + bandFilled_) RaiseError(host::err::InvalidArgument, "Output rows must come in order", kSource);
   auto& cells = band_->Values(0);
   auto& valid = band_->Valid(0);
   const size_t at = static_cast<size_t>(bandFilled_) * cols_;

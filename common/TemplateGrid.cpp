@@ -47,7 +47,7 @@ TemplateGridAligner::TemplateGridAligner(const TemplateGridSettings& settings)
 std::shared_ptr<host::RasterBand> TemplateGridAligner::Align(const std::shared_ptr<os::Object>& input,
                                                              bool floatInput) const {
   auto result = math_->Times(input, floatInput ? one_ : integerOne_);
-  if (!result) RaiseError(91, "The alignment returned no raster");
+  if (!result) RaiseError(host::err::ObjectNotSet, "The alignment returned no raster");
   return result->RasterDataset()->Item(0);
 }
 

@@ -12,7 +12,7 @@ void RunWizardLoop(clsExtension& extension, int32_t exitStep, const std::vector<
   int32_t step = 1;
   while (step != exitStep) {
     if (step < 1 || step > static_cast<int32_t>(steps.size()))
-      RaiseError(5, "The wizard has no step " + std::to_string(step), "Quarnel.WizardLoop");
+      RaiseError(host::err::InvalidArgument, "The wizard has no step " + std::to_string(step), "Quarnel.WizardLoop");
     steps[static_cast<size_t>(step - 1)]();
     if (!extension.ShouldContinue()) extension.SetInputStep(exitStep);
     step = extension.InputStep();

@@ -29,7 +29,7 @@ bool MeterBailOut(const std::shared_ptr<frmKelProgressMeterBasic>& meter,
   bool stopped = false;
   try {
     auto extension = FindQuarnelExtension(application);
-    if (!meter) RaiseError(91, "The job has no progress meter");
+    if (!meter) RaiseError(host::err::ObjectNotSet, "The job has no progress meter");
     extension->SetProgressDialogAutoClose(meter->chkClose.Value() == 1);
     extension->SetProgressDialogSetExpanded(meter->SetExpanded());
     if (meter->ShouldContinue()) return false;

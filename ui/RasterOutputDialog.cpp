@@ -23,7 +23,8 @@ void RasterOutputDialog::UseControls(const SharedControls& controls) {
 }
 
 clsExtension& RasterOutputDialog::Extension() const {
-  if (!context_.Extension) RaiseError(91, "The dialog has no extension", std::string("Quarnel.") + source_);
+  if (!context_.Extension)
+    RaiseError(host::err::ObjectNotSet, "The dialog has no extension", std::string("Quarnel.") + source_);
   return *context_.Extension;
 }
 

@@ -48,9 +48,10 @@ void RunToolCommand(const std::shared_ptr<host::Application>& application,
                     CommandEnding ending = CommandEnding::UpdateDocument) {
   // A command whose OnCreate failed has no application to work in.
   if (!application || !application->Document())
-    RaiseError(91, "The command has no application or document", "Quarnel." + commandSource);
+    RaiseError(host::err::ObjectNotSet, "The command has no application or document", "Quarnel." + commandSource);
   ToolContext context{application, application->Document(), extension};
-  if (!context.Extension) RaiseError(91, "The Quarnel extension is not loaded", "Quarnel." + commandSource);
+  if (!context.Extension)
+    RaiseError(host::err::ObjectNotSet, "The Quarnel extension is not loaded", "Quarnel." + commandSource);
   clsExtension& ext = *context.Extension;
   // A dialog that never reaches its OK must leave no earlier answer behind.
   ext.SetShouldContinue(false);

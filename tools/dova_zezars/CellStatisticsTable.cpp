@@ -64,7 +64,8 @@ std::shared_ptr<host::Field> IntegerField(const std::string& name) {
 
 int32_t FieldIndex(host::Table& table, const std::string& name) {
   const int32_t index = table.FindField(name);
-  if (index < 0) RaiseError(5, "The cell statistics table has no field '" + name + "'", kSource);
+  if (index < 0)
+    RaiseError(host::err::InvalidArgument, "The cell statistics table has no field '" + name + "'", kSource);
   return index;
 }
 
@@ -101,7 +102,9 @@ CellStatisticsTable::~CellStatisticsTable() { Discard(); }
 void CellStatisticsTable::OpenCsv(const std::vector<std::string>& columns, int32_t clusterCount) {
   partial_->Create();
   csv_.open(partial_->PartialPath(), std::ios::binary | std::ios::trunc);
-  if (!csv_) RaiseError(75, "The cell statistics table " + partial_->FinalPath() + " cannot be written", kSource);
+  if (!csv_)
+    RaiseError(host::err::PathFileAccess, "The cell statistics table " + partial_->FinalPath() + " cannot be written",
+               kSource);
   state_.lngFileNumber = 1;
   std::string header;
   for (const auto& c : columns) header += c + ",";
@@ -148,7 +151,9 @@ void CellStatisticsTable::OpenDbase(const LandFacetInputs& in, const std::vector
 
   std::string folder = in.step1->TableFolder, name = partial_->PartialStem();
   table_ = CreatedBASETableInFolder2(folder, name, fields, false);
-  if (!table_) RaiseError(91, "The cell statistics table " + partial_->FinalPath() + " could not be created", kSource);
+  if (!table_)
+    RaiseError(host::err::ObjectNotSet, "The cell statistics table " + partial_->FinalPath() + " could not be created",
+               kSource);
   state_.Hold("pTable");
   for (const auto& c : columns) valueIndexes_.push_back(FieldIndex(*table_, c));
   for (const auto& c : clusterNames) clusterIndexes_.push_back(FieldIndex(*table_, c));
@@ -260,7 +265,7 @@ void CellStatisticsTable::Discard() noexcept {
 void CellStatisticsTable::Close() {
   if (csv_.is_open()) {
     csv_.close();
-    if (!csv_) RaiseError(75, "The cell statistics table could not be completed", kSource);
+    if (!csv_) RaiseError(host::err::PathFileAccess, "The cell statistics table could not be completed", kSource);
   }
   if (cursor_) {
     cursor_->Flush();

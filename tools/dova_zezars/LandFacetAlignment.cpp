@@ -68,14 +68,17 @@ std::shared_ptr<host::Raster> AlignLandFacetInputs(const LandFacetInputs& in, La
     }
     auto layer = std::dynamic_pointer_cast<host::FeatureLayer>(variable.Layer);
     if (!layer)
-      RaiseError(13, "The variable '" + variable.Label + "' is neither a raster band nor a polygon layer",
+      RaiseError(host::err::TypeMismatch,
+                 "The variable '" + variable.Label + "' is neither a raster band nor a polygon layer",
                  kLandFacetAlignmentSource);
     const std::string name = layer->Name();
     s.strAddName = name;
     progress.NextStep(name);
     s.lngTransformCounter = progress.StepNumber();
     auto features = layer->FeatureClass();
-    if (!features) RaiseError(91, "The polygon layer '" + name + "' has no feature class", kLandFacetAlignmentSource);
+    if (!features)
+      RaiseError(host::err::ObjectNotSet, "The polygon layer '" + name + "' has no feature class",
+                 kLandFacetAlignmentSource);
     if (!conversion) {
       conversion = std::make_shared<host::RasterConversionOperator>();
       settings.ApplyTo(*conversion);

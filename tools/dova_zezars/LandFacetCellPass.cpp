@@ -222,7 +222,7 @@ std::shared_ptr<host::RasterDataset> ClassifyLandFacetCells(const LandFacetInput
         if (cells.bandsRead[c] > 0) lastRead = BatchCell{i, c, cells.bandsRead[c]};
         if (cells.classified[c]) {
           if (c == cells.overflowColumn)
-            RaiseError(6,
+            RaiseError(host::err::Overflow,
                        "The distances of the cell in row " + std::to_string(row) + ", column " + std::to_string(c) +
                            " to the centroids overflow",
                        kLandFacetCellPassSource);

@@ -74,7 +74,8 @@ std::string CalcLandFacetRaster(const ToolContext& context) {
   bool failed = false;
   try {
     if (!context.Application || !context.Document || !context.Extension)
-      RaiseError(91, "The classification has no application, document or extension", kLandFacetFunctionsSource);
+      RaiseError(host::err::ObjectNotSet, "The classification has no application, document or extension",
+                 kLandFacetFunctionsSource);
     s.Hold("pApp");
     s.Hold("pMxDoc");
     s.Hold("pThisExt");
@@ -115,7 +116,7 @@ std::string CalcLandFacetRaster(const ToolContext& context) {
     });
   } catch (const LandFacetRefusal& refusal) {
     try {
-      RaiseError(5, refusal.description, kLandFacetFunctionsSource);
+      RaiseError(host::err::InvalidArgument, refusal.description, kLandFacetFunctionsSource);
     } catch (...) {
       HandleProcedureError(true, "CalcLandFacetRaster", kLandFacetFunctionsFile);
     }

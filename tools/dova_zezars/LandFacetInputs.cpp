@@ -20,7 +20,9 @@ DoubleMatrix ToMatrix(const NumericArray& a) {
 
 const StatsFileRecord& FileOf(const ImportStep2Result& step2, RFileKind kind, const char* what) {
   const auto& file = step2.File(kind);
-  if (!file) RaiseError(91, std::string("The ") + what + " file of the R results is missing", kLandFacetInputsSource);
+  if (!file)
+    RaiseError(host::err::ObjectNotSet, std::string("The ") + what + " file of the R results is missing",
+               kLandFacetInputsSource);
   return *file;
 }
 
@@ -67,13 +69,15 @@ LandFacetInputs ReadLandFacetInputs(clsExtension& extension, LandFacetState& s) 
   in.step2 = extension.frmImportStep2Return();
   in.step3 = extension.frmImportStep3Return();
   if (!in.step1 || !in.step2 || !in.step3)
-    RaiseError(91, "The import wizard left no complete set of records", kLandFacetInputsSource);
+    RaiseError(host::err::ObjectNotSet, "The import wizard left no complete set of records", kLandFacetInputsSource);
   s.Hold("pForm1Params");
   s.Hold("pForm2Params");
   s.Hold("pLayerVarsArray");
   const ImportStep1Result& r1 = *in.step1;
-  if (!r1.CategoricalBand) RaiseError(91, "The import wizard left no categorical raster", kLandFacetInputsSource);
-  if (!r1.OutputWorkspace) RaiseError(91, "The import wizard left no output workspace", kLandFacetInputsSource);
+  if (!r1.CategoricalBand)
+    RaiseError(host::err::ObjectNotSet, "The import wizard left no categorical raster", kLandFacetInputsSource);
+  if (!r1.OutputWorkspace)
+    RaiseError(host::err::ObjectNotSet, "The import wizard left no output workspace", kLandFacetInputsSource);
   s.Hold("pSlopeClassBand");
   s.Hold("pTemplateBand");
   s.Hold("pWS");

@@ -71,7 +71,8 @@ void AddLandFacetLayer(const std::shared_ptr<host::MapDocument>& document, host:
   const int32_t valueIndex = table->FindField("VALUE");
   const int32_t nameIndex = table->FindField("Dova_Zezar");
   if (valueIndex < 0)
-    RaiseError(91, "The land-facet raster's attribute table has no VALUE field", kLandFacetLayerSource);
+    RaiseError(host::err::ObjectNotSet, "The land-facet raster's attribute table has no VALUE field",
+               kLandFacetLayerSource);
   s.lngValueIndex = valueIndex;
   s.lngNameIndex = nameIndex;
   std::vector<int32_t> values;

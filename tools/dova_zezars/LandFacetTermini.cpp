@@ -112,11 +112,12 @@ struct Blocks {
 Blocks ReadBlocks(const TerminiRequest& request, const std::shared_ptr<host::SpatialReference>& working) {
   auto fc = request.BlockLayer ? request.BlockLayer->FeatureClass() : nullptr;
   if (!fc)
-    RaiseError(91, "The wildland block layer '" + request.BlockLayerName + "' has no feature class",
+    RaiseError(host::err::ObjectNotSet,
+               "The wildland block layer '" + request.BlockLayerName + "' has no feature class",
                kLandFacetTerminiSource);
   const int32_t count = fc->FeatureCount(nullptr);
   if (count != 2)
-    RaiseError(5,
+    RaiseError(host::err::InvalidArgument,
                "The wildland block layer '" + request.BlockLayerName + "' holds " + std::to_string(count) +
                    " features; it must hold exactly 2, one per block",
                kLandFacetTerminiSource);
@@ -127,7 +128,8 @@ Blocks ReadBlocks(const TerminiRequest& request, const std::shared_ptr<host::Spa
     auto feature = cursor->NextFeature();
     auto shape = feature ? feature->Shape() : nullptr;
     if (!shape || shape->IsEmpty())
-      RaiseError(5, "Wildland block " + std::to_string(i + 1) + " of '" + request.BlockLayerName + "' has no shape",
+      RaiseError(host::err::InvalidArgument,
+                 "Wildland block " + std::to_string(i + 1) + " of '" + request.BlockLayerName + "' has no shape",
                  kLandFacetTerminiSource);
     if (project) shape->Project(working);
     if (i == 0)
@@ -154,7 +156,8 @@ void SetTerminiEnvironment(Operator& op, const std::shared_ptr<host::Object>& an
 std::array<std::shared_ptr<host::ObjectArray>, 2> Candidates(host::FeatureClass& polygons, const Blocks& blocks) {
   std::array<std::shared_ptr<host::ObjectArray>, 2> lists{host::ObjectArray::Create(), host::ObjectArray::Create()};
   const int32_t code = polygons.FindField("GRIDCODE");
-  if (code < 0) RaiseError(5, "The converted polygons have no field 'GRIDCODE'", kLandFacetTerminiSource);
+  if (code < 0)
+    RaiseError(host::err::InvalidArgument, "The converted polygons have no field 'GRIDCODE'", kLandFacetTerminiSource);
   auto cursor = polygons.Search(nullptr, false);
   while (auto feature = cursor->NextFeature()) {
     if (feature->Value(code).ToInt32() != 1) continue;
@@ -193,7 +196,7 @@ std::shared_ptr<host::ObjectArray> BlockTermini(const host::ObjectArray& candida
   std::vector<ComponentPart> parts;
   for (const auto& element : candidates.Elements()) {
     auto polygon = std::dynamic_pointer_cast<host::Polygon>(element);
-    if (!polygon) RaiseError(13, "A candidate is not a polygon", kLandFacetTerminiSource);
+    if (!polygon) RaiseError(host::err::TypeMismatch, "A candidate is not a polygon", kLandFacetTerminiSource);
     if (prepared.Contains(*polygon)) {
       AppendParts(*polygon, working, polygon->PartCount() == 1, parts);
       continue;
@@ -222,7 +225,8 @@ std::shared_ptr<host::Field> NewIntegerField(const std::string& name) {
 
 void WriteTermini(host::FeatureClass& output, const std::array<std::shared_ptr<host::ObjectArray>, 2>& termini) {
   const int32_t idField = output.FindField("Unique_ID"), blockField = output.FindField("Hab_Block");
-  if (idField < 0 || blockField < 0) RaiseError(5, "The termini shapefile lacks its fields", kLandFacetTerminiSource);
+  if (idField < 0 || blockField < 0)
+    RaiseError(host::err::InvalidArgument, "The termini shapefile lacks its fields", kLandFacetTerminiSource);
   auto buffer = output.CreateFeatureBuffer();
   auto cursor = output.Insert(true);
   int32_t n = 0;
@@ -243,8 +247,9 @@ std::string CalcLandFacetTermini(const ToolContext& context, const TerminiReques
   std::string result = TerminiFailureReport();
   try {
     const os::DateTime began = os::Now();
-    if (!request.Band) RaiseError(91, "No analysis band was given", kLandFacetTerminiSource);
-    if (!request.OutputFolder) RaiseError(91, "No output workspace was given", kLandFacetTerminiSource);
+    if (!request.Band) RaiseError(host::err::ObjectNotSet, "No analysis band was given", kLandFacetTerminiSource);
+    if (!request.OutputFolder)
+      RaiseError(host::err::ObjectNotSet, "No output workspace was given", kLandFacetTerminiSource);
     TerminiRun run(context.Application->StatusBar());
     const auto working = request.Band->SpatialReference();
     const Blocks blocks = ReadBlocks(request, working);
@@ -253,7 +258,8 @@ std::string CalcLandFacetTermini(const ToolContext& context, const TerminiReques
     auto blockList = host::ObjectArray::Create();
     for (const auto& shape : blocks.shapes) blockList->Add(shape);
     auto mask = CreateInMemoryFeatureClass(blockList, nullptr, nullptr);
-    if (!mask) RaiseError(5, "The wildland blocks could not be made a mask", kLandFacetTerminiSource);
+    if (!mask)
+      RaiseError(host::err::InvalidArgument, "The wildland blocks could not be made a mask", kLandFacetTerminiSource);
 
     // The band itself, not its dataset: the chosen band of a multi-band
     // raster is the one compared.
@@ -283,7 +289,8 @@ std::string CalcLandFacetTermini(const ToolContext& context, const TerminiReques
 
     const std::string temporaryName =
         ReturnFilename(MakeUniqueShapeFilename(request.OutputFolderPath + "/temp_polygons.shp"));
-    if (temporaryName.empty()) RaiseError(5, "No free name for the temporary polygons", kLandFacetTerminiSource);
+    if (temporaryName.empty())
+      RaiseError(host::err::InvalidArgument, "No free name for the temporary polygons", kLandFacetTerminiSource);
     run.Step("Extracting polygons from " + request.BandText + "...");
     auto temporary = conversion.ToFeatureClass(regions, request.OutputFolder, temporaryName, false);
     run.SetTemporary(temporary);

@@ -73,7 +73,8 @@ void cmdImportFromR::OnClick() {
   try {
     // A command whose OnCreate failed has no application to work in.
     if (!application_ || !document_ || !extension_)
-      RaiseError(91, "The command has no application, document or extension", "Quarnel." + SourceName());
+      RaiseError(host::err::ObjectNotSet, "The command has no application, document or extension",
+                 "Quarnel." + SourceName());
     clsExtension& ext = *extension_;
     ClearStepRecords(ext);
     const ToolContext context{application_, document_, extension_};

@@ -159,7 +159,8 @@ frmIdentifyTermini::frmIdentifyTermini()
 
 clsExtension& frmIdentifyTermini::Extension() const {
   if (!context_.Extension)
-    RaiseError(91, "The dialog has no extension", std::string("Quarnel.") + kIdentifyTerminiSource);
+    RaiseError(host::err::ObjectNotSet, "The dialog has no extension",
+               std::string("Quarnel.") + kIdentifyTerminiSource);
   return *context_.Extension;
 }
 

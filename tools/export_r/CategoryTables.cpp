@@ -40,7 +40,8 @@ std::vector<std::string> ExportColumnNames(const ExportRequest& request) {
   std::vector<std::string> names;
   auto add = [&](const std::string& source) {
     names.push_back(ReturnDBASEFieldName(source, host::Variant(taken)));
-    if (names.back().empty()) RaiseError(5, "No column name could be made from '" + source + "'");
+    if (names.back().empty())
+      RaiseError(host::err::InvalidArgument, "No column name could be made from '" + source + "'");
     taken->Add(names.back());
   };
   for (const auto& raster : request.Rasters) add(raster.Label);
@@ -71,7 +72,7 @@ void CategoryTables::OpenDBase(int32_t category, OpenTable& open) {
   std::string folder = record.OutputFolder;
   std::string name = open.partial->PartialStem();
   open.table = CreatedBASETableInFolder2(folder, name, record.FieldDefinitions, false);
-  if (!open.table) RaiseError(91, "The table '" + record.TablePath + "' could not be created");
+  if (!open.table) RaiseError(host::err::ObjectNotSet, "The table '" + record.TablePath + "' could not be created");
   for (int32_t i = 0; i < record.FieldDefinitions->Count(); ++i) {
     auto field = record.FieldDefinitions->Element(i).As<host::Field>();
     open.fieldIndexes.push_back(open.table->FindField(field->Name()));

@@ -41,7 +41,7 @@ void ExtractCellValues(host::Raster& stack, ExportCategories& categories, Catego
   host::PixelPair topLeft, size;
   for (int32_t row = 0; row < height; ++row) {
     auto block = cursor->NextBlock(topLeft, size);
-    if (!block) RaiseError(5, "The band stack ended before row " + std::to_string(row));
+    if (!block) RaiseError(host::err::InvalidArgument, "The band stack ended before row " + std::to_string(row));
     for (int32_t k = 0; k < bands; ++k) {
       valid[k] = block->ValidMask(k).data();
       values[k] = block->Values(k).data();
@@ -56,9 +56,10 @@ void ExtractCellValues(host::Raster& stack, ExportCategories& categories, Catego
           lastCategory = categories.Find(t);
           lastValue = t;
           if (lastCategory < 0)
-            RaiseError(5, "The template raster '" + templateLabel + "' holds the value " + os::FormatGeneral(t) +
-                              " (row " + std::to_string(row) + ", column " + std::to_string(col) +
-                              "), which its attribute table does not list");
+            RaiseError(host::err::InvalidArgument, "The template raster '" + templateLabel + "' holds the value " +
+                                                       os::FormatGeneral(t) + " (row " + std::to_string(row) +
+                                                       ", column " + std::to_string(col) +
+                                                       "), which its attribute table does not list");
         }
         if (!categories.Records[lastCategory].Opened) tables.Open(lastCategory);
         bool write = true;

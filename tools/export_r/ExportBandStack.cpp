@@ -32,9 +32,10 @@ std::shared_ptr<host::Raster> BuildBandStack(const ExportRequest& request, const
   auto templateProps = templateBand->Properties();
   TemplateGridSettings settings(templateBand);
   if (request.Clip) {
-    if (!request.ClipLayer) RaiseError(91, "The clip layer is missing");
+    if (!request.ClipLayer) RaiseError(host::err::ObjectNotSet, "The clip layer is missing");
     settings.mask = request.ClipLayer->FeatureClass();
-    if (!settings.mask) RaiseError(91, "The clip layer '" + request.ClipLayer->Name() + "' has no feature class");
+    if (!settings.mask)
+      RaiseError(host::err::ObjectNotSet, "The clip layer '" + request.ClipLayer->Name() + "' has no feature class");
   }
   const TemplateGridAligner aligner(settings);
   auto& math = aligner.Math();
@@ -52,7 +53,7 @@ std::shared_ptr<host::Raster> BuildBandStack(const ExportRequest& request, const
   // Phase 6: the rasters.
   for (const auto& raster : request.Rasters) {
     progress.NextStep(raster.Label);
-    if (!raster.Band) RaiseError(91, "The raster '" + raster.Label + "' has no band");
+    if (!raster.Band) RaiseError(host::err::ObjectNotSet, "The raster '" + raster.Label + "' has no band");
     stack->AppendBand(aligner.Align(raster.Band, IsFloatBand(raster.Band)));
   }
 
@@ -65,11 +66,11 @@ std::shared_ptr<host::Raster> BuildBandStack(const ExportRequest& request, const
   auto workspace = host::RasterFolderWorkspaceFactory().OpenFromFile(folder, 0);
   temporaries.NoteInfoFolder();
   for (const auto& row : request.FeatureRows) {
-    if (!row.Layer || !row.Field) RaiseError(91, "A feature row has no layer or no field");
+    if (!row.Layer || !row.Field) RaiseError(host::err::ObjectNotSet, "A feature row has no layer or no field");
     const std::string name = row.Layer->Name();
     progress.NextStep(name);
     auto features = row.Layer->FeatureClass();
-    if (!features) RaiseError(91, "The feature layer '" + name + "' has no feature class");
+    if (!features) RaiseError(host::err::ObjectNotSet, "The feature layer '" + name + "' has no feature class");
     host::FeatureDescriptor descriptor;
     descriptor.Create(features, nullptr, row.Field->Name());
     auto grid = conversion->ToRasterDataset(descriptor, "GRID", workspace, temporaries.NewGridName());

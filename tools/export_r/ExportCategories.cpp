@@ -34,7 +34,8 @@ ExportCategories ReadExportCategories(const std::shared_ptr<host::RasterBand>& t
   ExportCategories categories;
   categories.FloatTemplate = floatTemplate;
   auto table = ReturnBandAttributeTable(templateBand);
-  if (!table) RaiseError(5, "The template raster '" + templateLabel + "' has no attribute table");
+  if (!table)
+    RaiseError(host::err::InvalidArgument, "The template raster '" + templateLabel + "' has no attribute table");
   auto fields = table->Fields();
   int32_t valueField = -1;
   for (int32_t i = 0; i < fields->FieldCount(); ++i) {
@@ -43,7 +44,8 @@ ExportCategories ReadExportCategories(const std::shared_ptr<host::RasterBand>& t
     if (name.size() == 5 && EndsWithIgnoringCase(name, "Value")) valueField = i;
   }
   if (valueField < 0)
-    RaiseError(5, "The attribute table of the template raster '" + templateLabel + "' has no field \"Value\"");
+    RaiseError(host::err::InvalidArgument,
+               "The attribute table of the template raster '" + templateLabel + "' has no field \"Value\"");
   auto cursor = table->Search(nullptr, false);
   while (auto row = cursor->NextRow()) {
     CategoryRecord record;
@@ -51,12 +53,14 @@ ExportCategories ReadExportCategories(const std::shared_ptr<host::RasterBand>& t
     record.Value = record.RowValues[valueField];
     const double value = record.Value.ToDouble();
     if (!std::isfinite(value))
-      RaiseError(5, "The attribute table of the template raster '" + templateLabel + "' holds the value " +
-                        record.Value.ToString() + ", which no cell can have");
+      RaiseError(host::err::InvalidArgument, "The attribute table of the template raster '" + templateLabel +
+                                                 "' holds the value " + record.Value.ToString() +
+                                                 ", which no cell can have");
     const double key = categories.KeyOf(value);
     if (categories.Index.count(key))
-      RaiseError(457, "The value " + record.Value.ToString() + " occurs twice in the attribute table of the template " +
-                          "raster '" + templateLabel + "'");
+      RaiseError(host::err::DuplicateKey, "The value " + record.Value.ToString() +
+                                              " occurs twice in the attribute table of the template " + "raster '" +
+                                              templateLabel + "'");
     record.OutputFolder = outputFolder;
     record.TablePath = CategoryTablePath(outputFolder, record.Value.ToString(), dbase);
     record.TableName = ReturnFilename(record.TablePath);

@@ -27,7 +27,7 @@ constexpr const char* kZudaVivadFunctionsFile = "ZudaVivadFunctions";
 const char* const kFailed = "Export Data to R Function failed...";
 
 std::string OutputFolder(const ExportRequest& request) {
-  if (!request.Workspace) RaiseError(91, "The export has no output folder");
+  if (!request.Workspace) RaiseError(host::err::ObjectNotSet, "The export has no output folder");
   std::string folder = request.Workspace->PathName();
   if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
   return folder;
@@ -36,7 +36,7 @@ std::string OutputFolder(const ExportRequest& request) {
 int32_t StepCount(const ExportRequest& request) {
   const int64_t steps =
       static_cast<int64_t>(request.Rasters.size()) + 3 * static_cast<int64_t>(request.FeatureRows.size()) + 1;
-  if (steps > std::numeric_limits<int32_t>::max()) RaiseError(6, "Overflow");
+  if (steps > std::numeric_limits<int32_t>::max()) RaiseError(host::err::Overflow, "Overflow");
   return static_cast<int32_t>(steps);
 }
 
@@ -58,8 +58,8 @@ std::string ExportRastersToTable(const ToolContext& context, const ExportRequest
   std::unique_ptr<CategoryTables> tables;
   try {
     if (!context.Application || !context.Document || !context.Extension)
-      RaiseError(91, "The export has no application, document or extension");
-    if (!request.TemplateBand) RaiseError(91, "The export has no template raster");
+      RaiseError(host::err::ObjectNotSet, "The export has no application, document or extension");
+    if (!request.TemplateBand) RaiseError(host::err::ObjectNotSet, "The export has no template raster");
     const std::string folder = OutputFolder(request);
     const bool dbase = request.Format == kDBaseFormat;
     const int32_t steps = StepCount(request);

@@ -90,7 +90,8 @@ frmRadudoruzedaLayerID::frmRadudoruzedaLayerID()
 void frmRadudoruzedaLayerID::ArcApplication(const FieldPickerContext& context) {
   try {
     context_ = context;
-    if (!context_.Application || !context_.Extension) RaiseError(91, "The picker has no application or extension");
+    if (!context_.Application || !context_.Extension)
+      RaiseError(host::err::ObjectNotSet, "The picker has no application or extension");
     document_ = context_.Application->Document();
     selectedName_.clear();
     std::string name;

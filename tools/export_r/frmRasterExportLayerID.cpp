@@ -162,14 +162,16 @@ frmRasterExportLayerID::frmRasterExportLayerID()
 }
 
 clsExtension& frmRasterExportLayerID::Extension() const {
-  if (!context_.Extension) RaiseError(91, "The dialog has no extension", "Quarnel.frmRasterExportLayerID");
+  if (!context_.Extension)
+    RaiseError(host::err::ObjectNotSet, "The dialog has no extension", "Quarnel.frmRasterExportLayerID");
   return *context_.Extension;
 }
 
 void frmRasterExportLayerID::ArcApplication(const ToolContext& context) {
   try {
     context_ = context;
-    if (!context_.Application || !context_.Document) RaiseError(91, "The dialog has no application or document");
+    if (!context_.Application || !context_.Document)
+      RaiseError(host::err::ObjectNotSet, "The dialog has no application or document");
     auto selected = context_.Document->SelectedItem();
     strSelectedName.clear();
     if (auto layer = host::TryQuery<host::Layer>(selected))

@@ -55,7 +55,7 @@ void frmRasterExportLayerID::cmdAdd_Click() {
     auto answer = ext.frmRadudoruzedaLayerIDReturn();
     ext.SetfrmRadudoruzedaLayerIDReturn(nullptr);
     ext.SetShouldContinue(false);
-    if (!answer || answer->Fields.empty()) RaiseError(91, "The picker returned no field");
+    if (!answer || answer->Fields.empty()) RaiseError(host::err::ObjectNotSet, "The picker returned no field");
     ExportFeatureRow row;
     row.Layer = host::Query<host::FeatureLayer>(answer->Layer);
     row.Field = answer->Fields.front().As<host::Field>();

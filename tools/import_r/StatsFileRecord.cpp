@@ -5,13 +5,14 @@
 namespace quarnel {
 
 double NumericArray::At(int64_t index) const {
-  if (Dimensions != 1 || index < 0 || index >= Rows) RaiseError(9, "Subscript out of range", "Quarnel.NumericArray");
+  if (Dimensions != 1 || index < 0 || index >= Rows)
+    RaiseError(host::err::SubscriptOutOfRange, "Subscript out of range", "Quarnel.NumericArray");
   return Values[static_cast<size_t>(index)];
 }
 
 double NumericArray::At(int64_t row, int64_t column) const {
   if (Dimensions != 2 || row < 0 || row >= Rows || column < 0 || column >= Columns)
-    RaiseError(9, "Subscript out of range", "Quarnel.NumericArray");
+    RaiseError(host::err::SubscriptOutOfRange, "Subscript out of range", "Quarnel.NumericArray");
   return Values[static_cast<size_t>(row * Columns + column)];
 }
 

@@ -257,7 +257,7 @@ void frmRImport_1::Restore(const ImportStep1Result& earlier) {
 std::shared_ptr<host::Table> frmRImport_1::SelectedTable() {
   const int32_t row = lbxLayers.ListIndex();
   if (row < 0 || row >= static_cast<int32_t>(pRasterBands.size()))
-    RaiseError(9, "No raster row is selected", std::string("Quarnel.") + kSource);
+    RaiseError(host::err::SubscriptOutOfRange, "No raster row is selected", std::string("Quarnel.") + kSource);
   return ReturnBandAttributeTable(pRasterBands[static_cast<size_t>(row)]);
 }
 

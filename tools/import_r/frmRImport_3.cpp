@@ -118,12 +118,13 @@ void frmRImport_3::ArcApplication(const ToolContext& context) {
     const auto files = Extension().frmImportStep2Return();
     for (RFileKind kind : kRFileKinds)
       if (!files || !files->File(kind))
-        RaiseError(91, "Step 2 has stored no R result files", std::string("Quarnel.") + kRImport3Source);
+        RaiseError(host::err::ObjectNotSet, "Step 2 has stored no R result files",
+                   std::string("Quarnel.") + kRImport3Source);
     const auto& centroids = files->Centroids->Names;
     const int32_t n = static_cast<int32_t>(centroids.size());
     for (RFileKind kind : kRFileKinds)
       if (files->File(kind)->Names.size() < centroids.size())
-        RaiseError(9, "An R result file names fewer variables than the Centroids file",
+        RaiseError(host::err::SubscriptOutOfRange, "An R result file names fewer variables than the Centroids file",
                    std::string("Quarnel.") + kRImport3Source);
     pVariableLabels.assign(1, "");
     for (int32_t v = 0; v < n; ++v) {

@@ -31,8 +31,10 @@ std::string DiversityParameterLines(const DiversityRequest& request) {
 std::string CreateDiversityRaster(const ToolContext& context, const DiversityRequest& request) {
   return RunRasterTool(context, "CreateDiversityRaster", "Quarn_Functions", [&](RasterToolRun& run) {
     if (request.Radius < 1)
-      RaiseError(5, "The neighbourhood radius must be at least 1 cell", "Quarnel.Quarn_Functions");
-    if (!request.OutputWorkspace) RaiseError(91, "No output workspace was given", "Quarnel.Quarn_Functions");
+      RaiseError(host::err::InvalidArgument, "The neighbourhood radius must be at least 1 cell",
+                 "Quarnel.Quarn_Functions");
+    if (!request.OutputWorkspace)
+      RaiseError(host::err::ObjectNotSet, "No output workspace was given", "Quarnel.Quarn_Functions");
     run.OpenInput(request.Band);
     run.ShowProgress("Calculating Shannon's Index...");
     const ScanSize size{run.Cols(), run.Rows(), EffectiveRadius(request.Radius, run.Cols(), run.Rows()),

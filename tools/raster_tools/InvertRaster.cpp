@@ -40,7 +40,8 @@ float InvertedCell(double value, bool valid, double add) {
 
 std::string InvertRaster(const ToolContext& context, const InvertRequest& request) {
   return RunRasterTool(context, "InvertRaster", "Quarn_Functions", [&](RasterToolRun& run) {
-    if (!request.OutputWorkspace) RaiseError(91, "No output workspace was given", "Quarnel.Quarn_Functions");
+    if (!request.OutputWorkspace)
+      RaiseError(host::err::ObjectNotSet, "No output workspace was given", "Quarnel.Quarn_Functions");
     run.OpenInput(request.Band);
     run.ShowProgress("Inverting '" + request.LayerText + "'...");
     run.CreateOutput(request.OutputWorkspace, request.OutputName + request.FileExtension, request.FormatKey);

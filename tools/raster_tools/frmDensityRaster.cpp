@@ -193,7 +193,8 @@ void frmDensityRaster::cmdOK_Click() {
     const int32_t layerRow = lbxLayers.ListIndex();
     const int32_t fieldRow = lbxFields.ListIndex();
     if (layerRow < 0 || layerRow >= static_cast<int32_t>(BandList.size()) || fieldRow < 0)
-      RaiseError(9, "No band or field is selected", std::string("Quarnel.") + kDensityRasterSource);
+      RaiseError(host::err::SubscriptOutOfRange, "No band or field is selected",
+                 std::string("Quarnel.") + kDensityRasterSource);
     record->Band = BandList[layerRow];
     const std::string layerText = LayerTexts[layerRow];
     auto table = ReturnBandAttributeTable(record->Band);

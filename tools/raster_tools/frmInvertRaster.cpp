@@ -113,7 +113,8 @@ void frmInvertRaster::cmdOK_Click() {
     auto record = NewRecord();
     const int32_t row = cbxLayers.ListIndex();
     if (row < 0 || row >= static_cast<int32_t>(BandList.size()))
-      RaiseError(9, "No raster layer is selected", std::string("Quarnel.") + kInvertFormSource);
+      RaiseError(host::err::SubscriptOutOfRange, "No raster layer is selected",
+                 std::string("Quarnel.") + kInvertFormSource);
     record->Band = BandList[row];
 
     OutputTarget target;

@@ -98,7 +98,8 @@ void frmLayerID::cmdOK_Click() {
     auto record = NewRecord();
     const int32_t row = lbxLayers.ListIndex();
     if (row < 0 || row >= static_cast<int32_t>(BandList.size()))
-      RaiseError(9, "No raster layer is selected", std::string("Quarnel.") + kLayerIDSource);
+      RaiseError(host::err::SubscriptOutOfRange, "No raster layer is selected",
+                 std::string("Quarnel.") + kLayerIDSource);
     record->Band = BandList[row];
     const int32_t radius = WholeNumberIn(txtCells.Text()).value_or(0);
     if (radius < 1) {

@@ -87,14 +87,16 @@ std::span<const SplitSetting> SplitsOf(ClassFamily family) {
 const NameSetting& Name(ClassFamily family, int k) {
   const auto names = NamesOf(family);
   if (k < 1 || static_cast<size_t>(k) > names.size())
-    RaiseError(9, "The tool remembers no class name " + std::to_string(k), "Quarnel.ClassNameSettings");
+    RaiseError(host::err::SubscriptOutOfRange, "The tool remembers no class name " + std::to_string(k),
+               "Quarnel.ClassNameSettings");
   return names[static_cast<size_t>(k) - 1];
 }
 
 const SplitSetting& Split(ClassFamily family, char marker) {
   for (const auto& split : SplitsOf(family))
     if (split.marker == marker) return split;
-  RaiseError(9, std::string("The tool remembers no threshold ") + marker, "Quarnel.ClassNameSettings");
+  RaiseError(host::err::SubscriptOutOfRange, std::string("The tool remembers no threshold ") + marker,
+             "Quarnel.ClassNameSettings");
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ ClassNamesDialog::ClassNamesDialog(const char* formName, ClassFamily family, con
 }
 
 clsExtension& ClassNamesDialog::Extension() const {
-  if (!context_.Extension) RaiseError(91, "The dialog has no extension", "Quarnel." + source_);
+  if (!context_.Extension) RaiseError(host::err::ObjectNotSet, "The dialog has no extension", "Quarnel." + source_);
   return *context_.Extension;
 }
 

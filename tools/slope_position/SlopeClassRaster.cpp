@@ -99,11 +99,13 @@ std::string RunSlopeClassification(const ToolContext& context, const ClassRun& r
     SetTerrainEnvironment(*constants, dem, request.DEMBand->SpatialReference());
 
     auto tpi = BuildTPISurface(request, dem, statusBar, focal, math, constants);
-    if (!tpi) RaiseError(91, "No TPI surface was built for the type \"" + request.TPIType + "\"", "Quarnel.TPI_Code");
+    if (!tpi)
+      RaiseError(host::err::ObjectNotSet, "No TPI surface was built for the type \"" + request.TPIType + "\"",
+                 "Quarnel.TPI_Code");
     std::shared_ptr<host::RasterDataset> slope;
     if (run.classCount != 3) {
       slope = ReturnSlopeDataset(dem, statusBar, request.LayerText);
-      if (!slope) RaiseError(91, "No slope surface was built", "Quarnel.TPI_Code");
+      if (!slope) RaiseError(host::err::ObjectNotSet, "No slope surface was built", "Quarnel.TPI_Code");
     }
 
     statusBar->SetMessage(0, "Calculating " + count + "-Category Topographic Position Classification Raster...");
@@ -124,7 +126,7 @@ std::string RunSlopeClassification(const ToolContext& context, const ClassRun& r
 
     if (run.classCount == 3) statusBar->SetMessage(0, "Updating 3-Category Topographic Position Table...");
     auto table = ReturnBandAttributeTable(band);
-    if (!table) RaiseError(91, "The class raster has no attribute table", "Quarnel.TPI_Code");
+    if (!table) RaiseError(host::err::ObjectNotSet, "The class raster has no attribute table", "Quarnel.TPI_Code");
     WriteClassNames(*table, run.names);
 
     statusBar->SetMessage(0, "  --> Adding " + count + "-Category Topographic Position to map...");
@@ -173,7 +175,8 @@ void WriteClassNames(host::Table& table, const std::vector<std::string>& names) 
   table.AddField(field);
   const int32_t valueIndex = table.FindField("VALUE");
   const int32_t nameIndex = table.FindField("Class_Name");
-  if (valueIndex < 0) RaiseError(91, "The class raster's attribute table has no VALUE field", "Quarnel.TPI_Code");
+  if (valueIndex < 0)
+    RaiseError(host::err::ObjectNotSet, "The class raster's attribute table has no VALUE field", "Quarnel.TPI_Code");
   auto cursor = table.Update(nullptr, false);
   for (auto row = cursor->NextRow(); row; row = cursor->NextRow()) {
     row->SetValue(nameIndex, host::Variant(NameOf(ClassValueOf(*row, valueIndex), names)));

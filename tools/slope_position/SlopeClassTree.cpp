@@ -13,7 +13,7 @@ namespace {
 using Dataset = std::shared_ptr<host::RasterDataset>;
 
 Dataset Of(const std::shared_ptr<host::Raster>& raster) {
-  if (!raster) RaiseError(91, "The raster operation returned no raster", "Quarnel.TPI_Code");
+  if (!raster) RaiseError(host::err::ObjectNotSet, "The raster operation returned no raster", "Quarnel.TPI_Code");
   return raster->RasterDataset();
 }
 
@@ -26,9 +26,9 @@ std::shared_ptr<host::RasterDataset> BuildSlopeClassTree(int classCount, const D
                                                          host::ConditionalOperator& conditional) {
   const size_t tpiCount = classCount == 6 ? 4 : 2;
   if ((classCount != 3 && classCount != 4 && classCount != 6) || thresholds.tpi.size() != tpiCount)
-    RaiseError(5, "Invalid slope-position class count or thresholds", "Quarnel.TPI_Code");
-  if (!tpi) RaiseError(91, "No TPI surface was built", "Quarnel.TPI_Code");
-  if (classCount != 3 && !slope) RaiseError(91, "No slope surface was built", "Quarnel.TPI_Code");
+    RaiseError(host::err::InvalidArgument, "Invalid slope-position class count or thresholds", "Quarnel.TPI_Code");
+  if (!tpi) RaiseError(host::err::ObjectNotSet, "No TPI surface was built", "Quarnel.TPI_Code");
+  if (classCount != 3 && !slope) RaiseError(host::err::ObjectNotSet, "No slope surface was built", "Quarnel.TPI_Code");
 
   // Class values first, then the TPI thresholds, then the slope threshold.
   std::vector<Dataset> value(static_cast<size_t>(classCount) + 1);

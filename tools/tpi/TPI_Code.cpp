@@ -34,7 +34,7 @@ constexpr const char* kFile = "TPI_Code";
 
 // The dataset behind an operation's result, with band 0's statistics.
 std::shared_ptr<host::RasterDataset> Finish(const std::shared_ptr<host::Raster>& result) {
-  if (!result) RaiseError(91, "The raster operation returned no raster", "Quarnel.TPI_Code");
+  if (!result) RaiseError(host::err::ObjectNotSet, "The raster operation returned no raster", "Quarnel.TPI_Code");
   auto dataset = result->RasterDataset();
   dataset->Item(0)->ComputeStatsAndHist();
   return dataset;
@@ -51,7 +51,7 @@ constexpr const char* kCrLf = "\r\n";
 }  // namespace
 
 std::shared_ptr<host::Raster> BandAsRaster(const std::shared_ptr<host::RasterBand>& band) {
-  if (!band) RaiseError(91, "No elevation band was given", "Quarnel.TPI_Code");
+  if (!band) RaiseError(host::err::ObjectNotSet, "No elevation band was given", "Quarnel.TPI_Code");
   auto raster = std::make_shared<host::Raster>();
   raster->AppendBand(band);
   return raster;
@@ -159,7 +159,7 @@ std::shared_ptr<host::RasterDataset> BuildTPISurface(const TPIRequest& request,
                                                      const std::shared_ptr<host::RasterMathOperator>& math,
                                                      const std::shared_ptr<host::ConstantRasterMaker>& constants) {
   // Every builder takes the neighbourhood by reference.
-  if (!request.Neighborhood) RaiseError(91, "No neighbourhood was given", "Quarnel.TPI_Code");
+  if (!request.Neighborhood) RaiseError(host::err::ObjectNotSet, "No neighbourhood was given", "Quarnel.TPI_Code");
   const bool strict = request.ExcludeIfAnyNull;
   if (request.TPIType == "TPI")
     return ReturnTPIDataset(dem, statusBar, request.LayerText, focal, request.Neighborhood, math, strict, " ");
@@ -175,7 +175,7 @@ std::shared_ptr<host::RasterDataset> BuildTPISurface(const TPIRequest& request,
 std::shared_ptr<host::RasterDataset> SaveRequestedRaster(const TPIRequest& request,
                                                          const std::shared_ptr<host::RasterDataset>& surface,
                                                          int32_t pixelType) {
-  if (!surface) RaiseError(91, "No surface was built", "Quarnel.TPI_Code");
+  if (!surface) RaiseError(host::err::ObjectNotSet, "No surface was built", "Quarnel.TPI_Code");
   if (request.IsGeodatabase) {
     auto gdb = host::Query<host::DatabaseRasterWorkspace>(request.OutputWorkspace);
     return gdb->SaveAsRasterDataset(request.OutputName, surface->CreateDefaultRaster());

@@ -294,7 +294,7 @@ void TerrainParameterDialog::cmdOK_Click() {
     returnArray_ = record;
     const int32_t layerIndex = cbxLayers.ListIndex();
     if (layerIndex < 0 || layerIndex >= static_cast<int32_t>(BandList.size()))
-      RaiseError(9, "No DEM layer is selected", std::string("Quarnel.") + traits_.source);
+      RaiseError(host::err::SubscriptOutOfRange, "No DEM layer is selected", std::string("Quarnel.") + traits_.source);
     record->DEMBand = BandList[layerIndex];
 
     OutputTarget target;

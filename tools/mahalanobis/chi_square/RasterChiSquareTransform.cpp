@@ -49,10 +49,13 @@ float ChiSquarePValueCell(double x, bool valid, const ChiSquareTail& tail, StatW
 
 std::string RasterChiSquareTransform(const ToolContext& context, const ChiSquareRequest& request) {
   return RunRasterTool(context, "RasterChiSquareTransform", kFile, [&](RasterToolRun& run) {
-    if (!request.Band) RaiseError(91, "No input raster band was given", kRasterChiSquareTransformSource);
-    if (!request.OutputWorkspace) RaiseError(91, "No output workspace was given", kRasterChiSquareTransformSource);
+    if (!request.Band)
+      RaiseError(host::err::ObjectNotSet, "No input raster band was given", kRasterChiSquareTransformSource);
+    if (!request.OutputWorkspace)
+      RaiseError(host::err::ObjectNotSet, "No output workspace was given", kRasterChiSquareTransformSource);
     if (request.DegreesOfFreedom < 1)
-      RaiseError(5, "The degrees of freedom must be 1 or more", kRasterChiSquareTransformSource);
+      RaiseError(host::err::InvalidArgument, "The degrees of freedom must be 1 or more",
+                 kRasterChiSquareTransformSource);
     // A distance is taken at the band's own precision: its p-value is
     // rounded once, to the output's 32-bit float.
     run.OpenInput(request.Band, InputCells::AsStored);
@@ -60,7 +63,7 @@ std::string RasterChiSquareTransform(const ToolContext& context, const ChiSquare
     // p-values need a floating-point cell; a format without one is refused
     // before any file exists.
     if (!host::RasterFormat::CanStore(request.FormatKey, host::pixel_type::Float))
-      RaiseError(20012,
+      RaiseError(host::err::FormatCannotStore,
                  "The format '" + request.FormatName +
                      "' cannot store the 32-bit floating-point cells of p-values; choose ESRI GRID, Imagine Image or "
                      "TIFF File",

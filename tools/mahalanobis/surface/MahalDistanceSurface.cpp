@@ -96,7 +96,8 @@ std::optional<RasterMatrix> ReturnXMinusMeans(const RasterMatrix& bands, const M
     if (StageStep(progress, meter, application, "Generating Vector of Deviations from Means...")) return std::nullopt;
 
     failed = false;
-    if (bands.empty() || bands[0].empty()) RaiseError(9, "Subscript out of range: there is no variable band");
+    if (bands.empty() || bands[0].empty())
+      RaiseError(host::err::SubscriptOutOfRange, "Subscript out of range: there is no variable band");
     host::ConstantRasterMaker constants;
     host::RasterMathOperator subtraction;
     TakeGridFrom(constants, bands[0][0]);
@@ -105,7 +106,8 @@ std::optional<RasterMatrix> ReturnXMinusMeans(const RasterMatrix& bands, const M
     RasterMatrix deviations;
     const int32_t columns = means.Columns();
     for (int32_t r = 1; r <= means.Rows(); ++r) {
-      if (static_cast<size_t>(r - 1) >= bands.size()) RaiseError(9, "Subscript out of range: too few variable bands");
+      if (static_cast<size_t>(r - 1) >= bands.size())
+        RaiseError(host::err::SubscriptOutOfRange, "Subscript out of range: too few variable bands");
       const auto& bandRow = bands[static_cast<size_t>(r - 1)];
       std::vector<std::shared_ptr<os::Object>> row;
       for (int32_t c = 1; c <= columns; ++c) {
@@ -123,7 +125,8 @@ std::optional<RasterMatrix> ReturnXMinusMeans(const RasterMatrix& bands, const M
           RefreshMeter(*meter);
           if (StoppedAtCheck(progress, meter, application)) return std::nullopt;
         }
-        if (static_cast<size_t>(c - 1) >= bandRow.size()) RaiseError(9, "Subscript out of range: no band there");
+        if (static_cast<size_t>(c - 1) >= bandRow.size())
+          RaiseError(host::err::SubscriptOutOfRange, "Subscript out of range: no band there");
         const auto constant = constants.MakeConstant(mean, false);
         row.push_back(subtraction.Minus(bandRow[static_cast<size_t>(c - 1)], constant));
       }
@@ -144,7 +147,8 @@ RasterMatrix TransposeRasterMatrix(const RasterMatrix& matrix) {
     RasterMatrix result(columns);
     for (size_t i = 0; i < columns; ++i) {
       for (size_t j = 0; j < rows; ++j) {
-        if (i >= matrix[j].size()) RaiseError(9, "Subscript out of range: a row is shorter than the first");
+        if (i >= matrix[j].size())
+          RaiseError(host::err::SubscriptOutOfRange, "Subscript out of range: a row is shorter than the first");
         result[i].push_back(matrix[j][i]);
       }
     }
@@ -161,13 +165,15 @@ std::optional<RasterMatrix> MahalStep1(const RasterMatrix& deviationRow, const M
   try {
     const auto meterHolder = RunningMeter(extension);
     frmKelProgressMeter* meter = meterHolder.get();
-    if (deviationRow.empty() || deviationRow[0].empty()) RaiseError(9, "Subscript out of range: no deviations");
+    if (deviationRow.empty() || deviationRow[0].empty())
+      RaiseError(host::err::SubscriptOutOfRange, "Subscript out of range: no deviations");
     const auto& d = deviationRow[0];
     const int32_t n = static_cast<int32_t>(d.size());
     // A smaller inverse than the variables would silently leave cells out.
     if (inverse.Rows() < n || inverse.Columns() < n)
-      RaiseError(9, "The inverse covariance matrix is " + std::to_string(inverse.Rows()) + " x " +
-                        std::to_string(inverse.Columns()) + " for " + std::to_string(n) + " variables");
+      RaiseError(host::err::SubscriptOutOfRange, "The inverse covariance matrix is " + std::to_string(inverse.Rows()) +
+                                                     " x " + std::to_string(inverse.Columns()) + " for " +
+                                                     std::to_string(n) + " variables");
 
     if (meter) AppendProgressLine(progress, meter, " --> Preparing for Actual Mahalanobis Calculation");
     if (meter) forms::DoEvents();
@@ -190,7 +196,8 @@ std::optional<RasterMatrix> MahalStep1(const RasterMatrix& deviationRow, const M
       for (int32_t j = 0; j < n; ++j) {
         int32_t reason = 0;
         const double value = inverse.ReturnCellValue(i + 1, j + 1, reason);
-        if (reason != 0) RaiseError(9, "Subscript out of range: no inverse covariance cell there");
+        if (reason != 0)
+          RaiseError(host::err::SubscriptOutOfRange, "Subscript out of range: no inverse covariance cell there");
         auto constant = constants.MakeConstant(value, false);
         ++counter;
         if (meter) {
@@ -268,9 +275,11 @@ std::shared_ptr<host::Raster> MahalStep2(const RasterMatrix& step1Row, const Ras
       if (StoppedAtCheck(progress, meter, application)) return nullptr;
     }
 
-    if (n == 0 || deviations[0].empty() || step1Row.empty()) RaiseError(9, "Subscript out of range: no deviations");
+    if (n == 0 || deviations[0].empty() || step1Row.empty())
+      RaiseError(host::err::SubscriptOutOfRange, "Subscript out of range: no deviations");
     const auto& s = step1Row[0];
-    if (s.size() > deviations.size()) RaiseError(9, "Subscript out of range: more step-1 rasters than deviations");
+    if (s.size() > deviations.size())
+      RaiseError(host::err::SubscriptOutOfRange, "Subscript out of range: more step-1 rasters than deviations");
     host::MapAlgebra algebra;
     TakeGridFrom(algebra, deviations[0][0]);
     for (size_t i = 0; i < s.size(); ++i) {
