@@ -11,8 +11,8 @@
 #include <cfloat>
 #include <cmath>
 #include <functional>
-#include <map>
 
+#include "platform/host/data/BlockRowWriter.h"
 #include "platform/host/data/GdalSupport.h"
 #include "platform/host/data/KnownStatistics.h"
 #include "platform/host/data/PartialOutputs.h"
@@ -23,6 +23,7 @@
 #include "platform/host/data/RasterFormat.h"
 #include "platform/host/data/RasterSaving.h"
 #include "platform/host/data/SpatialReference.h"
+#include "platform/host/data/StoredCells.h"
 #include "platform/host/data/Workspace.h"
 #include "platform/host/data/WorkspaceFactory.h"
 #include "platform/host/engine/Evaluate.h"
@@ -32,63 +33,6 @@
 namespace host {
 
 namespace {
-
-struct Accumulator {
-  int64_t count = 0;
-  double minimum = 0, maximum = 0, shift = 0, s1 = 0, s2 = 0;
-  // The count of each value of an integer band, once Settle() has run.
-  std::map<int64_t, int64_t> distinct;
-  bool tooMany = false;
-  // A valid cell was stored as another value or as NoData.
-  bool changed = false;
-  void Add(double v, bool integer) {
-    if (count == 0) shift = minimum = maximum = v;
-    ++count;
-    minimum = std::min(minimum, v);
-    maximum = std::max(maximum, v);
-    s1 += v - shift;
-    s2 += (v - shift) * (v - shift);
-    if (integer && !tooMany) Count(static_cast<int64_t>(v));
-  }
-  // Moves the counts kept by value into `distinct`.
-  void Settle() {
-    for (size_t i = 0; i < near.size(); ++i)
-      if (near[i] > 0) distinct[base + static_cast<int64_t>(i) - kNear] += near[i];
-    near.clear();
-  }
-  double Mean() const { return minimum == maximum ? minimum : shift + s1 / count; }
-  double Std() const {
-    if (minimum == maximum) return 0;
-    double n = static_cast<double>(count);
-    return std::sqrt(std::max(0.0, (s2 - s1 * s1 / n) / n));
-  }
-
- private:
-  // Values within kNear of the first one are counted in a table by value:
-  // a class raster's cells cost an increment each, not a search in a map.
-  static constexpr int64_t kNear = 65536;
-  std::vector<int64_t> near;
-  int64_t base = 0;
-  size_t kinds = 0;
-  void Count(int64_t v) {
-    if (near.empty() && distinct.empty()) near.assign(2 * kNear, 0), base = v;
-    const int64_t i = v - base + kNear;
-    const bool first = i >= 0 && i < 2 * kNear ? near[static_cast<size_t>(i)]++ == 0 : distinct[v]++ == 0;
-    if (first && ++kinds > 65536) tooMany = true, distinct.clear(), near.clear();
-  }
-};
-
-[[noreturn]] void CannotStore(const std::string& key, int32_t type) {
-  throw Error(err::FormatCannotStore, "RasterDataset",
-              RasterFormat::FormatNameOf(key) + " cannot store " + PixelTypeName(type) +
-                  " cells without damaging them; choose ESRI GRID, Imagine Image or TIFF File");
-}
-
-double StoredValue(int32_t type, double v) {
-  if (type == pixel_type::Float) return static_cast<double>(static_cast<float>(v));
-  if (type == pixel_type::Double) return v;
-  return std::round(v);
-}
 
 // Calls `consume` on the band's rows in steps of `step` rows. An engine result
 // is evaluated by all workers and its rows go straight into the buffer;
@@ -122,58 +66,25 @@ void ForEachRowStep(const BandSource& source, int32_t step, std::vector<double>&
   });
 }
 
-// Rows handed to a writer at a time, and the rows of the output's tiles: a
-// step's rows stay in GDAL's cache until its tiles are complete, then go to
-// the file (and its compression) at once.
+// Rows handed to the GRID writer at a time.
 constexpr int32_t kWriteStepRows = 64;
-constexpr int32_t kTileRows = 256;
 
-// Writes every band of the source into an open GDAL dataset, in steps of
-// rows; returns per-band accumulators.
-std::vector<Accumulator> StreamInto(const std::vector<BandSource>& bands, int32_t type, GDALDataset* out,
-                                    const std::vector<double>& noData, const std::string& key) {
-  const auto& g = bands[0].dataset->Grid();
-  bool integer = IsIntegerPixelType(type);
-  std::vector<Accumulator> acc(bands.size());
-  const int32_t step = kWriteStepRows;
-  std::vector<double> values(static_cast<size_t>(g.cols) * step);
-  std::vector<uint8_t> valid(values.size());
-  // Float cells go to GDAL as floats (a plain copy into its blocks), once
-  // every one of them, NoData included, is a float already.
-  std::vector<float> floats(type == pixel_type::Float ? values.size() : 0);
+// Writes every band of the source into an open GDAL dataset; returns
+// per-band accumulators. The cells are stored (converted and checked) by the
+// engine's workers; this thread only sums them in row order and gathers them
+// into block rows, which a writer thread hands to GDAL while the next rows
+// are computed.
+std::vector<SaveAccumulator> StreamInto(const std::vector<BandSource>& bands, int32_t type, GDALDataset* out,
+                                        const std::vector<double>& noData, const std::string& key) {
+  std::vector<SaveAccumulator> acc(bands.size());
   for (size_t k = 0; k < bands.size(); ++k) {
-    const bool asFloats = !floats.empty() && static_cast<double>(static_cast<float>(noData[k])) == noData[k];
-    const PixelRange range = RangeOfPixelType(type);
-    ForEachRowStep(bands[k], step, values, valid, [&](int32_t r, int32_t h) {
-      size_t n = static_cast<size_t>(g.cols) * h;
-      for (size_t i = 0; i < n; ++i) {
-        if (valid[i]) {
-          double v = StoredValue(type, values[i]);
-          if (v != values[i]) acc[k].changed = true;
-          if (!range.Holds(v) || v == noData[k]) {
-            if (key == "JPG" || key == "JP2" || !range.Holds(v)) CannotStore(key, type);
-            valid[i] = 0;
-            acc[k].changed = true;
-          }
-          values[i] = v;
-          if (valid[i]) acc[k].Add(v, integer);
-        }
-        if (!valid[i]) values[i] = noData[k];
-      }
-      CplCapture capture;
-      GDALRasterBand* band = out->GetRasterBand(static_cast<int>(k) + 1);
-      // A row of tiles goes to the file (and its compression) once it is
-      // complete: left in GDAL's cache until the close, a large raster's
-      // would fill memory; flushed in parts, a tile would be compressed,
-      // read back and compressed again.
-      if (asFloats) std::copy_n(values.data(), n, floats.data());
-      void* cells = asFloats ? static_cast<void*>(floats.data()) : static_cast<void*>(values.data());
-      const bool tilesComplete = (r + h) % kTileRows == 0 || r + h == g.rows;
-      if (band->RasterIO(GF_Write, 0, r, g.cols, h, cells, g.cols, h, asFloats ? GDT_Float32 : GDT_Float64, 0, 0,
-                         nullptr) != CE_None ||
-          (tilesComplete && band->FlushCache(false) != CE_None))
-        ThrowError(err::WriteFailed, "RasterDataset", "Cannot write the raster", &capture);
+    const CellStore store{type, noData[k], key};
+    BlockRowWriter writer(out->GetRasterBand(static_cast<int>(k) + 1), GdalTypeOf(type));
+    ForEachStoredRows(bands[k], store, [&](StoredRows& rows) {
+      acc[k].Add(rows, store);
+      writer.Put(rows.r0, rows.r1, rows.cells.data());
     });
+    writer.Finish();
     acc[k].Settle();
   }
   return acc;
@@ -182,7 +93,7 @@ std::vector<Accumulator> StreamInto(const std::vector<BandSource>& bands, int32_
 // What ComputeBandStatistics will find in the saved band: the same cells in
 // the same order, so the same sums; the histogram when the values were
 // counted one by one (equal bins need the minimum and maximum first).
-StatsResult SavedStatistics(const Accumulator& a, bool integer) {
+StatsResult SavedStatistics(const SaveAccumulator& a, bool integer) {
   StatsResult s;
   if (a.count == 0) return s;
   s.count = a.count;
@@ -207,7 +118,7 @@ std::optional<StatsResult> KnownStatisticsOf(const BandSource& source) {
   return RecallStatistics(source.dataset->Path(), source.band);
 }
 
-void StoreStatistics(GDALDataset* ds, const std::vector<Accumulator>& acc, bool integer) {
+void StoreStatistics(GDALDataset* ds, const std::vector<SaveAccumulator>& acc, bool integer) {
   for (size_t k = 0; k < acc.size(); ++k) {
     if (acc[k].count == 0) continue;
     GDALRasterBand* b = ds->GetRasterBand(static_cast<int>(k) + 1);
@@ -279,7 +190,7 @@ void RemoveDataset(const std::string& path) {
 // The smallest integer type the JPEG 2000 codec reads back that holds every
 // band's values and still has one value free for NoData; error 20012 when
 // there is none.
-int32_t NarrowJp2Type(const std::vector<Accumulator>& acc, int32_t type, double& noData) {
+int32_t NarrowJp2Type(const std::vector<SaveAccumulator>& acc, int32_t type, double& noData) {
   double low = 0, high = 0;
   bool any = false;
   for (const auto& a : acc) {
@@ -309,8 +220,8 @@ int32_t NarrowJp2Type(const std::vector<Accumulator>& acc, int32_t type, double&
 
 // The scratch raster's cells in the narrowed type, in a second scratch GTiff
 // (open, for the format's driver to copy).
-GDALDataset* NarrowedCopy(const std::string& scratch, const RasterGrid& g, std::vector<Accumulator>& acc, int32_t type,
-                          std::vector<double>& noData) {
+GDALDataset* NarrowedCopy(const std::string& scratch, const RasterGrid& g, std::vector<SaveAccumulator>& acc,
+                          int32_t type, std::vector<double>& noData) {
   double narrowNoData = 0;
   const int32_t narrow = NarrowJp2Type(acc, type, narrowNoData);
   auto source = OpenRasterFile(nullptr, FileNameOf(scratch), scratch);
@@ -403,7 +314,7 @@ std::shared_ptr<RasterDataset> SaveBands(const std::vector<BandSource>& bands, s
     const int32_t step = kWriteStepRows;
     std::vector<double> values(static_cast<size_t>(g.cols) * step);
     std::vector<uint8_t> valid(values.size());
-    Accumulator acc;
+    SaveAccumulator acc;
     ForEachRowStep(bands[0], step, values, valid, [&](int32_t, int32_t h) {
       for (int32_t r = 0; r < h; ++r) {
         double* rowValues = values.data() + static_cast<size_t>(r) * g.cols;
@@ -433,18 +344,24 @@ std::shared_ptr<RasterDataset> SaveBands(const std::vector<BandSource>& bands, s
     const std::string partial = PartialPathFor(folder, name);
     GDALDataset* ds = CreateGdal(driverName, partial, g, static_cast<int>(bands.size()), type, noData,
                                  key == "TIFF" ? TiffOptions(type, true) : std::vector<std::string>{});
-    std::vector<Accumulator> acc;
+    std::vector<SaveAccumulator> acc;
     try {
       acc = StreamInto(bands, type, ds, noData, key);
       StoreStatistics(ds, acc, integer);
     } catch (...) {
+      CplCapture quiet;  // (what the close fails to write as well)
       GDALClose(ds);
       DiscardPartial(driverName, partial);
       throw;
     }
     {
+      // The last compressed blocks reach the file as it closes.
       CplCapture capture;
       GDALClose(ds);
+      if (capture.HadFailure()) {
+        DiscardPartial(driverName, partial);
+        ThrowError(err::WriteFailed, "RasterDataset", "Cannot write '" + path + "'", &capture);
+      }
     }
     MovePartialInto(driverName, partial, path);
     for (size_t k = 0; k < acc.size(); ++k) {
@@ -462,7 +379,7 @@ std::shared_ptr<RasterDataset> SaveBands(const std::vector<BandSource>& bands, s
   std::string scratch = ScratchPath("save");
   GDALDataset* tmp =
       CreateGdal("GTiff", scratch, g, static_cast<int>(bands.size()), type, noData, TiffOptions(type, false));
-  std::vector<Accumulator> acc;
+  std::vector<SaveAccumulator> acc;
   try {
     acc = StreamInto(bands, type, tmp, noData, key);
   } catch (...) {

@@ -372,6 +372,15 @@ void KeepFreedTilesInTheHeap() {
 }  // namespace
 
 void Evaluate(const NodePtr& root, int32_t r0, int32_t r1, const BandSink& sink, const EvalOptions& options) {
+  // The band's tile itself is what the sink gets.
+  EvaluateStaged(
+      root, r0, r1, [](const TilePtr& band) -> PreparedBand { return std::const_pointer_cast<Tile>(band); },
+      [&](PreparedBand& band) { sink(*static_cast<const Tile*>(band.get())); }, options);
+}
+
+void EvaluateStaged(const NodePtr& root, int32_t r0, int32_t r1,
+                    const std::function<PreparedBand(const TilePtr& band)>& onWorker,
+                    const std::function<void(PreparedBand& band)>& inOrder, const EvalOptions& options) {
   if (!root) throw Error(err::ObjectNotSet, "RasterEngine", "No raster to evaluate");
   KeepFreedTilesInTheHeap();
   if (root->Grid().Empty()) {
@@ -402,7 +411,10 @@ void Evaluate(const NodePtr& root, int32_t r0, int32_t r1, const BandSink& sink,
 
   if (workers <= 1) {
     EvalContext ctx(plan, nullptr);
-    for (int32_t k = 0; k < bands; ++k) sink(*bandTile(ctx, k));
+    for (int32_t k = 0; k < bands; ++k) {
+      PreparedBand band = onWorker(bandTile(ctx, k));
+      inOrder(band);
+    }
     return;
   }
 
@@ -411,7 +423,7 @@ void Evaluate(const NodePtr& root, int32_t r0, int32_t r1, const BandSink& sink,
   auto tiles = std::make_shared<TilePool>();
   std::mutex mu;
   std::condition_variable cv;
-  std::vector<TilePtr> done(bands);
+  std::vector<PreparedBand> done(bands);
   int32_t nextToStart = 0;
   int32_t nextToSink = 0;
   bool stop = false;
@@ -429,7 +441,7 @@ void Evaluate(const NodePtr& root, int32_t r0, int32_t r1, const BandSink& sink,
           if (stop || nextToStart >= bands) return;
           k = nextToStart++;
         }
-        TilePtr t = bandTile(ctx, k);
+        PreparedBand t = onWorker(bandTile(ctx, k));
         {
           std::lock_guard lock(mu);
           done[k] = std::move(t);
@@ -451,14 +463,15 @@ void Evaluate(const NodePtr& root, int32_t r0, int32_t r1, const BandSink& sink,
   for (int32_t w = 0; w < workers; ++w) pool.emplace_back(work);
   try {
     while (nextToSink < bands) {
-      TilePtr t;
+      PreparedBand t;
       {
         std::unique_lock lock(mu);
         cv.wait(lock, [&] { return stop || done[nextToSink] != nullptr; });
         if (stop) break;
         t = std::move(done[nextToSink]);
       }
-      sink(*t);
+      inOrder(t);
+      t.reset();
       {
         std::lock_guard lock(mu);
         ++nextToSink;

@@ -94,6 +94,33 @@ using BandSink = std::function<void(const Tile& band)>;
 // stops the evaluation and is rethrown here. A scalar root without a grid is
 // error 20040 "A constant raster has no extent".
 void Evaluate(const NodePtr& root, int32_t r0, int32_t r1, const BandSink& sink, const EvalOptions& options = {});
+
+// The same with each band's work in two stages: `onWorker` runs on the
+// worker that computed the band, as soon as it is done (what does not depend
+// on the order of the bands: a conversion, a check), and what it returns
+// goes to `inOrder` on the calling thread, band after band in row order. The
+// band's tile is released in between, so the bands waiting for the sink hold
+// only what `onWorker` kept of them.
+template <class Prepared>
+void EvaluateInStages(const NodePtr& root, int32_t r0, int32_t r1,
+                      const std::function<Prepared(const Tile& band)>& onWorker,
+                      const std::function<void(Prepared& band)>& inOrder, const EvalOptions& options = {});
+
+// What EvaluateInStages runs on: a band's first stage yields a prepared band
+// (never empty), handed to the second.
+using PreparedBand = std::shared_ptr<void>;
+void EvaluateStaged(const NodePtr& root, int32_t r0, int32_t r1,
+                    const std::function<PreparedBand(const TilePtr& band)>& onWorker,
+                    const std::function<void(PreparedBand& band)>& inOrder, const EvalOptions& options);
+
+template <class Prepared>
+void EvaluateInStages(const NodePtr& root, int32_t r0, int32_t r1,
+                      const std::function<Prepared(const Tile& band)>& onWorker,
+                      const std::function<void(Prepared& band)>& inOrder, const EvalOptions& options) {
+  EvaluateStaged(
+      root, r0, r1, [&](const TilePtr& band) -> PreparedBand { return std::make_shared<Prepared>(onWorker(*band)); },
+      [&](PreparedBand& band) { inOrder(*static_cast<Prepared*>(band.get())); }, options);
+}
 // The same, collected into one tile.
 Tile EvaluateTile(const NodePtr& root, int32_t r0, int32_t r1, const EvalOptions& options = {});
 

@@ -5,9 +5,13 @@
 #include <gdal_priv.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,16 +33,21 @@ namespace {
 
 using namespace host;
 
-// Taller than one evaluation band and one 256-row write step, not a multiple
-// of either, with NoData cells scattered through it; `inType`: values already
-// rounded to the pixel type, as an engine operation gives them.
-engine::NodePtr TallNode(int32_t pixelType, double scale, bool inType = false) {
+engine::GridSpec GridOfCells(int32_t cols, int32_t rows) {
   engine::GridSpec grid;
   grid.XMin = 500000;
   grid.YMax = 4100000;
   grid.cx = grid.cy = 30;
-  grid.cols = 37;
-  grid.rows = 611;
+  grid.cols = cols;
+  grid.rows = rows;
+  return grid;
+}
+
+// Taller than one evaluation band and one 256-row write step, not a multiple
+// of either, with NoData cells scattered through it; `inType`: values already
+// rounded to the pixel type, as an engine operation gives them.
+engine::NodePtr TallNode(int32_t pixelType, double scale, bool inType = false) {
+  const engine::GridSpec grid = GridOfCells(37, 611);
   std::vector<double> values(static_cast<size_t>(grid.cols) * grid.rows);
   std::vector<uint8_t> valid(values.size(), 1);
   for (size_t i = 0; i < values.size(); ++i) {
@@ -266,6 +275,59 @@ TEST(StreamedSave, StatisticsKeptFromTheSaveEqualAFreshPassUntilTheFileChanges) 
     changed->ComputeStatsAndHist();
     EXPECT_GT(changed->Statistics()->Mean(), mean) << name;
     EXPECT_EQ(changed->Statistics()->Maximum(), 900) << name;
+  }
+}
+
+// A save that fails part way fails as a whole and leaves nothing in the
+// folder: a cell its type cannot hold (found by one of the engine's
+// workers), a file that cannot grow past 64 KiB (found by the thread that
+// writes the blocks) or cannot take its last byte (the last bytes go out as
+// the file closes).
+TEST(StreamedSave, ASaveThatFailsPartWayLeavesNothingBehind) {
+  const engine::GridSpec grid = GridOfCells(1024, 1500);
+  std::vector<double> values(static_cast<size_t>(grid.cols) * grid.rows);
+  for (size_t i = 0; i < values.size(); ++i)
+    values[i] = static_cast<double>(static_cast<uint32_t>(i * 2654435761u) >> 24);  // 0..255, noise
+  values[values.size() - 5000] = 300;                                               // no byte holds it
+  const std::vector<uint8_t> valid(values.size(), 1);
+  auto result = [&] {
+    return MakeEngineResult(
+        engine::MakeMemorySource(grid, engine::pixel::Float32, engine::kFloatNoData, values, valid));
+  };
+  fixtures::TempDir dir;
+  std::filesystem::create_directory(dir / "out");
+  auto folder = Folder(dir / "out");
+  result()->SaveAs("whole.tif", folder, "TIFF");
+  const auto whole = std::filesystem::file_size(dir / "out/whole.tif");
+  folder->OpenRasterDataset("whole.tif")->Delete();
+
+  struct Case {
+    const char* what;
+    std::optional<rlim_t> fileLimit;
+    int32_t error;
+  };
+  const Case cases[] = {{"a byte cell of 300", std::nullopt, err::FormatCannotStore},
+                        {"no room for the blocks", 64 << 10, err::WriteFailed},
+                        {"no room for the last byte", whole - 1, err::WriteFailed}};
+  for (const auto& c : cases) {
+    auto raster = result();
+    if (!c.fileLimit) raster->Properties()->SetPixelType(pixel_type::U8);
+    // (Writes past the limit fail with EFBIG instead of raising SIGXFSZ.)
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    rlimit limited = before;
+    if (c.fileLimit) limited.rlim_cur = *c.fileLimit;
+    auto* const signalBefore = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &limited);
+    try {
+      raster->SaveAs("r.tif", folder, "TIFF");
+      ADD_FAILURE() << c.what << ": saved";
+    } catch (const host::Error& e) {
+      EXPECT_EQ(e.number, c.error) << c.what << ": " << e.description;
+    }
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, signalBefore);
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "out")) << c.what;
   }
 }
 
