@@ -26,7 +26,6 @@
 
 namespace quarnel {
 namespace {
-constexpr const char* kSource = "Quarnel.Quarn_Functions";
 constexpr const char* kRasterToolRunCrLf = "\r\n";
 // A cell as a 32-bit float block holds it, widened again: the tools read
 // their input in that type whatever the band's own. Beyond a float's range
@@ -43,14 +42,14 @@ constexpr int64_t kStripCells = int64_t{1} << 18;
 
 RasterToolRun::RasterToolRun(const ToolContext& context) : context_(context), began_(os::Now()) {
   if (!context_.Application || !context_.Document)
-    RaiseError(host::err::ObjectNotSet, "The tool has no application or document", kSource);
+    RaiseError(host::err::ObjectNotSet, "The tool has no application or document", kRasterToolSource);
   statusBar_ = context_.Application->StatusBar();
 }
 
 RasterToolRun::~RasterToolRun() = default;
 
 void RasterToolRun::OpenInput(const std::shared_ptr<host::RasterBand>& band, InputCells cells) {
-  if (!band) RaiseError(host::err::ObjectNotSet, "No input band was given", kSource);
+  if (!band) RaiseError(host::err::ObjectNotSet, "No input band was given", kRasterToolSource);
   WaitForReadAhead();
   cells_ = cells;
   input_ = std::make_shared<host::Raster>();
@@ -98,7 +97,8 @@ void RasterToolRun::WaitForReadAhead() noexcept {
 }
 
 void RasterToolRun::ReadRow(std::vector<double>& values, std::vector<uint8_t>& valid) {
-  if (nextRow_ >= rows_) RaiseError(host::err::SubscriptOutOfRange, "Read past the last row of the input", kSource);
+  if (nextRow_ >= rows_)
+    RaiseError(host::err::SubscriptOutOfRange, "Read past the last row of the input", kRasterToolSource);
   if (nextRow_ == 0 || nextRow_ >= stripTop_ + strip_->Height()) {
     auto next = readAhead_.get();  // a failed read fails here
     if (strip_->Height() == stripRows_) spare_ = strip_;
@@ -155,7 +155,8 @@ void RasterToolRun::CreateOutput(const std::shared_ptr<host::Workspace>& workspa
 }
 
 void RasterToolRun::WriteRow(int32_t y, const std::vector<float>& values) {
-  if (y != bandTop_ + bandFilled_) RaiseError(host::err::InvalidArgument, "Output rows must come in order", kSource);
+  if (y != bandTop_ + bandFilled_)
+    RaiseError(host::err::InvalidArgument, "Output rows must come in order", kRasterToolSource);
   auto& cells = band_->Values(0);
   auto& valid = band_->Valid(0);
   const size_t at = static_cast<size_t>(bandFilled_) * cols_;

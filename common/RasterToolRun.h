@@ -31,6 +31,11 @@ namespace quarnel {
 
 class WrittenStatistics;
 
+// The module the raster tools' errors name: the source of the errors they
+// raise and the file their error reports give.
+inline constexpr const char* kRasterToolSource = "Quarnel.Quarn_Functions";
+inline constexpr const char* kRasterToolFile = "Quarn_Functions";
+
 // The NoData value of every raster tool's output.
 inline constexpr float kRasterToolNoData = -9999.0f;
 

@@ -20,13 +20,13 @@
 #include "platform/host/data/Table.h"
 #include "platform/host/data/Workspace.h"
 #include "platform/host/data/WorkspaceFactory.h"
+#include "tools/dova_zezars/LandFacetFunctions.h"
 #include "tools/dova_zezars/LandFacetInputs.h"
 #include "tools/dova_zezars/LandFacetKernel.h"
 #include "tools/dova_zezars/LandFacetState.h"
 
 namespace quarnel {
 namespace {
-constexpr const char* kSource = "Quarnel.LandFacetFunctions";
 constexpr const char* kCrLf = "\r\n";
 
 std::shared_ptr<host::VariantArray> NameList(const std::vector<std::string>& names) {
@@ -65,7 +65,8 @@ std::shared_ptr<host::Field> IntegerField(const std::string& name) {
 int32_t FieldIndex(host::Table& table, const std::string& name) {
   const int32_t index = table.FindField(name);
   if (index < 0)
-    RaiseError(host::err::InvalidArgument, "The cell statistics table has no field '" + name + "'", kSource);
+    RaiseError(host::err::InvalidArgument, "The cell statistics table has no field '" + name + "'",
+               kLandFacetFunctionsSource);
   return index;
 }
 
@@ -104,7 +105,7 @@ void CellStatisticsTable::OpenCsv(const std::vector<std::string>& columns, int32
   csv_.open(partial_->PartialPath(), std::ios::binary | std::ios::trunc);
   if (!csv_)
     RaiseError(host::err::PathFileAccess, "The cell statistics table " + partial_->FinalPath() + " cannot be written",
-               kSource);
+               kLandFacetFunctionsSource);
   state_.lngFileNumber = 1;
   std::string header;
   for (const auto& c : columns) header += c + ",";
@@ -153,7 +154,7 @@ void CellStatisticsTable::OpenDbase(const LandFacetInputs& in, const std::vector
   table_ = CreatedBASETableInFolder2(folder, name, fields, false);
   if (!table_)
     RaiseError(host::err::ObjectNotSet, "The cell statistics table " + partial_->FinalPath() + " could not be created",
-               kSource);
+               kLandFacetFunctionsSource);
   state_.Hold("pTable");
   for (const auto& c : columns) valueIndexes_.push_back(FieldIndex(*table_, c));
   for (const auto& c : clusterNames) clusterIndexes_.push_back(FieldIndex(*table_, c));
@@ -265,7 +266,9 @@ void CellStatisticsTable::Discard() noexcept {
 void CellStatisticsTable::Close() {
   if (csv_.is_open()) {
     csv_.close();
-    if (!csv_) RaiseError(host::err::PathFileAccess, "The cell statistics table could not be completed", kSource);
+    if (!csv_)
+      RaiseError(host::err::PathFileAccess, "The cell statistics table could not be completed",
+                 kLandFacetFunctionsSource);
   }
   if (cursor_) {
     cursor_->Flush();

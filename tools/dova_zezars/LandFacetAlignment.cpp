@@ -16,15 +16,12 @@
 #include "platform/host/data/RasterProperties.h"
 #include "platform/host/data/SpatialReference.h"
 #include "platform/host/data/WorkspaceFactory.h"
+#include "tools/dova_zezars/LandFacetFunctions.h"
 #include "tools/dova_zezars/LandFacetInputs.h"
 #include "tools/dova_zezars/LandFacetState.h"
 #include "ui/PassProgress.h"
 
 namespace quarnel {
-namespace {
-constexpr const char* kLandFacetAlignmentSource = "Quarnel.LandFacetFunctions";
-
-}  // namespace
 
 std::shared_ptr<host::Raster> AlignLandFacetInputs(const LandFacetInputs& in, LandFacetState& s, PassProgress& progress,
                                                    TemporaryGrids& temporaries) {
@@ -70,7 +67,7 @@ std::shared_ptr<host::Raster> AlignLandFacetInputs(const LandFacetInputs& in, La
     if (!layer)
       RaiseError(host::err::TypeMismatch,
                  "The variable '" + variable.Label + "' is neither a raster band nor a polygon layer",
-                 kLandFacetAlignmentSource);
+                 kLandFacetFunctionsSource);
     const std::string name = layer->Name();
     s.strAddName = name;
     progress.NextStep(name);
@@ -78,7 +75,7 @@ std::shared_ptr<host::Raster> AlignLandFacetInputs(const LandFacetInputs& in, La
     auto features = layer->FeatureClass();
     if (!features)
       RaiseError(host::err::ObjectNotSet, "The polygon layer '" + name + "' has no feature class",
-                 kLandFacetAlignmentSource);
+                 kLandFacetFunctionsSource);
     if (!conversion) {
       conversion = std::make_shared<host::RasterConversionOperator>();
       settings.ApplyTo(*conversion);

@@ -23,6 +23,7 @@
 #include "platform/host/engine/Evaluate.h"
 #include "platform/os/Clock.h"
 #include "tools/dova_zezars/CellStatisticsTable.h"
+#include "tools/dova_zezars/LandFacetFunctions.h"
 #include "tools/dova_zezars/LandFacetInputs.h"
 #include "tools/dova_zezars/LandFacetKernel.h"
 #include "tools/dova_zezars/LandFacetRowBand.h"
@@ -31,7 +32,6 @@
 
 namespace quarnel {
 namespace {
-constexpr const char* kLandFacetCellPassSource = "Quarnel.LandFacetFunctions";
 constexpr double kNoClass = -9999;
 
 // A batch of rows is read at once and classified by all workers: some
@@ -225,7 +225,7 @@ std::shared_ptr<host::RasterDataset> ClassifyLandFacetCells(const LandFacetInput
             RaiseError(host::err::Overflow,
                        "The distances of the cell in row " + std::to_string(row) + ", column " + std::to_string(c) +
                            " to the centroids overflow",
-                       kLandFacetCellPassSource);
+                       kLandFacetFunctionsSource);
           if (tableText) {
             const size_t end = cells.tableEnds[tableRow++];
             table.AddText(cells.tableText.data() + tableAt, end - tableAt);

@@ -26,8 +26,6 @@
 
 namespace quarnel {
 namespace {
-constexpr const char* kLandFacetFunctionsFile = "LandFacetFunctions";
-constexpr const char* kLandFacetFunctionsSource = "Quarnel.LandFacetFunctions";
 
 int32_t StepCount(const LandFacetInputs& in) {
   int32_t steps = 1;

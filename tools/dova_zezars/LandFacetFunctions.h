@@ -15,6 +15,11 @@ class Application;
 
 namespace quarnel {
 
+// The module the land-facet and termini computations' errors name: the
+// source of the errors they raise and the file their error reports give.
+inline constexpr const char* kLandFacetFunctionsSource = "Quarnel.LandFacetFunctions";
+inline constexpr const char* kLandFacetFunctionsFile = "LandFacetFunctions";
+
 class clsExtension;
 class frmKelProgressMeterBasic;
 

@@ -8,11 +8,11 @@
 #include "platform/host/data/Workspace.h"
 #include "platform/os/Locale.h"
 #include "shell/clsExtension.h"
+#include "tools/dova_zezars/LandFacetFunctions.h"
 #include "tools/dova_zezars/LandFacetState.h"
 
 namespace quarnel {
 namespace {
-constexpr const char* kLandFacetInputsSource = "Quarnel.LandFacetFunctions";
 
 DoubleMatrix ToMatrix(const NumericArray& a) {
   return DoubleMatrix{a.Rows, a.Dimensions == 1 ? 1 : a.Columns, a.Values};
@@ -22,7 +22,7 @@ const StatsFileRecord& FileOf(const ImportStep2Result& step2, RFileKind kind, co
   const auto& file = step2.File(kind);
   if (!file)
     RaiseError(host::err::ObjectNotSet, std::string("The ") + what + " file of the R results is missing",
-               kLandFacetInputsSource);
+               kLandFacetFunctionsSource);
   return *file;
 }
 
@@ -69,15 +69,15 @@ LandFacetInputs ReadLandFacetInputs(clsExtension& extension, LandFacetState& s) 
   in.step2 = extension.frmImportStep2Return();
   in.step3 = extension.frmImportStep3Return();
   if (!in.step1 || !in.step2 || !in.step3)
-    RaiseError(host::err::ObjectNotSet, "The import wizard left no complete set of records", kLandFacetInputsSource);
+    RaiseError(host::err::ObjectNotSet, "The import wizard left no complete set of records", kLandFacetFunctionsSource);
   s.Hold("pForm1Params");
   s.Hold("pForm2Params");
   s.Hold("pLayerVarsArray");
   const ImportStep1Result& r1 = *in.step1;
   if (!r1.CategoricalBand)
-    RaiseError(host::err::ObjectNotSet, "The import wizard left no categorical raster", kLandFacetInputsSource);
+    RaiseError(host::err::ObjectNotSet, "The import wizard left no categorical raster", kLandFacetFunctionsSource);
   if (!r1.OutputWorkspace)
-    RaiseError(host::err::ObjectNotSet, "The import wizard left no output workspace", kLandFacetInputsSource);
+    RaiseError(host::err::ObjectNotSet, "The import wizard left no output workspace", kLandFacetFunctionsSource);
   s.Hold("pSlopeClassBand");
   s.Hold("pTemplateBand");
   s.Hold("pWS");

@@ -19,11 +19,11 @@
 #include "platform/host/render/Renderer.h"
 #include "platform/host/render/RgbColor.h"
 #include "platform/os/Locale.h"
+#include "tools/dova_zezars/LandFacetFunctions.h"
 #include "tools/dova_zezars/LandFacetState.h"
 
 namespace quarnel {
 namespace {
-constexpr const char* kLandFacetLayerSource = "Quarnel.LandFacetFunctions";
 
 const std::array<int32_t, 3> kPalettes[5][5] = {
     {{34, 102, 51}},
@@ -72,7 +72,7 @@ void AddLandFacetLayer(const std::shared_ptr<host::MapDocument>& document, host:
   const int32_t nameIndex = table->FindField("Dova_Zezar");
   if (valueIndex < 0)
     RaiseError(host::err::ObjectNotSet, "The land-facet raster's attribute table has no VALUE field",
-               kLandFacetLayerSource);
+               kLandFacetFunctionsSource);
   s.lngValueIndex = valueIndex;
   s.lngNameIndex = nameIndex;
   std::vector<int32_t> values;

@@ -30,13 +30,12 @@
 #include "platform/os/Clock.h"
 #include "platform/os/Locale.h"
 #include "tools/dova_zezars/ConnectedComponents.h"
+#include "tools/dova_zezars/LandFacetFunctions.h"
 #include "tools/dova_zezars/TerminiReport.h"
 #include "tools/dova_zezars/TerminiRequest.h"
 
 namespace quarnel {
 namespace {
-constexpr const char* kLandFacetTerminiFile = "LandFacetFunctions";
-constexpr const char* kLandFacetTerminiSource = "Quarnel.LandFacetFunctions";
 constexpr int32_t kSteps = 7;
 
 // What a run has made that must not outlive a failure: the temporary
@@ -114,13 +113,13 @@ Blocks ReadBlocks(const TerminiRequest& request, const std::shared_ptr<host::Spa
   if (!fc)
     RaiseError(host::err::ObjectNotSet,
                "The wildland block layer '" + request.BlockLayerName + "' has no feature class",
-               kLandFacetTerminiSource);
+               kLandFacetFunctionsSource);
   const int32_t count = fc->FeatureCount(nullptr);
   if (count != 2)
     RaiseError(host::err::InvalidArgument,
                "The wildland block layer '" + request.BlockLayerName + "' holds " + std::to_string(count) +
                    " features; it must hold exactly 2, one per block",
-               kLandFacetTerminiSource);
+               kLandFacetFunctionsSource);
   const bool project = !CompareSpatialReferences(fc->SpatialReference(), working);
   Blocks blocks;
   auto cursor = fc->Search(nullptr, false);
@@ -130,7 +129,7 @@ Blocks ReadBlocks(const TerminiRequest& request, const std::shared_ptr<host::Spa
     if (!shape || shape->IsEmpty())
       RaiseError(host::err::InvalidArgument,
                  "Wildland block " + std::to_string(i + 1) + " of '" + request.BlockLayerName + "' has no shape",
-                 kLandFacetTerminiSource);
+                 kLandFacetFunctionsSource);
     if (project) shape->Project(working);
     if (i == 0)
       blocks.envelope = shape->Envelope();
@@ -157,7 +156,8 @@ std::array<std::shared_ptr<host::ObjectArray>, 2> Candidates(host::FeatureClass&
   std::array<std::shared_ptr<host::ObjectArray>, 2> lists{host::ObjectArray::Create(), host::ObjectArray::Create()};
   const int32_t code = polygons.FindField("GRIDCODE");
   if (code < 0)
-    RaiseError(host::err::InvalidArgument, "The converted polygons have no field 'GRIDCODE'", kLandFacetTerminiSource);
+    RaiseError(host::err::InvalidArgument, "The converted polygons have no field 'GRIDCODE'",
+               kLandFacetFunctionsSource);
   auto cursor = polygons.Search(nullptr, false);
   while (auto feature = cursor->NextFeature()) {
     if (feature->Value(code).ToInt32() != 1) continue;
@@ -196,7 +196,7 @@ std::shared_ptr<host::ObjectArray> BlockTermini(const host::ObjectArray& candida
   std::vector<ComponentPart> parts;
   for (const auto& element : candidates.Elements()) {
     auto polygon = std::dynamic_pointer_cast<host::Polygon>(element);
-    if (!polygon) RaiseError(host::err::TypeMismatch, "A candidate is not a polygon", kLandFacetTerminiSource);
+    if (!polygon) RaiseError(host::err::TypeMismatch, "A candidate is not a polygon", kLandFacetFunctionsSource);
     if (prepared.Contains(*polygon)) {
       AppendParts(*polygon, working, polygon->PartCount() == 1, parts);
       continue;
@@ -226,7 +226,7 @@ std::shared_ptr<host::Field> NewIntegerField(const std::string& name) {
 void WriteTermini(host::FeatureClass& output, const std::array<std::shared_ptr<host::ObjectArray>, 2>& termini) {
   const int32_t idField = output.FindField("Unique_ID"), blockField = output.FindField("Hab_Block");
   if (idField < 0 || blockField < 0)
-    RaiseError(host::err::InvalidArgument, "The termini shapefile lacks its fields", kLandFacetTerminiSource);
+    RaiseError(host::err::InvalidArgument, "The termini shapefile lacks its fields", kLandFacetFunctionsSource);
   auto buffer = output.CreateFeatureBuffer();
   auto cursor = output.Insert(true);
   int32_t n = 0;
@@ -247,9 +247,9 @@ std::string CalcLandFacetTermini(const ToolContext& context, const TerminiReques
   std::string result = TerminiFailureReport();
   try {
     const os::DateTime began = os::Now();
-    if (!request.Band) RaiseError(host::err::ObjectNotSet, "No analysis band was given", kLandFacetTerminiSource);
+    if (!request.Band) RaiseError(host::err::ObjectNotSet, "No analysis band was given", kLandFacetFunctionsSource);
     if (!request.OutputFolder)
-      RaiseError(host::err::ObjectNotSet, "No output workspace was given", kLandFacetTerminiSource);
+      RaiseError(host::err::ObjectNotSet, "No output workspace was given", kLandFacetFunctionsSource);
     TerminiRun run(context.Application->StatusBar());
     const auto working = request.Band->SpatialReference();
     const Blocks blocks = ReadBlocks(request, working);
@@ -259,7 +259,7 @@ std::string CalcLandFacetTermini(const ToolContext& context, const TerminiReques
     for (const auto& shape : blocks.shapes) blockList->Add(shape);
     auto mask = CreateInMemoryFeatureClass(blockList, nullptr, nullptr);
     if (!mask)
-      RaiseError(host::err::InvalidArgument, "The wildland blocks could not be made a mask", kLandFacetTerminiSource);
+      RaiseError(host::err::InvalidArgument, "The wildland blocks could not be made a mask", kLandFacetFunctionsSource);
 
     // The band itself, not its dataset: the chosen band of a multi-band
     // raster is the one compared.
@@ -290,7 +290,7 @@ std::string CalcLandFacetTermini(const ToolContext& context, const TerminiReques
     const std::string temporaryName =
         ReturnFilename(MakeUniqueShapeFilename(request.OutputFolderPath + "/temp_polygons.shp"));
     if (temporaryName.empty())
-      RaiseError(host::err::InvalidArgument, "No free name for the temporary polygons", kLandFacetTerminiSource);
+      RaiseError(host::err::InvalidArgument, "No free name for the temporary polygons", kLandFacetFunctionsSource);
     run.Step("Extracting polygons from " + request.BandText + "...");
     auto temporary = conversion.ToFeatureClass(regions, request.OutputFolder, temporaryName, false);
     run.SetTemporary(temporary);
@@ -334,7 +334,7 @@ std::string CalcLandFacetTermini(const ToolContext& context, const TerminiReques
     run.HideBar();
     result = TerminiSuccessReport(request, began, os::Now());
   } catch (...) {
-    HandleProcedureError(true, "CalcLandFacetTermini", kLandFacetTerminiFile);
+    HandleProcedureError(true, "CalcLandFacetTermini", kLandFacetFunctionsFile);
   }
   return result;
 }

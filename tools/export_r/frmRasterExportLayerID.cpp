@@ -23,7 +23,6 @@
 namespace quarnel {
 namespace {
 
-constexpr const char* kRasterExportLayerIDSource = "...Form = frmRasterExportLayerID";
 constexpr const char* kRasterExportLayerIDCrLf = "\r\n";
 
 void CenteredLabel(forms::Label& label, const char* caption) {

@@ -25,6 +25,9 @@ class RasterBand;
 
 namespace quarnel {
 
+// The source of the errors the raster export dialog raises.
+inline constexpr const char* kRasterExportLayerIDSource = "...Form = frmRasterExportLayerID";
+
 class clsExtension;
 
 class frmRasterExportLayerID : public forms::Form {

@@ -17,7 +17,6 @@
 namespace quarnel {
 namespace {
 
-constexpr const char* kRasterExportLayerIDOKSource = "...Form = frmRasterExportLayerID";
 constexpr const char* kRasterExportLayerIDOKCrLf = "\r\n";
 
 // A spatial reference is known when there is one and it is not of the
@@ -132,7 +131,7 @@ void frmRasterExportLayerID::cmdOK_Click() {
     ext.SetfrmRasterExportLayerIDReturn(std::make_shared<ExportRequest>(request));
     forms::Unload(*this);
   } catch (...) {
-    HandleProcedureError(true, "cmdOK_Click", kRasterExportLayerIDOKSource);
+    HandleProcedureError(true, "cmdOK_Click", kRasterExportLayerIDSource);
   }
 }
 

@@ -19,7 +19,6 @@
 namespace quarnel {
 namespace {
 
-constexpr const char* kRasterExportLayerIDRowsSource = "...Form = frmRasterExportLayerID";
 constexpr int32_t kNumericAndObjectIdFields = 10;
 
 std::string WithSeparator(std::string folder) {
@@ -63,7 +62,7 @@ void frmRasterExportLayerID::cmdAdd_Click() {
     FillFeatureClassListbox();
     CheckEnable();
   } catch (...) {
-    HandleProcedureError(true, "cmdAdd_Click", kRasterExportLayerIDRowsSource);
+    HandleProcedureError(true, "cmdAdd_Click", kRasterExportLayerIDSource);
   }
 }
 
@@ -77,7 +76,7 @@ void frmRasterExportLayerID::FillFeatureClassListbox() {
     }
     lbxLayers.SetListIndex(-1);
   } catch (...) {
-    HandleProcedureError(false, "FillFeatureClassListbox", kRasterExportLayerIDRowsSource);
+    HandleProcedureError(false, "FillFeatureClassListbox", kRasterExportLayerIDSource);
   }
 }
 
@@ -91,7 +90,7 @@ void frmRasterExportLayerID::cmdDelete_Click() {
     FillFeatureClassListbox();
     CheckEnable();
   } catch (...) {
-    HandleProcedureError(true, "cmdDelete_Click", kRasterExportLayerIDRowsSource);
+    HandleProcedureError(true, "cmdDelete_Click", kRasterExportLayerIDSource);
   }
 }
 
@@ -101,7 +100,7 @@ void frmRasterExportLayerID::cmdClearAll_Click() {
     FillFeatureClassListbox();
     CheckEnable();
   } catch (...) {
-    HandleProcedureError(true, "cmdClearAll_Click", kRasterExportLayerIDRowsSource);
+    HandleProcedureError(true, "cmdClearAll_Click", kRasterExportLayerIDSource);
   }
 }
 
@@ -121,7 +120,7 @@ void frmRasterExportLayerID::cmdGetWorkspace_Click() {
     }
     CheckEnable();
   } catch (...) {
-    HandleProcedureError(true, "cmdGetWorkspace_Click", kRasterExportLayerIDRowsSource);
+    HandleProcedureError(true, "cmdGetWorkspace_Click", kRasterExportLayerIDSource);
   }
 }
 
@@ -129,7 +128,7 @@ void frmRasterExportLayerID::cmdManual_Click() {
   try {
     OpenUserManual();
   } catch (...) {
-    HandleProcedureError(true, "cmdManual_Click", kRasterExportLayerIDRowsSource);
+    HandleProcedureError(true, "cmdManual_Click", kRasterExportLayerIDSource);
   }
 }
 
@@ -141,7 +140,7 @@ void frmRasterExportLayerID::cmdCancel_Click() {
     pReturnArray.reset();
     forms::Unload(*this);
   } catch (...) {
-    HandleProcedureError(true, "cmdCancel_Click", kRasterExportLayerIDRowsSource);
+    HandleProcedureError(true, "cmdCancel_Click", kRasterExportLayerIDSource);
   }
 }
 

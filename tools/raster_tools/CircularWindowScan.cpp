@@ -11,8 +11,7 @@ namespace quarnel {
 
 std::vector<host::engine::RowRun> CircleRuns(int32_t radius) {
   if (radius < 1)
-    RaiseError(host::err::InvalidArgument, "The neighbourhood radius must be at least 1 cell",
-               "Quarnel.Quarn_Functions");
+    RaiseError(host::err::InvalidArgument, "The neighbourhood radius must be at least 1 cell", kRasterToolSource);
   host::Neighborhood circle;
   // On cells one unit square the host's distance test is i² + j² ≤ r².
   circle.SetCircle(radius, host::neighborhood_units::MapUnits);

@@ -41,12 +41,11 @@ std::shared_ptr<host::AlgorithmicColorRamp> WhiteToRandomColorRamp() {
 }
 
 std::string CreateDensityRaster(const ToolContext& context, const DensityRequest& request) {
-  return RunRasterTool(context, "CreateDensityRaster", "Quarn_Functions", [&](RasterToolRun& run) {
+  return RunRasterTool(context, "CreateDensityRaster", kRasterToolFile, [&](RasterToolRun& run) {
     if (request.Radius < 1)
-      RaiseError(host::err::InvalidArgument, "The neighbourhood radius must be at least 1 cell",
-                 "Quarnel.Quarn_Functions");
+      RaiseError(host::err::InvalidArgument, "The neighbourhood radius must be at least 1 cell", kRasterToolSource);
     if (!request.OutputWorkspace)
-      RaiseError(host::err::ObjectNotSet, "No output workspace was given", "Quarnel.Quarn_Functions");
+      RaiseError(host::err::ObjectNotSet, "No output workspace was given", kRasterToolSource);
     run.OpenInput(request.Band);
     run.ShowProgress("Calculating Density of '" + request.CategoryText + "' in Cell Neighborhoods...");
     const ScanSize size{run.Cols(), run.Rows(), EffectiveRadius(request.Radius, run.Cols(), run.Rows()),

@@ -29,12 +29,11 @@ std::string DiversityParameterLines(const DiversityRequest& request) {
 }  // namespace
 
 std::string CreateDiversityRaster(const ToolContext& context, const DiversityRequest& request) {
-  return RunRasterTool(context, "CreateDiversityRaster", "Quarn_Functions", [&](RasterToolRun& run) {
+  return RunRasterTool(context, "CreateDiversityRaster", kRasterToolFile, [&](RasterToolRun& run) {
     if (request.Radius < 1)
-      RaiseError(host::err::InvalidArgument, "The neighbourhood radius must be at least 1 cell",
-                 "Quarnel.Quarn_Functions");
+      RaiseError(host::err::InvalidArgument, "The neighbourhood radius must be at least 1 cell", kRasterToolSource);
     if (!request.OutputWorkspace)
-      RaiseError(host::err::ObjectNotSet, "No output workspace was given", "Quarnel.Quarn_Functions");
+      RaiseError(host::err::ObjectNotSet, "No output workspace was given", kRasterToolSource);
     run.OpenInput(request.Band);
     run.ShowProgress("Calculating Shannon's Index...");
     const ScanSize size{run.Cols(), run.Rows(), EffectiveRadius(request.Radius, run.Cols(), run.Rows()),

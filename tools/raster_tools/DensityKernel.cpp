@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/ErrorHandling.h"
+#include "common/RasterToolRun.h"
 
 namespace quarnel {
 namespace {
@@ -89,7 +90,7 @@ void DensityKernel::ComputeRow(const std::vector<int32_t>& slotOfRun, const uint
     for (int32_t x = 0; x < w; ++x)
       out[x] = rowC[x] == full ? fullShare_[static_cast<size_t>(rowM[x])] : RoundedDensity(rowM[x], rowC[x]);
   } catch (...) {
-    HandleProcedureError(false, "CalcDensityFromArray", "Quarn_Functions");
+    HandleProcedureError(false, "CalcDensityFromArray", kRasterToolFile);
   }
 }
 

@@ -39,9 +39,9 @@ float InvertedCell(double value, bool valid, double add) {
 }
 
 std::string InvertRaster(const ToolContext& context, const InvertRequest& request) {
-  return RunRasterTool(context, "InvertRaster", "Quarn_Functions", [&](RasterToolRun& run) {
+  return RunRasterTool(context, "InvertRaster", kRasterToolFile, [&](RasterToolRun& run) {
     if (!request.OutputWorkspace)
-      RaiseError(host::err::ObjectNotSet, "No output workspace was given", "Quarnel.Quarn_Functions");
+      RaiseError(host::err::ObjectNotSet, "No output workspace was given", kRasterToolSource);
     run.OpenInput(request.Band);
     run.ShowProgress("Inverting '" + request.LayerText + "'...");
     run.CreateOutput(request.OutputWorkspace, request.OutputName + request.FileExtension, request.FormatKey);

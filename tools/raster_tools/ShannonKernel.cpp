@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "common/ErrorHandling.h"
+#include "common/RasterToolRun.h"
 
 namespace quarnel {
 namespace {
@@ -124,7 +125,7 @@ void ShannonKernel::ComputeRow(const std::vector<int32_t>& slotOfRun, const uint
       if (slotOfRun[k] >= 0) rows[k] = &classes_[static_cast<size_t>(slotOfRun[k]) * width_];
     ComputeCells(rows, out);
   } catch (...) {
-    HandleProcedureError(false, "CalcShannonFromArray2", "Quarn_Functions");
+    HandleProcedureError(false, "CalcShannonFromArray2", kRasterToolFile);
   }
 }
 

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "common/ErrorHandling.h"
+#include "common/RasterToolRun.h"
 
 namespace quarnel {
 namespace {
-constexpr const char* kFile = "Quarn_Functions";
 
 // Hands `take` the value of each cell of the circle that counts, row by
 // row, and returns how many there were; -1 (noData set) when the strict
@@ -73,7 +73,7 @@ double CalcDensityFromArray(const WindowTables& window, bool& noData, bool stric
     });
     return counted > 0 ? static_cast<double>(matching) / static_cast<double>(counted) : 0.0;
   } catch (...) {
-    HandleProcedureError(false, "CalcDensityFromArray", kFile);
+    HandleProcedureError(false, "CalcDensityFromArray", kRasterToolFile);
   }
   return 0;
 }
@@ -88,7 +88,7 @@ void ShannonCounter(std::vector<double>& values, std::vector<int32_t>& counts, d
     values.push_back(value);
     counts.push_back(1);
   } catch (...) {
-    HandleProcedureError(true, "ShannonCounter", kFile);
+    HandleProcedureError(true, "ShannonCounter", kRasterToolFile);
   }
 }
 
@@ -110,7 +110,7 @@ double CalcShannonFromArray2(const WindowTables& window, bool& noData, bool stri
     }
     return -sum;
   } catch (...) {
-    HandleProcedureError(false, "CalcShannonFromArray2", kFile);
+    HandleProcedureError(false, "CalcShannonFromArray2", kRasterToolFile);
   }
   return 0;
 }

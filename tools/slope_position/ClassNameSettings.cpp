@@ -8,6 +8,8 @@
 namespace quarnel {
 namespace {
 
+constexpr const char* kClassNameSettingsSource = "Quarnel.ClassNameSettings";
+
 // One remembered name: plain functions over the extension, not member
 // pointers, which the sanitizer build misreads.
 struct NameSetting {
@@ -88,7 +90,7 @@ const NameSetting& Name(ClassFamily family, int k) {
   const auto names = NamesOf(family);
   if (k < 1 || static_cast<size_t>(k) > names.size())
     RaiseError(host::err::SubscriptOutOfRange, "The tool remembers no class name " + std::to_string(k),
-               "Quarnel.ClassNameSettings");
+               kClassNameSettingsSource);
   return names[static_cast<size_t>(k) - 1];
 }
 
@@ -96,7 +98,7 @@ const SplitSetting& Split(ClassFamily family, char marker) {
   for (const auto& split : SplitsOf(family))
     if (split.marker == marker) return split;
   RaiseError(host::err::SubscriptOutOfRange, std::string("The tool remembers no threshold ") + marker,
-             "Quarnel.ClassNameSettings");
+             kClassNameSettingsSource);
 }
 
 }  // namespace

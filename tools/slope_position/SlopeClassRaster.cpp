@@ -32,7 +32,6 @@
 namespace quarnel {
 namespace {
 
-constexpr const char* kFile = "TPI_Code";
 constexpr const char* kFailed = "Function failed...";
 const std::string kRule(58, '-');
 
@@ -101,11 +100,11 @@ std::string RunSlopeClassification(const ToolContext& context, const ClassRun& r
     auto tpi = BuildTPISurface(request, dem, statusBar, focal, math, constants);
     if (!tpi)
       RaiseError(host::err::ObjectNotSet, "No TPI surface was built for the type \"" + request.TPIType + "\"",
-                 "Quarnel.TPI_Code");
+                 kTPICodeSource);
     std::shared_ptr<host::RasterDataset> slope;
     if (run.classCount != 3) {
       slope = ReturnSlopeDataset(dem, statusBar, request.LayerText);
-      if (!slope) RaiseError(host::err::ObjectNotSet, "No slope surface was built", "Quarnel.TPI_Code");
+      if (!slope) RaiseError(host::err::ObjectNotSet, "No slope surface was built", kTPICodeSource);
     }
 
     statusBar->SetMessage(0, "Calculating " + count + "-Category Topographic Position Classification Raster...");
@@ -126,7 +125,7 @@ std::string RunSlopeClassification(const ToolContext& context, const ClassRun& r
 
     if (run.classCount == 3) statusBar->SetMessage(0, "Updating 3-Category Topographic Position Table...");
     auto table = ReturnBandAttributeTable(band);
-    if (!table) RaiseError(host::err::ObjectNotSet, "The class raster has no attribute table", "Quarnel.TPI_Code");
+    if (!table) RaiseError(host::err::ObjectNotSet, "The class raster has no attribute table", kTPICodeSource);
     WriteClassNames(*table, run.names);
 
     statusBar->SetMessage(0, "  --> Adding " + count + "-Category Topographic Position to map...");
@@ -146,7 +145,7 @@ std::string RunSlopeClassification(const ToolContext& context, const ClassRun& r
       animation->Stop();
       animation->Hide();
     }
-    HandleProcedureError(true, run.procedure, kFile);
+    HandleProcedureError(true, run.procedure, kTPICodeFile);
   }
   return kFailed;
 }
@@ -176,7 +175,7 @@ void WriteClassNames(host::Table& table, const std::vector<std::string>& names) 
   const int32_t valueIndex = table.FindField("VALUE");
   const int32_t nameIndex = table.FindField("Class_Name");
   if (valueIndex < 0)
-    RaiseError(host::err::ObjectNotSet, "The class raster's attribute table has no VALUE field", "Quarnel.TPI_Code");
+    RaiseError(host::err::ObjectNotSet, "The class raster's attribute table has no VALUE field", kTPICodeSource);
   auto cursor = table.Update(nullptr, false);
   for (auto row = cursor->NextRow(); row; row = cursor->NextRow()) {
     row->SetValue(nameIndex, host::Variant(NameOf(ClassValueOf(*row, valueIndex), names)));

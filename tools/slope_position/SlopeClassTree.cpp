@@ -6,6 +6,7 @@
 #include "platform/host/analysis/RasterMathOperator.h"
 #include "platform/host/data/Raster.h"
 #include "platform/host/data/RasterDataset.h"
+#include "tools/tpi/TPI_Code.h"
 
 namespace quarnel {
 namespace {
@@ -13,7 +14,7 @@ namespace {
 using Dataset = std::shared_ptr<host::RasterDataset>;
 
 Dataset Of(const std::shared_ptr<host::Raster>& raster) {
-  if (!raster) RaiseError(host::err::ObjectNotSet, "The raster operation returned no raster", "Quarnel.TPI_Code");
+  if (!raster) RaiseError(host::err::ObjectNotSet, "The raster operation returned no raster", kTPICodeSource);
   return raster->RasterDataset();
 }
 
@@ -26,9 +27,9 @@ std::shared_ptr<host::RasterDataset> BuildSlopeClassTree(int classCount, const D
                                                          host::ConditionalOperator& conditional) {
   const size_t tpiCount = classCount == 6 ? 4 : 2;
   if ((classCount != 3 && classCount != 4 && classCount != 6) || thresholds.tpi.size() != tpiCount)
-    RaiseError(host::err::InvalidArgument, "Invalid slope-position class count or thresholds", "Quarnel.TPI_Code");
-  if (!tpi) RaiseError(host::err::ObjectNotSet, "No TPI surface was built", "Quarnel.TPI_Code");
-  if (classCount != 3 && !slope) RaiseError(host::err::ObjectNotSet, "No slope surface was built", "Quarnel.TPI_Code");
+    RaiseError(host::err::InvalidArgument, "Invalid slope-position class count or thresholds", kTPICodeSource);
+  if (!tpi) RaiseError(host::err::ObjectNotSet, "No TPI surface was built", kTPICodeSource);
+  if (classCount != 3 && !slope) RaiseError(host::err::ObjectNotSet, "No slope surface was built", kTPICodeSource);
 
   // Class values first, then the TPI thresholds, then the slope threshold.
   std::vector<Dataset> value(static_cast<size_t>(classCount) + 1);

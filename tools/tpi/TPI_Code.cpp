@@ -30,11 +30,9 @@
 namespace quarnel {
 namespace {
 
-constexpr const char* kFile = "TPI_Code";
-
 // The dataset behind an operation's result, with band 0's statistics.
 std::shared_ptr<host::RasterDataset> Finish(const std::shared_ptr<host::Raster>& result) {
-  if (!result) RaiseError(host::err::ObjectNotSet, "The raster operation returned no raster", "Quarnel.TPI_Code");
+  if (!result) RaiseError(host::err::ObjectNotSet, "The raster operation returned no raster", kTPICodeSource);
   auto dataset = result->RasterDataset();
   dataset->Item(0)->ComputeStatsAndHist();
   return dataset;
@@ -51,7 +49,7 @@ constexpr const char* kCrLf = "\r\n";
 }  // namespace
 
 std::shared_ptr<host::Raster> BandAsRaster(const std::shared_ptr<host::RasterBand>& band) {
-  if (!band) RaiseError(host::err::ObjectNotSet, "No elevation band was given", "Quarnel.TPI_Code");
+  if (!band) RaiseError(host::err::ObjectNotSet, "No elevation band was given", kTPICodeSource);
   auto raster = std::make_shared<host::Raster>();
   raster->AppendBand(band);
   return raster;
@@ -70,7 +68,7 @@ std::shared_ptr<host::RasterDataset> ReturnTPIDataset(const std::shared_ptr<host
     auto tpi = math->Minus(dem, mean->RasterDataset());
     return Finish(tpi);
   } catch (...) {
-    HandleProcedureError(true, "ReturnTPIDataset", kFile);
+    HandleProcedureError(true, "ReturnTPIDataset", kTPICodeFile);
   }
   return nullptr;
 }
@@ -99,7 +97,7 @@ std::shared_ptr<host::RasterDataset> ReturnStandardizedElevationDataset(
     DeleteIfPossible(q);
     return result;
   } catch (...) {
-    HandleProcedureError(true, "ReturnStandardizedElevationDataset", kFile);
+    HandleProcedureError(true, "ReturnStandardizedElevationDataset", kTPICodeFile);
   }
   return nullptr;
 }
@@ -126,7 +124,7 @@ std::shared_ptr<host::RasterDataset> ReturnStandardizedTPIDataset(
     auto r = math->Divide(math->Minus(t->RasterDataset(), cm), cs);
     return Finish(r);
   } catch (...) {
-    HandleProcedureError(true, "ReturnStandardizedTPIDataset", kFile);
+    HandleProcedureError(true, "ReturnStandardizedTPIDataset", kTPICodeFile);
   }
   return nullptr;
 }
@@ -139,7 +137,7 @@ std::shared_ptr<host::RasterDataset> ReturnSlopeDataset(const std::shared_ptr<ho
     auto surface = std::make_shared<host::SurfaceOperator>();
     return Finish(surface->Slope(dem, host::slope_measurement::Degrees));
   } catch (...) {
-    HandleProcedureError(true, "ReturnSlopeDataset", kFile);
+    HandleProcedureError(true, "ReturnSlopeDataset", kTPICodeFile);
   }
   return nullptr;
 }
@@ -159,7 +157,7 @@ std::shared_ptr<host::RasterDataset> BuildTPISurface(const TPIRequest& request,
                                                      const std::shared_ptr<host::RasterMathOperator>& math,
                                                      const std::shared_ptr<host::ConstantRasterMaker>& constants) {
   // Every builder takes the neighbourhood by reference.
-  if (!request.Neighborhood) RaiseError(host::err::ObjectNotSet, "No neighbourhood was given", "Quarnel.TPI_Code");
+  if (!request.Neighborhood) RaiseError(host::err::ObjectNotSet, "No neighbourhood was given", kTPICodeSource);
   const bool strict = request.ExcludeIfAnyNull;
   if (request.TPIType == "TPI")
     return ReturnTPIDataset(dem, statusBar, request.LayerText, focal, request.Neighborhood, math, strict, " ");
@@ -175,7 +173,7 @@ std::shared_ptr<host::RasterDataset> BuildTPISurface(const TPIRequest& request,
 std::shared_ptr<host::RasterDataset> SaveRequestedRaster(const TPIRequest& request,
                                                          const std::shared_ptr<host::RasterDataset>& surface,
                                                          int32_t pixelType) {
-  if (!surface) RaiseError(host::err::ObjectNotSet, "No surface was built", "Quarnel.TPI_Code");
+  if (!surface) RaiseError(host::err::ObjectNotSet, "No surface was built", kTPICodeSource);
   if (request.IsGeodatabase) {
     auto gdb = host::Query<host::DatabaseRasterWorkspace>(request.OutputWorkspace);
     return gdb->SaveAsRasterDataset(request.OutputName, surface->CreateDefaultRaster());
@@ -246,7 +244,7 @@ std::string Create_TPI(const ToolContext& context, const TPIRequest& request) {
       animation->Stop();
       animation->Hide();
     }
-    HandleProcedureError(true, "Create_TPI", kFile);
+    HandleProcedureError(true, "Create_TPI", kTPICodeFile);
   }
   return "Function failed...";
 }

@@ -23,6 +23,11 @@ class StatusBar;
 
 namespace quarnel {
 
+// The module the TPI computations' errors name: the source of the errors
+// they raise and the file their error reports give.
+inline constexpr const char* kTPICodeSource = "Quarnel.TPI_Code";
+inline constexpr const char* kTPICodeFile = "TPI_Code";
+
 // Each builder writes its status message, builds the surface through the
 // host's analysis operators, computes the statistics of band 0 and returns
 // the dataset; on an error it reports it and returns null.
