@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -18,8 +19,55 @@ class Neighborhood;
 
 namespace quarnel {
 
+enum class NeighborhoodKind { Circle, Rectangle, Annulus, Wedge };
+
+// A parameter box of a shape: its label's caption, and the message box OK
+// shows when its text is no number.
+struct NeighborhoodBox {
+  const char* caption = nullptr;  // "Radius ="
+  const char* invalidCaption = nullptr;
+  const char* invalidText = nullptr;
+};
+
+// A shape as the terrain dialogs offer it: its name in the shape list and
+// the boxes it uses, the first `boxesUsed` of txtNbr1..3, in the order OK
+// checks them. Unused boxes are hidden and their labels keep their captions.
+struct NeighborhoodShape {
+  NeighborhoodKind kind;
+  const char* name;
+  int boxesUsed;
+  std::array<NeighborhoodBox, 3> boxes;
+};
+
+// The shape list, in list order (the extension remembers the position).
+inline constexpr std::array<NeighborhoodShape, 4> kShapes{{
+    {NeighborhoodKind::Circle,
+     "Circle",
+     1,
+     {{{"Radius =", "Invalid Radius:", "Circle Radius must be a positive number!"}}}},
+    {NeighborhoodKind::Rectangle,
+     "Rectangle",
+     2,
+     {{{"Width =", "Invalid Width:", "Rectangle Width must be a positive number!"},
+       {"Height =", "Invalid Height:", "Rectangle Height must be a positive number!"}}}},
+    {NeighborhoodKind::Annulus,
+     "Annulus",
+     2,
+     {{{"Inner Radius =", "Invalid Inner Radius:", "Inner Radius must be a positive number!"},
+       {"Outer Radius =", "Invalid Outer Radius:", "Outer Radius must be a positive number!"}}}},
+    {NeighborhoodKind::Wedge,
+     "Wedge",
+     3,
+     {{{"Start Angle =", "Invalid Start Angle:", "Start Angle must be a number!"},
+       {"End Angle =", "Invalid End Angle:", "End Angle must be a number!"},
+       {"Wedge Radius =", "Invalid Wedge Radius:", "Wedge Radius must be a positive number!"}}}},
+}};
+
+// The row named exactly `name`; null for any other text.
+const NeighborhoodShape* FindShape(std::string_view name);
+
 struct NeighborhoodInput {
-  std::string shape;                 // "Circle", "Rectangle", "Annulus" or "Wedge"
+  std::string shape;                 // a name from kShapes
   int32_t unitsIndex = 0;            // 0 cells, anything else map units
   std::array<std::string, 3> boxes;  // the three parameter texts as typed
   double meanCellSize = 0;           // (cell width + cell height) / 2
@@ -36,13 +84,13 @@ struct NeighborhoodRefusal {
 };
 
 struct NeighborhoodChoice {
-  int shapeIndex = 0;                               // 0 circle, 1 rectangle, 2 annulus, 3 wedge
+  NeighborhoodKind kind = NeighborhoodKind::Circle;
   std::vector<double> arguments;                    // for the shape call, units code excluded
   std::string description;                          // "Neighborhood = Circle [Radius = 5 cells]"
   std::array<std::optional<double>, 3> remembered;  // signed numbers to remember, per box
 };
 
-// std::monostate: the shape text names none of the four shapes.
+// std::monostate: the shape text names none of the shapes.
 using NeighborhoodOutcome = std::variant<std::monostate, NeighborhoodRefusal, NeighborhoodChoice>;
 
 NeighborhoodOutcome ChooseNeighborhood(const NeighborhoodInput& input);
@@ -50,9 +98,7 @@ NeighborhoodOutcome ChooseNeighborhood(const NeighborhoodInput& input);
 // A host neighbourhood with the chosen shape (units code 1).
 std::shared_ptr<host::Neighborhood> MakeNeighborhood(const NeighborhoodChoice& choice);
 
-// The shape list and units list of the terrain dialogs.
-inline constexpr std::array<const char*, 4> kShapeNames{"Circle", "Rectangle", "Annulus", "Wedge"};
+// The units list of the terrain dialogs.
 inline constexpr std::array<const char*, 2> kSizeUnitNames{"Cells", "DEM Horizontal Units"};
-inline constexpr std::array<const char*, 3> kTPITypeNames{"TPI", "Standardized Elevation", "Standardized TPI"};
 
 }  // namespace quarnel

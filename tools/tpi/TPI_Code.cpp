@@ -158,15 +158,19 @@ std::shared_ptr<host::RasterDataset> BuildTPISurface(const TPIRequest& request,
                                                      const std::shared_ptr<host::ConstantRasterMaker>& constants) {
   // Every builder takes the neighbourhood by reference.
   if (!request.Neighborhood) RaiseError(host::err::ObjectNotSet, "No neighbourhood was given", kTPICodeSource);
+  const TPITypeRow* type = FindTPIType(request.TPIType);
+  if (!type) return nullptr;
   const bool strict = request.ExcludeIfAnyNull;
-  if (request.TPIType == "TPI")
-    return ReturnTPIDataset(dem, statusBar, request.LayerText, focal, request.Neighborhood, math, strict, " ");
-  if (request.TPIType == "Standardized Elevation")
-    return ReturnStandardizedElevationDataset(dem, focal, statusBar, constants, request.Neighborhood, request.LayerText,
-                                              strict, " ");
-  if (request.TPIType == "Standardized TPI")
-    return ReturnStandardizedTPIDataset(dem, request.Neighborhood, "TPI", request.LayerText, statusBar, focal,
-                                        constants, strict);
+  switch (type->kind) {
+    case TPIKind::TPI:
+      return ReturnTPIDataset(dem, statusBar, request.LayerText, focal, request.Neighborhood, math, strict, " ");
+    case TPIKind::StandardizedElevation:
+      return ReturnStandardizedElevationDataset(dem, focal, statusBar, constants, request.Neighborhood,
+                                                request.LayerText, strict, " ");
+    case TPIKind::StandardizedTPI:
+      return ReturnStandardizedTPIDataset(dem, request.Neighborhood, "TPI", request.LayerText, statusBar, focal,
+                                          constants, strict);
+  }
   return nullptr;
 }
 

@@ -33,8 +33,7 @@ namespace {
 
 // The neighbourhood the boxes describe into `choice`; false after a refusal,
 // which shows its message box and puts the focus on the box to correct. A
-// shape text that names none of the four shapes checks nothing and leaves
-// `choice` empty.
+// shape text that names no shape checks nothing and leaves `choice` empty.
 bool ReadNeighborhood(const std::shared_ptr<host::RasterBand>& band, forms::ComboBox& cbxShape,
                       forms::ComboBox& cbxUnits, const std::array<forms::TextBox*, 3>& boxes,
                       bool blankBeforeFirstUnits, std::optional<NeighborhoodChoice>& choice) {
@@ -203,10 +202,10 @@ void TerrainParameterDialog::FillCommon(const ToolContext& context) {
   output_.Fill(context_, cbxFormat, txtOutput, traits_.defaultBaseName, hWnd());
 
   cbxTPIOption.Clear();
-  for (const char* t : kTPITypeNames) cbxTPIOption.AddItem(t);
+  for (const auto& type : kTPITypes) cbxTPIOption.AddItem(type.name);
   cbxTPIOption.SetListIndex(ext.TPIType());
   cbxNbrHoodType.Clear();
-  for (const char* s : kShapeNames) cbxNbrHoodType.AddItem(s);
+  for (const auto& shape : kShapes) cbxNbrHoodType.AddItem(shape.name);
   cbxNbrHoodType.SetListIndex(ext.TPIShape());
   cbxSizeUnits.Clear();
   for (const char* u : kSizeUnitNames) cbxSizeUnits.AddItem(u);
@@ -222,40 +221,22 @@ void TerrainParameterDialog::FillCommon(const ToolContext& context) {
 void TerrainParameterDialog::CheckEnable() {
   try {
     if (traits_.checkEnableShowsAndRepaints) lblParam1.SetVisible(true);
-    const std::string shape = cbxNbrHoodType.Text();
+    // A shape text that names no shape leaves the boxes as they are and
+    // keeps OK disabled.
     bool paramsFilled = false;
-    auto showSecond = [&](bool v) {
-      lblParam2.SetVisible(v);
-      txtNbr2.SetVisible(v);
-    };
-    auto showThird = [&](bool v) {
-      lblParam3.SetVisible(v);
-      txtNbr3.SetVisible(v);
-    };
-    if (shape == "Circle") {
-      lblParam1.SetCaption("Radius =");
-      showSecond(false);
-      showThird(false);
-      paramsFilled = !txtNbr1.Text().empty();
-    } else if (shape == "Rectangle") {
-      lblParam1.SetCaption("Width =");
-      lblParam2.SetCaption("Height =");
-      showSecond(true);
-      showThird(false);
-      paramsFilled = !txtNbr1.Text().empty() && !txtNbr2.Text().empty();
-    } else if (shape == "Annulus") {
-      lblParam1.SetCaption("Inner Radius =");
-      lblParam2.SetCaption("Outer Radius =");
-      showSecond(true);
-      showThird(false);
-      paramsFilled = !txtNbr1.Text().empty() && !txtNbr2.Text().empty();
-    } else if (shape == "Wedge") {
-      lblParam1.SetCaption("Start Angle =");
-      lblParam2.SetCaption("End Angle =");
-      lblParam3.SetCaption("Wedge Radius =");
-      showSecond(true);
-      showThird(true);
-      paramsFilled = !txtNbr1.Text().empty() && !txtNbr2.Text().empty() && !txtNbr3.Text().empty();
+    if (const NeighborhoodShape* shape = FindShape(cbxNbrHoodType.Text())) {
+      const std::array<forms::Label*, 3> labels{&lblParam1, &lblParam2, &lblParam3};
+      const std::array<forms::TextBox*, 3> boxes{&txtNbr1, &txtNbr2, &txtNbr3};
+      const auto used = static_cast<size_t>(shape->boxesUsed);
+      paramsFilled = true;
+      for (size_t i = 0; i < used; ++i) {
+        labels[i]->SetCaption(shape->boxes[i].caption);
+        paramsFilled = paramsFilled && !boxes[i]->Text().empty();
+      }
+      for (size_t i = 1; i < 3; ++i) {
+        labels[i]->SetVisible(i < used);
+        boxes[i]->SetVisible(i < used);
+      }
     }
     if (traits_.checkEnableShowsAndRepaints) Refresh();
     const bool filled = paramsFilled && !cbxLayers.Text().empty() && !txtOutput.Text().empty() &&

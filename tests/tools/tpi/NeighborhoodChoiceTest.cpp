@@ -8,7 +8,7 @@ namespace {
 struct Case {
   const char* label;
   NeighborhoodInput input;
-  int shape;
+  NeighborhoodKind shape;
   std::vector<double> arguments;
   const char* description;
 };
@@ -19,44 +19,52 @@ TEST(NeighborhoodChoice, SizesAndDescriptions) {
   const Case cases[] = {
       {"circle 5 cells of 30",
        {"Circle", 0, {"5", "", ""}, 30},
-       0,
+       NeighborhoodKind::Circle,
        {150.015},
        "Neighborhood = Circle [Radius = 5 cells]"},
       {"circle in map units",
        {"Circle", 1, {"90", "", ""}, 30},
-       0,
+       NeighborhoodKind::Circle,
        {90},
        "Neighborhood = Circle [Radius = 90 DEM Horizontal units]"},
-      {"2 cells on 10 x 20", {"Circle", 0, {"2", "", ""}, 15}, 0, {30.003}, "Neighborhood = Circle [Radius = 2 cells]"},
+      {"2 cells on 10 x 20",
+       {"Circle", 0, {"2", "", ""}, 15},
+       NeighborhoodKind::Circle,
+       {30.003},
+       "Neighborhood = Circle [Radius = 2 cells]"},
       {"pasted negative radius",
        {"Circle", 0, {"-4", "", ""}, 10},
-       0,
+       NeighborhoodKind::Circle,
        {40.004},
        "Neighborhood = Circle [Radius = -4 cells]"},
-      {"zero radius passes", {"Circle", 0, {"0", "", ""}, 10}, 0, {0}, "Neighborhood = Circle [Radius = 0 cells]"},
+      {"zero radius passes",
+       {"Circle", 0, {"0", "", ""}, 10},
+       NeighborhoodKind::Circle,
+       {0},
+       "Neighborhood = Circle [Radius = 0 cells]"},
       {"annulus 2 to 6 cells",
        {"Annulus", 0, {"2", "6", ""}, 10},
-       2,
+       NeighborhoodKind::Annulus,
        {19.998, 60.006},
        "Neighborhood = Annulus [Inner Radius = 2 cells, Outer Radius = 6 cells]"},
       {"annulus 5 to 6 cells of 30",
        {"Annulus", 0, {"5", "6", ""}, 30},
-       2,
+       NeighborhoodKind::Annulus,
        {149.985, 180.018},
        "Neighborhood = Annulus [Inner Radius = 5 cells, Outer Radius = 6 cells]"},
       {"rectangle in map units",
        {"Rectangle", 1, {"100", "50", ""}, 30},
-       1,
+       NeighborhoodKind::Rectangle,
        {100, 50},
        "Neighborhood = Rectangle [Width = 100DEM Horizontal units, Height = 50 DEM Horizontal units]"},
       {"rectangle in cells",
        {"Rectangle", 0, {"3", "2", ""}, 10},
-       1,
+       NeighborhoodKind::Rectangle,
        {30.003, 20.002},
        "Neighborhood = Rectangle [Width = 3 cells, Height = 2 cells]"},
       {"wedge in cells",
        {"Wedge", 0, {"10", "80", "3"}, 30},
-       3,
+       NeighborhoodKind::Wedge,
        {3 * 30 * 1.0001, 10, 80},
        "Neighborhood = Wedge [Radius = 3 cells, Start Angle = 10\u00B0, End Angle = 80\u00B0]"},
   };
@@ -65,7 +73,7 @@ TEST(NeighborhoodChoice, SizesAndDescriptions) {
     auto outcome = ChooseNeighborhood(c.input);
     auto* choice = std::get_if<NeighborhoodChoice>(&outcome);
     ASSERT_NE(choice, nullptr);
-    EXPECT_EQ(choice->shapeIndex, c.shape);
+    EXPECT_EQ(choice->kind, c.shape);
     ASSERT_EQ(choice->arguments.size(), c.arguments.size());
     for (size_t i = 0; i < c.arguments.size(); ++i) EXPECT_NEAR(choice->arguments[i], c.arguments[i], 1e-9);
     EXPECT_EQ(choice->description, c.description);
