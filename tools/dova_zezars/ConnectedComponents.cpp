@@ -11,10 +11,10 @@
 #include "platform/host/data/Geometry.h"
 #include "platform/host/data/PreparedGeometry.h"
 #include "platform/host/engine/StrTree.h"
+#include "tools/dova_zezars/LandFacetFunctions.h"
 
 namespace quarnel {
 namespace {
-constexpr const char* kFile = "LandFacetFunctions";
 
 // Disjoint sets over part indexes; the root of a set is its smallest index,
 // so a component is known by its first part.
@@ -39,7 +39,8 @@ class PartSets {
 
 std::shared_ptr<host::Polygon> PolygonAt(const host::ObjectArray& list, int32_t i) {
   auto polygon = std::dynamic_pointer_cast<host::Polygon>(list.Element(i));
-  if (!polygon) RaiseError(13, "The list holds something other than a polygon", "Quarnel.LandFacetFunctions");
+  if (!polygon)
+    RaiseError(host::err::TypeMismatch, "The list holds something other than a polygon", kLandFacetFunctionsSource);
   return polygon;
 }
 
@@ -127,7 +128,7 @@ void JoinByRelation(const std::vector<ComponentPart>& parts, const std::vector<h
 
 std::shared_ptr<host::ObjectArray> ConnectedComponentsOfParts(std::vector<ComponentPart> parts, double& largestArea) {
   const auto n = static_cast<int32_t>(parts.size());
-  if (n == 0) RaiseError(9, "The region has no parts", "Quarnel.LandFacetFunctions");
+  if (n == 0) RaiseError(host::err::SubscriptOutOfRange, "The region has no parts", kLandFacetFunctionsSource);
   std::vector<host::engine::StrTree::Box> boxes;
   boxes.reserve(n);
   for (auto& part : parts) {
@@ -163,7 +164,9 @@ std::shared_ptr<host::ObjectArray> ConnectedComponentsOfParts(std::vector<Compon
   for (const auto& group : groups) {
     auto component = group.wholeRegions && group.members->Count() > 1 ? CombineTouchingRegions(*group.members)
                                                                       : CombinePolygons(group.members);
-    if (!component) RaiseError(5, "The parts of a component could not be combined", "Quarnel.LandFacetFunctions");
+    if (!component)
+      RaiseError(host::err::InvalidArgument, "The parts of a component could not be combined",
+                 kLandFacetFunctionsSource);
     const double area = component->Area();
     if (area > largestArea) largestArea = area;
     result->Add(std::move(component));
@@ -174,7 +177,7 @@ std::shared_ptr<host::ObjectArray> ConnectedComponentsOfParts(std::vector<Compon
 std::shared_ptr<host::ObjectArray> ReturnBetterConnectedComponents(const std::shared_ptr<host::Polygon>& region,
                                                                    double& largestArea) {
   try {
-    if (!region) RaiseError(91, "No region was given", "Quarnel.LandFacetFunctions");
+    if (!region) RaiseError(host::err::ObjectNotSet, "No region was given", kLandFacetFunctionsSource);
     const int32_t n = region->PartCount();
     std::vector<ComponentPart> parts;
     parts.reserve(n);
@@ -185,7 +188,7 @@ std::shared_ptr<host::ObjectArray> ReturnBetterConnectedComponents(const std::sh
     }
     return ConnectedComponentsOfParts(std::move(parts), largestArea);
   } catch (...) {
-    HandleProcedureError(true, "ReturnBetterConnectedComponents", kFile);
+    HandleProcedureError(true, "ReturnBetterConnectedComponents", kLandFacetFunctionsFile);
   }
   return nullptr;
 }
@@ -194,7 +197,7 @@ std::shared_ptr<host::Polygon> CombinePolygons(const std::shared_ptr<host::Objec
   std::shared_ptr<host::Polygon> combined;
   try {
     if (!polygons || polygons->Count() == 0)
-      RaiseError(9, "There are no polygons to combine", "Quarnel.LandFacetFunctions");
+      RaiseError(host::err::SubscriptOutOfRange, "There are no polygons to combine", kLandFacetFunctionsSource);
     if (polygons->Count() == 1) return PolygonAt(*polygons, 0);
     host::GeometryBag bag;
     bag.AssignSpatialReference(PolygonAt(*polygons, 0)->SpatialReference());
@@ -205,7 +208,7 @@ std::shared_ptr<host::Polygon> CombinePolygons(const std::shared_ptr<host::Objec
     combined->Simplify();
     return combined;
   } catch (...) {
-    HandleProcedureError(true, "CombinePolygons", kFile);
+    HandleProcedureError(true, "CombinePolygons", kLandFacetFunctionsFile);
   }
   return combined;
 }
