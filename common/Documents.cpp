@@ -4,18 +4,13 @@
 
 #include "common/ErrorHandling.h"
 #include "common/Paths.h"
+#include "common/TextHelpers.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/host/app/Application.h"
 #include "platform/os/ShellOpen.h"
 #include "platform/os/TextFiles.h"
 
 namespace quarnel {
-
-namespace {
-
-constexpr const char* kCrLf = "\r\n";
-
-}  // namespace
 
 std::string GetMxDocPath(const std::shared_ptr<host::Application>& application) {
   try {

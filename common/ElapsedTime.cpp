@@ -4,13 +4,12 @@
 #include <string_view>
 
 #include "common/ErrorHandling.h"
+#include "common/TextHelpers.h"
 #include "platform/os/Locale.h"
 
 namespace quarnel {
 
 namespace {
-
-constexpr std::string_view kElapsedTimeCrLf = "\r\n";
 
 std::string Part(int64_t n, const char* singular, const char* plural) {
   return std::to_string(n) + (n == 1 ? singular : plural);
@@ -43,12 +42,12 @@ std::string ElapsedText(int64_t s) {
 std::string ReturnTimeElapsed(const os::DateTime& began, const os::DateTime& completed) {
   try {
     std::string out = "Analysis Began: " + os::LongDate(began) + ";  " + os::LongTime(began);
-    out += kElapsedTimeCrLf;
+    out += kCrLf;
     out += "Analysis Complete: " + os::LongDate(completed) + ";  " + os::LongTime(completed);
-    out += kElapsedTimeCrLf;
+    out += kCrLf;
     out += "Time Elapsed: " + ElapsedText(os::SecondsBetween(began, completed));
-    out += kElapsedTimeCrLf;
-    out += kElapsedTimeCrLf;
+    out += kCrLf;
+    out += kCrLf;
     return out;
   } catch (...) {
     HandleProcedureError(true, "ReturnTimeElapsed", __FILE__);

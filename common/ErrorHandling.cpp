@@ -4,13 +4,12 @@
 #include <new>
 #include <stdexcept>
 
+#include "common/TextHelpers.h"
 #include "common/Version.h"
 
 namespace quarnel {
 
 namespace {
-
-constexpr const char* kCrlf = "\r\n";
 
 // What the handler needs of whatever error it caught.
 struct CaughtError {
@@ -50,16 +49,16 @@ CaughtError DescribeCurrentException() {
 
 std::string NumberBlock(int32_t number, const std::string& description) {
   std::string text;
-  text += kCrlf;
+  text += kCrLf;
   text += "\t";
   text += std::to_string(number);
-  text += kCrlf;
+  text += kCrLf;
   text += "Description";
-  text += kCrlf;
+  text += kCrLf;
   text += "\t";
   text += description;
-  text += kCrlf;
-  text += kCrlf;
+  text += kCrLf;
+  text += kCrLf;
   return text;
 }
 
@@ -90,35 +89,35 @@ std::string BuildLocationText(std::string_view procedureName, std::string_view s
 }
 
 std::string FormatTopLevelDescription(int32_t number, const std::string& description) {
-  std::string text = kCrlf;
+  std::string text = kCrLf;
   text += "Brimwold Tools v. " + std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) + "." +
           std::to_string(kVersionRevision) + ":  Error Number ";
   return text + NumberBlock(number, description);
 }
 
 std::string FormatInnerDescription(int32_t number, const std::string& description) {
-  std::string text = kCrlf;
+  std::string text = kCrLf;
   text += "Error Number ";
   return text + NumberBlock(number, description);
 }
 
 std::string ErrorReportText(const std::string& locationText, const std::string& description) {
   std::string text = "Record Call Stack Sequence - Bottom line is error line.";
-  text += kCrlf;
-  text += kCrlf;
-  text += "\t" + locationText + kCrlf + description;
+  text += kCrLf;
+  text += kCrLf;
+  text += "\t" + locationText + kCrLf + description;
   return text;
 }
 
 std::string ErrorMessageBoxText(const std::string& locationText, const std::string& description) {
   std::string text = "An error has occured in the application.   Record the call stack sequence";
-  text += kCrlf;
+  text += kCrLf;
   text += "and the description of the error.";
-  text += kCrlf;
-  text += kCrlf;
+  text += kCrLf;
+  text += kCrLf;
   text += "Error Call Stack Sequence ";
-  text += kCrlf;
-  text += "\t" + locationText + kCrlf + description;
+  text += kCrLf;
+  text += "\t" + locationText + kCrLf + description;
   return text;
 }
 
@@ -144,7 +143,7 @@ void ReportProcedureError(bool topLevel, const std::string& locationText, int32_
     return;
   }
   if (!alreadyFormatted) description = FormatInnerDescription(number, description);
-  throw ProcedureError(number, source, "\t" + locationText + kCrlf + description, 0, true);
+  throw ProcedureError(number, source, "\t" + locationText + kCrLf + description, 0, true);
 }
 
 void HandleProcedureError(bool topLevel, std::string_view procedureName, std::string_view sourceFile, uint32_t line) {

@@ -23,7 +23,6 @@ namespace quarnel {
 
 namespace {
 
-constexpr const char* kOutputFrontEndsCrLf = "\r\n";
 constexpr const char* kNoPersonalGeodatabase =
     "Personal geodatabases (.mdb) cannot be created on this platform.  Please choose a folder or a file "
     "geodatabase (.gdb).";
@@ -192,7 +191,7 @@ std::shared_ptr<host::Table> CreateGeneralTableMahal(std::string& folder, std::s
     const OutputKind output{"dbf",
                             std::string("PROBLEM:  This function can only create dBASE Tables, File GeoDatabase "
                                         "Tables, or ") +
-                                kOutputFrontEndsCrLf + "Personal GeoDatabase Tables.  Bailing out...",
+                                kCrLf + "Personal GeoDatabase Tables.  Bailing out...",
                             true};
     for (;;) {
       SaveChoice choice;
@@ -278,7 +277,7 @@ std::shared_ptr<host::FeatureClass> CreateGeneralFeatureClass(
     const OutputKind output{"shp",
                             std::string("PROBLEM:  This function can only create shapefiles, file geodatabase "
                                         "feature classes, or ") +
-                                kOutputFrontEndsCrLf + "personal geodatabase feature classes.  Bailing out...",
+                                kCrLf + "personal geodatabase feature classes.  Bailing out...",
                             false};
     for (;;) {
       SaveChoice choice;

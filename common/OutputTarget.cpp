@@ -17,10 +17,6 @@
 #include "platform/os/Files.h"
 
 namespace quarnel {
-namespace {
-const std::string kOutputTargetCrLf = "\r\n";
-}
-
 std::string WithoutTrailingSeparator(std::string path) {
   if (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
   return path;
@@ -41,7 +37,7 @@ bool ResolveOutputTarget(forms::TextBox& txtOutput, forms::ComboBox& cbxFormat,
   target.name = ClipLastDot(ReturnFilename(path));
   target.folder = WithoutTrailingSeparator(ReturnDir(path));
   if (!ExistFileDir(target.folder)) {
-    forms::MsgBox("Unable to create Raster:" + kOutputTargetCrLf + target.folder + " is not a valid workspace...",
+    forms::MsgBox(std::string("Unable to create Raster:") + kCrLf + target.folder + " is not a valid workspace...",
                   forms::vbOKOnly, "Failed to Create Raster:");
     txtOutput.SetFocus();
     return false;
@@ -50,9 +46,9 @@ bool ResolveOutputTarget(forms::TextBox& txtOutput, forms::ComboBox& cbxFormat,
   const bool versionBelow2 =
       (target.isGeodatabase || versionForEveryFolder) && ReturnArcGISVersionAlt(context.Application) < 2;
   if (target.isGeodatabase && versionBelow2) {
-    forms::MsgBox("Problem:" + kOutputTargetCrLf +
-                      "You have selected a File Geodatabase workspace, but your version of ArcGIS does not " +
-                      kOutputTargetCrLf + "support file geodatabases.",
+    forms::MsgBox(std::string("Problem:") + kCrLf +
+                      "You have selected a File Geodatabase workspace, but your version of ArcGIS does not " + kCrLf +
+                      "support file geodatabases.",
                   forms::vbOKOnly, "Invalid Workspace Specified:");
     txtOutput.SetFocus();
     return false;
@@ -67,16 +63,15 @@ bool ResolveOutputTarget(forms::TextBox& txtOutput, forms::ComboBox& cbxFormat,
   target.extension = formatExtensions.at(static_cast<size_t>(format));
   if (target.isGeodatabase) {
     const std::string text =
-        rasterWords.empty()
-            ? "Problem:" + kOutputTargetCrLf + "You have specified that the raster be saved as a '" + cbxFormat.Text() +
-                  "', but you have given a File Geodatabase workspace." + kOutputTargetCrLf +
-                  "File Geodatabases can only store File Geodatabase Rasters." + kOutputTargetCrLf +
-                  "Please change either the output format or the output workspace."
-            : "Problem:" + kOutputTargetCrLf + kOutputTargetCrLf + "You have selected to save your " +
-                  std::string(rasterWords) + " raster as a " + cbxFormat.Text() + ", " + kOutputTargetCrLf +
-                  "but you have specified a File Geodatabase workspace to save the raster." + kOutputTargetCrLf +
-                  kOutputTargetCrLf + "File geodatabases can only store File Geodatabase rasters.  Either change " +
-                  kOutputTargetCrLf + "your format to 'File Geodatabase Raster', or select a different workspace.";
+        rasterWords.empty() ? std::string("Problem:") + kCrLf + "You have specified that the raster be saved as a '" +
+                                  cbxFormat.Text() + "', but you have given a File Geodatabase workspace." + kCrLf +
+                                  "File Geodatabases can only store File Geodatabase Rasters." + kCrLf +
+                                  "Please change either the output format or the output workspace."
+                            : std::string("Problem:") + kCrLf + kCrLf + "You have selected to save your " +
+                                  std::string(rasterWords) + " raster as a " + cbxFormat.Text() + ", " + kCrLf +
+                                  "but you have specified a File Geodatabase workspace to save the raster." + kCrLf +
+                                  kCrLf + "File geodatabases can only store File Geodatabase rasters.  Either change " +
+                                  kCrLf + "your format to 'File Geodatabase Raster', or select a different workspace.";
     forms::MsgBox(text, forms::vbOKOnly, "Incorrect Workspace Specified:");
     txtOutput.SetFocus();
     return false;
@@ -84,11 +79,10 @@ bool ResolveOutputTarget(forms::TextBox& txtOutput, forms::ComboBox& cbxFormat,
   // Refused here, before anything is computed, rather than by the save at
   // the end of the run.
   if (!host::RasterFormat::IsValidName(target.formatKey, target.name)) {
-    forms::MsgBox(
-        "'" + target.name + "' is not a valid " + cbxFormat.Text() + " name." + kOutputTargetCrLf + kOutputTargetCrLf +
-            "An ESRI GRID name begins with a letter and holds at most 13 letters, digits and " + kOutputTargetCrLf +
-            "underscores (A-Z, 0-9, _).  Please choose a shorter name or another output format.",
-        forms::vbOKOnly, "Invalid Output Name:");
+    forms::MsgBox("'" + target.name + "' is not a valid " + cbxFormat.Text() + " name." + kCrLf + kCrLf +
+                      "An ESRI GRID name begins with a letter and holds at most 13 letters, digits and " + kCrLf +
+                      "underscores (A-Z, 0-9, _).  Please choose a shorter name or another output format.",
+                  forms::vbOKOnly, "Invalid Output Name:");
     txtOutput.SetFocus();
     return false;
   }
@@ -104,15 +98,14 @@ std::string FormatRefusal(const std::string& formatKey, const std::string& forma
   using host::RasterFormat;
   if (cells == OutputCells::Float32Surface) {
     if (RasterFormat::CanStore(formatKey, host::pixel_type::Float)) return "";
-    return formatName + " cannot store the 32-bit floating-point cells of this raster without damaging them." +
-           kOutputTargetCrLf + kOutputTargetCrLf + "Please choose ESRI GRID, Imagine Image or TIFF File.";
+    return formatName + " cannot store the 32-bit floating-point cells of this raster without damaging them." + kCrLf +
+           kCrLf + "Please choose ESRI GRID, Imagine Image or TIFF File.";
   }
   if (!RasterFormat::IsLossless(formatKey))
-    return formatName + " compresses with losses: it would change the class values of this raster." +
-           kOutputTargetCrLf + kOutputTargetCrLf +
+    return formatName + " compresses with losses: it would change the class values of this raster." + kCrLf + kCrLf +
            "Please choose ESRI GRID, Imagine Image, TIFF File or JPEG 2000 File.";
   if (RasterFormat::CanStore(formatKey, host::pixel_type::U8)) return "";
-  return formatName + " cannot store the class values of this raster." + kOutputTargetCrLf + kOutputTargetCrLf +
+  return formatName + " cannot store the class values of this raster." + kCrLf + kCrLf +
          "Please choose ESRI GRID, Imagine Image, TIFF File or JPEG 2000 File.";
 }
 
@@ -122,7 +115,7 @@ bool OfferToReplaceExisting(const OutputTarget& target, forms::TextBox& txtOutpu
   if (!target.isGeodatabase) RecoverSetAsideOutputs(target.folder);
   const std::string path = target.DatasetPath();
   if (!ExistFileDir(path)) return true;
-  const int answer = forms::MsgBox("File '" + target.name + "' Already exists!" + kOutputTargetCrLf +
+  const int answer = forms::MsgBox("File '" + target.name + "' Already exists!" + kCrLf +
                                        "Would you like this tool to attempt to delete the existing file?",
                                    forms::vbYesNo, "File Exists:");
   if (answer == forms::vbYes) {
@@ -134,7 +127,7 @@ bool OfferToReplaceExisting(const OutputTarget& target, forms::TextBox& txtOutpu
       existing.reset();
       if (announceDeletion && !ExistFileDir(path)) forms::MsgBox("File Deleted...");
     } else {
-      forms::MsgBox("Unable to delete '" + target.name + "'..." + kOutputTargetCrLf +
+      forms::MsgBox("Unable to delete '" + target.name + "'..." + kCrLf +
                     "Please delete this file manually before attempting to create a new raster with this name.");
     }
   }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "common/TextHelpers.h"
+
 namespace quarnel {
 
 // " --> Output Format: ", " --> Filename: " and " --> Workspace = ", each
@@ -12,9 +14,8 @@ namespace quarnel {
 // names it.
 template <class Request>
 std::string RasterOutputLines(const Request& request, const std::string& workspacePath) {
-  constexpr const char* crLf = "\r\n";
-  return " --> Output Format: " + request.FormatName + crLf + " --> Filename: " + request.OutputName +
-         request.FileExtension + crLf + " --> Workspace = " + workspacePath + crLf;
+  return " --> Output Format: " + request.FormatName + kCrLf + " --> Filename: " + request.OutputName +
+         request.FileExtension + kCrLf + " --> Workspace = " + workspacePath + kCrLf;
 }
 
 }  // namespace quarnel

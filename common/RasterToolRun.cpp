@@ -7,6 +7,7 @@
 #include "common/ElapsedTime.h"
 #include "common/ErrorHandling.h"
 #include "common/StretchedLayers.h"
+#include "common/TextHelpers.h"
 #include "common/WrittenStatistics.h"
 #include "platform/host/app/ActiveView.h"
 #include "platform/host/app/Application.h"
@@ -26,7 +27,6 @@
 
 namespace quarnel {
 namespace {
-constexpr const char* kRasterToolRunCrLf = "\r\n";
 // A cell as a 32-bit float block holds it, widened again: the tools read
 // their input in that type whatever the band's own. Beyond a float's range
 // a finite value is held at the largest float of its sign.
@@ -209,10 +209,10 @@ void RasterToolRun::RefreshMap() {
 }
 
 std::string RasterToolRun::Report(const std::string& title, const std::string& parameterLines) const {
-  const std::string rule = std::string(58, '-') + kRasterToolRunCrLf;
+  const std::string rule = std::string(58, '-') + kCrLf;
   const os::DateTime completed = os::Now();
-  const std::string titleLine = title.empty() ? "" : title + kRasterToolRunCrLf;
-  return titleLine + rule + "Analysis Parameters:" + kRasterToolRunCrLf + parameterLines + rule +
+  const std::string titleLine = title.empty() ? "" : title + kCrLf;
+  return titleLine + rule + "Analysis Parameters:" + kCrLf + parameterLines + rule +
          ReturnTimeElapsed(began_, completed);
 }
 

@@ -21,8 +21,6 @@ namespace quarnel {
 
 namespace {
 
-constexpr const char* kTablesCrLf = "\r\n";
-
 bool EndsWithSeparator(const std::string& folder) {
   return !folder.empty() && (folder.back() == '/' || folder.back() == '\\');
 }
@@ -136,9 +134,8 @@ std::shared_ptr<host::Table> CreateDbase(const char* procedure, std::string& fol
   try {
     DropExtension(folder, name, ".dbf");
     if (!ExistFileDir(folder)) {
-      forms::MsgBox(
-          std::string("Unable to create dBASE Table:") + kTablesCrLf + folder + " is not a valid workspace...",
-          forms::vbOKOnly, "Failed to Create Table:");
+      forms::MsgBox(std::string("Unable to create dBASE Table:") + kCrLf + folder + " is not a valid workspace...",
+                    forms::vbOKOnly, "Failed to Create Table:");
       return nullptr;
     }
     auto workspace = host::Query<host::FeatureWorkspace>(host::ShapefileWorkspaceFactory().OpenFromFile(folder, 0));
@@ -147,8 +144,8 @@ std::shared_ptr<host::Table> CreateDbase(const char* procedure, std::string& fol
     auto collection = Collect(own, CallerFields(fields));
     const std::string filePath = folder + (EndsWithSeparator(folder) ? "" : "/") + name + ".dbf";
     if (ExistFileDir(filePath)) {
-      forms::MsgBox(std::string("The following file already exists:") + kTablesCrLf + kTablesCrLf + filePath +
-                        kTablesCrLf + kTablesCrLf + "Please select a new filename...",
+      forms::MsgBox(std::string("The following file already exists:") + kCrLf + kCrLf + filePath + kCrLf + kCrLf +
+                        "Please select a new filename...",
                     forms::vbOKOnly, "Duplicate Filename:");
       return nullptr;
     }
@@ -260,9 +257,8 @@ std::shared_ptr<host::FeatureClass> CreateShapefileFeatureClass(
     def->SetGeometryType(geometryType);
     def->SetSpatialReference(spatialReference);
     if (!ExistFileDir(folder)) {
-      forms::MsgBox(
-          std::string("Unable to create Feature Class:") + kTablesCrLf + folder + " is not a valid workspace...",
-          forms::vbOKOnly, "Failed to Create Feature Class:");
+      forms::MsgBox(std::string("Unable to create Feature Class:") + kCrLf + folder + " is not a valid workspace...",
+                    forms::vbOKOnly, "Failed to Create Feature Class:");
       return nullptr;
     }
     auto workspace = host::Query<host::FeatureWorkspace>(host::ShapefileWorkspaceFactory().OpenFromFile(folder, 0));

@@ -9,6 +9,10 @@
 
 namespace quarnel {
 
+// The line end of every text the library shows or writes: messages,
+// reports, rich text and tables.
+inline constexpr const char* kCrLf = "\r\n";
+
 // Every character that is not a letter a-z (either case), a digit or "_"
 // becomes "_"; ".", "\" and the blank stay unless their flag is set. With
 // prefixZ a result that does not begin with a letter gets "z" in front. An

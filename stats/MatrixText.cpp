@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/ErrorHandling.h"
+#include "common/TextHelpers.h"
 #include "platform/os/Locale.h"
 #include "stats/Matrix_kel.h"
 
@@ -14,7 +15,6 @@ namespace {
 
 constexpr const char* kDefaultTitle = "defaultTitlezzz";
 constexpr char kCR = '\r';
-const std::string kCRLF = "\r\n";
 
 std::optional<double> PrecisionValue(const host::Variant& precision) {
   if (precision.IsNumeric()) return precision.ToDouble();
@@ -81,7 +81,7 @@ std::string Matrix_kel::MakeText(const host::Variant& nPrecision, const std::str
       for (int32_t c = 0; c < a.Columns(); ++c) AppendCell(text, format(a(r, c)), width);
       EndLine(text);
     }
-    return text + kCRLF;
+    return text + kCrLf;
   } catch (...) {
     HandleProcedureError(true, "MakeText", __FILE__);
     return "";
@@ -127,7 +127,7 @@ std::string Matrix_kel::MakeTextWithHeaders(const std::shared_ptr<host::StringAr
       for (int32_t c = 0; c < a.Columns(); ++c) AppendCell(text, format(a(r, c)), width);
       EndLine(text);
     }
-    return text + kCRLF;
+    return text + kCrLf;
   } catch (...) {
     booHasError = false;
     HandleProcedureError(true, "MakeTextWithHeaders", __FILE__);

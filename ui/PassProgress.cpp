@@ -2,6 +2,7 @@
 
 #include "common/ElapsedTime.h"
 #include "common/ErrorHandling.h"
+#include "common/TextHelpers.h"
 #include "platform/host/app/Application.h"
 #include "platform/host/app/ModelessFrame.h"
 #include "platform/host/app/StatusBar.h"
@@ -14,7 +15,6 @@
 namespace quarnel {
 namespace {
 
-constexpr const char* kCrLf = "\r\n";
 const char* const kPassTwo = "Pass 2 of 2:  Extracting Cell Values...";
 
 std::string Stamp(const os::DateTime& when) {

@@ -20,7 +20,6 @@ namespace quarnel {
 namespace {
 
 constexpr const char* kSource = "frmAbout";
-constexpr const char* kCrlf = "\r\n";
 constexpr int32_t kLinkBlue = forms::RGB(0, 0, 255);
 constexpr int32_t kHoverRed = forms::RGB(255, 0, 0);
 // The hand pointer over the link labels (custom icon).
@@ -143,7 +142,7 @@ std::string frmAbout::SuggestionLink(const std::string& address) {
 
 std::string frmAbout::IntroductionRtf(const AboutSettings& s) {
   std::string rtf;
-  const auto piece = [&rtf](const std::string& text) { rtf += text + kCrlf; };
+  const auto piece = [&rtf](const std::string& text) { rtf += text + kCrLf; };
   piece(
       "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl{\\f0\\fswiss\\fprq2\\fcharset0 Arial;}"
       "{\\f1\\fnil\\fcharset0 MS Sans Serif;}}");

@@ -8,6 +8,7 @@
 #include "common/Paths.h"
 #include "common/TableWindows.h"
 #include "common/Tables.h"
+#include "common/TextHelpers.h"
 #include "common/UniqueNames.h"
 #include "platform/host/Arrays.h"
 #include "platform/host/app/Map.h"
@@ -27,7 +28,6 @@
 
 namespace quarnel {
 namespace {
-constexpr const char* kCrLf = "\r\n";
 
 std::shared_ptr<host::VariantArray> NameList(const std::vector<std::string>& names) {
   auto list = host::VariantArray::Create();

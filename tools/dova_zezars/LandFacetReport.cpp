@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "common/ElapsedTime.h"
+#include "common/TextHelpers.h"
 #include "platform/forms/RichText.h"
 #include "platform/host/app/Layer.h"
 #include "platform/host/data/Workspace.h"
@@ -10,17 +11,13 @@
 #include "tools/dova_zezars/LandFacetInputs.h"
 
 namespace quarnel {
-namespace {
-constexpr const char* kLandFacetReportCrLf = "\r\n";
-}  // namespace
-
 std::string LandFacetFailureText() {
   std::string t;
   for (const char* piece : {"{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl{\\f0\\fswiss\\fcharset0 "
                             "Arial;}{\\f1\\fnil\\fcharset0 MS Sans Serif;}}",
                             "\\viewkind4\\uc1\\pard\\qc\\f0\\fs20 Land Facet Function Failed...",
                             "\\par \\pard\\f1\\fs17 ", "\\par }", " "})
-    t += std::string(piece) + kLandFacetReportCrLf;
+    t += std::string(piece) + kCrLf;
   return t;
 }
 
@@ -29,7 +26,7 @@ std::string LandFacetReport(const LandFacetInputs& in, const os::DateTime& began
   const ImportStep1Result& r1 = *in.step1;
   const ImportStep2Result& r2 = *in.step2;
   std::string t;
-  const auto piece = [&t](const std::string& text) { t += text + kLandFacetReportCrLf; };
+  const auto piece = [&t](const std::string& text) { t += text + kCrLf; };
   const auto esc = [](const std::string& text) { return forms::RtfEscape(text); };
   piece(
       "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\fmodern\\fprq1"

@@ -1,20 +1,20 @@
 #include "tools/dova_zezars/TerminiReport.h"
 
 #include "common/ElapsedTime.h"
+#include "common/TextHelpers.h"
 #include "platform/forms/RichText.h"
 #include "platform/os/Locale.h"
 #include "tools/dova_zezars/TerminiRequest.h"
 
 namespace quarnel {
 namespace {
-constexpr const char* kTerminiReportCrLf = "\r\n";
 constexpr const char* kHead =
     "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\fnil\\fcharset0 MS "
     "Sans Serif;}}";
 
 std::string Lines(std::initializer_list<std::string> lines) {
   std::string r;
-  for (const auto& line : lines) r += line + kTerminiReportCrLf;
+  for (const auto& line : lines) r += line + kCrLf;
   return r;
 }
 }  // namespace
@@ -44,7 +44,7 @@ std::string TerminiSuccessReport(const TerminiRequest& request, const os::DateTi
                 "\\par   --> Filename = " + RtfEscape(request.OutputBaseName),
                 "\\par   --> Workspace = " + RtfEscape(request.OutputFolderPath), "\\par ",
                 "\\par \\pard\\qc ---------------------------------- ", "\\par "}) +
-         ReturnTimeElapsedRTF(began, completed, 7) + "\\par }" + kTerminiReportCrLf;
+         ReturnTimeElapsedRTF(began, completed, 7) + "\\par }" + kCrLf;
 }
 
 }  // namespace quarnel

@@ -6,6 +6,7 @@
 #include "common/KeyFilters.h"
 #include "common/Layers.h"
 #include "common/Paths.h"
+#include "common/TextHelpers.h"
 #include "common/UniqueNames.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/host/Arrays.h"
@@ -28,7 +29,6 @@
 namespace quarnel {
 namespace {
 constexpr const char* kIdentifyTerminiSource = "frmIdentifyTermini";
-const std::string kIdentifyTerminiCrLf = "\r\n";
 constexpr const char* kNoBlockLayers = "<-- No 2-Polygon Feature Layers Found -->";
 
 const char* const kInstructions[] = {
@@ -67,7 +67,7 @@ const char* const kInstructions[] = {
 
 std::string Instructions() {
   std::string text;
-  for (const char* line : kInstructions) text += std::string(line) + kIdentifyTerminiCrLf;
+  for (const char* line : kInstructions) text += std::string(line) + kCrLf;
   return text;
 }
 
@@ -288,8 +288,8 @@ void frmIdentifyTermini::cmdOK_Click() {
 
     const auto size = os::ParseNumber(txtThreshold.Text());
     if (!size || !std::isfinite(*size)) {
-      forms::MsgBox("The Relative Size Threshold Value must be a number!" + kIdentifyTerminiCrLf +
-                        kIdentifyTerminiCrLf + "Please enter a numeric value...",
+      forms::MsgBox(std::string("The Relative Size Threshold Value must be a number!") + kCrLf + kCrLf +
+                        "Please enter a numeric value...",
                     forms::vbOKOnly, "Invalid Size Threshold Value:");
       txtThreshold.SetFocus();
       return;
@@ -297,8 +297,8 @@ void frmIdentifyTermini::cmdOK_Click() {
     // Half goes to the even neighbour: 99.5 is 100 and refused.
     const double rounded = os::RoundHalfEven(*size);
     if (rounded < 0 || rounded > 99) {
-      forms::MsgBox("The Relative Size Threshold Value must be >= 0 and < 100!" + kIdentifyTerminiCrLf +
-                        kIdentifyTerminiCrLf + "Please enter a value between 0 and 99...",
+      forms::MsgBox(std::string("The Relative Size Threshold Value must be >= 0 and < 100!") + kCrLf + kCrLf +
+                        "Please enter a value between 0 and 99...",
                     forms::vbOKOnly, "Invalid Size Threshold Value:");
       txtThreshold.SetFocus();
       return;
@@ -312,7 +312,7 @@ void frmIdentifyTermini::cmdOK_Click() {
     if (const auto dot = baseName.rfind('.'); dot != std::string::npos) baseName.erase(dot);
     if (!ExistFileDir(folder)) {
       forms::MsgBox(
-          "Unable to create Termini shapefile:" + kIdentifyTerminiCrLf + folder + " is not a valid workspace...",
+          std::string("Unable to create Termini shapefile:") + kCrLf + folder + " is not a valid workspace...",
           forms::vbOKOnly, "Failed to Create Shapefile:");
       txtOutput.SetFocus();
       return;
@@ -326,8 +326,8 @@ void frmIdentifyTermini::cmdOK_Click() {
 
     const auto data = os::ParseNumber(txtDataThreshold.Text());
     if (!data || !std::isfinite(*data)) {
-      forms::MsgBox("The Analysis Layer Threshold Value must be a number!" + kIdentifyTerminiCrLf +
-                        kIdentifyTerminiCrLf + "Please enter a numeric value...",
+      forms::MsgBox(std::string("The Analysis Layer Threshold Value must be a number!") + kCrLf + kCrLf +
+                        "Please enter a numeric value...",
                     forms::vbOKOnly, "Invalid Analysis Layer Threshold Value:");
       txtDataThreshold.SetFocus();
       return;
@@ -350,9 +350,9 @@ void frmIdentifyTermini::cmdOK_Click() {
 }
 
 void frmIdentifyTermini::OfferToDeleteExisting(host::FeatureWorkspace& workspace, const std::string& baseName) {
-  const int answer = forms::MsgBox("'" + baseName + "' Already exists!" + kIdentifyTerminiCrLf +
-                                       "Would you like this tool to attempt to delete the existing file?",
-                                   forms::vbYesNo, "File Exists:");
+  const int answer = forms::MsgBox(
+      "'" + baseName + "' Already exists!" + kCrLf + "Would you like this tool to attempt to delete the existing file?",
+      forms::vbYesNo, "File Exists:");
   if (answer == forms::vbYes) {
     auto existing = workspace.OpenFeatureClass(baseName);
     if (existing->CanDelete()) {
@@ -360,7 +360,7 @@ void frmIdentifyTermini::OfferToDeleteExisting(host::FeatureWorkspace& workspace
       existing.reset();
       if (!ExistFileDir(txtOutput.Text())) forms::MsgBox("File Deleted...");
     } else {
-      forms::MsgBox("Unable to delete '" + baseName + "'..." + kIdentifyTerminiCrLf +
+      forms::MsgBox("Unable to delete '" + baseName + "'..." + kCrLf +
                     "Please delete this file manually before attempting to create a new shapefile with this name.");
     }
   }

@@ -1,6 +1,7 @@
 #include "tools/export_r/ExportReport.h"
 
 #include "common/ElapsedTime.h"
+#include "common/TextHelpers.h"
 #include "platform/forms/RichText.h"
 #include "platform/host/app/Layer.h"
 #include "platform/host/data/Field.h"
@@ -13,8 +14,6 @@
 
 namespace quarnel {
 namespace {
-
-constexpr const char* kCrLf = "\r\n";
 
 std::string Esc(const std::string& text) { return forms::RtfEscape(text); }
 

@@ -6,6 +6,7 @@
 #include "common/FieldsAndBands.h"
 #include "common/Layers.h"
 #include "common/Paths.h"
+#include "common/TextHelpers.h"
 #include "platform/forms/Units.h"
 #include "platform/host/Arrays.h"
 #include "platform/host/app/Application.h"
@@ -22,8 +23,6 @@
 
 namespace quarnel {
 namespace {
-
-constexpr const char* kRasterExportLayerIDCrLf = "\r\n";
 
 void CenteredLabel(forms::Label& label, const char* caption) {
   label.Design().Caption = caption;
@@ -93,7 +92,7 @@ frmRasterExportLayerID::frmRasterExportLayerID()
   txtMessage.Design().MultiLine = true;
   txtMessage.Design().ScrollBars = 2;
   txtMessage.Design().Locked = true;
-  txtMessage.Design().Text = std::string("Instructions") + kRasterExportLayerIDCrLf;
+  txtMessage.Design().Text = std::string("Instructions") + kCrLf;
   Place(imgBackTop, 0, 1005, 5250, 4050, 30);
   imgBackTop.Design().BorderStyle = 1;
   Place(lblLayer, 1590, 1095, 2070, 195, 31);
@@ -221,9 +220,8 @@ void frmRasterExportLayerID::ArcApplication(const ToolContext& context) {
     chkClipData.SetValue(ext.RasterExportClip() ? 1 : 0);
     chkAddCombined.SetValue(ext.RasterExportAddCombined() ? 1 : 0);
 
-    txtMessage.SetText(std::string(kInstructions) + kRasterExportLayerIDCrLf + " " + kRasterExportLayerIDCrLf +
-                       kInstructions2 + kRasterExportLayerIDCrLf + " " + kRasterExportLayerIDCrLf + kInstructions3 +
-                       kRasterExportLayerIDCrLf);
+    txtMessage.SetText(std::string(kInstructions) + kCrLf + " " + kCrLf + kInstructions2 + kCrLf + " " + kCrLf +
+                       kInstructions3 + kCrLf);
 
     std::string folder = ext.Folder_Export_Location();
     if (folder.empty() || !ExistFileDir(folder)) folder = GetFullFileString(TempPathLocation());

@@ -3,6 +3,7 @@
 // remembered export settings.
 
 #include "common/ErrorHandling.h"
+#include "common/TextHelpers.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Units.h"
 #include "platform/host/app/Layer.h"
@@ -17,8 +18,6 @@
 namespace quarnel {
 namespace {
 
-constexpr const char* kRasterExportLayerIDOKCrLf = "\r\n";
-
 // A spatial reference is known when there is one and it is not of the
 // unknown kind; a dataset that has none at all counts as unknown.
 bool IsKnown(const std::shared_ptr<host::SpatialReference>& sr) {
@@ -26,19 +25,17 @@ bool IsKnown(const std::shared_ptr<host::SpatialReference>& sr) {
 }
 
 struct ReferenceSurvey {
-  std::string known =
-      std::string("The following selected datasets have known spatial references:") + kRasterExportLayerIDOKCrLf;
-  std::string unknown =
-      std::string("The following selected datasets do not have known spatial references:") + kRasterExportLayerIDOKCrLf;
+  std::string known = std::string("The following selected datasets have known spatial references:") + kCrLf;
+  std::string unknown = std::string("The following selected datasets do not have known spatial references:") + kCrLf;
   bool noneKnown = true;
   bool someUnknown = false;
 
   void Examine(const std::string& name, const std::shared_ptr<host::SpatialReference>& sr) {
     if (IsKnown(sr)) {
-      known += "  --> " + name + "   [" + sr->Name() + "]" + kRasterExportLayerIDOKCrLf;
+      known += "  --> " + name + "   [" + sr->Name() + "]" + kCrLf;
       noneKnown = false;
     } else {
-      unknown += "  --> " + name + kRasterExportLayerIDOKCrLf;
+      unknown += "  --> " + name + kCrLf;
       someUnknown = true;
     }
   }
@@ -84,8 +81,7 @@ void frmRasterExportLayerID::cmdOK_Click() {
     // A text naming a file is no folder either: the same notice, not an
     // error report.
     if (!os::IsDirectory(folder)) {
-      forms::MsgBox("Unable to open workspace folder:" + std::string(kRasterExportLayerIDOKCrLf) + folder +
-                        " is not a valid folder...",
+      forms::MsgBox("Unable to open workspace folder:" + std::string(kCrLf) + folder + " is not a valid folder...",
                     forms::vbOKOnly, "Failed to Open Workspace:");
       txtOutput.SetFocus();
       txtOutput.SetBackColor(forms::vbYellow);
@@ -100,22 +96,18 @@ void frmRasterExportLayerID::cmdOK_Click() {
     auto templateReference = request.TemplateBand->SpatialReference();
     if (!IsKnown(templateReference)) {
       if (!survey.noneKnown) {
-        forms::MsgBox("Problem with Template Raster '" + request.TemplateLabel + "':" + kRasterExportLayerIDOKCrLf +
-                          "  --> Unknown Spatial Reference..." + kRasterExportLayerIDOKCrLf +
-                          kRasterExportLayerIDOKCrLf +
-                          "This function requires that either the Template Raster have a spatial reference," +
-                          kRasterExportLayerIDOKCrLf + "or that all selected datasets have no spatial reference." +
-                          kRasterExportLayerIDOKCrLf + kRasterExportLayerIDOKCrLf + survey.known,
+        forms::MsgBox("Problem with Template Raster '" + request.TemplateLabel + "':" + kCrLf +
+                          "  --> Unknown Spatial Reference..." + kCrLf + kCrLf +
+                          "This function requires that either the Template Raster have a spatial reference," + kCrLf +
+                          "or that all selected datasets have no spatial reference." + kCrLf + kCrLf + survey.known,
                       forms::vbOKOnly, "Problem - Unable to Continue:");
         return;
       }
     } else if (survey.someUnknown) {
       const int answer = forms::MsgBox(
-          std::string("Potential Problem:  Please click 'YES' to continue or 'NO' to return to dialog...") +
-              kRasterExportLayerIDOKCrLf + kRasterExportLayerIDOKCrLf +
-              "Your template raster has the following spatial reference:" + kRasterExportLayerIDOKCrLf + "  --> " +
-              templateReference->Name() + kRasterExportLayerIDOKCrLf + kRasterExportLayerIDOKCrLf + survey.unknown +
-              kRasterExportLayerIDOKCrLf +
+          std::string("Potential Problem:  Please click 'YES' to continue or 'NO' to return to dialog...") + kCrLf +
+              kCrLf + "Your template raster has the following spatial reference:" + kCrLf + "  --> " +
+              templateReference->Name() + kCrLf + kCrLf + survey.unknown + kCrLf +
               "Should this function assume the datasets above have the same spatial reference as the template?",
           forms::vbYesNo, "Potential Problem:");
       if (answer != forms::vbYes) return;

@@ -2,13 +2,12 @@
 
 #include <cstddef>
 
+#include "common/TextHelpers.h"
 #include "platform/forms/RichText.h"
 #include "platform/os/Locale.h"
 
 namespace quarnel {
 namespace {
-
-constexpr const char* kCrLf = "\r\n";
 
 struct KindTexts {
   const char* title;

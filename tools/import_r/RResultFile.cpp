@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "common/TextHelpers.h"
 #include "platform/os/Files.h"
 #include "platform/os/Locale.h"
 #include "platform/os/TextFiles.h"
@@ -11,8 +12,6 @@
 namespace quarnel {
 namespace {
 
-constexpr const char* kRResultFileCrLf = "\r\n";
-
 const char* const kCoordinateCount = "Number of coordinate values in row is different than number of variables...";
 const char* const kNonNumericCoordinates = "Non-numeric centroid coordinates...";
 const char* const kBinWidthCount = "Number of bin width values in row is different than number of variables...";
@@ -20,24 +19,23 @@ const char* const kNonNumericBinWidths = "Non-numeric Bin Width values...";
 const char* const kStatisticCount = "Number of statistic values in row is different than number of variables...";
 
 std::string BinWidthRows(const char* heading, const char* should) {
-  return std::string(heading) + kRResultFileCrLf + "There " + should +
+  return std::string(heading) + kCrLf + "There " + should +
          " a single row of data following the variable names.  Each Bin Width value "
          "in this row should correspond to one of the variables.";
 }
 
 std::string ParamsRows() {
-  return std::string("Too Many Rows of Data!") + kRResultFileCrLf +
+  return std::string("Too Many Rows of Data!") + kCrLf +
          "There should be exactly two rows of data following the variable names.  The first row should contain "
          "the Means and the second should contain the Standard Deviations corresponding to each variable.";
 }
 
 std::string VariableProblem(const std::string& name, const std::string& what, std::string_view field) {
-  return "Problem with Variable " + name + ":" + kRResultFileCrLf + "  --> " + what +
-         " [value = " + std::string(field) + "]...";
+  return "Problem with Variable " + name + ":" + kCrLf + "  --> " + what + " [value = " + std::string(field) + "]...";
 }
 
 std::string NoNames(RFileKind kind) {
-  return std::string("No Variable Names!") + kRResultFileCrLf +
+  return std::string("No Variable Names!") + kCrLf +
          (kind == RFileKind::Params
               ? "The first line of the file should hold one field for the row names, followed by the variable names."
               : "The first line of the file should hold the variable names.");
@@ -45,25 +43,25 @@ std::string NoNames(RFileKind kind) {
 
 std::string NoRows(RFileKind kind) {
   if (kind == RFileKind::Centroids)
-    return std::string("No Centroid Data!") + kRResultFileCrLf +
+    return std::string("No Centroid Data!") + kCrLf +
            "There should be one row of coordinates following the variable names for each cluster centroid.";
-  return std::string("No Evaluation Points Data!") + kRResultFileCrLf +
+  return std::string("No Evaluation Points Data!") + kCrLf +
          "There should be one row of values following the variable names for each evaluation point.";
 }
 
 std::string TooManyVariables(size_t count) {
-  return std::string("Too Many Variables!") + kRResultFileCrLf + "The file names " + std::to_string(count) +
+  return std::string("Too Many Variables!") + kCrLf + "The file names " + std::to_string(count) +
          " variables; a classification can use at most " + std::to_string(kMaxRVariables) +
          ".  Is this the file the R analysis wrote?";
 }
 
 std::string NameTooLong(size_t index) {
-  return std::string("Variable Name Too Long!") + kRResultFileCrLf + "The name of variable " + std::to_string(index) +
+  return std::string("Variable Name Too Long!") + kCrLf + "The name of variable " + std::to_string(index) +
          " is longer than " + std::to_string(kMaxRNameLength) + " characters.  Is this the file the R analysis wrote?";
 }
 
 std::string TooManyClusters(size_t count) {
-  return std::string("Too Many Clusters!") + kRResultFileCrLf + "The file holds " + std::to_string(count) +
+  return std::string("Too Many Clusters!") + kCrLf + "The file holds " + std::to_string(count) +
          " centroids; a classification can use at most " + std::to_string(kMaxRClusters) +
          " clusters, one membership column each in the cell statistics table.  Is this the Centroids file the R "
          "analysis wrote?";
@@ -238,8 +236,7 @@ RFileLoad ReadRResultBytes(RFileKind kind, std::string bytes, const std::string&
   LineCursor lines(text);
   std::string_view header;
   if (!lines.Next(header))
-    return Failed(std::string("Empty File!") + kRResultFileCrLf +
-                  "The first line of the file should hold the variable names.");
+    return Failed(std::string("Empty File!") + kCrLf + "The first line of the file should hold the variable names.");
   header = WithoutTrailingComma(header);
   const size_t nameFields = FieldCount(header);
   const size_t skipped = kind == RFileKind::Params ? 1 : 0;
@@ -266,7 +263,7 @@ RFileLoad ReadRResultBytes(RFileKind kind, std::string bytes, const std::string&
       // With one centroid no cell has a second membership, so its confusion
       // index cannot be formed anywhere.
       if (failure.empty() && kind == RFileKind::Centroids && data.count < 2)
-        failure = std::string("Only One Centroid!") + kRResultFileCrLf +
+        failure = std::string("Only One Centroid!") + kCrLf +
                   "The classification needs at least two cluster centroids, one row of coordinates for each.";
       numbers.Dimensions = 2;
       numbers.Rows = static_cast<int64_t>(data.count);
@@ -310,7 +307,7 @@ RFileLoad ReadRResultFile(RFileKind kind, const std::string& path, const std::st
     if (!os::IsRegularFile(path)) throw os::Error(os::err::CannotOpen, "", "");
     text = os::ReadFile(path);
   } catch (const os::Error&) {
-    return Failed(std::string("Unable to Read File!") + kRResultFileCrLf + "The file '" + path +
+    return Failed(std::string("Unable to Read File!") + kCrLf + "The file '" + path +
                   "' cannot be opened.  It may not exist, or another program may hold it.");
   }
   return ReadRResultBytes(kind, std::move(text), path, fileName);

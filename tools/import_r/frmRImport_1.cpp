@@ -38,7 +38,6 @@ namespace quarnel {
 namespace {
 
 constexpr const char* kSource = "frmRImport_1";
-constexpr const char* kRImport1CrLf = "\r\n";
 constexpr const char* kPrompt = "Select Category Value from List Below:";
 constexpr const char* kDefaultName = "Dova_Zezars";
 constexpr const char* kTableFormats[] = {"dBASE (*.dbf)", "Comma-Delimited (*.csv)"};
@@ -166,7 +165,7 @@ void frmRImport_1::ArcApplication(const ToolContext& context) {
                     "then you would select the topographic position raster and the appropriate slope category "
                     "here.  All classification will only apply to areas with the specified topographic position "
                     "class.") +
-        kRImport1CrLf + kRImport1CrLf + "Finally, select the location and format to save your new Land Facet dataset.");
+        kCrLf + kCrLf + "Finally, select the location and format to save your new Land Facet dataset.");
     ProposeOutputs();
     CheckEnable();
     if (const auto earlier = Extension().frmImportStep1Return()) Restore(*earlier);
@@ -382,7 +381,7 @@ bool frmRImport_1::TakeCategory(ImportStep1Result& result) {
   const std::string& listName = pRasterNames.at(row);
   const auto table = ReturnBandAttributeTable(result.CategoricalBand);
   if (!table) {
-    forms::MsgBox("Unable to open attribute table for '" + listName + "!" + kRImport1CrLf +
+    forms::MsgBox("Unable to open attribute table for '" + listName + "!" + kCrLf +
                       "Please select a raster with an attribute table...",
                   forms::vbOKOnly, "Missing Raster Attribute Table:");
     return false;
@@ -420,25 +419,24 @@ bool frmRImport_1::TakeTable(ImportStep1Result& result) {
   // A folder typed as the table's path would have the table written beside
   // it, under the folder's name, where another file may be.
   if ((!path.empty() && (path.back() == '/' || path.back() == '\\')) || os::IsDirectory(path)) {
-    forms::MsgBox("Unable to create table:" + std::string(kRImport1CrLf) + path +
-                      " is a folder; please give the table's file name...",
-                  forms::vbOKOnly, "Failed to Create Table:");
+    forms::MsgBox(
+        "Unable to create table:" + std::string(kCrLf) + path + " is a folder; please give the table's file name...",
+        forms::vbOKOnly, "Failed to Create Table:");
     focusTable();
     return false;
   }
   if (!ExistFileDir(folder)) {
-    forms::MsgBox("Unable to create table:" + std::string(kRImport1CrLf) + folder + " is not a valid folder...",
+    forms::MsgBox("Unable to create table:" + std::string(kCrLf) + folder + " is not a valid folder...",
                   forms::vbOKOnly, "Failed to Create Table:");
     focusTable();
     return false;
   }
   if (EndsWithIgnoringCase(folder, ".gdb")) {
-    forms::MsgBox(std::string("Problem:") + kRImport1CrLf +
-                      "You have selected a File Geodatabase workspace, but this tool is only intended " +
-                      kRImport1CrLf + "to create comma-delimited text files or dBASE files, for use in other software" +
-                      kRImport1CrLf +
+    forms::MsgBox(std::string("Problem:") + kCrLf +
+                      "You have selected a File Geodatabase workspace, but this tool is only intended " + kCrLf +
+                      "to create comma-delimited text files or dBASE files, for use in other software" + kCrLf +
                       "like the R statistical package.  3rd party software packages are generally not able to " +
-                      kRImport1CrLf + "read ESRI file geodatabases.",
+                      kCrLf + "read ESRI file geodatabases.",
                   forms::vbOKOnly, "Invalid Workspace Specified:");
     focusTable();
     return false;

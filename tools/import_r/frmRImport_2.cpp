@@ -16,7 +16,6 @@ namespace quarnel {
 namespace {
 
 constexpr const char* kRImport2Source = "frmRImport_2";
-constexpr const char* kRImport2CrLf = "\r\n";
 constexpr int kHourglass = 11;
 
 const char* const kInstructions =
@@ -47,10 +46,10 @@ std::string VariableReport(const std::array<const std::vector<std::string>*, 4>&
   static const char* const kLabels[] = {"Centroids: ", "Bin Widths: ", "Params: ", "Eval Points: "};
   std::string report;
   for (size_t f = 0; f < names.size(); ++f) {
-    if (f > 0) report += kRImport2CrLf;
-    report += kLabels[f] + std::to_string(names[f]->size()) + " variables" + kRImport2CrLf;
+    if (f > 0) report += kCrLf;
+    report += kLabels[f] + std::to_string(names[f]->size()) + " variables" + kCrLf;
     for (size_t i = 0; i < names[f]->size(); ++i)
-      report += "  " + std::to_string(i + 1) + "] " + (*names[f])[i] + kRImport2CrLf;
+      report += "  " + std::to_string(i + 1) + "] " + (*names[f])[i] + kCrLf;
   }
   return report;
 }
@@ -73,11 +72,9 @@ VariableCheck CheckVariables(const std::array<const std::vector<std::string>*, 4
 
 std::string IncompatibleDataMessage(const VariableCheck& check) {
   const bool counts = !check.countsAgree;
-  return std::string(counts ? "ERROR:" : "POTENTIAL PROBLEM:") + kRImport2CrLf + "-------------------------------" +
-         kRImport2CrLf +
+  return std::string(counts ? "ERROR:" : "POTENTIAL PROBLEM:") + kCrLf + "-------------------------------" + kCrLf +
          (counts ? "Files contain different numbers of variables..." : "Files contain different variable names...") +
-         kRImport2CrLf + "(Scroll down for report...)" + kRImport2CrLf + kRImport2CrLf + check.report + kRImport2CrLf +
-         kRImport2CrLf +
+         kCrLf + "(Scroll down for report...)" + kCrLf + kCrLf + check.report + kCrLf + kCrLf +
          (counts ? "Please select CSV files containing the same number of variables..."
                  : "Click 'OK' to continue with this analysis, or 'CANCEL' to stop and select new CSV files...");
 }
@@ -188,7 +185,7 @@ void frmRImport_2::ArcApplication(const ToolContext& context) {
       file.loaded = false;
       file.box->SetText(file.notLoadedText);
     }
-    txtInstructions.SetText(std::string(kInstructions) + kRImport2CrLf);
+    txtInstructions.SetText(std::string(kInstructions) + kCrLf);
     if (const auto stored = Extension().frmImportStep2Return()) {
       for (auto& file : files_) {
         file.record = stored->File(file.kind);
@@ -225,8 +222,7 @@ void frmRImport_2::LoadFile(FileSlot& file) {
       file.loaded = true;
     } else {
       file.record = std::make_shared<StatsFileRecord>();
-      file.box->SetText(std::string("Problem Reading File:") + kRImport2CrLf + "----------------" + kRImport2CrLf +
-                        load.failure);
+      file.box->SetText(std::string("Problem Reading File:") + kCrLf + "----------------" + kCrLf + load.failure);
     }
     CheckEnable();
     // Step 3's choices were made for the variables of the earlier files.

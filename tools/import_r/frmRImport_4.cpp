@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "common/KeyFilters.h"
+#include "common/TextHelpers.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/os/Error.h"
 #include "platform/os/Locale.h"
@@ -16,7 +17,6 @@ namespace quarnel {
 namespace {
 
 constexpr const char* kRImport4Source = "frmRImport_4";
-constexpr const char* kRImport4CrLf = "\r\n";
 
 const char* const kInstructionPieces[] = {
     "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\fnil\\fcharset0 "
@@ -133,7 +133,7 @@ void frmRImport_4::ArcApplication(const ToolContext& context) {
     txt1.SetText(os::FormatGeneral(ext.frmImportStep4FuzzinessParam()));
     txt2.SetText(os::FormatGeneral(ext.frmImportStep4FuzzinessThreshold()));
     std::string rtf;
-    for (const char* piece : kInstructionPieces) rtf += std::string(piece) + kRImport4CrLf;
+    for (const char* piece : kInstructionPieces) rtf += std::string(piece) + kCrLf;
     rtbInstructions.SetTextRTF(rtf);
     CheckEnable();
   });
@@ -176,17 +176,16 @@ void frmRImport_4::cmdLoad_Click() {
       try {
         line = Trimmed(os::ReadFirstLine(path));
       } catch (const os::Error&) {
-        forms::MsgBox(std::string("Unable to read the Fuzziness Parameter File:") + kRImport4CrLf + kRImport4CrLf +
-                          path + kRImport4CrLf + kRImport4CrLf +
-                          "Please select a different file or enter the value manually.",
+        forms::MsgBox(std::string("Unable to read the Fuzziness Parameter File:") + kCrLf + kCrLf + path + kCrLf +
+                          kCrLf + "Please select a different file or enter the value manually.",
                       forms::vbOKOnly, "Invalid File:");
         txt1.SetFocus();
         return;
       }
       if (!os::IsNumeric(line)) {
-        forms::MsgBox(std::string("Invalid Fuzziness Parameter File:") + kRImport4CrLf + kRImport4CrLf +
-                          "The Fuzziness Parameter file should have a single line " + kRImport4CrLf +
-                          "of data, consisting of a single numeric value." + kRImport4CrLf + kRImport4CrLf +
+        forms::MsgBox(std::string("Invalid Fuzziness Parameter File:") + kCrLf + kCrLf +
+                          "The Fuzziness Parameter file should have a single line " + kCrLf +
+                          "of data, consisting of a single numeric value." + kCrLf + kCrLf +
                           "Please select a different file or enter the value manually.",
                       forms::vbOKOnly, "Invalid File:");
         txt1.SetFocus();
@@ -204,16 +203,15 @@ void frmRImport_4::cmdOK_Click() {
     // memberships upside down; R's cmeans refuses both.
     const std::optional<double> phi = os::ParseNumber(txt1.Text());
     if (!phi || !(*phi > 1)) {
-      forms::MsgBox(
-          std::string("Invalid Fuzziness Parameter:") + kRImport4CrLf + kRImport4CrLf + "Value must be > 1...",
-          forms::vbOKOnly, "Invalid Parameter:");
+      forms::MsgBox(std::string("Invalid Fuzziness Parameter:") + kCrLf + kCrLf + "Value must be > 1...",
+                    forms::vbOKOnly, "Invalid Parameter:");
       return;
     }
     const std::optional<double> threshold = os::ParseNumber(txt2.Text());
     if (!threshold || !(*threshold > 0) || *threshold > 1) {
-      forms::MsgBox(std::string("Invalid Confusion Index Threshold:") + kRImport4CrLf + kRImport4CrLf +
-                        "Value must be between 0 and 1...",
-                    forms::vbOKOnly, "Invalid Parameter:");
+      forms::MsgBox(
+          std::string("Invalid Confusion Index Threshold:") + kCrLf + kCrLf + "Value must be between 0 and 1...",
+          forms::vbOKOnly, "Invalid Parameter:");
       return;
     }
     auto& ext = Extension();

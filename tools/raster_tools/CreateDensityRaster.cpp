@@ -4,6 +4,7 @@
 #include "common/RasterOutputLines.h"
 #include "common/RasterToolRun.h"
 #include "common/StretchedLayers.h"
+#include "common/TextHelpers.h"
 #include "platform/host/data/Workspace.h"
 #include "platform/host/render/ColorRamp.h"
 #include "platform/os/Locale.h"
@@ -14,7 +15,6 @@
 
 namespace quarnel {
 namespace {
-constexpr const char* kCrLf = "\r\n";
 
 std::string DensityParameterLines(const DensityRequest& request) {
   std::string r;

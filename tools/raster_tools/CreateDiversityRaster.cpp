@@ -3,6 +3,7 @@
 #include "common/ErrorHandling.h"
 #include "common/RasterToolRun.h"
 #include "common/StretchedLayers.h"
+#include "common/TextHelpers.h"
 #include "platform/host/app/Application.h"
 #include "platform/host/app/StatusBar.h"
 #include "platform/host/data/Workspace.h"
@@ -13,11 +14,10 @@
 
 namespace quarnel {
 namespace {
-constexpr const char* kCreateDiversityRasterCrLf = "\r\n";
 
 std::string DiversityParameterLines(const DiversityRequest& request) {
   std::string r;
-  auto line = [&r](const std::string& text) { r += text + kCreateDiversityRasterCrLf; };
+  auto line = [&r](const std::string& text) { r += text + kCrLf; };
   line(" --> Input Raster Layer: " + request.LayerText);
   line(" --> Output Format: " + request.FormatName);
   line(" --> Circular Neighborhood Radius: " + std::to_string(request.Radius) + " cells...");

@@ -6,6 +6,7 @@
 #include "common/RasterOutputLines.h"
 #include "common/RasterToolRun.h"
 #include "common/StretchedLayers.h"
+#include "common/TextHelpers.h"
 #include "platform/host/data/Workspace.h"
 #include "platform/host/render/ColorRamp.h"
 #include "platform/os/Locale.h"
@@ -13,11 +14,10 @@
 
 namespace quarnel {
 namespace {
-constexpr const char* kInvertRasterCrLf = "\r\n";
 
 std::string InvertParameterLines(const InvertRequest& request) {
   std::string r;
-  auto line = [&r](const std::string& text) { r += text + kInvertRasterCrLf; };
+  auto line = [&r](const std::string& text) { r += text + kCrLf; };
   line(" --> Input Raster Layer: " + request.LayerText);
   r += RasterOutputLines(request, request.OutputWorkspace->PathName());
   if (request.AddValue != 0)

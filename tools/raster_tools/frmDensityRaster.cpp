@@ -4,6 +4,7 @@
 #include "common/FieldsAndBands.h"
 #include "common/KeyFilters.h"
 #include "common/Layers.h"
+#include "common/TextHelpers.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/host/Arrays.h"
 #include "platform/host/app/Layer.h"
@@ -21,7 +22,6 @@ namespace quarnel {
 namespace {
 
 constexpr const char* kDensityRasterSource = "frmDensityRaster";
-const std::string kDensityRasterCrLf = "\r\n";
 
 }  // namespace
 
@@ -108,12 +108,13 @@ void frmDensityRaster::ArcApplication(const ToolContext& context) {
     }
     if (layers && layers->Count() > 0) lbxLayers.SetListIndex(-1);
     txtMessage.SetText(
-        "This function will calculate the density of a particular cell value within a specified radius of each "
-        "cell.  The output raster will have values ranging from 0 to 1, where 0 means there are no cells of that "
-        "value in the neighborhood and 1 means that all neighborhood cells have that value. Optionally you may "
-        "choose to automatically exclude cells from the analysis if any NoData cells exist within their "
-        "neighborhood." +
-        kDensityRasterCrLf);
+        std::string(
+            "This function will calculate the density of a particular cell value within a specified radius of each "
+            "cell.  The output raster will have values ranging from 0 to 1, where 0 means there are no cells of that "
+            "value in the neighborhood and 1 means that all neighborhood cells have that value. Optionally you may "
+            "choose to automatically exclude cells from the analysis if any NoData cells exist within their "
+            "neighborhood.") +
+        kCrLf);
     txtCells.SetText(ext.DensNbrhoodSize() != 0 ? std::to_string(ext.DensNbrhoodSize()) : "5");
     chkNull.SetValue(0);
     FillOutputSection();
@@ -199,7 +200,7 @@ void frmDensityRaster::cmdOK_Click() {
     const std::string layerText = LayerTexts[layerRow];
     auto table = ReturnBandAttributeTable(record->Band);
     if (!table) {
-      forms::MsgBox("Unable to open attribute table for '" + layerText + "!" + kDensityRasterCrLf +
+      forms::MsgBox("Unable to open attribute table for '" + layerText + "!" + kCrLf +
                         "Please select a raster with an attribute table...",
                     forms::vbOKOnly, "Missing Raster Attribute Table:");
       return;
@@ -227,7 +228,7 @@ void frmDensityRaster::cmdOK_Click() {
     const auto radius = WholeNumberIn(txtCells.Text());
     if (!radius || *radius < 1) {
       forms::MsgBox(
-          "Invalid Neighborhood Radius Value:" + kDensityRasterCrLf + "Neighborhood radius must be >= 1 raster cell...",
+          std::string("Invalid Neighborhood Radius Value:") + kCrLf + "Neighborhood radius must be >= 1 raster cell...",
           forms::vbOKOnly, "Invalid Neighborhood Size:");
       txtCells.SetFocus();
       return;

@@ -5,6 +5,7 @@
 #include "common/ErrorHandling.h"
 #include "common/KeyFilters.h"
 #include "common/Layers.h"
+#include "common/TextHelpers.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Units.h"
 #include "platform/os/Locale.h"
@@ -13,7 +14,6 @@
 namespace quarnel {
 namespace {
 constexpr const char* kInvertFormSource = "...Form = frmInvertRaster";
-const std::string kInvertFormCrLf = "\r\n";
 }  // namespace
 
 frmInvertRaster::frmInvertRaster()
@@ -73,11 +73,12 @@ void frmInvertRaster::ArcApplication(const ToolContext& context) {
     auto& ext = Extension();
     FillBandList(cbxLayers);
     txtMessage.SetText(
-        "This tool will mathematically invert the raster by inverting each cell value (i.e. Inverse X = 1/X).  Any "
-        "cells with 0-value will automatically be converted to 'NoData' because you cannot divide a value by 0.  "
-        "Optionally you may add some constant value to all cells before inverting it to prevent this from "
-        "happening." +
-        kInvertFormCrLf);
+        std::string(
+            "This tool will mathematically invert the raster by inverting each cell value (i.e. Inverse X = 1/X).  Any "
+            "cells with 0-value will automatically be converted to 'NoData' because you cannot divide a value by 0.  "
+            "Optionally you may add some constant value to all cells before inverting it to prevent this from "
+            "happening.") +
+        kCrLf);
     FillOutputSection();
     const double constant = ext.frmInvertAdd() == 0 ? 0.1 : ext.frmInvertAdd();
     chkAdd.SetValue(1);
@@ -129,8 +130,8 @@ void frmInvertRaster::cmdOK_Click() {
       // and neither is a value beyond what a double holds.
       const auto typed = txtAdd.Text().empty() ? std::nullopt : os::ParseNumber(txtAdd.Text());
       if (!typed || !std::isfinite(*typed)) {
-        forms::MsgBox("Problem:" + kInvertFormCrLf + kInvertFormCrLf +
-                          "Please enter a valid value to add to input raster, to avoid" + kInvertFormCrLf +
+        forms::MsgBox(std::string("Problem:") + kCrLf + kCrLf +
+                          "Please enter a valid value to add to input raster, to avoid" + kCrLf +
                           "'NoData' values when input cells are equal to Zero...",
                       forms::vbOKOnly, "Invalid Value:");
         txtAdd.SetFocus();

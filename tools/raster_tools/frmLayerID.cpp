@@ -3,6 +3,7 @@
 #include "common/ErrorHandling.h"
 #include "common/KeyFilters.h"
 #include "common/Layers.h"
+#include "common/TextHelpers.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/host/Variant.h"
 #include "shell/clsExtension.h"
@@ -10,7 +11,6 @@
 namespace quarnel {
 namespace {
 constexpr const char* kLayerIDSource = "frmLayerID";
-const std::string kLayerIDCrLf = "\r\n";
 }  // namespace
 
 frmLayerID::frmLayerID()
@@ -104,7 +104,7 @@ void frmLayerID::cmdOK_Click() {
     const int32_t radius = WholeNumberIn(txtCells.Text()).value_or(0);
     if (radius < 1) {
       forms::MsgBox(
-          "Invalid Neighborhood Radius Value:" + kLayerIDCrLf + "Neighborhood radius must be >= 1 raster cell...",
+          std::string("Invalid Neighborhood Radius Value:") + kCrLf + "Neighborhood radius must be >= 1 raster cell...",
           forms::vbOKOnly, "Invalid Neighborhood Size:");
       txtCells.SetFocus();
       return;

@@ -4,6 +4,7 @@
 #include "common/ErrorHandling.h"
 #include "common/RasterOutputLines.h"
 #include "common/StretchedLayers.h"
+#include "common/TextHelpers.h"
 #include "platform/host/analysis/ConditionalOperator.h"
 #include "platform/host/analysis/ConstantRasterMaker.h"
 #include "platform/host/analysis/Neighborhood.h"
@@ -44,7 +45,6 @@ void DeleteIfPossible(const std::shared_ptr<host::Raster>& raster) {
 }
 
 const std::string kRule(58, '-');
-constexpr const char* kCrLf = "\r\n";
 
 }  // namespace
 

@@ -1,13 +1,13 @@
 #include "tools/tpi/frmBasicTPI.h"
 
 #include "common/ErrorHandling.h"
+#include "common/TextHelpers.h"
 #include "shell/clsExtension.h"
 
 namespace quarnel {
 namespace {
 
 constexpr const char* kSource = "frmBasicTPI";
-const char* const kBasicTPICrLf = "\r\n";
 
 }  // namespace
 
@@ -71,12 +71,12 @@ void frmBasicTPI::FillInstructions() {
       std::string("The topographic position index reflects the difference in elevation between a focal cell and "
                   "all cells in the neighborhood.  This tool offers three methods for calculating TPI, which "
                   "differ in units of the final TPI raster.") +
-      kBasicTPICrLf + "1) Type TPI: Units are in elevation units (usually meters or feet)" + kBasicTPICrLf +
+      kCrLf + "1) Type TPI: Units are in elevation units (usually meters or feet)" + kCrLf +
       "2) Type Standardized Elevation:  Units are in Elevation standard deviations, standardized by the "
       "neighborhood elevation values." +
-      kBasicTPICrLf +
+      kCrLf +
       "3) Type Standardized TPI:  Units are in TPI standard deviations, standardized by the entire TPI raster." +
-      kBasicTPICrLf);
+      kCrLf);
 }
 
 std::shared_ptr<TPIRequest> frmBasicTPI::NewRecord() { return std::make_shared<TPIRequest>(); }

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "common/Paths.h"
+#include "common/TextHelpers.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Units.h"
 #include "platform/host/data/FeatureClass.h"
@@ -28,7 +29,6 @@ namespace quarnel {
 namespace {
 
 using Dialog = frmRasterExportLayerID;
-const char* const kCrLf = "\r\n";
 
 const std::vector<std::vector<std::vector<std::array<double, 2>>>> kSquareShape = {
     {{{0, 0}, {0, -90}, {120, -90}, {120, 0}, {0, 0}}}};

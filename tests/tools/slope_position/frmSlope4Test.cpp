@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/TextHelpers.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/host/analysis/Neighborhood.h"
 #include "platform/host/data/Workspace.h"
@@ -16,8 +17,6 @@
 
 namespace quarnel {
 namespace {
-
-const std::string kCrLf = "\r\n";
 
 using frmSlope4Test = SlopeDialogSession;
 
@@ -33,9 +32,10 @@ TEST_F(frmSlope4Test, OkRefusesInOrderWithItsTextsAndKeepsWhatWasWrittenBefore) 
     // A geodatabase folder in capitals is refused before any other check.
     a.SetText(d.txtOutput, dir_ / "Store.GDB/s4");
     ExpectRefusal(d, a, "Incorrect Workspace Specified:",
-                  "Problem:" + kCrLf + kCrLf + "You have selected to save your inverted raster as a Imagine Image, " +
-                      kCrLf + "but you have specified a File Geodatabase workspace to save the raster." + kCrLf +
-                      kCrLf + "File geodatabases can only store File Geodatabase rasters.  Either change " + kCrLf +
+                  std::string("Problem:") + kCrLf + kCrLf +
+                      "You have selected to save your inverted raster as a Imagine Image, " + kCrLf +
+                      "but you have specified a File Geodatabase workspace to save the raster." + kCrLf + kCrLf +
+                      "File geodatabases can only store File Geodatabase rasters.  Either change " + kCrLf +
                       "your format to 'File Geodatabase Raster', or select a different workspace.",
                   "txtOutput");
     EXPECT_EQ(extension_->TPIType(), 0);
@@ -100,35 +100,38 @@ TEST_F(frmSlope4Test, OkRefusesInOrderWithItsTextsAndKeepsWhatWasWrittenBefore) 
          {"2"},
          {"x", "x", "x"},
          "Invalid Threshold:",
-         "Invalid Threshold A:" + kCrLf + kCrLf + "Please enter a numeric value for Threshold 'A'...",
+         std::string("Invalid Threshold A:") + kCrLf + kCrLf + "Please enter a numeric value for Threshold 'A'...",
          "txtThreshA",
          true},
         {"Circle",
          {"2"},
          {"1", ".", "x"},
          "Invalid Threshold:",
-         "Invalid Threshold B:" + kCrLf + kCrLf + "Please enter a numeric value for Threshold 'B'...",
+         std::string("Invalid Threshold B:") + kCrLf + kCrLf + "Please enter a numeric value for Threshold 'B'...",
          "txtThreshB",
          true},
         {"Circle",
          {"2"},
          {"2", "1", "-"},
          "Invalid Threshold:",
-         "Invalid Slope Threshold:" + kCrLf + kCrLf + "Please enter a numeric value for Slope Threshold 'S'...",
+         std::string("Invalid Slope Threshold:") + kCrLf + kCrLf +
+             "Please enter a numeric value for Slope Threshold 'S'...",
          "txtThreshS",
          true},
         {"Circle",
          {"2"},
          {"1", "1", "5"},
          "Invalid Threshold:",
-         "Invalid Threshold Values:" + kCrLf + kCrLf + " Threshold 'B' should be greater than threshold 'A'...",
+         std::string("Invalid Threshold Values:") + kCrLf + kCrLf +
+             " Threshold 'B' should be greater than threshold 'A'...",
          "txtThreshB",
          true},
         {"Circle",
          {"2"},
          {"2", "1", "5"},
          "Invalid Threshold:",
-         "Invalid Threshold Values:" + kCrLf + kCrLf + " Threshold 'B' should be greater than threshold 'A'...",
+         std::string("Invalid Threshold Values:") + kCrLf + kCrLf +
+             " Threshold 'B' should be greater than threshold 'A'...",
          "txtThreshB",
          true},
     };
@@ -150,10 +153,10 @@ TEST_F(frmSlope4Test, OkRefusesInOrderWithItsTextsAndKeepsWhatWasWrittenBefore) 
     a.SetText(d.txtThreshA, "-1");
     a.SetText(d.txtThreshB, "1");
     a.SetText(d.txtThreshS, "-5");
-    ExpectRefusal(
-        d, a, "File Exists:",
-        "File 'taken' Already exists!" + kCrLf + "Would you like this tool to attempt to delete the existing file?",
-        "txtOutput", forms::vbNo);
+    ExpectRefusal(d, a, "File Exists:",
+                  std::string("File 'taken' Already exists!") + kCrLf +
+                      "Would you like this tool to attempt to delete the existing file?",
+                  "txtOutput", forms::vbNo);
     EXPECT_EQ(extension_->Slope4SplitA(), -1);
     EXPECT_EQ(extension_->Slope4SplitS(), -5);
     EXPECT_EQ(extension_->Slope4Name1(), "Canyons");

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/TextHelpers.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/host/analysis/Neighborhood.h"
 #include "platform/host/data/RasterBand.h"
@@ -25,8 +26,6 @@
 namespace quarnel {
 namespace {
 
-const std::string kSlope6CrLf = "\r\n";
-
 class frmSlope6Test : public SlopeDialogSession {
  protected:
   void TearDown() override {
@@ -36,12 +35,12 @@ class frmSlope6Test : public SlopeDialogSession {
 };
 
 std::string Threshold(const char* heading, char letter) {
-  return std::string("Invalid Threshold ") + heading + ":" + kSlope6CrLf + kSlope6CrLf +
+  return std::string("Invalid Threshold ") + heading + ":" + kCrLf + kCrLf +
          "Please enter a numeric value for Threshold '" + letter + "'...";
 }
 
 std::string Order(char upper, char lower) {
-  return "Invalid Threshold Values:" + kSlope6CrLf + kSlope6CrLf + " Threshold '" + upper +
+  return std::string("Invalid Threshold Values:") + kCrLf + kCrLf + " Threshold '" + upper +
          "' should be greater than threshold '" + lower + "'...";
 }
 
@@ -59,33 +58,33 @@ TEST_F(frmSlope6Test, OkRefusesInOrderWithItsTextsAndKeepsWhatWasWrittenBefore) 
     // R1 to R3: nothing is written.
     a.SetText(d.txtOutput, dir_ / "missing/s6");
     ExpectRefusal(d, a, "Failed to Create Raster:",
-                  "Unable to create Raster:" + kSlope6CrLf + dir_ / "missing" + " is not a valid workspace...",
+                  std::string("Unable to create Raster:") + kCrLf + dir_ / "missing" + " is not a valid workspace...",
                   "txtOutput");
     os::Registry::Instance().SetString("HKEY_LOCAL_MACHINE", "Software\\ESRI\\ArcGIS", "RealVersion", "9.1");
     a.SetText(d.txtOutput, dir_ / "out.gdb/s6");
     ExpectRefusal(d, a, "Invalid Workspace Specified:",
-                  "Problem:" + kSlope6CrLf +
+                  std::string("Problem:") + kCrLf +
                       "You have selected a File Geodatabase workspace, but your version of ArcGIS "
                       "does not " +
-                      kSlope6CrLf + "support file geodatabases.",
+                      kCrLf + "support file geodatabases.",
                   "txtOutput");
     os::Registry::Instance().Reseed();
     for (const char* gdb : {"out.gdb/s6", "Results.GDB/s6"}) {
       a.SetText(d.txtOutput, dir_ / gdb);
       ExpectRefusal(d, a, "Incorrect Workspace Specified:",
-                    "Problem:" + kSlope6CrLf + kSlope6CrLf +
-                        "You have selected to save your inverted raster as a TIFF File, " + kSlope6CrLf +
-                        "but you have specified a File Geodatabase workspace to save the raster." + kSlope6CrLf +
-                        kSlope6CrLf + "File geodatabases can only store File Geodatabase rasters.  Either change " +
-                        kSlope6CrLf + "your format to 'File Geodatabase Raster', or select a different workspace.",
+                    std::string("Problem:") + kCrLf + kCrLf +
+                        "You have selected to save your inverted raster as a TIFF File, " + kCrLf +
+                        "but you have specified a File Geodatabase workspace to save the raster." + kCrLf + kCrLf +
+                        "File geodatabases can only store File Geodatabase rasters.  Either change " + kCrLf +
+                        "your format to 'File Geodatabase Raster', or select a different workspace.",
                     "txtOutput");
     }
     // Lossy JPEG would change the classes: refused with the output path.
     a.SetText(d.txtOutput, dir_ / "s6");
     a.Pick(d.cbxFormat, "JPEG File");
     ExpectRefusal(d, a, "Invalid Output Format:",
-                  "JPEG File compresses with losses: it would change the class values of this raster." + kSlope6CrLf +
-                      kSlope6CrLf + "Please choose ESRI GRID, Imagine Image, TIFF File or JPEG 2000 File.",
+                  std::string("JPEG File compresses with losses: it would change the class values of this raster.") +
+                      kCrLf + kCrLf + "Please choose ESRI GRID, Imagine Image, TIFF File or JPEG 2000 File.",
                   "cbxFormat");
     a.Pick(d.cbxFormat, "TIFF File");
     EXPECT_EQ(extension_->TPIType(), 0);
@@ -140,7 +139,7 @@ TEST_F(frmSlope6Test, OkRefusesInOrderWithItsTextsAndKeepsWhatWasWrittenBefore) 
         {{"1", "2", "3", "x", "x"}, Threshold("D", 'D'), "txtThreshD"},
         // S is tested before the order of A to D.
         {{"4", "3", "2", "1", "x"},
-         "Invalid Slope Threshold:" + kSlope6CrLf + kSlope6CrLf +
+         std::string("Invalid Slope Threshold:") + kCrLf + kCrLf +
              "Please enter a numeric value for Slope Threshold 'S'...",
          "txtThreshS"},
         {{"1", "1", "3", "4", "5"}, Order('B', 'A'), "txtThreshB"},
@@ -163,7 +162,7 @@ TEST_F(frmSlope6Test, OkRefusesInOrderWithItsTextsAndKeepsWhatWasWrittenBefore) 
     // output settings not.
     for (size_t i = 0; i < 5; ++i) a.SetText(*boxes[i], std::vector<const char*>{"-1", "-0.5", "0.5", "1", "200"}[i]);
     ExpectRefusal(d, a, "File Exists:",
-                  "File 'taken' Already exists!" + kSlope6CrLf +
+                  std::string("File 'taken' Already exists!") + kCrLf +
                       "Would you like this tool to attempt to delete the existing file?",
                   "txtOutput", forms::vbNo);
     EXPECT_EQ(extension_->Slope6SplitD(), 1);
@@ -204,7 +203,7 @@ TEST_F(frmSlope6Test, AnOutputThatCannotBeDeletedIsRefused) {
     a.SetText(d.txtOutput, dir_ / "kept");
     driver_->ExpectMessageBox(forms::vbYes, "File Exists:");
     ExpectRefusal(d, a, "Quarnel",
-                  "Unable to delete 'kept'..." + kSlope6CrLf +
+                  std::string("Unable to delete 'kept'...") + kCrLf +
                       "Please delete this file manually before attempting to create a new raster with this name.",
                   "txtOutput");
     a.Close(d);

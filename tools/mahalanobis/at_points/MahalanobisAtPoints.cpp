@@ -5,6 +5,7 @@
 
 #include "common/ElapsedTime.h"
 #include "common/ErrorHandling.h"
+#include "common/TextHelpers.h"
 #include "platform/forms/RichText.h"
 #include "platform/host/Arrays.h"
 #include "platform/host/app/ActiveView.h"
@@ -35,7 +36,6 @@
 namespace quarnel {
 namespace {
 
-constexpr const char* kMahalanobisAtPointsCrLf = "\r\n";
 const std::string kRule41(41, '-');
 
 class AtPointsRun {
@@ -120,9 +120,8 @@ std::string AtPointsRun::Run() {
   if (!read.Failure.empty()) return read.Failure;
   const std::shared_ptr<Matrix_kel> means = read.MeanVector, covariance = read.Covariance;
   const std::string meanName = tables.MeanVector->Name(), covarianceName = tables.Covariance->Name();
-  const std::string tableSummary = std::string("--> Statistical Tables:") + kMahalanobisAtPointsCrLf +
-                                   "  Mean Vector = " + meanName + kMahalanobisAtPointsCrLf +
-                                   "  Covariance Matrix = " + covarianceName;
+  const std::string tableSummary = std::string("--> Statistical Tables:") + kCrLf + "  Mean Vector = " + meanName +
+                                   kCrLf + "  Covariance Matrix = " + covarianceName;
 
   progress_.StepCounter = 1;
   StageOptions reading;
@@ -131,8 +130,7 @@ std::string AtPointsRun::Run() {
 
   PointValuesRequest request;
   request.Points = source->Points;
-  summary_ = "Mean and Covariance Source Options:" + std::string(kMahalanobisAtPointsCrLf) + tableSummary +
-             kMahalanobisAtPointsCrLf + kRule41 + kMahalanobisAtPointsCrLf;
+  summary_ = "Mean and Covariance Source Options:" + std::string(kCrLf) + tableSummary + kCrLf + kRule41 + kCrLf;
 
   const auto choice = extension_.frmMahalOutputOptions();
   if (!choice) RaiseError(host::err::ObjectNotSet, "The wizard left no output options");
@@ -147,29 +145,25 @@ std::string AtPointsRun::Run() {
     names_->Add(variable->DisplayName);
     const std::string number = std::to_string(j + 1);
     if (variable->IsRaster()) {
-      layerList += "\\par    " + number + "] RASTER:\\b  " + forms::RtfEscape(variable->DisplayName) + "\\b0" +
-                   kMahalanobisAtPointsCrLf;
-      optionLines += "   " + number + "] RASTER: " + variable->DisplayName + kMahalanobisAtPointsCrLf;
+      layerList += "\\par    " + number + "] RASTER:\\b  " + forms::RtfEscape(variable->DisplayName) + "\\b0" + kCrLf;
+      optionLines += "   " + number + "] RASTER: " + variable->DisplayName + kCrLf;
     } else {
       const std::string field = variable->Field ? variable->Field->Name() : std::string();
       layerList += "\\par    " + number + "] POLYGON FEATURE LAYER:\\b  " + forms::RtfEscape(variable->DisplayName) +
-                   "\\b0" + kMahalanobisAtPointsCrLf +
-                   "\\par        Attribute Field:  Name = " + forms::RtfEscape(field) + kMahalanobisAtPointsCrLf;
-      optionLines += "   " + number + "] POLYGON FEATURE LAYER: " + variable->DisplayName + kMahalanobisAtPointsCrLf +
-                     "       Attribute Field:  Name = " + field + kMahalanobisAtPointsCrLf;
+                   "\\b0" + kCrLf + "\\par        Attribute Field:  Name = " + forms::RtfEscape(field) + kCrLf;
+      optionLines += "   " + number + "] POLYGON FEATURE LAYER: " + variable->DisplayName + kCrLf +
+                     "       Attribute Field:  Name = " + field + kCrLf;
     }
   }
   ReplaceBandsByRasters(variables);
-  summary_ += "Mahalanobis Input Variable Options:" + std::string(kMahalanobisAtPointsCrLf) + optionLines +
-              kMahalanobisAtPointsCrLf + kRule41 + kMahalanobisAtPointsCrLf;
+  summary_ += "Mahalanobis Input Variable Options:" + std::string(kCrLf) + optionLines + kCrLf + kRule41 + kCrLf;
   request.Variables = variables;
 
   const auto values = UnifyProjectionsPointsToLayers(request, application_, extension_, progress_, exact);
   progress_.StepCounter += n;
-  if (progress_.Stopped) return report_ + kMahalanobisAtPointsCrLf + progress_.CancelNote;
+  if (progress_.Stopped) return report_ + kCrLf + progress_.CancelNote;
   if (!values) {
-    return report_ + kMahalanobisAtPointsCrLf + FailureHead() +
-           "Failed to Convert all data sources into a common projection..." + kMahalanobisAtPointsCrLf;
+    return report_ + kCrLf + FailureHead() + "Failed to Convert all data sources into a common projection..." + kCrLf;
   }
 
   const std::string meanText = MatrixText(*means, false, 6, "Mahanalobis Mean Vector [Source = " + meanName + "]");
@@ -182,18 +176,13 @@ std::string AtPointsRun::Run() {
 
   bool ok = false;
   const auto check = covariance->Multiply(inverse, ok);
-  report_ = meanText + covarianceText + MatrixText(*inverse, true, 6, "Mahanalobis Inverse Covariance Matrix") +
-            kMahalanobisAtPointsCrLf + kMahalanobisAtPointsCrLf + MatrixText(*check, true, 3, "Check Multiplication") +
-            kMahalanobisAtPointsCrLf + kMahalanobisAtPointsCrLf + kMahalanobisAtPointsCrLf +
-            "Means:" + kMahalanobisAtPointsCrLf + means->MakeText() + kMahalanobisAtPointsCrLf +
-            kMahalanobisAtPointsCrLf + "Covariance:" + kMahalanobisAtPointsCrLf + covariance->MakeText() +
-            kMahalanobisAtPointsCrLf + kMahalanobisAtPointsCrLf + "Inverse Covariance:" + kMahalanobisAtPointsCrLf +
-            inverse->MakeText() + kMahalanobisAtPointsCrLf + kMahalanobisAtPointsCrLf +
-            "Multiply:" + kMahalanobisAtPointsCrLf + check->MakeText() + kMahalanobisAtPointsCrLf +
-            kMahalanobisAtPointsCrLf;
+  report_ = meanText + covarianceText + MatrixText(*inverse, true, 6, "Mahanalobis Inverse Covariance Matrix") + kCrLf +
+            kCrLf + MatrixText(*check, true, 3, "Check Multiplication") + kCrLf + kCrLf + kCrLf + "Means:" + kCrLf +
+            means->MakeText() + kCrLf + kCrLf + "Covariance:" + kCrLf + covariance->MakeText() + kCrLf + kCrLf +
+            "Inverse Covariance:" + kCrLf + inverse->MakeText() + kCrLf + kCrLf + "Multiply:" + kCrLf +
+            check->MakeText() + kCrLf + kCrLf;
   const auto meanRow = means->Transpose(ok);
-  report_ +=
-      "Means Transposed: " + std::string(kMahalanobisAtPointsCrLf) + meanRow->MakeText() + kMahalanobisAtPointsCrLf;
+  report_ += "Means Transposed: " + std::string(kCrLf) + meanRow->MakeText() + kCrLf;
 
   const int32_t count = values->PointSet.Points ? values->PointSet.Points->PointCount() : 0;
   StageOptions distances;

@@ -3,6 +3,7 @@
 #include "common/ErrorHandling.h"
 #include "common/FieldsAndBands.h"
 #include "common/Tables.h"
+#include "common/TextHelpers.h"
 #include "common/UniqueNames.h"
 #include "platform/forms/RichText.h"
 #include "platform/host/Arrays.h"
@@ -25,7 +26,6 @@
 namespace quarnel {
 namespace {
 
-constexpr const char* kPointDistanceOutputCrLf = "\r\n";
 // dBASE files (tables and shapefiles) keep a number in its text width: 19
 // digits with 8 decimals hold any squared distance a run can give, where
 // 12 would fail the run at the first D² of 1000.
@@ -62,7 +62,7 @@ void PointDistanceOutput::Prepare(const PointOutputResult& choice) {
     RaiseError(host::err::ObjectNotSet, "Object variable or With block variable not set");
   editor_ = host::TryQuery<host::Editor>(application_->FindExtension("esriEditor.Editor"));
   choice_ = choice.Choice;
-  optionLines_ = std::string("Selected Mahalanobis Output Options:") + kPointDistanceOutputCrLf;
+  optionLines_ = std::string("Selected Mahalanobis Output Options:") + kCrLf;
   const bool layerInDbase = features_->Workspace() && features_->Workspace()->Type() == 0;
 
   if (choice_ == kPointOutputExistingField || choice_ == kPointOutputNewField) {
@@ -70,16 +70,15 @@ void PointDistanceOutput::Prepare(const PointOutputResult& choice) {
     if (choice_ == kPointOutputExistingField) {
       if (!choice.Field) RaiseError(host::err::ObjectNotSet, "The output has no field");
       name = choice.Field->Name();
-      optionLines_ += std::string("  --> Option:  SAVE TO EXISTING FIELD") + kPointDistanceOutputCrLf;
-      richOption_ = std::string("\\par  -- Option: \\b SAVE TO EXISTING FIELD\\b0") + kPointDistanceOutputCrLf;
+      optionLines_ += std::string("  --> Option:  SAVE TO EXISTING FIELD") + kCrLf;
+      richOption_ = std::string("\\par  -- Option: \\b SAVE TO EXISTING FIELD\\b0") + kCrLf;
     } else {
       name = choice.NewFieldName;
-      optionLines_ += std::string("  --> Option:  SAVE TO NEW FIELD") + kPointDistanceOutputCrLf;
-      richOption_ = std::string("\\par  -- Option: \\b SAVE TO NEW FIELD\\b0 ") + kPointDistanceOutputCrLf;
+      optionLines_ += std::string("  --> Option:  SAVE TO NEW FIELD") + kCrLf;
+      richOption_ = std::string("\\par  -- Option: \\b SAVE TO NEW FIELD\\b0 ") + kCrLf;
     }
-    optionLines_ += "    --> Mahalanobis Value Field = [" + name + "]" + kPointDistanceOutputCrLf;
-    richOption_ +=
-        "\\par    --\\b Mahalanobis Value Field\\b0  = [" + forms::RtfEscape(name) + "]" + kPointDistanceOutputCrLf;
+    optionLines_ += "    --> Mahalanobis Value Field = [" + name + "]" + kCrLf;
+    richOption_ += "\\par    --\\b Mahalanobis Value Field\\b0  = [" + forms::RtfEscape(name) + "]" + kCrLf;
     // Editing starts before a new field is added, so that discarding the
     // edits also takes the field away.
     StartEditing();
@@ -102,15 +101,13 @@ void PointDistanceOutput::Prepare(const PointOutputResult& choice) {
 
   if (!choice.Field) RaiseError(host::err::ObjectNotSet, "The output has no link field");
   const std::string idName = choice.Field->Name();
-  optionLines_ += std::string("  --> Option:  SAVE TO NEW TABLE") + kPointDistanceOutputCrLf +
-                  "    --> Table Workspace = " + choice.WorkspacePath + kPointDistanceOutputCrLf +
-                  "    --> Table Name = " + choice.TableName + kPointDistanceOutputCrLf + "    --> Link ID Field = [" +
-                  idName + "]" + kPointDistanceOutputCrLf;
-  richOption_ = std::string("\\par  -- Option: \\b SAVE TO NEW TABLE\\b0") + kPointDistanceOutputCrLf +
-                "\\par    -- Table Workspace = \\b " + forms::RtfEscape(choice.WorkspacePath) + "\\b0" +
-                kPointDistanceOutputCrLf + "\\par    -- Table Name = \\b " + forms::RtfEscape(choice.TableName) +
-                "\\b0" + kPointDistanceOutputCrLf + "\\par    -- Link ID Field = \\b [" + forms::RtfEscape(idName) +
-                "]\\b0" + kPointDistanceOutputCrLf;
+  optionLines_ +=
+      std::string("  --> Option:  SAVE TO NEW TABLE") + kCrLf + "    --> Table Workspace = " + choice.WorkspacePath +
+      kCrLf + "    --> Table Name = " + choice.TableName + kCrLf + "    --> Link ID Field = [" + idName + "]" + kCrLf;
+  richOption_ = std::string("\\par  -- Option: \\b SAVE TO NEW TABLE\\b0") + kCrLf +
+                "\\par    -- Table Workspace = \\b " + forms::RtfEscape(choice.WorkspacePath) + "\\b0" + kCrLf +
+                "\\par    -- Table Name = \\b " + forms::RtfEscape(choice.TableName) + "\\b0" + kCrLf +
+                "\\par    -- Link ID Field = \\b [" + forms::RtfEscape(idName) + "]\\b0" + kCrLf;
 
   // The link column holds each point's value of the ID field, so that the
   // table joins back to the layer by that field.
@@ -220,7 +217,7 @@ std::vector<int32_t> SaveSelection(const host::FeatureLayer& layer) {
 void RestoreSelection(const std::shared_ptr<host::FeatureLayer>& layer, const std::vector<int32_t>& saved,
                       const std::shared_ptr<host::Application>& application,
                       const std::shared_ptr<host::MapDocument>& document, std::string& workingText) {
-  workingText += std::string(kPointDistanceOutputCrLf) + "Selection Set:" + kPointDistanceOutputCrLf;
+  workingText += std::string(kCrLf) + "Selection Set:" + kCrLf;
   const auto selection = layer->Selection();
   auto set = selection->SelectionSet();
   if (!saved.empty()) {
@@ -230,7 +227,7 @@ void RestoreSelection(const std::shared_ptr<host::FeatureLayer>& layer, const st
     }
     for (size_t i = 0; i < saved.size(); ++i) {
       set->Add(saved[i]);
-      workingText += std::to_string(i) + "]  OID = " + std::to_string(saved[i]) + kPointDistanceOutputCrLf;
+      workingText += std::to_string(i) + "]  OID = " + std::to_string(saved[i]) + kCrLf;
     }
     set->Refresh();
   }

@@ -2,23 +2,20 @@
 
 #include <memory>
 
+#include "common/TextHelpers.h"
 #include "platform/host/Arrays.h"
 #include "platform/os/Locale.h"
 #include "stats/Matrix_kel.h"
 #include "tools/mahalanobis/shared/PointValues.h"
 
 namespace quarnel {
-namespace {
-constexpr const char* kPointDistancesCrLf = "\r\n";
-}  // namespace
-
 PointDistancesOutcome DistancesAtPoints(const PointValuesResult& values, const Matrix_kel& meanRow,
                                         const Matrix_kel& inverse, std::string& workingText,
                                         const std::function<void()>& step,
                                         const std::function<void(int32_t, double)>& write) {
   PointDistancesOutcome outcome;
-  outcome.MissingList = std::string("\\par -------------------------------") + kPointDistancesCrLf +
-                        "\\par\\b WARNING:\\b0  Missing data for the following Point OID values:" + kPointDistancesCrLf;
+  outcome.MissingList = std::string("\\par -------------------------------") + kCrLf +
+                        "\\par\\b WARNING:\\b0  Missing data for the following Point OID values:" + kCrLf;
   const auto mean = meanRow.Clone();
   const auto inverted = inverse.Clone();
   const int32_t k = inverse.Columns();
@@ -40,8 +37,7 @@ PointDistancesOutcome DistancesAtPoints(const PointValuesResult& values, const M
       double shown = -9999;
       if (!present) {
         outcome.DataMissing = true;
-        outcome.MissingList +=
-            "\\par    -- POINT OID = " + id + "] Missing " + variable.DisplayName + kPointDistancesCrLf;
+        outcome.MissingList += "\\par    -- POINT OID = " + id + "] Missing " + variable.DisplayName + kCrLf;
         complete = false;
       } else {
         shown = variable.PointValues->Element(i).ToDouble();
@@ -51,16 +47,16 @@ PointDistancesOutcome DistancesAtPoints(const PointValuesResult& values, const M
     }
     if (workingText.size() >= 2 && workingText.compare(workingText.size() - 2, 2, ", ") == 0)
       workingText.resize(workingText.size() - 2);
-    workingText += kPointDistancesCrLf;
+    workingText += kCrLf;
     if (!complete) continue;
 
     auto x = std::make_shared<Matrix_kel>();
     x->SetMatrixArray(row);
-    workingText += x->MakeText() + kPointDistancesCrLf;
+    workingText += x->MakeText() + kCrLf;
     bool ok = false;
     const auto difference = x->Subtract(mean, ok);
     if (!ok) continue;
-    workingText += difference->MakeText() + kPointDistancesCrLf;
+    workingText += difference->MakeText() + kCrLf;
     const auto product = difference->Multiply(inverted, ok);
     if (!ok) continue;
     const auto transposed = difference->Transpose(ok);
@@ -70,7 +66,7 @@ PointDistancesOutcome DistancesAtPoints(const PointValuesResult& values, const M
     int32_t reason = 0;
     const double squared = distance->ReturnCellValue(1, 1, reason);
     if (reason != 0) continue;
-    workingText += "Mahalanobis Value = " + os::FormatGeneral(squared) + kPointDistancesCrLf + kPointDistancesCrLf;
+    workingText += "Mahalanobis Value = " + os::FormatGeneral(squared) + kCrLf + kCrLf;
     if (write) write(oid, squared);
     ++outcome.Written;
   }

@@ -1,6 +1,7 @@
 #include "tools/mahalanobis/at_points/frmCovSourceVector.h"
 
 #include "common/ErrorHandling.h"
+#include "common/TextHelpers.h"
 #include "platform/host/Arrays.h"
 #include "platform/host/app/Application.h"
 #include "platform/host/app/Layer.h"
@@ -23,23 +24,22 @@ namespace quarnel {
 namespace {
 
 constexpr const char* kCovSourceVectorSource = "frmCovSourceVector";
-constexpr const char* kCovSourceVectorCrLf = "\r\n";
 
 std::string CovSourceVectorInstructions() {
   return std::string(
              "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\fnil"
              "\\fcharset0 MS Sans Serif;}}") +
-         kCovSourceVectorCrLf +
+         kCrLf +
          "\\viewkind4\\uc1\\pard\\f0\\fs16 This tool will calculate the Mahalanobis distance values at a set of "
          "points, based on an existing mean vector and covariance matrix.  Optionally the tool will add the "
          "Mahalanobis values to an existing field in the attribute table, to a new field added to the attribute "
          "table, or to a new table entirely." +
-         kCovSourceVectorCrLf + "\\par " + kCovSourceVectorCrLf +
+         kCrLf + "\\par " + kCrLf +
          "\\par \\pard The mean vector and covariance matrix must be selected from tables currently available in "
          "your map document.   \\b Note:  \\b0 You must take care to ensure that the order of variables in the "
          "tables is the same as the order of variables you use to calculate your Mahalanobis surface.  Please refer "
          "to the manual for additional information if this does not make sense. \\f1\\fs17 " +
-         kCovSourceVectorCrLf + "\\par }" + kCovSourceVectorCrLf + " " + kCovSourceVectorCrLf;
+         kCrLf + "\\par }" + kCrLf + " " + kCrLf;
 }
 
 std::string Dashes(int pairs) {
@@ -195,8 +195,8 @@ void frmCovSourceVector::cmdOK_Click() {
     }
     if (!reason.empty()) {
       const std::string message =
-          std::string("WARNING:") + kCovSourceVectorCrLf + std::string(45, '-') + kCovSourceVectorCrLf +
-          "Your Point dataset (" + layer->Name() + ") " + reason +
+          std::string("WARNING:") + kCrLf + std::string(45, '-') + kCrLf + "Your Point dataset (" + layer->Name() +
+          ") " + reason +
           "to ensure that the point locations align correctly with the Mahalanobis input variable datasets. " +
           "Please define the spatial reference of your Point dataset before running this function.";
       auto box = forms::MakeForm<frmMsgBox>();

@@ -2,6 +2,7 @@
 
 #include "common/ErrorHandling.h"
 #include "common/FieldsAndBands.h"
+#include "common/TextHelpers.h"
 #include "common/UniqueNames.h"
 #include "common/Utf8.h"
 #include "platform/forms/MessageBox.h"
@@ -25,7 +26,6 @@ namespace quarnel {
 namespace {
 
 constexpr const char* kPointOutputOptionsSource = "frmPointOutputOptions";
-constexpr const char* kPointOutputOptionsCrLf = "\r\n";
 constexpr DefaultTableName kDistancesTable{"M_Distance_Values.dbf", "Mahalanobis"};
 
 std::vector<std::shared_ptr<host::Field>> FieldsOf(const std::shared_ptr<host::VariantArray>& list) {
@@ -266,11 +266,11 @@ void frmPointOutputOptions::CheckEnabled() {
 void frmPointOutputOptions::cmdNote_Click() {
   Guard("cmdNote_Click", [this] {
     const std::string message =
-        std::string("Note on Field Names:") + kPointOutputOptionsCrLf + std::string(38, '-') + kPointOutputOptionsCrLf +
+        std::string("Note on Field Names:") + kCrLf + std::string(38, '-') + kCrLf +
         "In order to prevent crashes, this function will only accept field names that conform to dBASE "
         "specifications.  Therefore the field name must be <= 10 characters, must begin with a letter, and must not "
         "have characters other than letters, numbers or the underscore character." +
-        kPointOutputOptionsCrLf + kPointOutputOptionsCrLf +
+        kCrLf + kCrLf +
         "If you enter a field name that does not conform to these specifications, then the field name will be "
         "changed to force it to conform.";
     auto box = forms::MakeForm<frmMsgBox>();
@@ -302,8 +302,8 @@ void frmPointOutputOptions::cmdOK_Click() {
       if (field.Precision() > 0 && field.Scale() < kDistanceDecimals) {
         forms::MsgBox("The field '" + field.Name() + "' keeps " + std::to_string(field.Scale()) +
                           " decimals; the distances are written with " + std::to_string(kDistanceDecimals) + "." +
-                          kPointOutputOptionsCrLf + kPointOutputOptionsCrLf + "Please choose a field with at least " +
-                          std::to_string(kDistanceDecimals) + " decimals, or create a new field.",
+                          kCrLf + kCrLf + "Please choose a field with at least " + std::to_string(kDistanceDecimals) +
+                          " decimals, or create a new field.",
                       forms::vbOKOnly, "Field Cannot Hold the Distances:");
         cbxExistingFields.SetFocus();
         return;

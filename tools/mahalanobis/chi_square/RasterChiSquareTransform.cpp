@@ -7,6 +7,7 @@
 #include "common/RasterOutputLines.h"
 #include "common/RasterToolRun.h"
 #include "common/StretchedLayers.h"
+#include "common/TextHelpers.h"
 #include "platform/host/data/RasterFormat.h"
 #include "platform/host/data/Workspace.h"
 #include "platform/host/render/ColorRamp.h"
@@ -18,11 +19,10 @@ namespace quarnel {
 namespace {
 constexpr const char* kFile = "Mahal_Functions";
 constexpr const char* kRasterChiSquareTransformSource = "Quarnel.Mahal_Functions";
-constexpr const char* kRasterChiSquareTransformCrLf = "\r\n";
 
 std::string ChiSquareParameterLines(const ChiSquareRequest& request, int64_t unevaluated) {
   std::string r;
-  auto line = [&r](const std::string& text) { r += text + kRasterChiSquareTransformCrLf; };
+  auto line = [&r](const std::string& text) { r += text + kCrLf; };
   line(" --> Input Raster Layer: " + request.LayerText);
   r += RasterOutputLines(request, request.OutputWorkspace->PathName());
   line(" --> Degrees of Freedom = " + std::to_string(request.DegreesOfFreedom));

@@ -6,6 +6,7 @@
 #include "common/ErrorHandling.h"
 #include "common/KeyFilters.h"
 #include "common/Layers.h"
+#include "common/TextHelpers.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/os/Locale.h"
 #include "shell/clsExtension.h"
@@ -13,7 +14,6 @@
 namespace quarnel {
 namespace {
 constexpr const char* kChiSquareRasterSource = "frmChiSquareRaster";
-const std::string kChiSquareRasterCrLf = "\r\n";
 }  // namespace
 
 frmChiSquareRaster::frmChiSquareRaster()
@@ -70,17 +70,20 @@ void frmChiSquareRaster::ArcApplication(const ToolContext& context) {
     auto& ext = Extension();
     FillBandList(cbxLayers);
     txtMessage.SetText(
-        "This tool will transform a raster of Chi-Square values (i.e. Mahalanobis distance values) to P-values based "
-        "on the Chi-Square distribution with N-1 degrees of freedom.  If and only if the N input variables are "
-        "normally distributed, then the Mahalanobis values will follow a Chi-Square distribution with N-1 degrees of "
-        "freedom." +
-        kChiSquareRasterCrLf + " " + kChiSquareRasterCrLf +
+        std::string(
+            "This tool will transform a raster of Chi-Square values (i.e. Mahalanobis distance values) to P-values "
+            "based "
+            "on the Chi-Square distribution with N-1 degrees of freedom.  If and only if the N input variables are "
+            "normally distributed, then the Mahalanobis values will follow a Chi-Square distribution with N-1 degrees "
+            "of "
+            "freedom.") +
+        kCrLf + " " + kCrLf +
         "Select the raster layer of Chi-Square values (i.e. the Mahalanobis raster) layer from the list below, and "
         "enter the number of degrees of freedom to use in the Chi-Square transformation.  The degrees of freedom "
         "should be equal to [Number of Variables - 1] used in the original Mahalanobis analysis.  For example, if 6 "
         "rasters were used to create the Mahalanobis raster, then the Degrees of Freedom would be [6 - 1] = 5.  "
         "Finally, specify the name of your new raster and where to save it." +
-        kChiSquareRasterCrLf);
+        kCrLf);
     FillOutputSection();
     CheckEnable();
     txtDF.SetText("");
@@ -114,8 +117,8 @@ void frmChiSquareRaster::cmdOK_Click() {
     auto record = NewRecord();
     const int32_t row = ChosenRow();
     if (row < 0) {
-      forms::MsgBox("Problem:" + kChiSquareRasterCrLf + kChiSquareRasterCrLf + "'" + cbxLayers.Text() +
-                        "' is not a raster layer of the map." + kChiSquareRasterCrLf +
+      forms::MsgBox(std::string("Problem:") + kCrLf + kCrLf + "'" + cbxLayers.Text() +
+                        "' is not a raster layer of the map." + kCrLf +
                         "Please select the raster layer from the list...",
                     forms::vbOKOnly, "Invalid Raster Layer:");
       cbxLayers.SetFocus();
@@ -130,9 +133,8 @@ void frmChiSquareRaster::cmdOK_Click() {
 
     const auto degrees = DegreesOfFreedom(txtDF.Text());
     if (!degrees) {
-      forms::MsgBox("Problem:" + kChiSquareRasterCrLf + kChiSquareRasterCrLf +
-                        "Please enter a valid value for Degrees of Freedom." + kChiSquareRasterCrLf +
-                        "This value should be equal to the 1 less than number of input variables...",
+      forms::MsgBox(std::string("Problem:") + kCrLf + kCrLf + "Please enter a valid value for Degrees of Freedom." +
+                        kCrLf + "This value should be equal to the 1 less than number of input variables...",
                     forms::vbOKOnly, "Invalid Value:");
       txtDF.SetFocus();
       return;

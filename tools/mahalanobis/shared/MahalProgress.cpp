@@ -2,6 +2,7 @@
 
 #include "common/ElapsedTime.h"
 #include "common/ErrorHandling.h"
+#include "common/TextHelpers.h"
 #include "platform/forms/DoEvents.h"
 #include "platform/forms/Units.h"
 #include "platform/host/Arrays.h"
@@ -18,7 +19,6 @@ namespace quarnel {
 
 namespace {
 
-constexpr const char* kMahalProgressCrLf = "\r\n";
 const std::string kNoteRule(41, '-');
 const std::string kStopRule(57, '-');
 
@@ -58,9 +58,8 @@ bool BailOutOfProgress(frmKelProgressMeter& meter, const std::shared_ptr<host::A
     const std::string when = os::FormatDate(stopped, "Long Date") + ";  " + os::FormatDate(stopped, "Long Time");
     forms::Screen::SetMousePointer(0);
     const std::string elapsed = ReturnTimeElapsed(meter.ProgBeginTime(), os::Now());
-    const std::string note =
-        "Operation cancelled prematurely at " + when + kMahalProgressCrLf + kStopRule + kMahalProgressCrLf + elapsed;
-    PutDetails(meter, meter.txtDetails.Text() + kMahalProgressCrLf + note);
+    const std::string note = "Operation cancelled prematurely at " + when + kCrLf + kStopRule + kCrLf + elapsed;
+    PutDetails(meter, meter.txtDetails.Text() + kCrLf + note);
     if (closeWhenFinished) meter.Frame()->SetVisible(false);
     return true;
   } catch (...) {
@@ -104,9 +103,8 @@ void StartJob(MahalProgress& progress, frmKelProgressMeter* meter,
   meter->SetProgRecCount(steps);
   meter->lblCurrentTime.SetCaption(os::FormatDate(os::Now(), "ttttt"));
   meter->lblBeginTime.SetCaption("Began Job: " + TimeStamp(progress.JobStart));
-  progress.DetailsText = "Calculating..." + std::string(kMahalProgressCrLf) +
-                         "Began Job: " + TimeStamp(progress.JobStart) + kMahalProgressCrLf + std::string(43, '-') +
-                         kMahalProgressCrLf;
+  progress.DetailsText = "Calculating..." + std::string(kCrLf) + "Began Job: " + TimeStamp(progress.JobStart) + kCrLf +
+                         std::string(43, '-') + kCrLf;
   PutDetails(*meter, progress.DetailsText);
   meter->Frame()->SetCaption(" Current Status:");
   meter->Frame()->SetVisible(true);
@@ -133,8 +131,7 @@ void FinishJob(MahalProgress& progress, std::shared_ptr<frmKelProgressMeter>& me
 void AppendProgressLine(MahalProgress& progress, frmKelProgressMeter* meter, const std::string& text) {
   if (!meter) return;
   const std::string head = text.rfind(" --> ", 0) == 0 ? text : " --> " + text;
-  progress.DetailsText += head + kMahalProgressCrLf + "          [time stamp " + TimeStamp(os::Now()) + "]" +
-                          kMahalProgressCrLf + kMahalProgressCrLf;
+  progress.DetailsText += head + kCrLf + "          [time stamp " + TimeStamp(os::Now()) + "]" + kCrLf + kCrLf;
   PutDetails(*meter, progress.DetailsText);
 }
 
@@ -155,8 +152,7 @@ bool StageStep(MahalProgress& progress, frmKelProgressMeter* meter,
   forms::DoEvents();
   progress.StepText = progress.StatusText;
   const std::string head = " --> " + text;
-  progress.DetailsText += head + kMahalProgressCrLf + "          [time stamp " + TimeStamp(os::Now()) + "]" +
-                          kMahalProgressCrLf + kMahalProgressCrLf;
+  progress.DetailsText += head + kCrLf + "          [time stamp " + TimeStamp(os::Now()) + "]" + kCrLf + kCrLf;
   if (options.resetInnerBar) meter->ResetShortTimer();
   PutDetails(*meter, progress.DetailsText);
   bool estimate = false;
@@ -183,12 +179,12 @@ std::string MakeElapsedBlock(const os::DateTime& began, const os::DateTime& now,
 std::string MakeCancelNote(int32_t step, const std::string& elapsedBlock, bool richText) {
   const std::string number = std::to_string(step);
   if (!richText) {
-    return kNoteRule + kMahalProgressCrLf + "NOTE:  Exited Function Prematurely at Step " + number +
-           kMahalProgressCrLf + kNoteRule + kMahalProgressCrLf + elapsedBlock;
+    return kNoteRule + kCrLf + "NOTE:  Exited Function Prematurely at Step " + number + kCrLf + kNoteRule + kCrLf +
+           elapsedBlock;
   }
   const std::string rule = kNoteRule + "\\par";
-  return rule + kMahalProgressCrLf + "NOTE:  Exited Function Prematurely at Step " + number + "\\par" +
-         kMahalProgressCrLf + rule + kMahalProgressCrLf + "\\pard\\qc " + elapsedBlock + kMahalProgressCrLf + "}";
+  return rule + kCrLf + "NOTE:  Exited Function Prematurely at Step " + number + "\\par" + kCrLf + rule + kCrLf +
+         "\\pard\\qc " + elapsedBlock + kCrLf + "}";
 }
 
 void StopJob(MahalProgress& progress, frmKelProgressMeter* meter) {

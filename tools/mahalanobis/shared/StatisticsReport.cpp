@@ -1,5 +1,6 @@
 #include "tools/mahalanobis/shared/StatisticsReport.h"
 
+#include "common/TextHelpers.h"
 #include "platform/host/app/Layer.h"
 #include "platform/host/data/Field.h"
 #include "platform/os/Locale.h"
@@ -9,14 +10,13 @@ namespace quarnel {
 
 namespace {
 
-constexpr const char* kStatisticsReportCrLf = "\r\n";
 const std::string kSectionRule(41, '-');
 const std::string kTablesRule(49, '-');
 
 std::string StatisticsReportCounted(int32_t n) { return os::FormatNumber(n, "#,##0"); }
 
 std::string Section(const std::string& opening, const std::string& content) {
-  return opening + kStatisticsReportCrLf + content + kStatisticsReportCrLf + kSectionRule + kStatisticsReportCrLf;
+  return opening + kCrLf + content + kCrLf + kSectionRule + kCrLf;
 }
 
 }  // namespace
@@ -40,8 +40,7 @@ std::string SourceSection(const SampleSourceResult& source, const std::string& f
   std::string content;
   if (source.SourceKind == kSourcePoints && source.Points) {
     const PointSourceRecord& points = *source.Points;
-    content = "--> Source = Point Layer [" + (points.Layer ? points.Layer->Name() : std::string()) + "]" +
-              kStatisticsReportCrLf;
+    content = "--> Source = Point Layer [" + (points.Layer ? points.Layer->Name() : std::string()) + "]" + kCrLf;
     if (points.UseAllPoints) {
       content += "    Option to use All Points (n = " + StatisticsReportCounted(points.FeatureCount) + ")";
     } else {
@@ -50,9 +49,9 @@ std::string SourceSection(const SampleSourceResult& source, const std::string& f
     }
   } else if (source.Region) {
     const RasterRegionRecord& region = *source.Region;
-    content = "--> Source = Raster Layer [" + region.BandName + "]" + kStatisticsReportCrLf +
-              "  Field Name = " + fieldName + " at Index #" + std::to_string(region.FieldIndex) +
-              kStatisticsReportCrLf + "  Search Value = " + region.Value.ToString() +
+    content = "--> Source = Raster Layer [" + region.BandName + "]" + kCrLf + "  Field Name = " + fieldName +
+              " at Index #" + std::to_string(region.FieldIndex) + kCrLf +
+              "  Search Value = " + region.Value.ToString() +
               "  [Is String = " + (region.IsTextField ? "True" : "False") + "]";
   }
   return Section("Sample Point Source Options:", content);
@@ -63,15 +62,12 @@ std::string SaveOptionsSection(const TableOptionsSet& options) {
   for (StatisticsTable table : kStatisticsTables) {
     const auto& option = options[static_cast<size_t>(table)];
     if (!option) continue;
-    content += std::string(TextsOf(table).optionLabel) + kStatisticsReportCrLf +
-               "    Table Name = " + option->TableName + kStatisticsReportCrLf +
-               "    WS Path = " + option->WorkspacePath + kStatisticsReportCrLf +
-               "    Full Path = " + option->FullPath + kStatisticsReportCrLf;
+    content += std::string(TextsOf(table).optionLabel) + kCrLf + "    Table Name = " + option->TableName + kCrLf +
+               "    WS Path = " + option->WorkspacePath + kCrLf + "    Full Path = " + option->FullPath + kCrLf;
   }
-  if (content.empty()) content = std::string("No ancillary tables saved...") + kStatisticsReportCrLf;
+  if (content.empty()) content = std::string("No ancillary tables saved...") + kCrLf;
   // The content already ends its last line.
-  return "Save Statistical Tables Options:" + std::string(kStatisticsReportCrLf) + content + kStatisticsReportCrLf +
-         kSectionRule + kStatisticsReportCrLf;
+  return "Save Statistical Tables Options:" + std::string(kCrLf) + content + kCrLf + kSectionRule + kCrLf;
 }
 
 std::string VariablesSection(const MahalVariableList& variables) {
@@ -80,46 +76,40 @@ std::string VariablesSection(const MahalVariableList& variables) {
   for (const auto& variable : variables) {
     ++number;
     if (variable->IsRaster()) {
-      content += "   " + std::to_string(number) + "] RASTER: " + variable->DisplayName + kStatisticsReportCrLf;
+      content += "   " + std::to_string(number) + "] RASTER: " + variable->DisplayName + kCrLf;
     } else {
-      content += "   " + std::to_string(number) + "] POLYGON FEATURE LAYER: " + variable->DisplayName +
-                 kStatisticsReportCrLf +
+      content += "   " + std::to_string(number) + "] POLYGON FEATURE LAYER: " + variable->DisplayName + kCrLf +
                  "       Attribute Field:  Name = " + (variable->Field ? variable->Field->Name() : std::string()) +
-                 kStatisticsReportCrLf;
+                 kCrLf;
     }
   }
-  return "Mahalanobis Input Variable Options:" + std::string(kStatisticsReportCrLf) + content + kStatisticsReportCrLf +
-         kSectionRule + kStatisticsReportCrLf;
+  return "Mahalanobis Input Variable Options:" + std::string(kCrLf) + content + kCrLf + kSectionRule + kCrLf;
 }
 
 std::string IncompletePointsNote(int32_t used, int32_t total) {
   return "Note:  Only " + std::to_string(used) + " of " + std::to_string(total) +
-         " sample points had non-null values for all input variables..." + kStatisticsReportCrLf +
-         kStatisticsReportCrLf;
+         " sample points had non-null values for all input variables..." + kCrLf + kCrLf;
 }
 
-std::string FailureHead() {
-  return "Operation Failed:" + std::string(kStatisticsReportCrLf) + std::string(32, '-') + kStatisticsReportCrLf;
-}
+std::string FailureHead() { return "Operation Failed:" + std::string(kCrLf) + std::string(32, '-') + kCrLf; }
 
 std::string ErrorEnding(const std::string& textSoFar) {
-  std::string report = FailureHead() +
-                       "An error stopped the calculation; the error report shows what failed and where." +
-                       kStatisticsReportCrLf;
-  if (!textSoFar.empty()) report += kStatisticsReportCrLf + textSoFar;
+  std::string report =
+      FailureHead() + "An error stopped the calculation; the error report shows what failed and where." + kCrLf;
+  if (!textSoFar.empty()) report += kCrLf + textSoFar;
   return report;
 }
 
 std::string SampleFailure(const SampleStatistics& statistics, bool fromPoints, const std::string& bandName,
                           const std::string& variables) {
   if (!fromPoints)
-    return FailureHead() + "Failed to generate Mean Vector and Covariance Matrices from " + bandName + "..." +
-           kStatisticsReportCrLf + statistics.Outcome;
-  std::string report = FailureHead() + "Failed to generate Mean Vector and Covariance Matrices from sample points..." +
-                       kStatisticsReportCrLf;
+    return FailureHead() + "Failed to generate Mean Vector and Covariance Matrices from " + bandName + "..." + kCrLf +
+           statistics.Outcome;
+  std::string report =
+      FailureHead() + "Failed to generate Mean Vector and Covariance Matrices from sample points..." + kCrLf;
   if (statistics.PointsUsed == 0) {
     report += "No sample points intersected all " + variables +
-              " sources, so all samples had missing data and were excluded..." + kStatisticsReportCrLf;
+              " sources, so all samples had missing data and were excluded..." + kCrLf;
   }
   return report + statistics.Outcome;
 }
@@ -128,35 +118,32 @@ std::string InversionFailure(uint8_t status, const std::string& meanText, const 
   std::string reason;
   switch (status) {
     case 1:
-      reason =
-          "  --> FAILED AT MatrixLUDecomp_kel because of Non-Square Matrix..." + std::string(kStatisticsReportCrLf);
+      reason = "  --> FAILED AT MatrixLUDecomp_kel because of Non-Square Matrix..." + std::string(kCrLf);
       break;
     case 2:
-      reason = "  --> FAILED AT MatrixLUDecomp_kel because of Singular Matrix..." + std::string(kStatisticsReportCrLf) +
+      reason = "  --> FAILED AT MatrixLUDecomp_kel because of Singular Matrix..." + std::string(kCrLf) +
                "     This is generally due to one variable having NO variance at all (i.e. all sample point values "
                "are the same)." +
-               kStatisticsReportCrLf + kStatisticsReportCrLf;
+               kCrLf + kCrLf;
       break;
     default:
-      reason = "  --> FAILED AT MatrixFBSub_kel (Back-Substitution Step) because of unknown reasons..." +
-               std::string(kStatisticsReportCrLf);
+      reason =
+          "  --> FAILED AT MatrixFBSub_kel (Back-Substitution Step) because of unknown reasons..." + std::string(kCrLf);
   }
-  return FailureHead() + "  --> Failed to invert covariance matrix:" + kStatisticsReportCrLf + reason + meanText +
-         kStatisticsReportCrLf + covarianceText;
+  return FailureHead() + "  --> Failed to invert covariance matrix:" + kCrLf + reason + meanText + kCrLf +
+         covarianceText;
 }
 
 std::string SavedTableEntry(StatisticsTable table, const std::string& writtenPath, const std::string& plannedPath,
                             const std::string& layout) {
-  std::string entry = std::string(TextsOf(table).savedLabel) + kStatisticsReportCrLf;
+  std::string entry = std::string(TextsOf(table).savedLabel) + kCrLf;
   if (writtenPath.empty())
-    return entry + "      NOT SAVED (the table could not be created at " + plannedPath + ")" + kStatisticsReportCrLf +
-           kStatisticsReportCrLf;
-  return entry + "      Saved to " + writtenPath + kStatisticsReportCrLf + layout + kStatisticsReportCrLf;
+    return entry + "      NOT SAVED (the table could not be created at " + plannedPath + ")" + kCrLf + kCrLf;
+  return entry + "      Saved to " + writtenPath + kCrLf + layout + kCrLf;
 }
 
 std::string SavedTablesBlock(const std::string& entries) {
-  return kTablesRule + kStatisticsReportCrLf + "Statistical Tables Saved:" + kStatisticsReportCrLf + entries +
-         kStatisticsReportCrLf + kTablesRule;
+  return kTablesRule + kCrLf + "Statistical Tables Saved:" + kCrLf + entries + kCrLf + kTablesRule;
 }
 
 }  // namespace quarnel

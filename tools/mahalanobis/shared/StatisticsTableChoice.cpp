@@ -3,6 +3,7 @@
 #include "common/ErrorHandling.h"
 #include "common/FieldsAndBands.h"
 #include "common/Layers.h"
+#include "common/TextHelpers.h"
 #include "platform/forms/Lists.h"
 #include "platform/host/Arrays.h"
 #include "platform/host/app/Map.h"
@@ -14,8 +15,6 @@
 
 namespace quarnel {
 namespace {
-
-constexpr const char* kStatisticsTableChoiceCrLf = "\r\n";
 
 std::string TableChoiceCounted(int32_t n) { return os::FormatNumber(n, "#,##0"); }
 
@@ -53,29 +52,27 @@ std::string StatisticsTableProblems(const host::StandaloneTable& means, const ho
   std::string problems;
   if (!m.others.empty())
     problems +=
-        "  --> The following field(s) in your Mean Vector are non-numeric:" + std::string(kStatisticsTableChoiceCrLf) +
-        m.others + kStatisticsTableChoiceCrLf;
+        "  --> The following field(s) in your Mean Vector are non-numeric:" + std::string(kCrLf) + m.others + kCrLf;
   if (!c.others.empty()) {
-    problems += "  --> The following field(s) in your Covariance Matrix are non-numeric:" +
-                std::string(kStatisticsTableChoiceCrLf) + c.others + kStatisticsTableChoiceCrLf;
+    problems += "  --> The following field(s) in your Covariance Matrix are non-numeric:" + std::string(kCrLf) +
+                c.others + kCrLf;
   }
   if (meanRows != c.numeric) {
     problems += "  --> The number of rows in your Mean Vector (" + TableChoiceCounted(meanRows) +
                 ") is not equal to the number of columns in your Covariance Matrix (" + TableChoiceCounted(c.numeric) +
-                ")" + kStatisticsTableChoiceCrLf;
+                ")" + kCrLf;
   }
   if (covarianceRows != c.numeric) {
     problems += "  --> The number of rows in your Covariance Matrix (" + TableChoiceCounted(covarianceRows) +
                 ") is not equal to the number of columns in your Covariance Matrix (" + TableChoiceCounted(c.numeric) +
-                ")" + kStatisticsTableChoiceCrLf;
+                ")" + kCrLf;
   }
   if (m.numeric != 1) {
     problems += "  --> Your Mean Vector has " + TableChoiceCounted(m.numeric) +
-                " non-OID columns.  There should only be 1 non-OID column." + kStatisticsTableChoiceCrLf;
+                " non-OID columns.  There should only be 1 non-OID column." + kCrLf;
   }
   if (problems.empty()) return "";
-  return "Problem - Incompatible Mean Vector and Covariance Matrices:" + std::string(kStatisticsTableChoiceCrLf) +
-         problems;
+  return "Problem - Incompatible Mean Vector and Covariance Matrices:" + std::string(kCrLf) + problems;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "common/ErrorHandling.h"
 #include "common/Tables.h"
+#include "common/TextHelpers.h"
 #include "common/UniqueNames.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/host/Arrays.h"
@@ -26,7 +27,6 @@ namespace quarnel {
 
 namespace {
 
-constexpr const char* kStatisticsTablesCrLf = "\r\n";
 constexpr int32_t kSignificantDigits = 15;
 constexpr int32_t kDbaseWidthLimit = 255;
 // What the geodatabases are given; they store doubles whatever the width.
@@ -78,7 +78,7 @@ void WriteRows(host::Table& table, const Matrix_kel& matrix, const std::vector<s
     }
     if (meanVectorLayout) {
       report += "  --> Variable '" + VariableName(variableNames, r) + "': Stored in Row " + std::to_string(r) +
-                " (OID = " + std::to_string(r - 1) + ")..." + kStatisticsTablesCrLf;
+                " (OID = " + std::to_string(r - 1) + ")..." + kCrLf;
     }
     cursor->InsertRow(buffer);
   }
@@ -133,7 +133,7 @@ std::shared_ptr<host::Table> CreateTables(const Matrix_kel& matrix, bool meanVec
         fieldNames.push_back(fieldName);
         taken->Add(fieldName);
         report += "  --> Variable '" + variable + "': Field Name [" + fieldName + "] and Row " + std::to_string(i) +
-                  " (OID = " + std::to_string(i - 1) + ")..." + kStatisticsTablesCrLf;
+                  " (OID = " + std::to_string(i - 1) + ")..." + kCrLf;
       }
     }
 
@@ -144,7 +144,7 @@ std::shared_ptr<host::Table> CreateTables(const Matrix_kel& matrix, bool meanVec
                                            WriteRows(made, matrix, fieldNames, meanVectorLayout, variableNames, report);
                                          });
     if (!table) {
-      forms::MsgBox("Failed to create " + label + " Table!" + kStatisticsTablesCrLf + "Bailing out...");
+      forms::MsgBox("Failed to create " + label + " Table!" + kCrLf + "Bailing out...");
       return nullptr;
     }
 

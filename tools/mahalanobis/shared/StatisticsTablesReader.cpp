@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/ErrorHandling.h"
+#include "common/TextHelpers.h"
 #include "platform/host/Arrays.h"
 #include "platform/host/Error.h"
 #include "platform/host/app/StandaloneTable.h"
@@ -11,10 +12,6 @@
 #include "tools/mahalanobis/shared/StatisticsReport.h"
 
 namespace quarnel {
-
-namespace {
-constexpr const char* kStatisticsTablesReaderCrLf = "\r\n";
-}  // namespace
 
 StatisticsFromTables ReadStatisticsTables(const MatrixTablesRecord& tables, int32_t variableCount) {
   if (!tables.MeanVector || !tables.Covariance) RaiseError(host::err::ObjectNotSet, "The tables source has no tables");
@@ -32,7 +29,7 @@ StatisticsFromTables ReadStatisticsTables(const MatrixTablesRecord& tables, int3
     std::string reason;
     read.matrix->ExtractMatrixFromTable(read.table->Table(), false, allFields, succeeded, reason);
     if (!succeeded) {
-      result.Failure = FailureHead() + read.failure + kStatisticsTablesReaderCrLf + "Error Message = " + reason;
+      result.Failure = FailureHead() + read.failure + kCrLf + "Error Message = " + reason;
       return result;
     }
   }
@@ -54,8 +51,7 @@ std::string CovarianceProblem(const Matrix_kel& matrix, const std::string& table
   for (int32_t i = 0; i < n; ++i) largest = std::max(largest, std::fabs(covariance(i, i)));
   const double tolerance = 1e-6 * largest + 1e-8;
   auto refusal = [&](const std::string& reason) {
-    return FailureHead() + "The covariance table " + tableName + " cannot be used:" + kStatisticsTablesReaderCrLf +
-           "  --> " + reason + kStatisticsTablesReaderCrLf;
+    return FailureHead() + "The covariance table " + tableName + " cannot be used:" + kCrLf + "  --> " + reason + kCrLf;
   };
   for (int32_t i = 0; i < n; ++i)
     for (int32_t j = 0; j < i; ++j)
@@ -90,10 +86,9 @@ std::string StatisticsTablesMisfit(const Matrix_kel& means, const Matrix_kel& co
   if (means.Rows() == n && means.Columns() == 1 && covariance.Rows() == n && covariance.Columns() == n) return "";
   auto size = [](const Matrix_kel& m) { return std::to_string(m.Rows()) + " x " + std::to_string(m.Columns()); };
   return FailureHead() + "The statistics tables do not fit the " + std::to_string(n) +
-         " Mahalanobis variables:" + kStatisticsTablesReaderCrLf + "  --> Mean Vector (" + meanTableName + ") is " +
-         size(means) + ", expected " + std::to_string(n) + " x 1" + kStatisticsTablesReaderCrLf +
-         "  --> Covariance Matrix (" + covarianceTableName + ") is " + size(covariance) + ", expected " +
-         std::to_string(n) + " x " + std::to_string(n) + kStatisticsTablesReaderCrLf;
+         " Mahalanobis variables:" + kCrLf + "  --> Mean Vector (" + meanTableName + ") is " + size(means) +
+         ", expected " + std::to_string(n) + " x 1" + kCrLf + "  --> Covariance Matrix (" + covarianceTableName +
+         ") is " + size(covariance) + ", expected " + std::to_string(n) + " x " + std::to_string(n) + kCrLf;
 }
 
 }  // namespace quarnel

@@ -2,6 +2,7 @@
 
 #include "common/Documents.h"
 #include "common/Paths.h"
+#include "common/TextHelpers.h"
 #include "common/UniqueNames.h"
 #include "common/Utf8.h"
 #include "platform/forms/MessageBox.h"
@@ -15,10 +16,6 @@
 #include "tools/mahalanobis/shared/TablePaths.h"
 
 namespace quarnel {
-
-namespace {
-constexpr const char* kTableLocationBrowseCrLf = "\r\n";
-}
 
 std::string TableDocumentFolder(const std::shared_ptr<host::Application>& application) {
   const std::string document = GetMxDocPath(application);
@@ -44,12 +41,11 @@ bool BrowseForTableLocation(TableSaveOptions& state, forms::TextBox& path, const
     const std::string category = location->Category();
     const auto kind = TableKindOfCategory(category);
     if (!kind) {
-      const int answer = forms::MsgBox(
-          "Unexpected Feature Class Type (" + category + ")!" + kTableLocationBrowseCrLf +
-              "This function will only create shapefiles or feature classes in " + kTableLocationBrowseCrLf +
-              "File or Personal GeoDatabases.  Please click 'OK' to select a " + kTableLocationBrowseCrLf +
-              "new Feature Class Name, or 'Cancel' to bail out.",
-          forms::vbOKCancel, "Invalid Feature Class Type:");
+      const int answer = forms::MsgBox("Unexpected Feature Class Type (" + category + ")!" + kCrLf +
+                                           "This function will only create shapefiles or feature classes in " + kCrLf +
+                                           "File or Personal GeoDatabases.  Please click 'OK' to select a " + kCrLf +
+                                           "new Feature Class Name, or 'Cancel' to bail out.",
+                                       forms::vbOKCancel, "Invalid Feature Class Type:");
       if (answer == forms::vbOK) continue;
       return false;
     }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/ErrorHandling.h"
+#include "common/TextHelpers.h"
 #include "common/Utf8.h"
 #include "platform/forms/MessageBox.h"
 #include "shell/clsExtension.h"
@@ -14,8 +15,6 @@
 namespace quarnel {
 
 namespace {
-
-constexpr const char* kTableSaveStepCrLf = "\r\n";
 
 struct TableRowTexts {
   const char* suffix;       // of the handlers' names
@@ -124,9 +123,8 @@ bool TableSaveStep::StoreCheckedTables() {
   const auto problems = TableLocationProblems(checked);
   if (!problems.empty()) {
     std::string message = "These tables cannot be saved where they are to go:";
-    for (const std::string& problem : problems) message += std::string(kTableSaveStepCrLf) + "  - " + problem;
-    message +=
-        std::string(kTableSaveStepCrLf) + kTableSaveStepCrLf + "Please correct their locations and click OK again.";
+    for (const std::string& problem : problems) message += std::string(kCrLf) + "  - " + problem;
+    message += std::string(kCrLf) + kCrLf + "Please correct their locations and click OK again.";
     forms::MsgBox(message, forms::vbOKOnly, "Invalid Table Locations:");
     return false;
   }

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "common/FieldsAndBands.h"
+#include "common/TextHelpers.h"
 #include "platform/host/data/SpatialReference.h"
 
 namespace quarnel {
 
 namespace {
 
-constexpr const char* kVariableReferenceCheckCrLf = "\r\n";
 const std::string kRule(45, '-');
 
 bool Known(const std::shared_ptr<host::SpatialReference>& reference) {
@@ -30,8 +30,7 @@ std::string Substitute(std::string text, const std::string& placeholder, const s
 }
 
 std::string Head(const std::string& sentence) {
-  return std::string("WARNING:") + kVariableReferenceCheckCrLf + kRule + kVariableReferenceCheckCrLf + sentence +
-         kVariableReferenceCheckCrLf + kRule + kVariableReferenceCheckCrLf;
+  return std::string("WARNING:") + kCrLf + kRule + kCrLf + sentence + kCrLf + kRule + kCrLf;
 }
 
 }  // namespace
@@ -45,8 +44,8 @@ ReferenceCheck CheckVariableReferences(const std::vector<ReferencedDataset>& var
     ++n;
     if (n == 1) first = variable.reference;
     if (source && !CompareSpatialReferences(variable.reference, source->reference)) check.sourceDiffers = true;
-    check.listing += "  " + std::to_string(n) + "] " + variable.name + "    (" + Upper(variable.kind) + " Dataset)" +
-                     kVariableReferenceCheckCrLf;
+    check.listing +=
+        "  " + std::to_string(n) + "] " + variable.name + "    (" + Upper(variable.kind) + " Dataset)" + kCrLf;
     if (!variable.reference) {
       check.listing +=
           n == 1 ? "       --> Spatial Reference =  <- NOTHING ->" : "       --> Spatial Reference = <- NOTHING ->";
@@ -57,7 +56,7 @@ ReferenceCheck CheckVariableReferences(const std::vector<ReferencedDataset>& var
     } else {
       check.listing += "       --> Spatial Reference = " + variable.reference->Name();
     }
-    check.listing += std::string(kVariableReferenceCheckCrLf) + kVariableReferenceCheckCrLf;
+    check.listing += std::string(kCrLf) + kCrLf;
     if (n > 1 && Known(variable.reference) && !CompareSpatialReferences(variable.reference, first))
       check.variablesDiffer = true;
   }
@@ -106,8 +105,8 @@ std::string SourceReferenceMessage(const ReferenceCheck& check, const Referenced
                  "zzzSourcezzz", source.name),
       "zzzSubstitutezzz", firstName);
   const std::string sourceLine = "  --> Sample Source Spatial reference = " +
-                                 (source.reference ? source.reference->Name() : std::string("<- NOTHING ->")) +
-                                 kVariableReferenceCheckCrLf + kRule + kVariableReferenceCheckCrLf;
+                                 (source.reference ? source.reference->Name() : std::string("<- NOTHING ->")) + kCrLf +
+                                 kRule + kCrLf;
   return Head(sentence) + sourceLine + check.listing;
 }
 

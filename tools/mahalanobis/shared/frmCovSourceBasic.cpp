@@ -3,6 +3,7 @@
 #include "common/ErrorHandling.h"
 #include "common/FieldsAndBands.h"
 #include "common/Layers.h"
+#include "common/TextHelpers.h"
 #include "platform/host/Arrays.h"
 #include "platform/host/app/Application.h"
 #include "platform/host/app/Layer.h"
@@ -27,21 +28,20 @@ namespace quarnel {
 namespace {
 
 constexpr const char* kCovSourceBasicSource = "frmCovSourceBasic";
-constexpr const char* kCovSourceBasicCrLf = "\r\n";
 constexpr const char* kValuePrompt = "Select Category Value from List Below:";
 
 std::string CovSourceBasicInstructions() {
   return std::string(
              "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\fnil"
              "\\fcharset0 MS Sans Serif;}}") +
-         kCovSourceBasicCrLf +
+         kCrLf +
          "\\viewkind4\\uc1\\pard\\f0\\fs16 This tool will optionally calculate the Mean Vector, Covariance Matrix, "
          "Inverse Covariance Matrix, Correlation Matrix and Spearman's Rank Correlation (Rho) Matrix for raster or "
          "vector data occuring within specified regions of the landscape.  The Mean Vector and Covariance Matrix may "
          "then be used in Mahalanobis calculations, provided you take care to enter your Mahalanobis variables in the "
          "same order that you used to create the original Mean Vector and Covariance Matrix.  Please refer to the "
          "manual for additional information if this does not make sense. \\f1\\fs17 " +
-         kCovSourceBasicCrLf + "\\par }" + kCovSourceBasicCrLf + " " + kCovSourceBasicCrLf;
+         kCrLf + "\\par }" + kCrLf + " " + kCrLf;
 }
 
 std::string Repeat(const std::string& text, int times) {
@@ -302,7 +302,7 @@ std::string frmCovSourceBasic::SpatialReferenceProblem(const std::shared_ptr<os:
   } else {
     return "";
   }
-  return std::string("WARNING:") + kCovSourceBasicCrLf + std::string(45, '-') + kCovSourceBasicCrLf +
+  return std::string("WARNING:") + kCrLf + std::string(45, '-') + kCrLf +
          "Your source dataset for the mean and covariance sample locations (" + name + ") " + problem +
          "to ensure that the sample locations align correctly with " + alignedWith_ + ". " +
          "Please define the spatial reference of your sample source dataset before running this function.";

@@ -7,6 +7,7 @@
 #include "common/ErrorHandling.h"
 #include "common/FieldsAndBands.h"
 #include "common/Layers.h"
+#include "common/TextHelpers.h"
 #include "platform/host/Arrays.h"
 #include "platform/host/app/Application.h"
 #include "platform/host/app/Layer.h"
@@ -26,7 +27,6 @@ namespace quarnel {
 namespace {
 
 constexpr const char* kGridLayersBasicSource = "frmGridLayersBasic";
-constexpr const char* kGridLayersBasicCrLf = "\r\n";
 constexpr int kRasterTab = 1;
 constexpr int kPolygonTab = 2;
 constexpr int kOrderTab = 3;
@@ -202,7 +202,7 @@ std::string frmGridLayersBasic::Instructions() const {
               " "};
   }
   std::string text;
-  for (const std::string& piece : pieces) text += piece + kGridLayersBasicCrLf;
+  for (const std::string& piece : pieces) text += piece + kCrLf;
   return text;
 }
 

@@ -2,6 +2,7 @@
 // variable order of the points wizard's covariance table.
 
 #include "common/ErrorHandling.h"
+#include "common/TextHelpers.h"
 #include "common/Utf8.h"
 #include "platform/host/app/Application.h"
 #include "platform/host/app/Layer.h"
@@ -25,8 +26,6 @@
 namespace quarnel {
 
 namespace {
-
-constexpr const char* kGridLayersBasicNextCrLf = "\r\n";
 
 std::shared_ptr<host::SpatialReference> VariableReference(const MahalVariableRecord& record) {
   if (record.IsRaster()) {
@@ -86,18 +85,17 @@ void frmGridLayersBasic::FillVariableOrder(const MatrixTablesRecord& tables) {
       longest = std::max(longest, utf8::Length(names.back()));
     }
     const std::vector<double> means = ColumnOfMeans(*tables.MeanVector->Table());
-    std::string text = "Mahalanobis Variable Order:" + std::string(kGridLayersBasicNextCrLf);
+    std::string text = "Mahalanobis Variable Order:" + std::string(kCrLf);
     covarianceVariableCount_ = static_cast<int32_t>(names.size());
     if (means.size() < names.size())
       RaiseError(host::err::SubscriptOutOfRange,
                  "The means table has fewer rows than the covariance table has variables");
     for (size_t k = 0; k < names.size(); ++k) {
       text += "  " + std::to_string(k + 1) + "] " + names[k] + std::string(longest - utf8::Length(names[k]) + 4, '.') +
-              "Mean = " + os::FormatNumber(means[k], "#,##0.00####") + kGridLayersBasicNextCrLf;
+              "Mean = " + os::FormatNumber(means[k], "#,##0.00####") + kCrLf;
     }
-    text += std::string(27, '-') + kGridLayersBasicNextCrLf + "Source:" + kGridLayersBasicNextCrLf +
-            "  --> Covariance Table = " + tables.Covariance->Name() + kGridLayersBasicNextCrLf +
-            "  --> Means Table = " + tables.MeanVector->Name();
+    text += std::string(27, '-') + kCrLf + "Source:" + kCrLf + "  --> Covariance Table = " + tables.Covariance->Name() +
+            kCrLf + "  --> Means Table = " + tables.MeanVector->Name();
     txtFields.SetText(text);
     txtFields.SetSelStart(1);
     txtFields.SetSelLength(0);

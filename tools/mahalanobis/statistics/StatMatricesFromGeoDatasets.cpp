@@ -3,6 +3,7 @@
 #include "common/ElapsedTime.h"
 #include "common/ErrorHandling.h"
 #include "common/FieldsAndBands.h"
+#include "common/TextHelpers.h"
 #include "platform/host/Arrays.h"
 #include "platform/host/app/ActiveView.h"
 #include "platform/host/app/Application.h"
@@ -27,7 +28,6 @@ namespace quarnel {
 
 namespace {
 
-constexpr const char* kStatMatricesFromGeoDatasetsCrLf = "\r\n";
 constexpr uint8_t kInverseNotWanted = 4;
 
 // One run: the extension's records and flags, the progress job, the texts.
@@ -99,7 +99,7 @@ bool StatisticsRun::Sample(const UnifiedSources& sources) {
     ExtractStatMatricesFromPointCollection(sources.Points, variables_->Variables, extension_.UseInterpCellValue(),
                                            statistics_, extension_, application_, progress_);
     if (progress_.Stopped) {
-      report_ += kStatMatricesFromGeoDatasetsCrLf + progress_.CancelNote;
+      report_ += kCrLf + progress_.CancelNote;
       return false;
     }
     const int32_t count = sources.Points ? sources.Points->PointCount() : 0;
@@ -113,7 +113,7 @@ bool StatisticsRun::Sample(const UnifiedSources& sources) {
   ExtractStatMatricesFromRaster(sources.Region, variables_->Variables, statistics_, extension_, application_,
                                 progress_);
   if (progress_.Stopped) {
-    report_ += kStatMatricesFromGeoDatasetsCrLf + progress_.CancelNote;
+    report_ += kCrLf + progress_.CancelNote;
     return false;
   }
   if (statistics_.MeanVector->IsNull() || statistics_.Covariance->IsNull()) {
@@ -126,8 +126,8 @@ bool StatisticsRun::Sample(const UnifiedSources& sources) {
 std::string StatisticsRun::MatrixText(const MatrixPtr& matrix, bool columnHeaders, int32_t decimals,
                                       const char* title) const {
   bool failed = false;
-  return matrix->MakeTextWithHeaders(names_, columnHeaders, true, failed, host::Variant(decimals), title) +
-         kStatMatricesFromGeoDatasetsCrLf + kStatMatricesFromGeoDatasetsCrLf;
+  return matrix->MakeTextWithHeaders(names_, columnHeaders, true, failed, host::Variant(decimals), title) + kCrLf +
+         kCrLf;
 }
 
 void StatisticsRun::SaveTables(const MatrixPtr& means, const MatrixPtr& inverse) {
@@ -167,7 +167,7 @@ std::string StatisticsRun::Run() {
   ReplaceBandsByRasters(variables_->Variables);
 
   const auto sources = UnifyProjections(&item, variables_->Variables, application_, extension_, progress_);
-  if (!sources) return report_ + kStatMatricesFromGeoDatasetsCrLf + progress_.CancelNote;
+  if (!sources) return report_ + kCrLf + progress_.CancelNote;
   if (!Sample(*sources)) return report_;
   bool transposed = false;
   const MatrixPtr means = statistics_.MeanVector->Transpose(transposed);
@@ -185,13 +185,12 @@ std::string StatisticsRun::Run() {
   if (Wanted(StatisticsTable::InverseCovariance)) inverse = statistics_.Covariance->Invert(status);
   std::string correlationFailure;
   if (Wanted(StatisticsTable::Correlation) && statistics_.Correlation->IsNull())
-    correlationFailure += "  --> " + statistics_.Outcome + kStatMatricesFromGeoDatasetsCrLf;
+    correlationFailure += "  --> " + statistics_.Outcome + kCrLf;
   if (Wanted(StatisticsTable::Spearman) && statistics_.Spearman->IsNull())
-    correlationFailure += "  --> " + statistics_.SpearmanOutcome + kStatMatricesFromGeoDatasetsCrLf;
+    correlationFailure += "  --> " + statistics_.SpearmanOutcome + kCrLf;
   if (status == 1 || status == 2 || status == 3)
     return InversionFailure(status, meanText, covText) + correlationFailure;
-  if (!correlationFailure.empty())
-    return FailureHead() + correlationFailure + kStatMatricesFromGeoDatasetsCrLf + meanText + covText;
+  if (!correlationFailure.empty()) return FailureHead() + correlationFailure + kCrLf + meanText + covText;
 
   std::string inverseText, checkText;
   if (status == 0) {

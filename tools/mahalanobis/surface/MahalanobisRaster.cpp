@@ -5,6 +5,7 @@
 #include "common/FieldsAndBands.h"
 #include "common/Paths.h"
 #include "common/StretchedLayers.h"
+#include "common/TextHelpers.h"
 #include "platform/host/Arrays.h"
 #include "platform/host/app/ActiveView.h"
 #include "platform/host/app/Application.h"
@@ -36,8 +37,6 @@
 namespace quarnel {
 
 namespace {
-
-constexpr const char* kMahalanobisRasterCrLf = "\r\n";
 
 // One run: the extension's records and flags, the progress job, the texts.
 class RasterRun {
@@ -216,13 +215,11 @@ std::string RasterRun::Run() {
   if (status == 1 || status == 2 || status == 3) return InversionFailure(status, meanText, covarianceText);
 
   bool multiplied = false;
-  report_ += meanText + covarianceText + MatrixText(inverse, true, 6, "Mahanalobis Inverse Covariance Matrix") +
-             kMahalanobisRasterCrLf + kMahalanobisRasterCrLf +
-             MatrixText(covariance_->Multiply(inverse, multiplied), true, 3, "Check Multiplication") +
-             kMahalanobisRasterCrLf + kMahalanobisRasterCrLf;
+  report_ += meanText + covarianceText + MatrixText(inverse, true, 6, "Mahanalobis Inverse Covariance Matrix") + kCrLf +
+             kCrLf + MatrixText(covariance_->Multiply(inverse, multiplied), true, 3, "Check Multiplication") + kCrLf +
+             kCrLf;
   if (wanted_[3] && correlation_ && !correlation_->IsNull())
-    report_ +=
-        MatrixText(correlation_, true, 3, "Correlation Matrix") + kMahalanobisRasterCrLf + kMahalanobisRasterCrLf;
+    report_ += MatrixText(correlation_, true, 3, "Correlation Matrix") + kCrLf + kCrLf;
   SaveTables(inverse);
   if (meter_) meter_->ZOrder(0);
 
@@ -232,8 +229,8 @@ std::string RasterRun::Run() {
                                             application_, progress_);
   if (progress_.Stopped) return Stopped();
   if (failed) {
-    return FailureHead() + "  --> Failed to subtract raster band mean values from raster bands..." +
-           kMahalanobisRasterCrLf + meanText + kMahalanobisRasterCrLf + covarianceText;
+    return FailureHead() + "  --> Failed to subtract raster band mean values from raster bands..." + kCrLf + meanText +
+           kCrLf + covarianceText;
   }
   // The subtraction has reported its error itself.
   if (!deviations) return ErrorEnding(report_);

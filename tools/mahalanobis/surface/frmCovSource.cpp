@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/ErrorHandling.h"
+#include "common/TextHelpers.h"
 #include "platform/forms/Units.h"
 #include "platform/host/Arrays.h"
 #include "platform/host/app/Application.h"
@@ -21,7 +22,6 @@ namespace quarnel {
 namespace {
 
 constexpr const char* kCovSourceErrorSource = "frmCovSource";
-constexpr const char* kCovSourceCrLf = "\r\n";
 constexpr int32_t kGrey = forms::RGB(230, 230, 230);
 constexpr int32_t kBlack = 0;
 
@@ -44,7 +44,7 @@ std::string CovSourceInstructions() {
       "\\par }",
       " "};
   std::string text;
-  for (const char* piece : pieces) text += std::string(piece) + kCovSourceCrLf;
+  for (const char* piece : pieces) text += std::string(piece) + kCrLf;
   return text;
 }
 

@@ -33,7 +33,6 @@ namespace quarnel {
 namespace {
 
 constexpr const char* kGridLayersSource = "frmGridLayers";
-constexpr const char* kGridLayersCrLf = "\r\n";
 constexpr int kGridLayersRasterTab = 1;
 constexpr int kGridLayersPolygonTab = 2;
 constexpr int kGridLayersOrderTab = 3;
@@ -280,11 +279,11 @@ void frmGridLayers::cmdGetWorkspace_Click() {
       place = host::Query<host::CatalogDataset>(location)->Dataset()->Workspace()->PathName();
     outputFolder_ = FolderWithoutFinalSeparator(place);
     if (kind == 0) {
-      const int answer = forms::MsgBox("Unexpected Raster Type (" + category + ")!" + kGridLayersCrLf +
+      const int answer = forms::MsgBox("Unexpected Raster Type (" + category + ")!" + kCrLf +
                                            "This function will only create ESRI Grids, File Geodatabase Rasters or "
                                            "Personal " +
-                                           kGridLayersCrLf + "GeoDatabase Rasters.  Please click 'OK' to select a " +
-                                           kGridLayersCrLf + "new Raster Name, or 'Cancel' to bail out.",
+                                           kCrLf + "GeoDatabase Rasters.  Please click 'OK' to select a " + kCrLf +
+                                           "new Raster Name, or 'Cancel' to bail out.",
                                        forms::vbOKCancel, "Invalid Feature Class Type:");
       if (answer == forms::vbOK) continue;
       return;
