@@ -23,7 +23,6 @@
 namespace quarnel {
 namespace {
 
-constexpr const char* kZudaVivadFunctionsFile = "ZudaVivadFunctions";
 const char* const kFailed = "Export Data to R Function failed...";
 
 std::string OutputFolder(const ExportRequest& request) {

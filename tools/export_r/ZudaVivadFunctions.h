@@ -13,6 +13,9 @@ class Application;
 
 namespace quarnel {
 
+// The file the export's error reports give.
+inline constexpr const char* kZudaVivadFunctionsFile = "ZudaVivadFunctions";
+
 class clsExtension;
 class frmKelProgressMeterBasic;
 struct ExportRequest;
