@@ -3,6 +3,19 @@
 // elevation, standardized TPI, slope) and Create_TPI, which saves the chosen
 // surface, adds it to the map with a stretched colour ramp and returns the
 // report. The slope-position tools reuse the builders and the saving steps.
+//
+// With z the elevation and mean_N, sd_N its focal mean and (population)
+// standard deviation over the neighbourhood N (NeighborhoodChoice.h), each
+// built from the host's analysis operators:
+//
+//   TPI                     = z - mean_N(z)
+//   standardized elevation  = (z - mean_N(z)) / sd_N(z), and 0 where sd_N(z) = 0
+//   standardized TPI        = (TPI - mean(TPI)) / sd(TPI)
+//
+// where mean(TPI) and sd(TPI) are taken over every cell of the whole TPI
+// raster that holds data; a TPI that is the same everywhere (sd = 0) gives
+// NoData. The focal statistics skip NoData neighbours, or give NoData where
+// any neighbour is NoData when the request asks so (ExcludeIfAnyNull).
 
 #include <memory>
 #include <string>
