@@ -5,27 +5,19 @@
 #include <gdal_priv.h>
 #include <gdal_rat.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "tests/fixtures/Commands.h"
 #include "tests/fixtures/Fixtures.h"
+#include "tests/fixtures/HostScripts.h"
 
 namespace raster_tools_tests {
 
-struct HostRun {
-  int exitCode = -1;
-  std::string out;
-};
-
-inline HostRun RunHost(const std::string& args) {
-  const auto run = fixtures::RunCommand(std::string(QUARNEL_BINARY_DIR) + "/bin/quarnel-host " + args + " 2>&1");
-  return {WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1, run.output};
-}
+using fixtures::HostRun;
+using fixtures::RunHost;
 
 // One scripted action; `key` is "text", "value" or "index".
 inline std::string Action(const std::string& form, const std::string& verb, const std::string& control,

@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "tests/fixtures/Fixtures.h"
+#include "tests/fixtures/HostScripts.h"
 
 namespace {
 
@@ -36,25 +36,8 @@ std::vector<float> MakeDem() {
   return z;
 }
 
-struct HostRun {
-  int exitCode = -1;
-  std::string out;
-};
-
-// In `workingDir` when given (test paths hold no quotes).
-HostRun RunHost(const std::string& args, const std::string& workingDir = "") {
-  const std::string command = (workingDir.empty() ? "" : "cd '" + workingDir + "' && ") +
-                              std::string(QUARNEL_BINARY_DIR) + "/bin/quarnel-host " + args + " 2>&1";
-  HostRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  const int status = pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+using fixtures::HostRun;
+using fixtures::RunHost;
 
 // Members of a neighbourhood as (column, row) offsets, by the engine's rules.
 std::vector<std::pair<int, int>> Members(int shape, double a, double b, double c) {
