@@ -18,6 +18,7 @@
 #include "platform/host/data/EditCopies.h"
 #include "platform/host/data/GdalSupport.h"
 #include "platform/host/data/Row.h"
+#include "platform/host/data/ShapefileRings.h"
 #include "platform/host/data/SpatialReference.h"
 #include "platform/host/data/WorkspaceKinds.h"
 #include "platform/os/Files.h"
@@ -40,6 +41,7 @@ OgrSource OpenOgrSource(const std::string& path, bool update, const char* const*
   // As for rasters: a FIFO or a device would block or never end the open.
   if (!os::IsRegularFile(path) && !os::IsDirectory(path)) return nullptr;
   CplCapture quiet;
+  const HostOrientsShapefileRings orientedHere;
   unsigned flags = GDAL_OF_VECTOR | (update ? GDAL_OF_UPDATE : GDAL_OF_READONLY);
   return AdoptOgrSource(GDALDataset::Open(path.c_str(), flags, drivers, openOptions, nullptr));
 }
@@ -519,6 +521,8 @@ void OgrLayerStore::FillFeature(const Table& table, Row& row, OGRFeature& f) {
           ogr.reset(OGRGeometryFactory::forceToMultiLineString(ogr.release()));
         if (ogr && wkbFlatten(Layer()->GetGeomType()) == wkbMultiPoint)
           ogr.reset(OGRGeometryFactory::forceToMultiPoint(ogr.release()));
+        if (ogr && source_ && source_->GetDriver() && EQUAL(source_->GetDriver()->GetDescription(), "ESRI Shapefile"))
+          OrientRingsForShapefile(*ogr);
         if (ogr) {
           if (OGR_GT_HasZ(Layer()->GetGeomType())) ogr->set3D(TRUE);
           f.SetGeometryDirectly(ogr.release());

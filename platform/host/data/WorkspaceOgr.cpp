@@ -14,6 +14,7 @@
 #include "platform/host/data/DatasetRegistry.h"
 #include "platform/host/data/FeatureDataset.h"
 #include "platform/host/data/GdalSupport.h"
+#include "platform/host/data/ShapefileRings.h"
 #include "platform/host/data/SpatialReference.h"
 #include "platform/host/data/WorkspaceKinds.h"
 #include "platform/os/Files.h"
@@ -235,6 +236,7 @@ std::shared_ptr<FeatureClass> FolderFeatureWorkspace::CreateFeatureClass(const s
     AlreadyThere(name, path_);
   auto plan = PlanCreation(OgrFlavour::DBase, fields, true);
   CplCapture capture;
+  const HostOrientsShapefileRings orientedHere;
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
   OgrSource source = AdoptOgrSource(driver ? driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr) : nullptr);
   if (!source) ThrowError(err::WriteFailed, "Workspace", "Cannot create shapefile '" + path + "'", &capture);
