@@ -57,20 +57,16 @@ void RasterToolDialog::DesignForm(int32_t clientWidth, int32_t clientHeight) {
   f.Height = clientHeight + 450;
 }
 
-void RasterToolDialog::DesignOutputSection(int32_t formatLabelLeft, int32_t formatLabelTop, int32_t formatLeft,
-                                           int32_t formatTop, int32_t formatWidth, int32_t nameLabelLeft,
-                                           int32_t nameLabelTop, int32_t outputLeft, int32_t outputTop,
-                                           int32_t browseLeft, int32_t browseTop, int32_t buttonsLeft,
-                                           int32_t buttonsTop, int32_t gripLeft, int32_t gripTop) {
-  DesignLabel(lblFormat, "Output Raster Format:", formatLabelLeft, formatLabelTop, 1);
-  Place(cbxFormat, formatLeft, formatTop, formatWidth, 315, 20);
-  DesignLabel(lblOutputName, "Output Raster Dataset Name:", nameLabelLeft, nameLabelTop);
-  Place(txtOutput, outputLeft, outputTop, 5595, 330, 21);
-  Place(cmdGetWorkspace, browseLeft, browseTop, 465, 360, 22);
-  DesignButton(cmdCancel, buttonsLeft, buttonsTop, 1065, 345, "Cancel", 23);
-  DesignButton(cmdManual, buttonsLeft + 1080, buttonsTop, 1065, 345, "Manual", 24);
-  DesignButton(cmdOK, buttonsLeft + 2145, buttonsTop, 1065, 345, "OK", 25);
-  DesignCornerGrip(imgCornerBars, gripLeft, gripTop);
+void RasterToolDialog::DesignOutputSection(const OutputSectionLayout& at) {
+  DesignLabel(lblFormat, "Output Raster Format:", at.formatLabel.left, at.formatLabel.top, 1);
+  Place(cbxFormat, at.format.left, at.format.top, at.formatWidth, 315, 20);
+  DesignLabel(lblOutputName, "Output Raster Dataset Name:", at.nameLabel.left, at.nameLabel.top);
+  Place(txtOutput, at.output.left, at.output.top, 5595, 330, 21);
+  Place(cmdGetWorkspace, at.browse.left, at.browse.top, 465, 360, 22);
+  DesignButton(cmdCancel, at.buttons.left, at.buttons.top, 1065, 345, "Cancel", 23);
+  DesignButton(cmdManual, at.buttons.left + 1080, at.buttons.top, 1065, 345, "Manual", 24);
+  DesignButton(cmdOK, at.buttons.left + 2145, at.buttons.top, 1065, 345, "OK", 25);
+  DesignCornerGrip(imgCornerBars, at.grip.left, at.grip.top);
 }
 
 void RasterToolDialog::FillOutputSection() {

@@ -22,6 +22,35 @@
 
 namespace quarnel {
 
+// A control's top-left corner in twips.
+struct TwipPoint {
+  int32_t left = 0;
+  int32_t top = 0;
+};
+
+// Where RasterToolDialog::DesignOutputSection puts the output section.
+struct OutputSectionLayout {
+  TwipPoint formatLabel;  // "Output Raster Format:", right-aligned, sized to its caption
+  TwipPoint format;       // the format list
+  int32_t formatWidth = 0;
+  TwipPoint nameLabel;  // "Output Raster Dataset Name:"
+  TwipPoint output;     // the output path box
+  TwipPoint browse;     // the browse button
+  TwipPoint buttons;    // Cancel, then Manual and OK to its right in one row
+  TwipPoint grip;       // the corner grip
+};
+
+// The output section of the 6375 x 3600 dialogs that take a layer and one
+// number above it (invert, chi-square).
+inline constexpr OutputSectionLayout kLayerAndNumberOutputLayout{.formatLabel = {4005, 1155},
+                                                                 .format = {3562, 1395},
+                                                                 .formatWidth = 2460,
+                                                                 .nameLabel = {150, 2520},
+                                                                 .output = {165, 2730},
+                                                                 .browse = {5820, 2715},
+                                                                 .buttons = {1582, 3240},
+                                                                 .grip = {6135, 3360}};
+
 class RasterToolDialog : public RasterOutputDialog {
  public:
   forms::TextBox txtMessage;
@@ -55,13 +84,9 @@ class RasterToolDialog : public RasterOutputDialog {
 
   // The dialog's form and size as designed (client size in twips).
   void DesignForm(int32_t clientWidth, int32_t clientHeight);
-  // The output section's controls and the buttons at their design places:
-  // format label and list, name label, path box, browse button; the buttons
-  // in one row at `buttonsTop`, starting at `buttonsLeft`; the grip.
-  void DesignOutputSection(int32_t formatLabelLeft, int32_t formatLabelTop, int32_t formatLeft, int32_t formatTop,
-                           int32_t formatWidth, int32_t nameLabelLeft, int32_t nameLabelTop, int32_t outputLeft,
-                           int32_t outputTop, int32_t browseLeft, int32_t browseTop, int32_t buttonsLeft,
-                           int32_t buttonsTop, int32_t gripLeft, int32_t gripTop);
+  // The output section's controls, the buttons and the grip at their
+  // design places.
+  void DesignOutputSection(const OutputSectionLayout& at);
 
   void TakeContext(const ToolContext& context) { context_ = context; }
   const ToolContext& Context() const { return context_; }

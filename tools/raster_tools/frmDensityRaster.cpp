@@ -60,7 +60,14 @@ frmDensityRaster::frmDensityRaster()
   Place(chkNull, 1260, 4155, 4860, 405, 5);
   chkNull.Design().Caption = "Set to NoData if any NoData cells in neighborhood";
   Place(imgParamsBack, 15, 4650, 6345, 1380, 32);
-  DesignOutputSection(4245, 4815, 3795, 5055, 2460, 165, 5325, 165, 5580, 5820, 5565, 1575, 6090, 6135, 6210);
+  DesignOutputSection({.formatLabel = {4245, 4815},
+                       .format = {3795, 5055},
+                       .formatWidth = 2460,
+                       .nameLabel = {165, 5325},
+                       .output = {165, 5580},
+                       .browse = {5820, 5565},
+                       .buttons = {1575, 6090},
+                       .grip = {6135, 6210}});
 
   lbxLayers.Click = [this] { lbxLayers_Click(); };
   lbxFields.Click = [this] { lbxFields_Click(); };

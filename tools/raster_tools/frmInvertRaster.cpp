@@ -41,7 +41,7 @@ frmInvertRaster::frmInvertRaster()
   lblAdd.Design().Caption = "to all cells to avoid 'NoData' when input cell values = 0";
   Place(imgBackTop, 15, 15, 6345, 2355, 32);
   Place(imgParamsBack, 15, 2385, 6345, 795, 33);
-  DesignOutputSection(4005, 1155, 3562, 1395, 2460, 150, 2520, 165, 2730, 5820, 2715, 1582, 3240, 6135, 3360);
+  DesignOutputSection(kLayerAndNumberOutputLayout);
   lblFormat.Design().AutoSize = false;
   lblFormat.Design().Width = 1560;
   lblFormat.Design().Height = 195;

@@ -29,7 +29,14 @@ frmLayerID::frmLayerID()
   lblLayer.Design().Caption = "-- Select Raster Layer --";
   lblLayer.Design().Alignment = 2;
   Place(lbxLayers, 75, 1305, 3315, 1815, 1);
-  DesignOutputSection(3735, 1260, 3735, 1485, 2340, 135, 3375, 150, 3585, 5805, 3570, 1567, 4080, 6135, 4200);
+  DesignOutputSection({.formatLabel = {3735, 1260},
+                       .format = {3735, 1485},
+                       .formatWidth = 2340,
+                       .nameLabel = {135, 3375},
+                       .output = {150, 3585},
+                       .browse = {5805, 3570},
+                       .buttons = {1567, 4080},
+                       .grip = {6135, 4200}});
   lblFormat.Design().AutoSize = false;
   lblFormat.Design().Width = 1560;
   lblFormat.Design().Height = 195;

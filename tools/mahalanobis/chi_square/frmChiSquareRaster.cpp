@@ -35,7 +35,7 @@ frmChiSquareRaster::frmChiSquareRaster()
   DesignLabel(lblAdd, "Chi Square Degrees of Freedom (# Variables - 1)", 2010, 1995);
   Place(imgBackTop, 15, 15, 6345, 2355, 32);
   Place(imgParamsBack, 15, 2385, 6345, 795, 33);
-  DesignOutputSection(4005, 1155, 3562, 1395, 2460, 150, 2520, 165, 2730, 5820, 2715, 1582, 3240, 6135, 3360);
+  DesignOutputSection(kLayerAndNumberOutputLayout);
   cbxFormat.Design().TabIndex = 2;
 
   cbxLayers.Click = [this] { CheckEnableHandler("cbxLayers_Click"); };
