@@ -12,8 +12,8 @@ std::shared_ptr<const BlockRow> BlockRowCache::Get(int32_t index, size_t capacit
     if (entry->ready) return {entry, &entry->row};
     // Its decoder failed and dropped it: decode it here.
   }
-  MakeRoom(capacity);
   auto entry = std::make_shared<Entry>();
+  MakeRoom(capacity, entry->row);
   rows_.emplace(index, entry);
   lock.unlock();
   try {
@@ -37,14 +37,19 @@ size_t BlockRowCache::Held() const {
   return rows_.size();
 }
 
-void BlockRowCache::MakeRoom(size_t capacity) {
+void BlockRowCache::MakeRoom(size_t capacity, BlockRow& reuse) {
   // Only the cache's own reference left (checked under the lock every new
   // reference is taken under): no worker holds the row, none can take it.
   for (auto it = rows_.begin(); it != rows_.end() && rows_.size() >= std::max<size_t>(capacity, 1);) {
-    if (it->second.use_count() == 1 && it->second->ready)
+    if (it->second.use_count() == 1 && it->second->ready) {
+      if (reuse.floats.capacity() == 0 && reuse.doubles.capacity() == 0) {
+        reuse.floats = std::move(it->second->row.floats);
+        reuse.doubles = std::move(it->second->row.doubles);
+      }
       it = rows_.erase(it);
-    else
+    } else {
       ++it;
+    }
   }
 }
 

@@ -31,7 +31,8 @@ class BlockRowCache {
 
   // Row `index`, decoded by `decode` when the cache does not hold it. An
   // error of `decode` reaches its caller; a worker waiting for that row then
-  // decodes it itself.
+  // decodes it itself. `decode` may be handed the buffers of a dropped row,
+  // their old cells still in them: it sizes and sets every cell it keeps.
   std::shared_ptr<const BlockRow> Get(int32_t index, size_t capacity, const Decode& decode);
   // Rows held now (the decoded and the ones being decoded).
   size_t Held() const;
@@ -42,8 +43,10 @@ class BlockRowCache {
     bool decoding = true;
     bool ready = false;
   };
-  // Drops unused rows, furthest up first, until one more fits `capacity`.
-  void MakeRoom(size_t capacity);
+  // Drops unused rows, furthest up first, until one more fits `capacity`;
+  // the cells of one of them go to `reuse` (a row as wide as a large
+  // raster's is memory the system maps anew, page by page, each time).
+  void MakeRoom(size_t capacity, BlockRow& reuse);
 
   mutable std::mutex mu_;
   std::condition_variable decoded_;
