@@ -55,19 +55,23 @@ std::shared_ptr<Geometry> ResultOf(std::unique_ptr<OGRGeometry> g, const Geometr
   return out;
 }
 
+// The envelope of an OGR form (empty without one) in `sr`.
+host::Envelope OgrFormEnvelope(const OGRGeometry* g, const std::shared_ptr<SpatialReference>& sr) {
+  host::Envelope out;
+  if (g && !g->IsEmpty()) {
+    OGREnvelope env;
+    g->getEnvelope(&env);
+    out.PutCoords(env.MinX, env.MinY, env.MaxX, env.MaxY);
+  }
+  out.AssignSpatialReference(sr);
+  return out;
+}
+
 }  // namespace
 
 host::Envelope Geometry::Envelope() const {
   if (auto* e = dynamic_cast<const host::Envelope*>(this)) return *e;
-  host::Envelope out;
-  auto ogr = ToOgr();
-  if (ogr && !ogr->IsEmpty()) {
-    OGREnvelope env;
-    ogr->getEnvelope(&env);
-    out.PutCoords(env.MinX, env.MinY, env.MaxX, env.MaxY);
-  }
-  out.AssignSpatialReference(sr_);
-  return out;
+  return OgrFormEnvelope(ToOgr().get(), sr_);
 }
 
 void Geometry::Project(const std::shared_ptr<host::SpatialReference>& sr) {
@@ -305,16 +309,7 @@ OgrGeometry& OgrGeometry::operator=(const OgrGeometry& other) {
 
 bool OgrGeometry::IsEmpty() const { return !geometry_ || geometry_->IsEmpty(); }
 
-host::Envelope OgrGeometry::Envelope() const {
-  host::Envelope out;
-  if (geometry_ && !geometry_->IsEmpty()) {
-    OGREnvelope env;
-    geometry_->getEnvelope(&env);
-    out.PutCoords(env.MinX, env.MinY, env.MaxX, env.MaxY);
-  }
-  out.AssignSpatialReference(sr_);
-  return out;
-}
+host::Envelope OgrGeometry::Envelope() const { return OgrFormEnvelope(geometry_.get(), sr_); }
 
 std::unique_ptr<OGRGeometry> OgrGeometry::ToOgr() const { return geometry_ ? Own(geometry_->clone()) : nullptr; }
 
