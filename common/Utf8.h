@@ -22,7 +22,4 @@ std::string Left(std::string_view text, std::size_t n);
 // The byte offset of character index i (the text's size when i is past the end).
 std::size_t ByteOffset(std::string_view text, std::size_t i);
 
-// Appends the UTF-8 bytes of one code point.
-void AppendCodePoint(std::string& out, char32_t cp);
-
 }  // namespace quarnel::utf8

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/Utf8.h"
 #include "platform/os/TextFiles.h"
 
 namespace quarnel {
@@ -94,7 +93,7 @@ std::string PlainTextOfRtf(std::string_view rtf) {
         if (unit >= 0xDC00 && unit < 0xE000 && highSurrogate)
           unit = 0x10000 + ((highSurrogate - 0xD800) << 10) + (unit - 0xDC00);
         highSurrogate = 0;
-        utf8::AppendCodePoint(out, unit);
+        os::AppendUtf8(out, unit);
       }
     }
   }

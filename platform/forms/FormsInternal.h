@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/os/Error.h"
+#include "platform/os/TextFiles.h"
 
 namespace forms::detail {
 
@@ -11,23 +12,6 @@ namespace forms::detail {
   throw os::Error(number, "Quarnel.Platform." + kind, os::StandardDescription(number));
 }
 
-// Appends the UTF-8 bytes of one code point.
-inline void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
+using os::AppendUtf8;
 
 }  // namespace forms::detail

@@ -15,5 +15,7 @@ std::string ReadFile(const std::string& path);  // bytes; error 20003 when it ca
 // cp1252 bytes to UTF-8; bytes undefined in cp1252 map to U+FFFD.
 std::string Cp1252ToUtf8(const std::string& bytes);
 bool IsValidUtf8(const std::string& bytes);
+// Appends the UTF-8 bytes of one code point.
+void AppendUtf8(std::string& out, char32_t cp);
 
 }  // namespace os
