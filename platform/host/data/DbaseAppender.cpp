@@ -1,14 +1,12 @@
 #include "platform/host/data/DbaseAppender.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
 #include "platform/host/Error.h"
+#include "platform/host/data/RawFileAccess.h"
 
 namespace host {
 namespace {
@@ -17,45 +15,36 @@ constexpr char kEndOfFile = 0x1A;
 constexpr int64_t kFieldDescriptorSize = 32;
 // Records go to the file in pieces of about this size while they are taken.
 constexpr size_t kWriteAbove = 4 << 20;
+// Whole numbers up to this size are exact as doubles.
+constexpr double kLargestWhole = 9007199254740992.0;
 
 uint32_t Little32(const unsigned char* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
          static_cast<uint32_t>(p[3]) << 24;
 }
 
-bool WriteAll(int fd, const char* data, size_t size, int64_t offset) {
-  while (size > 0) {
-    const ssize_t n = pwrite(fd, data, size, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-    offset += n;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::unique_ptr<DbaseAppender> DbaseAppender::Open(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  const int fd = OpenForUpdate(path);
   if (fd < 0) return nullptr;
   std::unique_ptr<DbaseAppender> appender(new DbaseAppender(fd, path));
   unsigned char header[32];
-  if (pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) return nullptr;
+  if (!ReadAt(fd, header, sizeof header, 0)) return nullptr;
   appender->written_ = Little32(header + 4);
   appender->headerLength_ = header[8] | header[9] << 8;
   appender->recordLength_ = header[10] | header[11] << 8;
   const int64_t descriptors = (appender->headerLength_ - 32 - 1) / kFieldDescriptorSize;
   if (descriptors <= 0 || appender->recordLength_ <= 1) return nullptr;
   std::vector<unsigned char> fields(static_cast<size_t>(descriptors * kFieldDescriptorSize));
-  if (pread(fd, fields.data(), fields.size(), 32) != static_cast<ssize_t>(fields.size())) return nullptr;
+  if (!ReadAt(fd, fields.data(), fields.size(), 32)) return nullptr;
   int32_t offset = 1;
   for (int64_t i = 0; i < descriptors; ++i) {
     const unsigned char* d = fields.data() + i * kFieldDescriptorSize;
     if (d[0] == 0x0D) break;
     Field field{offset, d[16], d[17]};
-    if ((d[11] != 'N' && d[11] != 'F') || field.decimals <= 0 || field.decimals >= field.width) return nullptr;
+    if ((d[11] != 'N' && d[11] != 'F') || field.decimals < 0 || (field.decimals > 0 && field.decimals >= field.width))
+      return nullptr;
     appender->fields_.push_back(field);
     offset += field.width;
   }
@@ -68,7 +57,7 @@ DbaseAppender::~DbaseAppender() {
     Flush();
   } catch (...) {
   }
-  if (fd_ >= 0) close(fd_);
+  CloseFile(fd_);
 }
 
 bool DbaseAppender::Append(const std::vector<std::optional<double>>& values) {
@@ -83,11 +72,15 @@ bool DbaseAppender::Append(const std::vector<std::optional<double>>& values) {
       std::memset(at, '*', static_cast<size_t>(f.width));
       continue;
     }
-    // printf's "%.*f" in the C locale, whatever the process's locale.
+    // printf's "%.*f" in the C locale, whatever the process's locale; a
+    // whole number as "%d" writes it.
     const double v = *values[i];
-    const auto [end, error] = std::isfinite(v)
-                                  ? std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, f.decimals)
-                                  : std::to_chars_result{text, std::errc::value_too_large};
+    const bool whole = f.decimals == 0;
+    const auto [end, error] = !std::isfinite(v) || (whole && (v != std::trunc(v) || std::fabs(v) > kLargestWhole))
+                                  ? std::to_chars_result{text, std::errc::value_too_large}
+                              : whole
+                                  ? std::to_chars(text, text + sizeof text, static_cast<int64_t>(v))
+                                  : std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, f.decimals);
     const auto n = end - text;
     if (error != std::errc() || n > f.width) {
       buffer_.resize(start);
@@ -108,8 +101,7 @@ void DbaseAppender::Flush() {
   unsigned char count[4];
   const auto total = static_cast<uint32_t>(written_ + pending_);
   for (int k = 0; k < 4; ++k) count[k] = static_cast<unsigned char>(total >> (8 * k));
-  const bool ok = WriteAll(fd_, buffer_.data(), buffer_.size(), at) &&
-                  WriteAll(fd_, reinterpret_cast<const char*>(count), sizeof count, 4);
+  const bool ok = WriteAt(fd_, buffer_.data(), buffer_.size(), at) && WriteAt(fd_, count, sizeof count, 4);
   buffer_.clear();
   if (!ok) {
     pending_ = 0;

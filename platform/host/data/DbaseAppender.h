@@ -7,7 +7,8 @@
 // each record as OGR's shapefile driver does (a number right-aligned in its
 // field as "%*.*f", an unset one filled with '*'), keeps the records in
 // memory and writes them in one piece, with the end mark and the record
-// count, at each flush: the same bytes, a few writes per flush.
+// count, at each flush: the same bytes, a few writes per flush. A field
+// without decimals takes whole numbers, right-aligned as "%*d" writes them.
 
 #include <cstdint>
 #include <memory>
@@ -21,7 +22,7 @@ class DbaseAppender {
  public:
   // The appender for the dBASE file at `path`, or null when the file cannot
   // be opened for writing or its header read, or when a field is not a
-  // number with decimals (the only kind it writes).
+  // number (the only kind it writes).
   static std::unique_ptr<DbaseAppender> Open(const std::string& path);
   // Writes what is pending; a failure there is dropped (Flush reports it).
   ~DbaseAppender();
@@ -31,8 +32,9 @@ class DbaseAppender {
   size_t FieldCount() const { return fields_.size(); }
   // Records in the file and pending.
   int64_t RecordCount() const { return written_ + pending_; }
-  // One record, values[i] for field i (nothing: unset). False, with nothing
-  // appended, when a value is not finite or too wide for its field: the
+  // One record, values[i] for field i (nothing: unset; a whole number for
+  // a field without decimals). False, with nothing appended, when a value is
+  // not finite, not whole where it must be, or too wide for its field: the
   // caller leaves such a record to OGR, which reports it.
   bool Append(const std::vector<std::optional<double>>& values);
   // Writes the pending records after the last one in the file, then the end

@@ -17,7 +17,9 @@
 #include "platform/host/data/DbaseAppender.h"
 #include "platform/host/data/EditCopies.h"
 #include "platform/host/data/GdalSupport.h"
+#include "platform/host/data/Geometry.h"
 #include "platform/host/data/Row.h"
+#include "platform/host/data/ShapefileAppender.h"
 #include "platform/host/data/ShapefileRings.h"
 #include "platform/host/data/SpatialReference.h"
 #include "platform/host/data/WorkspaceKinds.h"
@@ -173,31 +175,53 @@ OgrLayerStore::~OgrLayerStore() {
 }
 
 OGRLayer* OgrLayerStore::Layer() const {
-  if (appender_) StopAppending();
+  if (Appending()) StopAppending();
   if (!layer_) throw Error(err::NotFound, "Table", "The dataset has been deleted");
   return layer_;
 }
 
 bool OgrLayerStore::StartAppending() {
-  // Only a plain dBASE file that this store alone holds open, all of whose
-  // fields are numbers with decimals.
-  if (flavour_ != OgrFlavour::DBase || hasGeometry_ || !layer_ || !source_ || source_.use_count() != 1) return false;
+  // Only a plain dBASE file or shapefile that this store alone holds open:
+  // a table all of whose fields are numbers with decimals, or polygons
+  // whose fields are such numbers or integers.
+  if (flavour_ != OgrFlavour::DBase || !layer_ || !source_ || source_.use_count() != 1) return false;
   const std::string path = SourcePath();
-  if (path.size() < 4 || !IEquals(path.substr(path.size() - 4), ".dbf")) return false;
+  if (path.size() < 4 || !IEquals(path.substr(path.size() - 4), hasGeometry_ ? ".shp" : ".dbf")) return false;
+  if (hasGeometry_) {
+    const OGRwkbGeometryType type = layer_->GetGeomType();
+    if ((wkbFlatten(type) != wkbPolygon && wkbFlatten(type) != wkbMultiPolygon) || OGR_GT_HasZ(type) ||
+        OGR_GT_HasM(type))
+      return false;
+  }
   OGRFeatureDefn* defn = layer_->GetLayerDefn();
   if (defn->GetFieldCount() == 0) return false;
+  std::vector<AppendedNumber> numbers;
   for (int i = 0; i < defn->GetFieldCount(); ++i) {
     const OGRFieldDefn* field = defn->GetFieldDefn(i);
-    if (field->GetType() != OFTReal || field->GetPrecision() <= 0) return false;
+    if (field->GetType() == OFTReal && field->GetPrecision() > 0)
+      numbers.push_back(AppendedNumber::Real);
+    else if (hasGeometry_ && field->GetType() == OFTInteger)
+      numbers.push_back(AppendedNumber::Integer);
+    else if (hasGeometry_ && field->GetType() == OFTInteger64)
+      numbers.push_back(AppendedNumber::Integer64);
+    else
+      return false;
   }
-  const auto fieldCount = static_cast<size_t>(defn->GetFieldCount());
   Commit();
   layer_ = nullptr;
   source_.reset();
-  appender_ = DbaseAppender::Open(path);
   appendingPath_ = path;
-  if (appender_ && appender_->FieldCount() == fieldCount) return true;
+  if (hasGeometry_)
+    shapeAppender_ = ShapefileAppender::Open(path);
+  else
+    appender_ = DbaseAppender::Open(path);
+  const size_t fields = appender_ ? appender_->FieldCount() : shapeAppender_ ? shapeAppender_->FieldCount() : 0;
+  if (fields == numbers.size()) {
+    appendedNumbers_ = std::move(numbers);
+    return true;
+  }
   appender_.reset();
+  shapeAppender_.reset();
   StopAppending();
   return false;
 }
@@ -205,6 +229,10 @@ bool OgrLayerStore::StartAppending() {
 void OgrLayerStore::StopAppending() const {
   if (appender_) {
     auto appender = std::move(appender_);
+    appender->Flush();
+  }
+  if (shapeAppender_) {
+    auto appender = std::move(shapeAppender_);
     appender->Flush();
   }
   if (appendingPath_.empty()) return;
@@ -231,7 +259,7 @@ void OgrLayerStore::BeforeWrite(const Table& table) { EditCopies::BeforeWrite(ta
 
 void CommitOgrLayers(const std::function<bool(const std::string&)>& opensOn) {
   for (OgrLayerStore* store : LiveStores())
-    if ((store->source_ || store->appender_) && opensOn(store->SourcePath())) store->Commit();
+    if ((store->source_ || store->Appending()) && opensOn(store->SourcePath())) store->Commit();
 }
 
 void ReopenOgrLayersAround(const std::function<bool(const std::string&)>& opensOn,
@@ -246,7 +274,7 @@ void ReopenOgrLayersAround(const std::function<bool(const std::string&)>& opensO
   // Rows being appended are written, and their layer opened, to be closed
   // with the others.
   for (OgrLayerStore* store : LiveStores())
-    if (store->appender_ && opensOn(store->SourcePath())) store->StopAppending();
+    if (store->Appending() && opensOn(store->SourcePath())) store->StopAppending();
   for (OgrLayerStore* store : LiveStores()) {
     if (!store->source_ || !opensOn(store->SourcePath())) continue;
     // Some drivers do not record the access they were opened with: a layer
@@ -306,6 +334,7 @@ void OgrLayerStore::BuildFields(Fields& fields, const std::string& defaultOidNam
   fields.AddField(oid);
   // Reopened files may carry a different reference: it is made again here.
   spatialReference_ = MakeSpatialReference(Layer()->GetSpatialRef());
+  sameAsLayer_.reset();
   if (hasGeometry_) {
     auto shape = std::make_shared<Field>();
     shape->SetName(ShapeFieldName());
@@ -534,15 +563,50 @@ void OgrLayerStore::FillFeature(const Table& table, Row& row, OGRFeature& f) {
   }
 }
 
+const OGRGeometry* OgrLayerStore::AppendableShape(const Row& row) {
+  const auto* feature = dynamic_cast<const Feature*>(&row);
+  const auto* shape = feature ? dynamic_cast<const OgrGeometry*>(feature->RawShape().get()) : nullptr;
+  if (!shape || !shape->Ogr() || shape->IsEmpty()) return nullptr;
+  // A shape in another reference is projected on its way to OGR.
+  const auto& sr = shape->SpatialReference();
+  if (sr && spatialReference_ && sr != sameAsLayer_) {
+    if (!sr->IsEqual(*spatialReference_)) return nullptr;
+    sameAsLayer_ = sr;
+  }
+  return shape->Ogr();
+}
+
+std::optional<int64_t> OgrLayerStore::AppendDirectly(Row& row) {
+  // The values as FillFeature hands them to OGR.
+  const auto& values = row.Values();
+  std::vector<std::optional<double>> numbers(appendedNumbers_.size());
+  for (size_t i = 0; i < numbers.size() && i < values.size(); ++i) {
+    if (values[i].IsNull() || values[i].IsEmpty()) continue;
+    switch (appendedNumbers_[i]) {
+      case AppendedNumber::Real:
+        numbers[i] = values[i].ToDouble();
+        break;
+      case AppendedNumber::Integer:
+        numbers[i] = values[i].ToInt32();
+        break;
+      case AppendedNumber::Integer64:
+        numbers[i] = static_cast<double>(std::llround(values[i].ToDouble()));
+        break;
+    }
+  }
+  if (appender_) {
+    if (!appender_->Append(numbers)) return std::nullopt;
+    return appender_->RecordCount() - 1;
+  }
+  const OGRGeometry* shape = AppendableShape(row);
+  if (!shape || !shapeAppender_->Append(*shape, numbers)) return std::nullopt;
+  return shapeAppender_->RecordCount() - 1;
+}
+
 int64_t OgrLayerStore::Insert(Table& table, Row& row) {
   BeforeWrite(table);
-  if (appender_ || StartAppending()) {
-    // The values as FillFeature hands them to OGR.
-    const auto& values = row.Values();
-    std::vector<std::optional<double>> numbers(appender_->FieldCount());
-    for (size_t i = 0; i < numbers.size() && i < values.size(); ++i)
-      if (!values[i].IsNull() && !values[i].IsEmpty()) numbers[i] = values[i].ToDouble();
-    if (appender_->Append(numbers)) return appender_->RecordCount() - 1;
+  if (Appending() || StartAppending()) {
+    if (const auto oid = AppendDirectly(row)) return *oid;
     StopAppending();
   }
   CplCapture capture;
@@ -584,6 +648,7 @@ int64_t OgrLayerStore::Count(Table&, const QueryFilter* filter) {
 
 void OgrLayerStore::Commit() {
   if (appender_) appender_->Flush();
+  if (shapeAppender_) shapeAppender_->Flush();
   if (!dirty_) return;
   dirty_ = false;
   if (!layer_) return;  // deleted: nothing left to commit

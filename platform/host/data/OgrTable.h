@@ -5,7 +5,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/host/data/Cursor.h"
 #include "platform/host/data/FeatureClass.h"
@@ -13,10 +15,12 @@
 class GDALDataset;
 class OGRLayer;
 class OGRFeature;
+class OGRGeometry;
 
 namespace host {
 
 class DbaseAppender;
+class ShapefileAppender;
 using OgrSource = std::shared_ptr<GDALDataset>;
 // Opens a vector data source (null when OGR cannot open it).
 OgrSource OpenOgrSource(const std::string& path, bool update, const char* const* openOptions = nullptr,
@@ -85,17 +89,34 @@ class OgrLayerStore {
                                     const std::function<void()>& replaceFiles);
   void FillFeature(const Table& table, Row& row, OGRFeature& feature);
   // Rows inserted into a dBASE table of numbers go to the file through a
-  // DbaseAppender while nothing else uses the layer: OGR's handle is closed
-  // meanwhile, so that it keeps no count or record of its own that the
-  // appended rows would contradict, and opened again by Layer().
+  // DbaseAppender, and features inserted into a shapefile of polygons whose
+  // fields are numbers through a ShapefileAppender, while nothing else uses
+  // the layer: OGR's handle is closed meanwhile, so that it keeps no count
+  // or record of its own that the appended rows would contradict, and
+  // opened again by Layer().
   bool StartAppending();
   void StopAppending() const;
+  bool Appending() const { return appender_ || shapeAppender_; }
+  // The row through the appender: its new OID, or nothing when the
+  // appender leaves it to OGR.
+  std::optional<int64_t> AppendDirectly(Row& row);
+  // The OGR form of the feature's shape when the appender can take it as it
+  // is: in the layer's spatial reference (null otherwise).
+  const OGRGeometry* AppendableShape(const Row& row);
   // Called before every write: an edit session keeps a copy of the files.
   void BeforeWrite(const Table& table);
   std::string SourcePath() const;
   mutable OgrSource source_;
   mutable OGRLayer* layer_;
   mutable std::unique_ptr<DbaseAppender> appender_;
+  mutable std::unique_ptr<ShapefileAppender> shapeAppender_;
+  // How each field's value reaches the appender, as FillFeature hands it to
+  // OGR.
+  enum class AppendedNumber { Real, Integer, Integer64 };
+  std::vector<AppendedNumber> appendedNumbers_;
+  // The last spatial reference of an appended shape found equal to the
+  // layer's.
+  std::shared_ptr<host::SpatialReference> sameAsLayer_;
   mutable std::string appendingPath_;
   OgrFlavour flavour_;
   bool hasGeometry_;

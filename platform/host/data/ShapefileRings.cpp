@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -90,14 +91,91 @@ int InsideOtherRings(const EdgeBands& bands, const std::vector<RingEdge>& edges,
 }
 
 // Twice the signed area by the writer's own sum (positive counter-clockwise).
-double OrientationSum(const OGRLinearRing& r) {
-  const int n = r.getNumPoints();
-  double sum = r.getX(0) * (r.getY(1) - r.getY(n - 1));
+template <class Rings>
+double OrientationSum(const Rings& rings, size_t r) {
+  const int n = rings.Points(r);
+  double sum = rings.X(r, 0) * (rings.Y(r, 1) - rings.Y(r, n - 1));
   int i = 1;
-  for (; i < n - 1; ++i) sum += r.getX(i) * (r.getY(i + 1) - r.getY(i - 1));
-  sum += r.getX(i) * (r.getY(0) - r.getY(i - 1));
+  for (; i < n - 1; ++i) sum += rings.X(r, i) * (rings.Y(r, i + 1) - rings.Y(r, i - 1));
+  sum += rings.X(r, i) * (rings.Y(r, 0) - rings.Y(r, i - 1));
   return sum;
 }
+
+// The orientation itself, over rings that give their points (Count, Points,
+// X, Y) and can be reversed (Reverse).
+template <class Rings>
+void OrientRings(Rings& rings) {
+  std::vector<RingEdge> edges;
+  std::vector<size_t> firstEdge(rings.Count() + 1, 0);
+  double yMin = INFINITY, yMax = -INFINITY;
+  for (size_t r = 0; r < rings.Count(); ++r) {
+    const int n = rings.Points(r);
+    for (int k = 0; k < n; ++k) {
+      const int next = k < n - 1 ? k + 1 : 0;
+      const RingEdge e{rings.X(r, k), rings.Y(r, k), rings.X(r, next), rings.Y(r, next), static_cast<int32_t>(r)};
+      if (!(e.y0 != e.y1)) continue;  // crosses no horizontal line
+      yMin = std::min({yMin, e.y0, e.y1});
+      yMax = std::max({yMax, e.y0, e.y1});
+      edges.push_back(e);
+    }
+    firstEdge[r + 1] = edges.size();
+  }
+  const EdgeBands bands(edges, std::isfinite(yMin) ? yMin : 0, std::isfinite(yMax) ? yMax : 0);
+
+  for (size_t r = 0; r < rings.Count(); ++r) {
+    const int n = rings.Points(r);
+    if (n < 2) continue;
+    int inner = -1;
+    for (int k = 0; k + 1 < n && inner < 0; ++k) {
+      const double x = (rings.X(r, k) + rings.X(r, k + 1)) * 0.5, y = (rings.Y(r, k) + rings.Y(r, k + 1)) * 0.5;
+      inner = InsideOtherRings(bands, edges, static_cast<int32_t>(r), x, y);
+    }
+    if (inner < 0) continue;  // every midpoint on another ring: left as it is
+    const double sum = OrientationSum(rings, r);
+    if ((sum < 0 && inner == 1) || (sum > 0 && inner == 0)) {
+      // The rings after this one are judged against it as it now runs.
+      rings.Reverse(r);
+      for (size_t i = firstEdge[r]; i < firstEdge[r + 1]; ++i) {
+        std::swap(edges[i].x0, edges[i].x1);
+        std::swap(edges[i].y0, edges[i].y1);
+      }
+    }
+  }
+}
+
+class OgrRings {
+ public:
+  explicit OgrRings(std::vector<OGRLinearRing*> rings) : rings_(std::move(rings)) {}
+  size_t Count() const { return rings_.size(); }
+  int Points(size_t r) const { return rings_[r]->getNumPoints(); }
+  double X(size_t r, int k) const { return rings_[r]->getX(k); }
+  double Y(size_t r, int k) const { return rings_[r]->getY(k); }
+  void Reverse(size_t r) { rings_[r]->reversePoints(); }
+
+ private:
+  std::vector<OGRLinearRing*> rings_;
+};
+
+class PackedRings {
+ public:
+  PackedRings(std::span<double> xy, std::span<const int32_t> starts) : xy_(xy), starts_(starts) {}
+  size_t Count() const { return starts_.size(); }
+  int Points(size_t r) const { return End(r) - starts_[r]; }
+  double X(size_t r, int k) const { return xy_[2 * static_cast<size_t>(starts_[r] + k)]; }
+  double Y(size_t r, int k) const { return xy_[2 * static_cast<size_t>(starts_[r] + k) + 1]; }
+  void Reverse(size_t r) {
+    for (size_t a = 2 * static_cast<size_t>(starts_[r]), b = 2 * static_cast<size_t>(End(r) - 1); a < b;
+         a += 2, b -= 2) {
+      std::swap(xy_[a], xy_[b]);
+      std::swap(xy_[a + 1], xy_[b + 1]);
+    }
+  }
+
+ private:
+  int End(size_t r) const { return r + 1 < starts_.size() ? starts_[r + 1] : static_cast<int>(xy_.size() / 2); }
+  std::span<double> xy_;
+  std::span<const int32_t> starts_;
+};
 
 }  // namespace
 
@@ -115,45 +193,13 @@ void OrientRingsForShapefile(OGRGeometry& geometry) {
   } else {
     return;
   }
+  OgrRings oriented(std::move(rings));
+  OrientRings(oriented);
+}
 
-  std::vector<RingEdge> edges;
-  std::vector<size_t> firstEdge(rings.size() + 1, 0);
-  double yMin = INFINITY, yMax = -INFINITY;
-  for (size_t r = 0; r < rings.size(); ++r) {
-    const OGRLinearRing& ring = *rings[r];
-    const int n = ring.getNumPoints();
-    for (int k = 0; k < n; ++k) {
-      const int next = k < n - 1 ? k + 1 : 0;
-      const RingEdge e{ring.getX(k), ring.getY(k), ring.getX(next), ring.getY(next), static_cast<int32_t>(r)};
-      if (!(e.y0 != e.y1)) continue;  // crosses no horizontal line
-      yMin = std::min({yMin, e.y0, e.y1});
-      yMax = std::max({yMax, e.y0, e.y1});
-      edges.push_back(e);
-    }
-    firstEdge[r + 1] = edges.size();
-  }
-  const EdgeBands bands(edges, std::isfinite(yMin) ? yMin : 0, std::isfinite(yMax) ? yMax : 0);
-
-  for (size_t r = 0; r < rings.size(); ++r) {
-    OGRLinearRing& ring = *rings[r];
-    const int n = ring.getNumPoints();
-    if (n < 2) continue;
-    int inner = -1;
-    for (int k = 0; k + 1 < n && inner < 0; ++k) {
-      const double x = (ring.getX(k) + ring.getX(k + 1)) * 0.5, y = (ring.getY(k) + ring.getY(k + 1)) * 0.5;
-      inner = InsideOtherRings(bands, edges, static_cast<int32_t>(r), x, y);
-    }
-    if (inner < 0) continue;  // every midpoint on another ring: left as it is
-    const double sum = OrientationSum(ring);
-    if ((sum < 0 && inner == 1) || (sum > 0 && inner == 0)) {
-      // The rings after this one are judged against it as it now runs.
-      ring.reversePoints();
-      for (size_t i = firstEdge[r]; i < firstEdge[r + 1]; ++i) {
-        std::swap(edges[i].x0, edges[i].x1);
-        std::swap(edges[i].y0, edges[i].y1);
-      }
-    }
-  }
+void OrientRingsForShapefile(std::span<double> xy, std::span<const int32_t> ringStarts) {
+  PackedRings oriented(xy, ringStarts);
+  OrientRings(oriented);
 }
 
 }  // namespace host

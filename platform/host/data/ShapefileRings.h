@@ -2,6 +2,9 @@
 
 #include <cpl_conv.h>
 
+#include <cstdint>
+#include <span>
+
 class OGRGeometry;
 
 namespace host {
@@ -15,6 +18,10 @@ namespace host {
 // texture with tens of thousands of holes); here each midpoint meets only
 // the edges of its horizontal band. Any other geometry is left as it is.
 void OrientRingsForShapefile(OGRGeometry& geometry);
+// The same over rings packed as a shapefile record holds them: `xy` the
+// points, x then y, ring after ring, and ring r from point ringStarts[r] up
+// to the next ring's start (the last ring to the end).
+void OrientRingsForShapefile(std::span<double> xy, std::span<const int32_t> ringStarts);
 
 // While one lives, the shapefile layers this thread opens or creates store
 // each polygon's rings as they are handed over, without the writer's own
