@@ -79,9 +79,16 @@ std::shared_ptr<EvalPlan> MakePlan(const NodePtr& root) {
   while (!stack.empty()) {
     const Node* n = stack.back();
     stack.pop_back();
-    for (const auto& c : n->Children()) {
-      ++plan->consumers[c.get()];
-      parents[c.get()].push_back(n);
+    for (size_t i = 0; i < n->Children().size(); ++i) {
+      const NodePtr& c = n->Children()[i];
+      // A child read by column windows is no consumer's tile: it is listed
+      // (for what it shares), never kept for a second reader.
+      if (n->ReadsWindowsOf(i)) {
+        plan->consumers.try_emplace(c.get(), 0);
+      } else {
+        ++plan->consumers[c.get()];
+        parents[c.get()].push_back(n);
+      }
       if (seen.insert(c.get()).second) stack.push_back(c.get());
     }
   }
@@ -138,8 +145,9 @@ class LiveBytes {
   void Visit(const Node* n) {
     Take(Tile(n));
     std::vector<const Node*> fetched;
-    for (const auto& c : n->Children()) {
-      if (c->IsScalar()) continue;
+    for (size_t i = 0; i < n->Children().size(); ++i) {
+      const NodePtr& c = n->Children()[i];
+      if (c->IsScalar() || n->ReadsWindowsOf(i)) continue;
       if (!held_.count(c.get())) Visit(c.get());
       held_.insert(c.get());
       --remaining_[c.get()];
@@ -333,9 +341,16 @@ EvalSizes PlanSizes(const NodePtr& root, const EvalPlan& plan, int32_t rows, int
     // and the tiles of the first bands serve the later ones.
     const int32_t even = (rows + 4 * s.workers - 1) / (4 * s.workers);
     const int32_t preferred = std::max<int32_t>(64, 2 * halo);
-    int32_t h = std::min(std::max<int32_t>(256, 8 * halo), std::max(even, preferred));
+    const int32_t highest = std::min(std::max<int32_t>(256, 8 * halo), std::max(even, preferred));
+    int32_t h = highest;
     while (h > preferred && total(h, s.workers) > kBudget) h = std::max(preferred, h / 2);
     while (h > kLeastBandRows && total(h, s.workers) > kBudget) h = std::max(kLeastBandRows, h / 2);
+    // Halving overshoots: every band builds its halo rows again, so the
+    // band is raised back, 8 rows at a time, as far as the budget allows.
+    if (h < highest && total(h, s.workers) <= kBudget) {
+      const int32_t tooHigh = std::min(highest, 2 * h);
+      while (h + kLeastBandRows < tooHigh && total(h + kLeastBandRows, s.workers) <= kBudget) h += kLeastBandRows;
+    }
     s.bandRows = h;
   }
   const int32_t bands = (rows + s.bandRows - 1) / s.bandRows;

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <mutex>
+#include <string>
 
 #include "platform/host/Error.h"
 #include "platform/host/engine/Evaluate.h"
@@ -67,59 +69,80 @@ struct PrefixRows {
   void Start(int32_t b, int32_t e) { base = b, width = e - b; }
   size_t Offset(int32_t row) const { return static_cast<size_t>(row) * (width + 1); }
 
-  // Builds row `row` of the ring from the input row z, going on from `state`
-  // at base; `state` leaves holding the row's state at column `next` (the
-  // next strip's base; none when next is outside [base, base + width)).
-  void Build(int32_t row, const double* z, const uint8_t* ok, double shift, double spike, bool squares, RowState& state,
-             int32_t next) {
-    const size_t o = Offset(row);
-    double* p1 = &s1[o];
-    double* q1 = &e1[o];
-    double* p2 = squares ? &s2[o] : nullptr;
-    double* q2 = squares ? &e2[o] : nullptr;
-    int32_t* pv = &count[o];
-    int32_t* pc = &changes[o];
-    int32_t* nv = &nextValid[o];
-    int32_t* lv = &prevValid[o];
-    int32_t* ns = &nextSpike[o];
-    double a1 = state.a1, b1 = state.b1, a2 = state.a2, b2 = state.b2;
-    int32_t nvalid = 0, nchange = 0, last = -1;
-    double lastValue = 0;
-    p1[0] = a1, q1[0] = b1, pv[0] = 0, pc[0] = 0;
-    if (squares) p2[0] = a2, q2[0] = b2;
+  // One input row to build into the ring: its cells z (and their validity
+  // ok) of columns [base, base + width), z[0] at column base, its spike
+  // distance, and its running sums at base, which leave holding the row's
+  // sums at column `next` (the next strip's base; untouched when next is
+  // outside [base, base + width)).
+  struct RowToBuild {
+    int32_t row;
+    const double* z;
+    const uint8_t* ok;
+    double spike;
+    RowState* state;
+  };
+
+  // Builds N rows of the ring side by side. A row's sums depend on each
+  // other cell after cell, so one row alone keeps the core waiting for each
+  // addition; the chains of two rows interleave. Every row gets exactly the
+  // numbers it would get alone.
+  template <int N>
+  void Build(const RowToBuild (&rows)[N], double shift, bool squares, int32_t next) {
+    double *p1[N], *q1[N], *p2[N], *q2[N];
+    int32_t *pv[N], *pc[N], *nv[N], *lv[N], *ns[N];
+    double a1[N], b1[N], a2[N], b2[N], lastValue[N];
+    int32_t nvalid[N], nchange[N], last[N];
+    for (int r = 0; r < N; ++r) {
+      const size_t o = Offset(rows[r].row);
+      p1[r] = &s1[o], q1[r] = &e1[o];
+      p2[r] = squares ? &s2[o] : nullptr, q2[r] = squares ? &e2[o] : nullptr;
+      pv[r] = &count[o], pc[r] = &changes[o], nv[r] = &nextValid[o], lv[r] = &prevValid[o], ns[r] = &nextSpike[o];
+      const RowState& st = *rows[r].state;
+      a1[r] = st.a1, b1[r] = st.b1, a2[r] = st.a2, b2[r] = st.b2;
+      nvalid[r] = 0, nchange[r] = 0, last[r] = -1, lastValue[r] = 0;
+      p1[r][0] = a1[r], q1[r][0] = b1[r], pv[r][0] = 0, pc[r][0] = 0;
+      if (squares) p2[r][0] = a2[r], q2[r][0] = b2[r];
+    }
     const int32_t end = base + width;
     for (int32_t k = base; k < end; ++k) {
-      if (k == next) state = RowState{a1, b1, a2, b2};
-      if (Counts(ok[k], z[k])) {
-        const double d = z[k] - shift;
-        if (!(std::fabs(d) > spike)) {
-          AddExactly(a1, b1, d);
-          if (squares) AddExactly(a2, b2, d * d);
-        }
-        ++nvalid;
-        if (last >= 0 && z[k] != lastValue) ++nchange;
-        last = k;
-        lastValue = z[k];
-      }
       const int32_t i = k - base;
-      lv[i] = last;
-      p1[i + 1] = a1, q1[i + 1] = b1, pv[i + 1] = nvalid, pc[i + 1] = nchange;
-      if (squares) p2[i + 1] = a2, q2[i + 1] = b2;
-    }
-    // Past the strip's end stands for "none in the strip": a window lies
-    // inside its strip, so it never reads more than that.
-    int32_t nextOne = end, nextSpiky = end;
-    ns[width] = end;
-    for (int32_t k = end - 1; k >= base; --k) {
-      if (Counts(ok[k], z[k])) {
-        nextOne = k;
-        if (std::fabs(z[k] - shift) > spike) nextSpiky = k;
+      for (int r = 0; r < N; ++r) {
+        if (k == next) *rows[r].state = RowState{a1[r], b1[r], a2[r], b2[r]};
+        const double z = rows[r].z[i];
+        if (Counts(rows[r].ok[i], z)) {
+          const double d = z - shift;
+          if (!(std::fabs(d) > rows[r].spike)) {
+            AddExactly(a1[r], b1[r], d);
+            if (squares) AddExactly(a2[r], b2[r], d * d);
+          }
+          ++nvalid[r];
+          if (last[r] >= 0 && z != lastValue[r]) ++nchange[r];
+          last[r] = k;
+          lastValue[r] = z;
+        }
+        lv[r][i] = last[r];
+        p1[r][i + 1] = a1[r], q1[r][i + 1] = b1[r], pv[r][i + 1] = nvalid[r], pc[r][i + 1] = nchange[r];
+        if (squares) p2[r][i + 1] = a2[r], q2[r][i + 1] = b2[r];
       }
-      nv[k - base] = nextOne;
-      ns[k - base] = nextSpiky;
     }
-    hasSpikes[static_cast<size_t>(row)] = nextSpiky < end;
-    allValid[static_cast<size_t>(row)] = nvalid == width;
+    for (int r = 0; r < N; ++r) {
+      // Past the strip's end stands for "none in the strip": a window lies
+      // inside its strip, so it never reads more than that.
+      const double* z = rows[r].z;
+      const uint8_t* ok = rows[r].ok;
+      int32_t nextOne = end, nextSpiky = end;
+      ns[r][width] = end;
+      for (int32_t k = end - 1; k >= base; --k) {
+        if (Counts(ok[k - base], z[k - base])) {
+          nextOne = k;
+          if (std::fabs(z[k - base] - shift) > rows[r].spike) nextSpiky = k;
+        }
+        nv[r][k - base] = nextOne;
+        ns[r][k - base] = nextSpiky;
+      }
+      hasSpikes[static_cast<size_t>(rows[r].row)] = nextSpiky < end;
+      allValid[static_cast<size_t>(rows[r].row)] = nvalid[r] == width;
+    }
   }
 };
 
@@ -183,6 +206,7 @@ class FocalNode final : public Node {
   }
 
   const char* Kind() const override { return "Focal"; }
+  bool ReadsWindowsOf(size_t index) const override { return index == 0 && Children()[0]->ComputesWindows(); }
 
   // The ring of prefix rows of one strip, the accumulator of its cells and
   // each input row's state and spike distance.
@@ -194,7 +218,10 @@ class FocalNode final : public Node {
     const int64_t ring = static_cast<int64_t>(RingRows(rows)) * (region + 1) * perCell;
     const int64_t accumulator = static_cast<int64_t>(strip) * (3 * sizeof(double) + 2 * sizeof(int32_t) + 1);
     const int64_t perRow = sizeof(RowState) + sizeof(double);
-    return ring + accumulator + static_cast<int64_t>(rows) * perRow + static_cast<int64_t>(Grid().cols) * 8;
+    // An input read strip by strip: one strip's cells, and one whole row for
+    // a row's spike distance.
+    const int64_t window = ReadsWindowsOf(0) ? (static_cast<int64_t>(rows) * region + Grid().cols) * 9 : 0;
+    return ring + accumulator + window + static_cast<int64_t>(rows) * perRow + static_cast<int64_t>(Grid().cols) * 8;
   }
 
   void Compute(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out) const override {
@@ -203,11 +230,17 @@ class FocalNode final : public Node {
     const int32_t cols = g.cols;
     const int32_t ia = std::max(0, r0 - Halo());
     const int32_t ib = std::min(g.rows, r1 + Halo());
-    TilePtr in = ctx.Rows(Children()[0], ia, ib);
+    // An input that computes column windows is read strip by strip: a worker
+    // then holds one strip of the band's rows and halos, not whole rows, and
+    // the bands of a wide raster can stay high (every band builds its halo
+    // rows' prefixes again).
+    const NodePtr& input = Children()[0];
+    const bool windows = ReadsWindowsOf(0);
+    const TilePtr in = windows ? nullptr : ctx.Rows(input, ia, ib);
     const bool wantStd = statistic_ == FocalStatistic::StandardDeviation;
 
     // The band goes strip by strip of columns, each strip row by row. The
-    // prefixes of the input rows live in a ring of 2 * halo + 1 rows of one
+    // prefixes of the input rows live in a ring of 2 * halo + 2 rows of one
     // strip, built as the output rows reach them: the scratch is one
     // window's rows of one strip whatever the height of the band and the
     // width of the raster (a circle of 25 cells over 16384 columns would
@@ -215,47 +248,107 @@ class FocalNode final : public Node {
     // the core's cache. Each cell adds its runs in the same order, and a
     // strip's prefixes go on from the row's sums at its base, so the
     // results do not depend on the strips.
-    thread_local PrefixRows prefix;
-    thread_local std::vector<RowState> states;
-    thread_local std::vector<double> spikes, distances;
+    // Each worker's scratch, looked up once: a thread-local of a shared
+    // library costs a call each time it is named.
+    thread_local Scratch scratch;
+    PrefixRows& prefix = scratch.prefix;
+    std::vector<RowState>& states = scratch.states;
+    std::vector<double>& spikes = scratch.spikes;
+    std::vector<double>& distances = scratch.distances;
+    Tile& window = scratch.window;
+    RowAccumulator& acc = scratch.acc;
     const int32_t ring = RingRows(ib - ia);
     const int32_t strip = StripColumns(cols);
     prefix.Resize(ring, std::min(cols, RegionColumns(strip)), wantStd);
     states.assign(static_cast<size_t>(ib - ia), RowState{});
     spikes.resize(static_cast<size_t>(ib - ia));
-    for (int32_t r = ia; r < ib; ++r) {
-      const size_t o = in->Index(0, r);
-      spikes[static_cast<size_t>(r - ia)] = SpikeDistance(&in->values[o], &in->valid[o], cols, c, distances);
+    if (windows) {
+      SharedSpikeDistances(ctx, ia, ib, c, spikes, distances);
+    } else {
+      for (int32_t r = ia; r < ib; ++r) {
+        const size_t o = in->Index(0, r);
+        spikes[static_cast<size_t>(r - ia)] = SpikeDistance(&in->values[o], &in->valid[o], cols, c, distances);
+      }
     }
 
     out.Resize(r0, r1, cols);
     for (int32_t x0 = 0; x0 < cols; x0 += strip) {
       const int32_t x1 = std::min(cols, x0 + strip);
       const int32_t base = std::max(0, x0 - reach_);
-      prefix.Start(base, std::min(cols, x1 + reach_));
+      const int32_t end = std::min(cols, x1 + reach_);
+      prefix.Start(base, end);
+      // The strip's cells: its columns of the window, or of the whole rows.
+      if (windows) input->ComputeWindow(ctx, ia, ib, base, end, window);
+      const Tile& cells = windows ? window : *in;
+      const int32_t first = windows ? 0 : base;
       const int32_t next = x1 < cols ? std::max(0, x1 - reach_) : -1;
+      const auto toBuild = [&](int32_t r) {
+        const size_t o = cells.Index(first, r);
+        const size_t row = static_cast<size_t>(r - ia);
+        return PrefixRows::RowToBuild{(r - ia) % ring, &cells.values[o], &cells.valid[o], spikes[row], &states[row]};
+      };
       int32_t built = ia;
       for (int32_t y = r0; y < r1; ++y) {
-        for (const int32_t last = std::min(ib, y + Halo() + 1); built < last; ++built) {
-          const size_t o = in->Index(0, built);
-          const size_t row = static_cast<size_t>(built - ia);
-          prefix.Build((built - ia) % ring, &in->values[o], &in->valid[o], c, spikes[row], wantStd, states[row], next);
+        // Rows go in pairs, one row ahead of need when the ring has room
+        // for it.
+        for (const int32_t last = std::min(ib, y + Halo() + 1); built < last;) {
+          if (built + 1 < ib && built + 1 - (y - Halo()) < ring) {
+            const PrefixRows::RowToBuild pair[2] = {toBuild(built), toBuild(built + 1)};
+            prefix.Build(pair, c, wantStd, next);
+            built += 2;
+          } else {
+            const PrefixRows::RowToBuild one[1] = {toBuild(built)};
+            prefix.Build(one, c, wantStd, next);
+            built += 1;
+          }
         }
         acc.Reset(x0, x1 - x0);
         for (const RowRun& run : runs_) {
           const int32_t yy = y + run.j;
           if (yy < 0 || yy >= g.rows) continue;
-          AddRun(prefix, (yy - ia) % ring, &in->values[in->Index(0, yy)], c, run, cols, wantStd, !ignoreNoData_);
+          AddRun(acc, prefix, (yy - ia) % ring, &cells.values[cells.Index(first, yy)], c, run, cols, wantStd,
+                 !ignoreNoData_);
         }
-        FinishCells(c, &out.values[out.Index(0, y)], &out.valid[out.Index(0, y)], wantStd);
+        FinishCells(acc, c, &out.values[out.Index(0, y)], &out.valid[out.Index(0, y)], wantStd);
       }
     }
     Finish(out);
   }
 
  private:
+  // The spike distance of each input row [ia, ib) into `spikes`, for an
+  // input read strip by strip: a row's distance needs the whole row, read
+  // here one row at a time. The workers of an evaluation share the rows'
+  // distances, so each row is read whole once, not once per band that
+  // needs it (two workers may both compute one; they find the same).
+  void SharedSpikeDistances(EvalContext& ctx, int32_t ia, int32_t ib, double c, std::vector<double>& spikes,
+                            std::vector<double>& distances) const {
+    struct Known {
+      std::mutex mu;
+      std::vector<double> distance;  // NaN: not known yet
+    };
+    const auto known = ctx.Shared<Known>("focal spike distances " + std::to_string(reinterpret_cast<uintptr_t>(this)));
+    thread_local Tile row;
+    const NodePtr& input = Children()[0];
+    const int32_t cols = Grid().cols;
+    for (int32_t r = ia; r < ib; ++r) {
+      double& spike = spikes[static_cast<size_t>(r - ia)];
+      {
+        std::lock_guard lock(known->mu);
+        if (known->distance.empty())
+          known->distance.assign(static_cast<size_t>(Grid().rows), std::numeric_limits<double>::quiet_NaN());
+        spike = known->distance[static_cast<size_t>(r)];
+      }
+      if (!std::isnan(spike)) continue;
+      input->ComputeWindow(ctx, r, r + 1, 0, cols, row);
+      spike = SpikeDistance(row.values.data(), row.valid.data(), cols, c, distances);
+      std::lock_guard lock(known->mu);
+      known->distance[static_cast<size_t>(r)] = spike;
+    }
+  }
+
   // The statistic of the accumulator's cells from their sums.
-  void FinishCells(double c, double* v, uint8_t* ok, bool wantStd) const {
+  void FinishCells(const RowAccumulator& acc, double c, double* v, uint8_t* ok, bool wantStd) const {
     const int32_t width = static_cast<int32_t>(acc.n.size());
     for (int32_t i = 0; i < width; ++i) {
       const int32_t x = acc.x0 + i;
@@ -280,8 +373,9 @@ class FocalNode final : public Node {
   // Adds one run of one input row to every cell of the accumulator: first
   // the sums (straight loads in the interior, where no clipping is needed),
   // then the flatness of the cells whose window is still flat.
-  static void AddRun(const PrefixRows& p, int32_t row, const double* z, double c, const RowRun& run, int32_t cols,
-                     bool wantStd, bool countMissing) {
+  // z holds the input row's cells from the strip's base on.
+  static void AddRun(RowAccumulator& acc, const PrefixRows& p, int32_t row, const double* z, double c,
+                     const RowRun& run, int32_t cols, bool wantStd, bool countMissing) {
     const size_t o = p.Offset(row);
     const int32_t x0 = acc.x0, x1 = acc.x0 + static_cast<int32_t>(acc.n.size());
     // Cells whose run touches the raster: x + i1 >= 0 and x + i0 <= cols - 1.
@@ -294,16 +388,16 @@ class FocalNode final : public Node {
     const bool full = p.allValid[static_cast<size_t>(row)] != 0;
     if (wantStd) {
       if (countMissing)
-        AddSums<true, true>(p, o, run, cols, xBegin, inBegin, inEnd, xEnd, false);
+        AddSums<true, true>(acc, p, o, run, cols, xBegin, inBegin, inEnd, xEnd, false);
       else
-        AddSums<true, false>(p, o, run, cols, xBegin, inBegin, inEnd, xEnd, full);
-      if (spikes) AddSpikes<true>(p, o, z, c, run, cols, xBegin, xEnd);
+        AddSums<true, false>(acc, p, o, run, cols, xBegin, inBegin, inEnd, xEnd, full);
+      if (spikes) AddSpikes<true>(acc, p, o, z, c, run, cols, xBegin, xEnd);
     } else {
       if (countMissing)
-        AddSums<false, true>(p, o, run, cols, xBegin, inBegin, inEnd, xEnd, false);
+        AddSums<false, true>(acc, p, o, run, cols, xBegin, inBegin, inEnd, xEnd, false);
       else
-        AddSums<false, false>(p, o, run, cols, xBegin, inBegin, inEnd, xEnd, full);
-      if (spikes) AddSpikes<false>(p, o, z, c, run, cols, xBegin, xEnd);
+        AddSums<false, false>(acc, p, o, run, cols, xBegin, inBegin, inEnd, xEnd, full);
+      if (spikes) AddSpikes<false>(acc, p, o, z, c, run, cols, xBegin, xEnd);
     }
     // Once no window of the row can be flat, the later runs have nothing
     // to look at here.
@@ -323,11 +417,11 @@ class FocalNode final : public Node {
       const int32_t a = std::max(0, x + run.i0), b = std::min(cols - 1, x + run.i1);
       if (pv[b + 1 - B] == pv[a - B]) continue;
       const int32_t f = nv[a - B], l = lv[b - B];
-      if (pc[l + 1 - B] != pc[f + 1 - B] || (st == 1 && fv[i] != z[f])) {
+      if (pc[l + 1 - B] != pc[f + 1 - B] || (st == 1 && fv[i] != z[f - B])) {
         flat[i] = 2;
         ++decided;
       } else if (st == 0) {
-        flat[i] = 1, fv[i] = z[f];
+        flat[i] = 1, fv[i] = z[f - B];
       }
     }
     acc.undecided -= decided;
@@ -340,8 +434,8 @@ class FocalNode final : public Node {
   // is added once for all cells of the strip, and the cells without a whole
   // window take it back and count their own.
   template <bool Std, bool Missing>
-  static void AddSums(const PrefixRows& p, size_t o, const RowRun& run, int32_t cols, int32_t xBegin, int32_t inBegin,
-                      int32_t inEnd, int32_t xEnd, bool full) {
+  static void AddSums(RowAccumulator& acc, const PrefixRows& p, size_t o, const RowRun& run, int32_t cols,
+                      int32_t xBegin, int32_t inBegin, int32_t inEnd, int32_t xEnd, bool full) {
     const int32_t B = p.base, x0 = acc.x0;
     const double* p1 = &p.s1[o];
     const double* q1 = &p.e1[o];
@@ -387,10 +481,11 @@ class FocalNode final : public Node {
     for (int32_t x = inEnd; x < xEnd; ++x) clipped(x);
   }
 
-  // The spikes each window of the run holds, added one by one.
+  // The spikes each window of the run holds, added one by one (z from the
+  // strip's base on).
   template <bool Std>
-  static void AddSpikes(const PrefixRows& p, size_t o, const double* z, double c, const RowRun& run, int32_t cols,
-                        int32_t xBegin, int32_t xEnd) {
+  static void AddSpikes(RowAccumulator& acc, const PrefixRows& p, size_t o, const double* z, double c,
+                        const RowRun& run, int32_t cols, int32_t xBegin, int32_t xEnd) {
     const int32_t B = p.base, x0 = acc.x0;
     const int32_t* ns = &p.nextSpike[o];
     double* s1 = acc.s1.data();
@@ -398,7 +493,7 @@ class FocalNode final : public Node {
     for (int32_t x = xBegin; x < xEnd; ++x) {
       const int32_t a = std::max(0, x + run.i0), b = std::min(cols - 1, x + run.i1);
       for (int32_t k = ns[a - B]; k <= b; k = ns[k + 1 - B]) {
-        const double d = z[k] - c;
+        const double d = z[k - B] - c;
         s1[x - x0] += d;
         if (Std) s2[x - x0] += d * d;
       }
@@ -420,8 +515,9 @@ class FocalNode final : public Node {
   // Columns of one strip's prefixes: its own and the runs' reach both ways.
   int32_t RegionColumns(int32_t strip) const { return strip + 2 * reach_; }
 
-  // Input rows whose prefixes one output row needs at once.
-  int32_t RingRows(int32_t inputRows) const { return std::min(inputRows, 2 * Halo() + 1); }
+  // Input rows whose prefixes one output row needs at once, and one built
+  // ahead of them.
+  int32_t RingRows(int32_t inputRows) const { return std::min(inputRows, 2 * Halo() + 2); }
 
   // The first valid finite input cell in row-major order, fixed per input.
   double Shift() const {
@@ -440,7 +536,13 @@ class FocalNode final : public Node {
     return shift_;
   }
 
-  static thread_local RowAccumulator acc;
+  struct Scratch {
+    PrefixRows prefix;
+    std::vector<RowState> states;
+    std::vector<double> spikes, distances;
+    Tile window;
+    RowAccumulator acc;
+  };
   FocalStatistic statistic_;
   std::vector<RowRun> runs_;
   bool ignoreNoData_;
@@ -449,8 +551,6 @@ class FocalNode final : public Node {
   mutable std::once_flag shiftOnce_;
   mutable double shift_ = 0.0;
 };
-
-thread_local RowAccumulator FocalNode::acc;
 
 }  // namespace
 

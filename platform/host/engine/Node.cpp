@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+
+#include "platform/host/Error.h"
 
 namespace host::engine {
 
@@ -45,6 +48,10 @@ Node::Node(GridSpec grid, int32_t pixelType, double noData, int32_t halo, std::v
     : grid_(std::move(grid)), pixelType_(pixelType), noData_(noData), halo_(halo), children_(std::move(children)) {}
 
 int64_t Node::ScratchBytes(int32_t) const { return 0; }
+
+void Node::ComputeWindow(EvalContext&, int32_t, int32_t, int32_t, int32_t, Tile&) const {
+  throw Error(err::EngineInvalid, "RasterEngine", std::string(Kind()) + " cannot compute column windows");
+}
 
 Node::SharedMemory Node::SharedBytes(int32_t) const { return {}; }
 

@@ -121,6 +121,22 @@ class Node {
   // finds its rows there through Tile::Index().
   virtual void Compute(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out) const = 0;
 
+  // Whether ComputeWindow works: the cells of a few columns cost only those
+  // cells (a file's block rows are decoded once for all workers), so a
+  // consumer that works in strips of columns can read its input strip by
+  // strip instead of holding whole rows with their halos.
+  virtual bool ComputesWindows() const { return false; }
+  // Computes rows [r0, r1) of columns [c0, c1) into out, a tile of c1 - c0
+  // columns (cell (c, r) at out.Index(c - c0, r)), exactly as Compute gives
+  // those cells. Only for a node that ComputesWindows().
+  virtual void ComputeWindow(EvalContext& ctx, int32_t r0, int32_t r1, int32_t c0, int32_t c1, Tile& out) const;
+  // Whether this node reads child `index` by ComputeWindow, never through
+  // EvalContext::Rows: that child's tile is not held while it computes.
+  virtual bool ReadsWindowsOf(size_t index) const {
+    (void)index;
+    return false;
+  }
+
   // Bytes of working memory one evaluation of a `rows` high window needs
   // beyond the output tile (focal prefix rows); used to size the pool.
   virtual int64_t ScratchBytes(int32_t rows) const;

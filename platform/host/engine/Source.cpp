@@ -87,9 +87,24 @@ class FileSource final : public Node {
     const int32_t cols = Grid().cols;
     out.Resize(r0, r1, cols);
     if (ReadsBlockRows())
-      ReadThroughBlockRows(ctx, r0, r1, out);
+      ReadThroughBlockRows(ctx, r0, r1, 0, cols, out);
     else
       Read(ctx, r0, r1, out.values.data(), GDT_Float64, out.valid.data());
+    MarkValid(out);
+  }
+
+  bool ComputesWindows() const override { return ReadsBlockRows(); }
+
+  void ComputeWindow(EvalContext& ctx, int32_t r0, int32_t r1, int32_t c0, int32_t c1, Tile& out) const override {
+    out.Resize(r0, r1, c1 - c0);
+    ReadThroughBlockRows(ctx, r0, r1, c0, c1, out);
+    MarkValid(out);
+  }
+
+ private:
+  // A cell GDAL gives is valid unless masked, NaN or the NoData value; an
+  // invalid cell holds NoData.
+  void MarkValid(Tile& out) const {
     const size_t n = out.values.size();
     const double nd = NoData();
     double* v = out.values.data();
@@ -101,7 +116,6 @@ class FileSource final : public Node {
     }
   }
 
- private:
   // Rows [r0, r1) as GDAL gives them: values, and its mask (1 = valid).
   void Read(EvalContext& ctx, int32_t r0, int32_t r1, void* values, GDALDataType type, uint8_t* valid) const {
     const int32_t cols = Grid().cols;
@@ -182,24 +196,32 @@ class FileSource final : public Node {
   // whole tile, and so would each other band sharing it (a 256-row tiled DEM
   // read in bands of 64 rows and their halos: every tile five times over):
   // the block rows are decoded once, for all workers.
-  void ReadThroughBlockRows(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out) const {
+  // Columns [c0, c1) of rows [r0, r1) into out, which holds just those
+  // columns.
+  void ReadThroughBlockRows(EvalContext& ctx, int32_t r0, int32_t r1, int32_t c0, int32_t c1, Tile& out) const {
     const size_t cols = static_cast<size_t>(Grid().cols);
+    const size_t width = static_cast<size_t>(c1 - c0);
     auto cache = ctx.Shared<BlockRowCache>(CacheKey());
     const size_t capacity = CachedBlockRows(ctx.RowsInFlight());
     const auto decode = [&](int32_t index, BlockRow& rows) { Decode(ctx, index, rows); };
     for (int32_t b = r0 / blockRows_; b * blockRows_ < r1; ++b) {
       const std::shared_ptr<const BlockRow> rows = cache->Get(b, capacity, decode);
       const int32_t a = std::max(r0, b * blockRows_), e = std::min(r1, (b + 1) * blockRows_);
-      const size_t from = static_cast<size_t>(a - b * blockRows_) * cols, count = static_cast<size_t>(e - a) * cols;
-      const size_t to = out.Index(0, a);
-      if (FitsAFloat())
-        std::copy_n(rows->floats.data() + from, count, out.values.data() + to);
-      else
-        std::copy_n(rows->doubles.data() + from, count, out.values.data() + to);
-      if (rows->mask.empty())
-        std::fill_n(out.valid.data() + to, count, uint8_t{1});
-      else
-        std::copy_n(rows->mask.data() + from, count, out.valid.data() + to);
+      // Whole rows are one run of cells; a window is one run per row.
+      const size_t runs = width == cols ? 1 : static_cast<size_t>(e - a);
+      const size_t count = width == cols ? static_cast<size_t>(e - a) * cols : width;
+      for (size_t k = 0; k < runs; ++k) {
+        const size_t from = (static_cast<size_t>(a - b * blockRows_) + k) * cols + static_cast<size_t>(c0);
+        const size_t to = out.Index(0, a) + k * width;
+        if (FitsAFloat())
+          std::copy_n(rows->floats.data() + from, count, out.values.data() + to);
+        else
+          std::copy_n(rows->doubles.data() + from, count, out.values.data() + to);
+        if (rows->mask.empty())
+          std::fill_n(out.valid.data() + to, count, uint8_t{1});
+        else
+          std::copy_n(rows->mask.data() + from, count, out.valid.data() + to);
+      }
     }
   }
 

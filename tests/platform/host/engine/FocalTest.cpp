@@ -1,15 +1,20 @@
 // Focal mean and standard deviation against a brute-force reference over
 // every neighbourhood shape, with NoData, raster edges and non-square cells.
 
+#include <gdal.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "platform/host/Error.h"
+#include "platform/host/engine/Cellwise.h"
 #include "platform/host/engine/Focal.h"
+#include "tests/fixtures/Fixtures.h"
 #include "tests/platform/host/engine/EngineTestSupport.h"
 
 namespace {
@@ -254,6 +259,65 @@ TEST(FocalStatistics, ResultDoesNotDependOnColumnStrips) {
         const Tile t = EvalAll(MakeFocal(in, stat, runs, true, strip), 2, 16);
         EXPECT_EQ(t.values, whole.values) << "strips of " << strip;
         EXPECT_EQ(t.valid, whole.valid) << "strips of " << strip;
+      }
+    }
+  }
+}
+
+// A focal over a tiled file reads its input strip by strip (column windows
+// of the decoded block rows) and each row's spike distance from the whole
+// row once per evaluation: the same bits as the same cells read by rows,
+// for every strip width, worker count and band height, alone and beside
+// another reader of the input (a TPI, the DEM less its mean).
+TEST(FocalStatistics, AnInputReadByColumnWindowsGivesTheSameBits) {
+  GDALAllRegister();
+  fixtures::TempDir dir;
+  const GridSpec g = MakeGrid(700, 90);
+  std::vector<double> cells = TestSurface(g, 0.02, 5);
+  for (size_t k = 0; k < cells.size(); k += 3) cells[k] = 20000.0 + 1e-3 * std::fmod(cells[k] * 7.31, 5.0);
+  // Rows of very different size side by side (each row's spike distance is
+  // its own) and spikes.
+  for (int32_t x = 0; x < 700; ++x) cells[41 * 700 + x] = 1e38 * (2 + std::sin(x));
+  cells[5 * 700 + 250] = 1e20, cells[40 * 700 + 399] = 3e38, cells[42 * 700 + 400] = INFINITY;
+  for (int32_t x = 100; x < 180; ++x) cells[60 * 700 + x] = NAN;
+  const std::string path = dir / "tiled.tif";
+  {
+    const char* options[] = {"TILED=YES", "BLOCKXSIZE=256", "BLOCKYSIZE=16", nullptr};
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), g.cols, g.rows, 1, GDT_Float32,
+                                 const_cast<char**>(options));
+    ASSERT_NE(ds, nullptr);
+    double gt[6] = {g.XMin, g.cx, 0, g.YMax, 0, -g.cy};
+    GDALSetGeoTransform(ds, gt);
+    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+    GDALSetRasterNoDataValue(band, -9999.0);
+    std::vector<float> values(cells.size());
+    for (size_t k = 0; k < cells.size(); ++k)
+      values[k] = std::isnan(cells[k]) ? -9999.0f : static_cast<float>(cells[k]);
+    ASSERT_EQ(GDALRasterIO(band, GF_Write, 0, 0, g.cols, g.rows, values.data(), g.cols, g.rows, GDT_Float32, 0, 0),
+              CE_None);
+    GDALClose(ds);
+  }
+  const NodePtr file = MakeFileSource(path, 0);
+  ASSERT_TRUE(file->ComputesWindows());
+  const NodePtr rows = MemoryFloat(g, cells);
+  ASSERT_FALSE(rows->ComputesWindows());
+  for (FocalStatistic stat : {FocalStatistic::Mean, FocalStatistic::StandardDeviation}) {
+    for (bool ignore : {true, false}) {
+      const auto runs = Runs({ShapeKind::Circle, 7.0}, 1, 1);
+      const Tile expected = EvalAll(MakeFocal(rows, stat, runs, ignore), 1);
+      const Tile expectedTpi = EvalAll(MakeBinary(BinaryOp::Minus, rows, MakeFocal(rows, stat, runs, ignore)), 1);
+      for (auto [strip, workers, band] :
+           {std::tuple{0, 1, 0}, std::tuple{13, 3, 8}, std::tuple{250, 8, 17}, std::tuple{700, 2, 90}}) {
+        SCOPED_TRACE("strips of " + std::to_string(strip) + ", " + std::to_string(workers) + " workers, band " +
+                     std::to_string(band) + (ignore ? ", ignoring NoData" : ""));
+        const NodePtr focal = MakeFocal(file, stat, runs, ignore, strip);
+        ASSERT_TRUE(focal->ReadsWindowsOf(0));
+        const Tile t = EvalAll(focal, workers, band);
+        EXPECT_EQ(t.values, expected.values);
+        EXPECT_EQ(t.valid, expected.valid);
+        const Tile tpi = EvalAll(MakeBinary(BinaryOp::Minus, file, focal), workers, band);
+        EXPECT_EQ(tpi.values, expectedTpi.values);
+        EXPECT_EQ(tpi.valid, expectedTpi.valid);
       }
     }
   }
