@@ -1,8 +1,10 @@
 #include "tools/dova_zezars/ConnectedComponents.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <numeric>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -57,47 +59,129 @@ std::shared_ptr<host::Polygon> CombineTouchingRegions(const host::ObjectArray& r
   return combined;
 }
 
-// Joins the whole regions that share a vertex. Coordinates are compared
-// exactly (-0 as 0): corners of one grid are the same doubles in every region.
-// The vertices go into one open-addressed table sized for all of them: a
-// region of a fine texture has millions of corners, and a node per vertex
-// costs many times the lookup.
-void JoinAtSharedVertices(const std::vector<ComponentPart>& parts, PartSets& sets) {
-  std::vector<std::vector<double>> coordinates(parts.size());
-  size_t vertices = 0;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (!parts[i].wholeRegion) continue;
-    coordinates[i] = parts[i].polygon->VertexCoordinates();
-    vertices += coordinates[i].size() / 2;
-  }
-  if (vertices == 0) return;
-  struct Slot {
-    uint64_t x, y;
-    int32_t part = -1;
-  };
-  size_t capacity = 16;
-  while (capacity < 2 * vertices) capacity *= 2;
-  std::vector<Slot> table(capacity);
-  const auto bitsOf = [](double v) { return std::bit_cast<uint64_t>(v == 0 ? 0.0 : v); };
-  for (int32_t i = 0; i < static_cast<int32_t>(parts.size()); ++i) {
-    const std::vector<double>& xy = coordinates[i];
-    for (size_t k = 0; k + 1 < xy.size(); k += 2) {
-      const uint64_t x = bitsOf(xy[k]), y = bitsOf(xy[k + 1]);
-      uint64_t h = (x ^ std::rotl(y, 29)) * 0x9E3779B97F4A7C15ull;
-      h ^= h >> 31;
-      for (size_t at = h & (capacity - 1);; at = (at + 1) & (capacity - 1)) {
-        Slot& slot = table[at];
-        if (slot.part < 0) {
-          slot = {x, y, i};
-          break;
-        }
-        if (slot.x == x && slot.y == y) {
-          if (slot.part != i) sets.Join(i, slot.part);
-          break;
-        }
+// Dense numbers for the distinct values of one coordinate, so that a vertex
+// is known by two 32-bit numbers instead of two doubles. Values are compared
+// exactly (-0 as 0): corners of one grid are the same doubles in every
+// region. A ring's next vertex shares one coordinate with the last, so the
+// last value looked up is tried first.
+class CoordinateNumbers {
+ public:
+  uint32_t Of(double v) {
+    const uint64_t bits = std::bit_cast<uint64_t>(v == 0 ? 0.0 : v);
+    if (bits == lastBits_ && !slots_.empty()) return lastNumber_;
+    if (2 * (count_ + 1) > slots_.size()) Grow();
+    for (size_t at = Hash(bits) & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+      Slot& slot = slots_[at];
+      if (slot.number == kEmpty) slot = {bits, count_++};
+      if (slot.bits == bits) {
+        lastBits_ = bits;
+        return lastNumber_ = slot.number;
       }
     }
-    std::vector<double>().swap(coordinates[i]);
+  }
+
+ private:
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+  struct Slot {
+    uint64_t bits = 0;
+    uint32_t number = kEmpty;
+  };
+  static uint64_t Hash(uint64_t bits) {
+    bits *= 0x9E3779B97F4A7C15ull;
+    return bits ^ (bits >> 29);
+  }
+  void Grow() {
+    std::vector<Slot> old(std::max<size_t>(64, 2 * slots_.size()));
+    old.swap(slots_);
+    for (const Slot& slot : old) {
+      if (slot.number == kEmpty) continue;
+      size_t at = Hash(slot.bits) & (slots_.size() - 1);
+      while (slots_[at].number != kEmpty) at = (at + 1) & (slots_.size() - 1);
+      slots_[at] = slot;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  uint32_t count_ = 0;
+  uint64_t lastBits_ = 0;
+  uint32_t lastNumber_ = 0;
+};
+
+// Calls take(k) for each vertex k of the closed ring `xy` (its closing point
+// aside) that another whole region can share: a corner where the polygon
+// holds one quadrant only. Where the polygon holds three, the fourth cell
+// would share an edge with it, and where the ring runs straight on, a cell
+// on the other side would; neither can belong to another whole region. The
+// polygon's side of the ring follows from the ring's orientation and whether
+// it is the exterior ring; a ring whose orientation cannot be told has every
+// vertex taken.
+template <class Take>
+void ForEachSharableCorner(std::span<const double> xy, bool exterior, Take&& take) {
+  const size_t n = xy.size() / 2;
+  if (n < 4) {
+    for (size_t k = 0; k < n; ++k) take(k);
+    return;
+  }
+  // Twice the signed area, about the first point to keep the sum exact
+  // enough for cell-sized areas far from the origin.
+  const double x0 = xy[0], y0 = xy[1];
+  double area = 0;
+  for (size_t k = 0; k + 1 < n; ++k)
+    area += (xy[2 * k] - x0) * (xy[2 * k + 3] - y0) - (xy[2 * k + 2] - x0) * (xy[2 * k + 1] - y0);
+  if (area == 0 || xy[0] != xy[2 * n - 2] || xy[1] != xy[2 * n - 1]) {
+    for (size_t k = 0; k + 1 < n; ++k) take(k);
+    return;
+  }
+  // +1: the polygon lies left of the ring's direction.
+  const double side = (area > 0) == exterior ? 1.0 : -1.0;
+  for (size_t k = 0; k + 1 < n; ++k) {
+    const size_t previous = k == 0 ? n - 2 : k - 1;
+    const double inX = xy[2 * k] - xy[2 * previous], inY = xy[2 * k + 1] - xy[2 * previous + 1];
+    const double outX = xy[2 * k + 2] - xy[2 * k], outY = xy[2 * k + 3] - xy[2 * k + 1];
+    const double turn = inX * outY - inY * outX;
+    // A turn towards the polygon's side is a corner holding one quadrant;
+    // one the other way a corner holding three.
+    if (!(turn * side < 0)) take(k);
+  }
+}
+
+// Joins the whole regions that share a vertex. The candidate corners go
+// into one open-addressed table sized for all of them, of 12-byte entries:
+// a region of a fine texture has millions of corners, and a node per vertex
+// costs many times the lookup, as memory first touched does.
+void JoinAtSharedVertices(const std::vector<ComponentPart>& parts, PartSets& sets) {
+  int64_t vertices = 0;
+  for (const auto& part : parts)
+    if (part.wholeRegion) vertices += part.polygon->PointCount();
+  if (vertices == 0) return;
+  struct Slot {
+    uint32_t x = 0, y = 0;
+    int32_t part = -1;
+  };
+  // About half the vertices are candidates: the table is twice that.
+  const size_t capacity = static_cast<size_t>(vertices) + 16;
+  std::vector<Slot> table(capacity);
+  CoordinateNumbers xs, ys;
+  for (int32_t i = 0; i < static_cast<int32_t>(parts.size()); ++i) {
+    if (!parts[i].wholeRegion) continue;
+    parts[i].polygon->ForEachRing([&](std::span<const double> xy, bool exterior) {
+      ForEachSharableCorner(xy, exterior, [&](size_t k) {
+        const uint32_t x = xs.Of(xy[2 * k]), y = ys.Of(xy[2 * k + 1]);
+        uint64_t h = ((static_cast<uint64_t>(x) << 32) | y) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 31;
+        for (size_t at = h % capacity;; at = at + 1 == capacity ? 0 : at + 1) {
+          Slot& slot = table[at];
+          if (slot.part < 0) {
+            slot = {x, y, i};
+            break;
+          }
+          if (slot.x == x && slot.y == y) {
+            if (slot.part != i) sets.Join(i, slot.part);
+            break;
+          }
+        }
+      });
+    });
   }
 }
 

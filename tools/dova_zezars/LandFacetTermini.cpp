@@ -161,18 +161,26 @@ std::array<std::shared_ptr<host::ObjectArray>, 2> Candidates(host::FeatureClass&
   auto cursor = polygons.Search(nullptr, false);
   while (auto feature = cursor->NextFeature()) {
     if (feature->Value(code).ToInt32() != 1) continue;
-    auto shape = feature->Shape();
+    // Each feature of the cursor is a new one with a shape of its own: the
+    // shape is taken, not copied.
+    std::shared_ptr<host::Geometry> shape = feature->RawShape();
     for (size_t b = 0; b < 2; ++b)
       if (blocks.prepared[b]->Intersects(*shape)) lists[b]->Add(shape);
   }
   return lists;
 }
 
-// The member polygons of `shape` appended to `parts`.
-void AppendParts(const host::Polygon& shape, const std::shared_ptr<host::SpatialReference>& working, bool wholeRegion,
-                 std::vector<ComponentPart>& parts) {
-  for (int32_t i = 0; i < shape.PartCount(); ++i) {
-    auto part = shape.Part(i);
+// The member polygons of `shape` appended to `parts`; a shape of one member
+// is that member.
+void AppendParts(const std::shared_ptr<host::Polygon>& shape, const std::shared_ptr<host::SpatialReference>& working,
+                 bool wholeRegion, std::vector<ComponentPart>& parts) {
+  if (shape->PartCount() == 1) {
+    shape->AssignSpatialReference(working);
+    parts.push_back({shape, wholeRegion});
+    return;
+  }
+  for (int32_t i = 0; i < shape->PartCount(); ++i) {
+    auto part = shape->Part(i);
     part->AssignSpatialReference(working);
     parts.push_back({std::move(part), wholeRegion});
   }
@@ -198,11 +206,11 @@ std::shared_ptr<host::ObjectArray> BlockTermini(const host::ObjectArray& candida
     auto polygon = std::dynamic_pointer_cast<host::Polygon>(element);
     if (!polygon) RaiseError(host::err::TypeMismatch, "A candidate is not a polygon", kLandFacetFunctionsSource);
     if (prepared.Contains(*polygon)) {
-      AppendParts(*polygon, working, polygon->PartCount() == 1, parts);
+      AppendParts(polygon, working, polygon->PartCount() == 1, parts);
       continue;
     }
     auto clipped = std::dynamic_pointer_cast<host::Polygon>(polygon->Intersect(block, block.Dimension()));
-    if (clipped && !clipped->IsEmpty()) AppendParts(*clipped, working, false, parts);
+    if (clipped && !clipped->IsEmpty()) AppendParts(clipped, working, false, parts);
   }
   if (parts.empty()) return kept;
 

@@ -128,7 +128,8 @@ std::shared_ptr<FeatureClass> RasterConversionOperator::ToFeatureClass(const std
                            auto polygon = std::make_shared<Polygon>();
                            polygon->AddPolygon(rings);
                            polygon->AssignSpatialReference(sr);
-                           buffer->SetShape(polygon);
+                           // Made for this region alone: handed over, not copied.
+                           buffer->SetRawShape(std::move(polygon));
                            buffer->SetValue(idField, Variant(NextId(count, ClassName())));
                            buffer->SetValue(codeField, Variant(static_cast<int32_t>(region.value)));
                            cursor.InsertFeature(buffer);

@@ -401,6 +401,33 @@ std::vector<double> Polygon::VertexCoordinates() const {
   return xy;
 }
 
+int64_t Polygon::PointCount() const {
+  int64_t count = 0;
+  auto* mp = dynamic_cast<const OGRMultiPolygon*>(geometry_.get());
+  if (!mp) return count;
+  for (const OGRPolygon* polygon : *mp)
+    for (const OGRLinearRing* ring : *polygon) count += ring->getNumPoints();
+  return count;
+}
+
+void Polygon::ForEachRing(const std::function<void(std::span<const double> xy, bool exterior)>& visit) const {
+  auto* mp = dynamic_cast<const OGRMultiPolygon*>(geometry_.get());
+  if (!mp) return;
+  std::vector<double> xy;
+  for (const OGRPolygon* polygon : *mp) {
+    bool exterior = true;
+    for (const OGRLinearRing* ring : *polygon) {
+      xy.resize(2 * static_cast<size_t>(ring->getNumPoints()));
+      for (int k = 0; k < ring->getNumPoints(); ++k) {
+        xy[2 * static_cast<size_t>(k)] = ring->getX(k);
+        xy[2 * static_cast<size_t>(k) + 1] = ring->getY(k);
+      }
+      visit(xy, exterior);
+      exterior = false;
+    }
+  }
+}
+
 void Polygon::AppendParts(const Polygon& other) {
   auto* from = dynamic_cast<const OGRMultiPolygon*>(other.geometry_.get());
   if (!from) return;

@@ -3,7 +3,9 @@
 // with topology and relations computed by OGR through GEOS.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -224,6 +226,12 @@ class Polygon : public OgrGeometry {
   // Every ring's points, x then y, ring after ring (each ring's closing
   // point included), without a copy of the geometry.
   std::vector<double> VertexCoordinates() const;
+  // The number of points of all rings, closing points included.
+  int64_t PointCount() const;
+  // Hands each ring to `visit`, member after member, the exterior ring of
+  // each first: its points x then y as VertexCoordinates gives them, in a
+  // buffer reused from ring to ring.
+  void ForEachRing(const std::function<void(std::span<const double> xy, bool exterior)>& visit) const;
   // Appends copies of the member polygons of `other` as they are: no union,
   // so the caller vouches that they neither overlap nor share an edge.
   void AppendParts(const Polygon& other);

@@ -460,6 +460,16 @@ std::vector<int64_t> OgrLayerStore::SelectIds(const QueryFilter* filter) {
       if (exact) Layer()->SetSpatialFilter(exact.get());
     }
   }
+  // Without a filter only the identifiers are read: no shape is decoded
+  // and no value parsed for a scan whose rows are read again by identifier.
+  const bool idsAlone = where.empty() && !exact;
+  if (idsAlone) {
+    std::vector<const char*> ignored = {"OGR_GEOMETRY", "OGR_STYLE"};
+    OGRFeatureDefn* defn = Layer()->GetLayerDefn();
+    for (int i = 0; i < defn->GetFieldCount(); ++i) ignored.push_back(defn->GetFieldDefn(i)->GetNameRef());
+    ignored.push_back(nullptr);
+    Layer()->SetIgnoredFields(ignored.data());
+  }
   Layer()->ResetReading();
   while (OGRFeature* raw = Layer()->GetNextFeature()) {
     std::unique_ptr<OGRFeature> f(raw);
@@ -469,6 +479,7 @@ std::vector<int64_t> OgrLayerStore::SelectIds(const QueryFilter* filter) {
     }
     ids.push_back(f->GetFID());
   }
+  if (idsAlone) Layer()->SetIgnoredFields(nullptr);
   Layer()->SetAttributeFilter(nullptr);
   Layer()->SetSpatialFilter(nullptr);
   Layer()->ResetReading();

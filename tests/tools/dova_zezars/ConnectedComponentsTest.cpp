@@ -246,13 +246,18 @@ TEST_F(ConnectedComponentsTest, WholeRegionsJoinedByCornersGiveTheComponentsOfTh
   for (int round = 0; round < 4; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     // Runs of cells, rings with an island in the hole and diagonal chains:
-    // corner touches inside and along the block edges.
+    // corner touches inside, on holes and along the block edges.
     std::bernoulli_distribution pick(0.35 + 0.05 * round);
     std::vector<int32_t> cells(kSize * kSize);
     for (auto& v : cells) v = pick(random) ? 1 : 0;
     for (int k = 0; k < kSize; ++k) cells[k * kSize + k] = 1;
     for (int r = 4; r <= 8; ++r)
       for (int c = 4; c <= 8; ++c) cells[r * kSize + c] = (r == 4 || r == 8 || c == 4 || c == 8 || (r == 6 && c == 6));
+    // A hole with a notch, and an island at the notch's corner: a corner
+    // shared on the ring of a hole.
+    for (int r = 12; r <= 18; ++r)
+      for (int c = 12; c <= 18; ++c)
+        cells[r * kSize + c] = r == 12 || r == 18 || c == 12 || c == 18 || (r == 13 && c == 13) || (r == 14 && c == 14);
     fixtures::TempDir dir;
     fixtures::RasterSpec spec;
     spec.width = spec.height = kSize;
