@@ -88,6 +88,83 @@ struct PrefixRows {
   // numbers it would get alone.
   template <int N>
   void Build(const RowToBuild (&rows)[N], double shift, bool squares, int32_t next) {
+    bool plain = true;
+    for (int r = 0; r < N && plain; ++r) plain = Plain(rows[r], shift);
+    if (!plain)
+      BuildAny(rows, shift, squares, next);
+    else if (squares)
+      BuildPlain<N, true>(rows, shift, next);
+    else
+      BuildPlain<N, false>(rows, shift, next);
+  }
+
+ private:
+  // Whether every cell of the row's strip counts and none is a spike: most
+  // rows of a DEM, whose counts and neighbours need no test per cell.
+  bool Plain(const RowToBuild& row, double shift) const {
+    bool plain = true;
+    for (int32_t i = 0; i < width; ++i)
+      plain &= (row.ok[i] != 0) & (std::fabs(row.z[i]) <= std::numeric_limits<double>::max()) &
+               !(std::fabs(row.z[i] - shift) > row.spike);
+    return plain;
+  }
+
+  // BuildAny for rows whose cells are all Plain: the same sums and the
+  // counts and neighbours that follow from every cell counting.
+  template <int N, bool Squares>
+  void BuildPlain(const RowToBuild (&rows)[N], double shift, int32_t next) {
+    double *p1[N], *q1[N], *p2[N], *q2[N];
+    double a1[N], b1[N], a2[N], b2[N];
+    for (int r = 0; r < N; ++r) {
+      const size_t o = Offset(rows[r].row);
+      p1[r] = &s1[o], q1[r] = &e1[o];
+      p2[r] = Squares ? &s2[o] : nullptr, q2[r] = Squares ? &e2[o] : nullptr;
+      const RowState& st = *rows[r].state;
+      a1[r] = st.a1, b1[r] = st.b1, a2[r] = st.a2, b2[r] = st.b2;
+      p1[r][0] = a1[r], q1[r][0] = b1[r];
+      if (Squares) p2[r][0] = a2[r], q2[r][0] = b2[r];
+    }
+    for (int32_t i = 0; i < width; ++i) {
+      for (int r = 0; r < N; ++r) {
+        const double d = rows[r].z[i] - shift;
+        AddExactly(a1[r], b1[r], d);
+        p1[r][i + 1] = a1[r], q1[r][i + 1] = b1[r];
+        if (Squares) {
+          AddExactly(a2[r], b2[r], d * d);
+          p2[r][i + 1] = a2[r], q2[r][i + 1] = b2[r];
+        }
+      }
+    }
+    const int32_t end = base + width;
+    for (int r = 0; r < N; ++r) {
+      const size_t o = Offset(rows[r].row);
+      // The sums at `next` are the prefix there: the sums before its cell.
+      if (next >= base && next < end) {
+        const size_t j = static_cast<size_t>(next - base);
+        *rows[r].state = RowState{p1[r][j], q1[r][j], Squares ? p2[r][j] : a2[r], Squares ? q2[r][j] : b2[r]};
+      }
+      int32_t* pv = &count[o];
+      int32_t* pc = &changes[o];
+      int32_t* nv = &nextValid[o];
+      int32_t* lv = &prevValid[o];
+      int32_t* ns = &nextSpike[o];
+      for (int32_t i = 0; i < width; ++i) {
+        pv[i + 1] = i + 1;
+        lv[i] = nv[i] = base + i;
+        ns[i] = end;
+      }
+      pv[0] = 0, ns[width] = end;
+      const double* z = rows[r].z;
+      int32_t changed = 0;
+      pc[0] = pc[1] = 0;
+      for (int32_t i = 1; i < width; ++i) pc[i + 1] = changed += z[i] != z[i - 1];
+      hasSpikes[static_cast<size_t>(rows[r].row)] = 0;
+      allValid[static_cast<size_t>(rows[r].row)] = 1;
+    }
+  }
+
+  template <int N>
+  void BuildAny(const RowToBuild (&rows)[N], double shift, bool squares, int32_t next) {
     double *p1[N], *q1[N], *p2[N], *q2[N];
     int32_t *pv[N], *pc[N], *nv[N], *lv[N], *ns[N];
     double a1[N], b1[N], a2[N], b2[N], lastValue[N];
@@ -248,9 +325,7 @@ class FocalNode final : public Node {
     // the core's cache. Each cell adds its runs in the same order, and a
     // strip's prefixes go on from the row's sums at its base, so the
     // results do not depend on the strips.
-    // Each worker's scratch, looked up once: a thread-local of a shared
-    // library costs a call each time it is named.
-    thread_local Scratch scratch;
+    Scratch& scratch = WorkerScratch();
     PrefixRows& prefix = scratch.prefix;
     std::vector<RowState>& states = scratch.states;
     std::vector<double>& spikes = scratch.spikes;
@@ -543,6 +618,13 @@ class FocalNode final : public Node {
     Tile window;
     RowAccumulator acc;
   };
+  // This worker's scratch, found once per band: a thread-local of a shared
+  // library costs a call each time its address is taken, and the compiler
+  // would rather take it again than keep it in a register.
+  [[gnu::noinline]] static Scratch& WorkerScratch() {
+    thread_local Scratch scratch;
+    return scratch;
+  }
   FocalStatistic statistic_;
   std::vector<RowRun> runs_;
   bool ignoreNoData_;

@@ -85,36 +85,45 @@ const FocalCase kCases[] = {
     {"wedge non-square cells", {ShapeKind::Wedge, 100.0, 90.0, 200.0}, 30, 20},
 };
 
+// Rows with NoData, rows without (whose counts and neighbours the kernel
+// does not test cell by cell), and rows all alike, a slope along them: a
+// window's rows then start with the same value, and only the changes inside
+// each row tell that it is not flat.
 TEST(FocalStatistics, MatchesBruteForceForEveryShapeStatisticAndNoDataOption) {
   for (const FocalCase& fc : kCases) {
-    const GridSpec g = MakeGrid(23, 17, fc.cx, fc.cy);
-    const std::vector<double> cells = TestSurface(g, 0.08, 7);
-    const NodePtr input = MemoryFloat(g, cells);
-    for (FocalStatistic stat : {FocalStatistic::Mean, FocalStatistic::StandardDeviation}) {
-      for (bool ignore : {true, false}) {
-        SCOPED_TRACE(std::string(fc.name) + (stat == FocalStatistic::Mean ? " mean" : " std") +
-                     (ignore ? " ignoring NoData" : " NoData spreads"));
-        const Tile t = EvalAll(MakeFocal(input, stat, Runs(fc.shape, fc.cx, fc.cy), ignore), 1, 5);
-        int validCells = 0;
-        for (int32_t y = 0; y < g.rows; ++y)
-          for (int32_t x = 0; x < g.cols; ++x) {
-            const Reference ref = BruteForce(g, cells, fc.shape, x, y, stat, ignore);
-            const size_t k = t.Index(x, y);
-            ASSERT_EQ(t.valid[k] != 0, ref.valid) << "cell " << x << "," << y;
-            if (!ref.valid) {
-              EXPECT_EQ(t.values[k], kFloatNoData);
-              continue;
+    for (int surface = 0; surface < 3; ++surface) {
+      const GridSpec g = MakeGrid(23, 17, fc.cx, fc.cy);
+      std::vector<double> cells = TestSurface(g, surface == 0 ? 0.08 : 0.0, 7);
+      if (surface == 2)
+        for (size_t k = 0; k < cells.size(); ++k) cells[k] = 100.0 + 0.5 * static_cast<double>(k % g.cols);
+      const char* surfaceName[] = {"", ", no NoData", ", rows alike"};
+      const NodePtr input = MemoryFloat(g, cells);
+      for (FocalStatistic stat : {FocalStatistic::Mean, FocalStatistic::StandardDeviation}) {
+        for (bool ignore : {true, false}) {
+          SCOPED_TRACE(std::string(fc.name) + (stat == FocalStatistic::Mean ? " mean" : " std") +
+                       (ignore ? " ignoring NoData" : " NoData spreads") + surfaceName[surface]);
+          const Tile t = EvalAll(MakeFocal(input, stat, Runs(fc.shape, fc.cx, fc.cy), ignore), 1, 5);
+          int validCells = 0;
+          for (int32_t y = 0; y < g.rows; ++y)
+            for (int32_t x = 0; x < g.cols; ++x) {
+              const Reference ref = BruteForce(g, cells, fc.shape, x, y, stat, ignore);
+              const size_t k = t.Index(x, y);
+              ASSERT_EQ(t.valid[k] != 0, ref.valid) << "cell " << x << "," << y;
+              if (!ref.valid) {
+                EXPECT_EQ(t.values[k], kFloatNoData);
+                continue;
+              }
+              ++validCells;
+              if (stat == FocalStatistic::StandardDeviation && ref.value == 0.0) {
+                ASSERT_EQ(t.values[k], 0.0) << "flat window at " << x << "," << y;
+              } else {
+                ASSERT_NEAR(t.values[k], ref.value, 2e-4 * std::max(1.0, std::fabs(ref.value)))
+                    << "cell " << x << "," << y;
+              }
+              ASSERT_EQ(t.values[k], static_cast<float>(t.values[k]));
             }
-            ++validCells;
-            if (stat == FocalStatistic::StandardDeviation && ref.value == 0.0) {
-              ASSERT_EQ(t.values[k], 0.0) << "flat window at " << x << "," << y;
-            } else {
-              ASSERT_NEAR(t.values[k], ref.value, 2e-4 * std::max(1.0, std::fabs(ref.value)))
-                  << "cell " << x << "," << y;
-            }
-            ASSERT_EQ(t.values[k], static_cast<float>(t.values[k]));
-          }
-        EXPECT_GT(validCells, 0);
+          EXPECT_GT(validCells, 0);
+        }
       }
     }
   }
@@ -246,19 +255,22 @@ TEST(FocalStatistics, ResultDoesNotDependOnWorkersOrBandHeight) {
 // rounded (the squares cancel to a millionth of their size).
 TEST(FocalStatistics, ResultDoesNotDependOnColumnStrips) {
   const GridSpec g = MakeGrid(700, 40);
-  std::vector<double> cells = TestSurface(g, 0.05, 3);
-  for (double& v : cells) v = 20000.0 + 1e-3 * std::fmod(v * 7.31, 5.0);
-  cells[0] = 0.0;  // the first cell, from which the sums are taken
-  cells[5 * 700 + 250] = 1e20, cells[9 * 700 + 399] = INFINITY;
-  const NodePtr in = MemoryFloat(g, cells);
-  for (FocalStatistic stat : {FocalStatistic::Mean, FocalStatistic::StandardDeviation}) {
-    for (const Shape& shape : {Shape{ShapeKind::Circle, 6.0}, Shape{ShapeKind::Wedge, 9.0, 300.0, 45.0}}) {
-      const auto runs = Runs(shape, 1, 1);
-      const Tile whole = EvalAll(MakeFocal(in, stat, runs, true, g.cols), 1);
-      for (int32_t strip : {1, 13, 64, 250, 0}) {
-        const Tile t = EvalAll(MakeFocal(in, stat, runs, true, strip), 2, 16);
-        EXPECT_EQ(t.values, whole.values) << "strips of " << strip;
-        EXPECT_EQ(t.valid, whole.valid) << "strips of " << strip;
+  for (double noData : {0.05, 0.0}) {
+    SCOPED_TRACE(noData > 0 ? "NoData in every row" : "rows without NoData");
+    std::vector<double> cells = TestSurface(g, noData, 3);
+    for (double& v : cells) v = 20000.0 + 1e-3 * std::fmod(v * 7.31, 5.0);
+    cells[0] = 0.0;  // the first cell, from which the sums are taken
+    cells[5 * 700 + 250] = 1e20, cells[9 * 700 + 399] = INFINITY;
+    const NodePtr in = MemoryFloat(g, cells);
+    for (FocalStatistic stat : {FocalStatistic::Mean, FocalStatistic::StandardDeviation}) {
+      for (const Shape& shape : {Shape{ShapeKind::Circle, 6.0}, Shape{ShapeKind::Wedge, 9.0, 300.0, 45.0}}) {
+        const auto runs = Runs(shape, 1, 1);
+        const Tile whole = EvalAll(MakeFocal(in, stat, runs, true, g.cols), 1);
+        for (int32_t strip : {1, 13, 64, 250, 0}) {
+          const Tile t = EvalAll(MakeFocal(in, stat, runs, true, strip), 2, 16);
+          EXPECT_EQ(t.values, whole.values) << "strips of " << strip;
+          EXPECT_EQ(t.valid, whole.valid) << "strips of " << strip;
+        }
       }
     }
   }
