@@ -240,7 +240,8 @@ void WriteTermini(host::FeatureClass& output, const std::array<std::shared_ptr<h
   int32_t n = 0;
   for (int16_t b = 0; b < 2; ++b) {
     for (const auto& polygon : termini[b]->Elements()) {
-      buffer->SetShape(std::dynamic_pointer_cast<host::Geometry>(polygon));
+      // The termini are made for this output alone: handed over, not copied.
+      buffer->SetRawShape(std::dynamic_pointer_cast<host::Geometry>(polygon));
       buffer->SetValue(idField, host::Variant(++n));
       buffer->SetValue(blockField, host::Variant(static_cast<int16_t>(b + 1)));
       cursor->InsertFeature(buffer);

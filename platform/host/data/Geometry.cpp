@@ -106,8 +106,10 @@ void Geometry::Project(const std::shared_ptr<host::SpatialReference>& sr) {
   sr_ = sr;
 }
 
-std::shared_ptr<Geometry> GeometryFromOgr(const OGRGeometry* geometry, std::shared_ptr<SpatialReference> sr) {
-  std::shared_ptr<Geometry> out;
+namespace {
+
+// The empty host geometry of the kind that holds `geometry`.
+std::shared_ptr<Geometry> HostGeometryFor(const OGRGeometry* geometry) {
   auto flat = geometry ? wkbFlatten(geometry->getGeometryType()) : wkbUnknown;
   if (geometry && OGR_GT_IsCurve(flat) && !OGR_GT_IsSubClassOf(flat, wkbLineString)) flat = wkbLineString;
   if (geometry && OGR_GT_IsSurface(flat) && flat != wkbPolygon) flat = wkbPolygon;
@@ -115,28 +117,38 @@ std::shared_ptr<Geometry> GeometryFromOgr(const OGRGeometry* geometry, std::shar
   if (flat == wkbMultiSurface) flat = wkbMultiPolygon;
   switch (flat) {
     case wkbPoint:
-      out = std::make_shared<Point>();
-      break;
+      return std::make_shared<Point>();
     case wkbMultiPoint:
-      out = std::make_shared<PointCollection>();
-      break;
+      return std::make_shared<PointCollection>();
     case wkbLineString:
     case wkbMultiLineString:
-      out = std::make_shared<Polyline>();
-      break;
+      return std::make_shared<Polyline>();
     case wkbPolygon:
     case wkbMultiPolygon:
-      out = std::make_shared<Polygon>();
-      break;
+      return std::make_shared<Polygon>();
     default:
-      out = std::make_shared<GeometryBag>();
-      break;
+      return std::make_shared<GeometryBag>();
   }
+}
+
+}  // namespace
+
+std::shared_ptr<Geometry> GeometryFromOgr(const OGRGeometry* geometry, std::shared_ptr<SpatialReference> sr) {
+  std::shared_ptr<Geometry> out = HostGeometryFor(geometry);
   if (geometry) {
     std::unique_ptr<OGRGeometry> linear;
     if (geometry->hasCurveGeometry()) linear = Own(geometry->getLinearGeometry());
     out->SetFromOgr(linear ? linear.get() : geometry);
   }
+  out->AssignSpatialReference(std::move(sr));
+  return out;
+}
+
+std::shared_ptr<Geometry> GeometryFromOgr(std::unique_ptr<OGRGeometry> geometry, std::shared_ptr<SpatialReference> sr) {
+  std::shared_ptr<Geometry> out = HostGeometryFor(geometry.get());
+  auto* adopting = dynamic_cast<OgrGeometry*>(out.get());
+  if (!adopting || !geometry || geometry->hasCurveGeometry()) return GeometryFromOgr(geometry.get(), std::move(sr));
+  adopting->AdoptOgr(std::move(geometry));
   out->AssignSpatialReference(std::move(sr));
   return out;
 }
@@ -313,8 +325,10 @@ host::Envelope OgrGeometry::Envelope() const { return OgrFormEnvelope(geometry_.
 
 std::unique_ptr<OGRGeometry> OgrGeometry::ToOgr() const { return geometry_ ? Own(geometry_->clone()) : nullptr; }
 
-void OgrGeometry::SetFromOgr(const OGRGeometry* geometry) {
-  geometry_ = geometry ? Own(geometry->clone()) : nullptr;
+void OgrGeometry::SetFromOgr(const OGRGeometry* geometry) { AdoptOgr(geometry ? Own(geometry->clone()) : nullptr); }
+
+void OgrGeometry::AdoptOgr(std::unique_ptr<OGRGeometry> geometry) {
+  geometry_ = std::move(geometry);
   if (!geometry_) return;
   auto flat = wkbFlatten(geometry_->getGeometryType());
   // Keep one canonical OGR form per kind: multi forms for lines and polygons.
@@ -364,9 +378,13 @@ double Polyline::Length() const {
 void Polygon::AddPolygon(const std::vector<std::vector<host::Point>>& rings) {
   if (!geometry_) geometry_ = std::make_unique<OGRMultiPolygon>();
   auto* polygon = new OGRPolygon();
+  std::vector<OGRRawPoint> points;
   for (const auto& ring : rings) {
     auto* r = new OGRLinearRing();
-    for (const auto& p : ring) r->addPoint(p.X(), p.Y());
+    // All at once: point by point, the ring's array grows as often.
+    points.resize(ring.size());
+    for (size_t k = 0; k < ring.size(); ++k) points[k] = OGRRawPoint(ring[k].X(), ring[k].Y());
+    if (!points.empty()) r->setPoints(static_cast<int>(points.size()), points.data());
     r->closeRings();
     polygon->addRingDirectly(r);
   }

@@ -64,6 +64,9 @@ class Geometry : public Object {
 // The host geometry for an OGR geometry (points, lines, polygons and their
 // multi forms, collections as bags).
 std::shared_ptr<Geometry> GeometryFromOgr(const OGRGeometry* geometry, std::shared_ptr<SpatialReference> sr);
+// The same, keeping `geometry` itself where the host geometry is held in
+// OGR form (a copy otherwise).
+std::shared_ptr<Geometry> GeometryFromOgr(std::unique_ptr<OGRGeometry> geometry, std::shared_ptr<SpatialReference> sr);
 
 class TopologicalOperator {
  public:
@@ -180,6 +183,8 @@ class OgrGeometry : public TopologicalGeometry {
   host::Envelope Envelope() const override;
   std::unique_ptr<OGRGeometry> ToOgr() const override;
   void SetFromOgr(const OGRGeometry* geometry) override;
+  // SetFromOgr without the copy: the geometry becomes this one's OGR form.
+  void AdoptOgr(std::unique_ptr<OGRGeometry> geometry);
   const OGRGeometry* Ogr() const { return geometry_.get(); }
 
  protected:

@@ -412,8 +412,9 @@ std::shared_ptr<Row> OgrLayerStore::RowFromFeature(Table& table, OGRFeature& f) 
   }
   if (hasGeometry_) {
     if (auto feature = std::dynamic_pointer_cast<Feature>(row)) {
-      OGRGeometry* g = f.GetGeometryRef();
-      if (g) feature->SetRawShape(GeometryFromOgr(g, SpatialReference()));
+      // The feature is the row's alone and goes after it: its shape is taken.
+      if (f.GetGeometryRef())
+        feature->SetRawShape(GeometryFromOgr(std::unique_ptr<OGRGeometry>(f.StealGeometry()), SpatialReference()));
     }
   }
   return row;

@@ -68,6 +68,7 @@ class OgrLayerStore {
   std::shared_ptr<host::SpatialReference> SpatialReference() const;
   host::Envelope Extent() const;
   std::vector<int64_t> SelectIds(const QueryFilter* filter);
+  // The row of `feature`, which gives up its shape to it.
   std::shared_ptr<Row> RowFromFeature(Table& table, OGRFeature& feature);
 
  private:

@@ -145,17 +145,23 @@ bool ShapefileAppender::Append(const OGRGeometry& shape, const std::vector<std::
   }
 
   const size_t start = shp_.pending.size();
-  shp_.pending.resize(start + static_cast<size_t>(8 + content));
-  char* at = shp_.pending.data() + start;
-  PutBigEndian32(at, static_cast<int32_t>(RecordCount() + 1));
-  PutBigEndian32(at + 4, static_cast<int32_t>(content / 2));
-  PutLittleEndian32(at + 8, kPolygonShape);
-  for (int k = 0; k < 4; ++k) PutLittleEndianDouble(at + 12 + 8 * k, box[k]);
-  PutLittleEndian32(at + 44, static_cast<int32_t>(parts));
-  PutLittleEndian32(at + 48, static_cast<int32_t>(points));
-  at += 52;
-  for (int32_t s : starts_) PutLittleEndian32(at, s), at += 4;
-  for (double v : points_) PutLittleEndianDouble(at, v), at += 8;
+  char head[52];
+  PutBigEndian32(head, static_cast<int32_t>(RecordCount() + 1));
+  PutBigEndian32(head + 4, static_cast<int32_t>(content / 2));
+  PutLittleEndian32(head + 8, kPolygonShape);
+  for (int k = 0; k < 4; ++k) PutLittleEndianDouble(head + 12 + 8 * k, box[k]);
+  PutLittleEndian32(head + 44, static_cast<int32_t>(parts));
+  PutLittleEndian32(head + 48, static_cast<int32_t>(points));
+  shp_.pending.append(head, sizeof head);
+  if constexpr (std::endian::native == std::endian::little) {
+    // The record's own byte order: the arrays as they are.
+    shp_.pending.append(reinterpret_cast<const char*>(starts_.data()), 4 * starts_.size());
+    shp_.pending.append(reinterpret_cast<const char*>(points_.data()), 8 * points_.size());
+  } else {
+    char value[8];
+    for (int32_t s : starts_) PutLittleEndian32(value, s), shp_.pending.append(value, 4);
+    for (double v : points_) PutLittleEndianDouble(value, v), shp_.pending.append(value, 8);
+  }
 
   if (!dbf_->Append(values)) {
     shp_.pending.resize(start);

@@ -105,6 +105,12 @@ double OrientationSum(const Rings& rings, size_t r) {
 // X, Y) and can be reversed (Reverse).
 template <class Rings>
 void OrientRings(Rings& rings) {
+  if (rings.Count() == 1) {
+    // No other ring: the first midpoint is inside none, and the ring runs
+    // clockwise.
+    if (rings.Points(0) >= 2 && OrientationSum(rings, 0) > 0) rings.Reverse(0);
+    return;
+  }
   std::vector<RingEdge> edges;
   std::vector<size_t> firstEdge(rings.Count() + 1, 0);
   double yMin = INFINITY, yMax = -INFINITY;
