@@ -1,35 +1,68 @@
 #include "platform/host/engine/BlockRowCache.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace host::engine {
 
 std::shared_ptr<const BlockRow> BlockRowCache::Get(int32_t index, size_t capacity, const Decode& decode) {
+  const PieceDecode whole{[](int32_t, BlockRow&) { return 1; },
+                          [&decode](int32_t i, int32_t, BlockRow& row) { decode(i, row); }};
+  return Get(index, capacity, whole);
+}
+
+std::shared_ptr<const BlockRow> BlockRowCache::Get(int32_t index, size_t capacity, const PieceDecode& decode) {
   std::unique_lock lock(mu_);
-  for (auto it = rows_.find(index); it != rows_.end(); it = rows_.find(index)) {
+  for (;;) {
+    auto it = rows_.find(index);
+    if (it == rows_.end()) {
+      auto entry = std::make_shared<Entry>();
+      MakeRoom(capacity, entry->row);
+      rows_.emplace(index, entry);
+      lock.unlock();
+      int32_t pieces = 1;
+      try {
+        pieces = std::max(1, decode.prepare(index, entry->row));
+      } catch (...) {
+        lock.lock();
+        Fail(index, entry);
+        throw;
+      }
+      lock.lock();
+      entry->pieces = pieces;
+      entry->prepared = true;
+      decoded_.notify_all();
+      continue;  // its pieces are decoded like any other asker's
+    }
     std::shared_ptr<Entry> entry = it->second;  // held: it stays while waited for
-    decoded_.wait(lock, [&] { return !entry->decoding; });
+    decoded_.wait(lock, [&] { return !entry->decoding || (entry->prepared && entry->nextPiece < entry->pieces); });
     if (entry->ready) return {entry, &entry->row};
-    // Its decoder failed and dropped it: decode it here.
-  }
-  auto entry = std::make_shared<Entry>();
-  MakeRoom(capacity, entry->row);
-  rows_.emplace(index, entry);
-  lock.unlock();
-  try {
-    decode(index, entry->row);
-  } catch (...) {
+    // Its decoding failed and it was dropped: decode it here.
+    if (!entry->decoding) continue;
+    const int32_t piece = entry->nextPiece++;
+    lock.unlock();
+    try {
+      decode.piece(index, piece, entry->row);
+    } catch (...) {
+      lock.lock();
+      Fail(index, entry);
+      throw;
+    }
     lock.lock();
-    rows_.erase(index);
-    entry->decoding = false;
-    decoded_.notify_all();
-    throw;
+    // A row another piece failed is no longer anyone's to finish.
+    if (entry->decoding && ++entry->piecesDone == entry->pieces) {
+      entry->decoding = false;
+      entry->ready = true;
+      decoded_.notify_all();
+    }
   }
-  lock.lock();
+}
+
+void BlockRowCache::Fail(int32_t index, const std::shared_ptr<Entry>& entry) {
+  auto it = rows_.find(index);
+  if (it != rows_.end() && it->second == entry) rows_.erase(it);
   entry->decoding = false;
-  entry->ready = true;
   decoded_.notify_all();
-  return {entry, &entry->row};
 }
 
 size_t BlockRowCache::Held() const {

@@ -28,12 +28,25 @@ struct BlockRow {
 class BlockRowCache {
  public:
   using Decode = std::function<void(int32_t index, BlockRow& row)>;
+  // A row decoded in pieces (the tiles across a tiled file): `prepare`
+  // sizes the row and says into how many pieces it goes, `piece` decodes
+  // one of them (pieces write disjoint cells). Every worker that asks for a
+  // row being decoded decodes its next piece instead of waiting, each with
+  // its own `piece` (its own file handle).
+  struct PieceDecode {
+    std::function<int32_t(int32_t index, BlockRow& row)> prepare;
+    std::function<void(int32_t index, int32_t piece, BlockRow& row)> piece;
+  };
 
   // Row `index`, decoded by `decode` when the cache does not hold it. An
   // error of `decode` reaches its caller; a worker waiting for that row then
   // decodes it itself. `decode` may be handed the buffers of a dropped row,
   // their old cells still in them: it sizes and sets every cell it keeps.
   std::shared_ptr<const BlockRow> Get(int32_t index, size_t capacity, const Decode& decode);
+  // The same, the row decoded piece by piece by whoever asks for it while
+  // pieces are left. An error of `prepare` or of a piece reaches the worker
+  // that ran it, and the row is decoded again by the next to ask.
+  std::shared_ptr<const BlockRow> Get(int32_t index, size_t capacity, const PieceDecode& decode);
   // Rows held now (the decoded and the ones being decoded).
   size_t Held() const;
 
@@ -42,7 +55,13 @@ class BlockRowCache {
     BlockRow row;
     bool decoding = true;
     bool ready = false;
+    bool prepared = false;
+    int32_t pieces = 1;
+    int32_t nextPiece = 0;
+    int32_t piecesDone = 0;
   };
+  // Drops a row whose decoding failed, waking those waiting for it.
+  void Fail(int32_t index, const std::shared_ptr<Entry>& entry);
   // Drops unused rows, furthest up first, until one more fits `capacity`;
   // the cells of one of them go to `reuse` (a row as wide as a large
   // raster's is memory the system maps anew, page by page, each time).

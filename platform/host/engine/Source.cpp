@@ -61,11 +61,12 @@ class ReadFailures {
 class FileSource final : public Node {
  public:
   FileSource(GridSpec grid, int32_t type, double noData, bool hasNoData, std::string path, int32_t band,
-             int32_t blockRows, bool maskBand)
+             int32_t blockCols, int32_t blockRows, bool maskBand)
       : Node(std::move(grid), type, noData, 0, {}),
         hasNoData_(hasNoData),
         path_(std::move(path)),
         band_(band),
+        blockCols_(blockCols),
         blockRows_(blockRows),
         maskBand_(maskBand) {}
 
@@ -143,34 +144,41 @@ class FileSource final : public Node {
     GDALFlushRasterCache(band);
   }
 
-  void Decode(EvalContext& ctx, int32_t index, BlockRow& rows) const {
-    const int32_t cols = Grid().cols;
-    const int32_t a = index * blockRows_, e = std::min(Grid().rows, a + blockRows_);
-    const size_t n = static_cast<size_t>(e - a) * cols;
+  // Sizes block row `index` for its cells and says in how many pieces it is
+  // decoded: a tile each, so that every worker waiting for the row decodes
+  // tiles of it instead of one worker decompressing a whole row of a wide
+  // raster's tiles while the others wait; one piece when the validity comes
+  // from a mask band, read with the cells.
+  int32_t PrepareBlockRow(int32_t index, BlockRow& rows) const {
+    const size_t n = static_cast<size_t>(BlockRowEnd(index) - index * blockRows_) * Grid().cols;
     // Such a type's cells are floats exactly: read as floats, half the bytes.
-    void* values = nullptr;
-    GDALDataType type = GDT_Float32;
-    if (FitsAFloat()) {
+    if (FitsAFloat())
       rows.floats.resize(n);
-      values = rows.floats.data();
-    } else {
+    else
       rows.doubles.resize(n);
-      values = rows.doubles.data();
-      type = GDT_Float64;
-    }
+    return maskBand_ ? 1 : (Grid().cols + blockCols_ - 1) / blockCols_;
+  }
+
+  void DecodePiece(EvalContext& ctx, int32_t index, int32_t piece, BlockRow& rows) const {
+    const int32_t a = index * blockRows_, e = BlockRowEnd(index);
+    void* values = FitsAFloat() ? static_cast<void*>(rows.floats.data()) : static_cast<void*>(rows.doubles.data());
+    const GDALDataType type = FitsAFloat() ? GDT_Float32 : GDT_Float64;
     if (!maskBand_) {
-      ReadBlocks(ctx, index, e - a, values, type);
+      ReadBlock(ctx, index, piece, e - a, values, type);
       return;
     }
+    const size_t n = static_cast<size_t>(e - a) * Grid().cols;
     CellVector<uint8_t> valid(n);
     Read(ctx, a, e, values, type, valid.data());
     if (!std::all_of(valid.begin(), valid.end(), [](uint8_t m) { return m != 0; })) rows.mask = std::move(valid);
   }
 
-  // The `rows` rows of block row `index`, block by block straight from the
-  // file: each block is decoded once here, so a copy in GDAL's block cache
-  // would only add memory (a block row of every decoding worker at once).
-  void ReadBlocks(EvalContext& ctx, int32_t index, int32_t rows, void* values, GDALDataType type) const {
+  int32_t BlockRowEnd(int32_t index) const { return std::min(Grid().rows, (index + 1) * blockRows_); }
+
+  // Block `bx` of block row `index` (its `rows` rows) straight from the
+  // file into the row's cells: each block is decoded once here, so a copy in
+  // GDAL's block cache would only add memory.
+  void ReadBlock(EvalContext& ctx, int32_t index, int32_t bx, int32_t rows, void* values, GDALDataType type) const {
     const int32_t cols = Grid().cols;
     auto* ds = static_cast<GDALDatasetH>(ctx.Handle(path_));
     GDALRasterBandH band = GDALGetRasterBand(ds, band_ + 1);
@@ -178,17 +186,16 @@ class FileSource final : public Node {
     GDALGetBlockSize(band, &blockCols, &blockRows);
     const GDALDataType native = GDALGetRasterDataType(band);
     const int nativeBytes = GDALGetDataTypeSizeBytes(native), outBytes = GDALGetDataTypeSizeBytes(type);
-    CellVector<unsigned char> block(static_cast<size_t>(blockCols) * blockRows * nativeBytes);
+    thread_local CellVector<unsigned char> block;
+    block.resize(static_cast<size_t>(blockCols) * blockRows * nativeBytes);
     ReadFailures failures;
-    for (int32_t bx = 0; bx * blockCols < cols; ++bx) {
-      if (GDALReadBlock(band, bx, index, block.data()) != CE_None || failures.Any())
-        throw Error(err::CannotOpen, "RasterEngine", failures.Describe("Cannot read raster \"" + path_ + "\""));
-      const int32_t x0 = bx * blockCols, width = std::min(blockCols, cols - x0);
-      for (int32_t r = 0; r < rows; ++r) {
-        GDALCopyWords(block.data() + static_cast<size_t>(r) * blockCols * nativeBytes, native, nativeBytes,
-                      static_cast<unsigned char*>(values) + (static_cast<size_t>(r) * cols + x0) * outBytes, type,
-                      outBytes, width);
-      }
+    if (GDALReadBlock(band, bx, index, block.data()) != CE_None || failures.Any())
+      throw Error(err::CannotOpen, "RasterEngine", failures.Describe("Cannot read raster \"" + path_ + "\""));
+    const int32_t x0 = bx * blockCols, width = std::min(blockCols, cols - x0);
+    for (int32_t r = 0; r < rows; ++r) {
+      GDALCopyWords(block.data() + static_cast<size_t>(r) * blockCols * nativeBytes, native, nativeBytes,
+                    static_cast<unsigned char*>(values) + (static_cast<size_t>(r) * cols + x0) * outBytes, type,
+                    outBytes, width);
     }
   }
 
@@ -203,7 +210,9 @@ class FileSource final : public Node {
     const size_t width = static_cast<size_t>(c1 - c0);
     auto cache = ctx.Shared<BlockRowCache>(CacheKey());
     const size_t capacity = CachedBlockRows(ctx.RowsInFlight());
-    const auto decode = [&](int32_t index, BlockRow& rows) { Decode(ctx, index, rows); };
+    const BlockRowCache::PieceDecode decode{
+        [&](int32_t index, BlockRow& rows) { return PrepareBlockRow(index, rows); },
+        [&](int32_t index, int32_t piece, BlockRow& rows) { DecodePiece(ctx, index, piece, rows); }};
     for (int32_t b = r0 / blockRows_; b * blockRows_ < r1; ++b) {
       const std::shared_ptr<const BlockRow> rows = cache->Get(b, capacity, decode);
       const int32_t a = std::max(r0, b * blockRows_), e = std::min(r1, (b + 1) * blockRows_);
@@ -243,6 +252,7 @@ class FileSource final : public Node {
   bool hasNoData_;
   std::string path_;
   int32_t band_;
+  int32_t blockCols_;
   int32_t blockRows_;
   bool maskBand_;  // validity read from a mask, not from NoData
 };
@@ -313,7 +323,8 @@ NodePtr MakeFileSource(const std::string& path, int32_t bandIndex) {
   GDALGetBlockSize(band, &blockCols, &blockRows);
   const int maskFlags = GDALGetMaskFlags(band);
   const bool maskBand = !(maskFlags & GMF_ALL_VALID || maskFlags & GMF_NODATA);
-  return std::make_shared<FileSource>(std::move(grid), type, nd, hasNoData, path, bandIndex, blockRows, maskBand);
+  return std::make_shared<FileSource>(std::move(grid), type, nd, hasNoData, path, bandIndex, blockCols, blockRows,
+                                      maskBand);
 }
 
 NodePtr MakeMemorySource(GridSpec grid, int32_t pixelType, double noData, std::vector<double> values,

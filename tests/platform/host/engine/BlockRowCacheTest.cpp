@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <latch>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -82,6 +84,64 @@ TEST(BlockRowCache, AFailedDecodeReachesItsCallerAndTheNextAskDecodesAgain) {
   EXPECT_EQ(cache.Held(), 0u);
   EXPECT_EQ(cache.Get(0, 2, failOnce)->floats.at(0), 1.0f);
   EXPECT_EQ(calls, 2);
+}
+
+// A row of many pieces (tiles): the workers that ask for it while it is
+// being decoded each decode pieces of it, every piece exactly once, and all
+// get the one row; a piece that fails reaches the worker that decoded it,
+// and the row is decoded anew by the next to ask.
+TEST(BlockRowCache, WorkersAskingForARowBeingDecodedDecodeItsPieces) {
+  BlockRowCache cache;
+  constexpr int32_t kPieces = 64;
+  std::vector<std::atomic<int>> decoded(kPieces);
+  std::atomic<int> prepared{0};
+  std::mutex mu;
+  std::set<std::thread::id> decoders;
+  std::latch start(8);
+  const BlockRowCache::PieceDecode tiles{[&](int32_t, BlockRow& row) {
+                                           ++prepared;
+                                           row.floats.assign(kPieces, -1.0f);
+                                           return kPieces;
+                                         },
+                                         [&](int32_t index, int32_t piece, BlockRow& row) {
+                                           ++decoded[static_cast<size_t>(piece)];
+                                           {
+                                             std::lock_guard lock(mu);
+                                             decoders.insert(std::this_thread::get_id());
+                                           }
+                                           std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                           row.floats[static_cast<size_t>(piece)] = static_cast<float>(index + piece);
+                                         }};
+  std::vector<std::shared_ptr<const BlockRow>> got(8);
+  std::vector<std::thread> workers;
+  for (size_t w = 0; w < got.size(); ++w) {
+    workers.emplace_back([&, w] {
+      start.arrive_and_wait();
+      got[w] = cache.Get(3, 1, tiles);
+    });
+  }
+  for (auto& t : workers) t.join();
+  EXPECT_EQ(prepared, 1);
+  for (int32_t p = 0; p < kPieces; ++p) {
+    EXPECT_EQ(decoded[static_cast<size_t>(p)], 1) << "piece " << p;
+    EXPECT_EQ(got[0]->floats[static_cast<size_t>(p)], static_cast<float>(3 + p)) << "piece " << p;
+  }
+  for (const auto& row : got) EXPECT_EQ(row, got[0]);
+  EXPECT_GT(decoders.size(), 1u);
+
+  int calls = 0;
+  const BlockRowCache::PieceDecode failing{[](int32_t, BlockRow& row) {
+                                             row.floats.assign(2, 0.0f);
+                                             return 2;
+                                           },
+                                           [&](int32_t, int32_t piece, BlockRow& row) {
+                                             if (++calls == 2) throw std::runtime_error("unreadable tile");
+                                             row.floats[static_cast<size_t>(piece)] = 1.0f;
+                                           }};
+  EXPECT_THROW(cache.Get(5, 2, failing), std::runtime_error);
+  const auto again = cache.Get(5, 2, failing);
+  EXPECT_EQ(std::vector<float>(again->floats.begin(), again->floats.end()), (std::vector<float>{1.0f, 1.0f}));
+  EXPECT_EQ(calls, 4);
 }
 
 }  // namespace
