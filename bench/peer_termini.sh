@@ -66,7 +66,10 @@ v.in.ogr -o input="$work/in/blocks.shp" output=blocks --quiet
 g.region raster=noise
 r.mask vector=blocks --quiet
 s=\$(date +%s.%N)
-r.mapcalc "candidates = if(noise > $threshold, 1, null())" --quiet
+# The threshold as the command's constant raster holds it, a 32-bit float: a
+# cell equal to float(0.07) is not above it (compared with the double 0.07
+# it would be, three such cells at 16384 x 16384).
+r.mapcalc "candidates = if(noise > float($threshold), 1, null())" --quiet
 r.clump -d input=candidates output=clumps --quiet
 r.stats -a -n input=clumps separator=space --quiet >"$work/grass_stats.txt"
 e=\$(date +%s.%N)

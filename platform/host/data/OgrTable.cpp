@@ -779,7 +779,10 @@ Variant OgrLayerStore::CheckValue(const Table& table, int32_t index, const Varia
     // do, and only values near the limit are formatted to tell.
     const bool whole = t == field_type::SmallInteger || t == field_type::Integer || decimals == 0;
     const int k = width - 1 - (whole ? 0 : decimals + 1);
-    if (k >= 1 && k <= 15 && std::fabs(d) < std::pow(10.0, k) - 1) return v;
+    // 10^k exactly, without a call to pow for every value a table takes.
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (k >= 1 && k <= 15 && std::fabs(d) < kPowersOfTen[k] - 1) return v;
     char buffer[512];
     if (whole)
       std::snprintf(buffer, sizeof buffer, "%.0f", d);
