@@ -15,7 +15,11 @@ The rules:
 - stats/ never includes ui/ or a tool family;
 - a family split into rooms (tools/mahalanobis/statistics, .../surface, ...)
   keeps one shared room, "shared": a command room includes only itself and
-  the shared room, and the shared room includes no command room.
+  the shared room, and the shared room includes no command room;
+- a folder in rooms (the host, see ROOMS) keeps its rooms one way: a room
+  includes itself, its folder's root (the files beside the rooms, which
+  every room stands on) and the rooms listed for it; the root includes no
+  room.
 """
 
 import os
@@ -39,6 +43,24 @@ FAMILY_EDGES = {("slope_position", "tpi"), ("dova_zezars", "import_r")}
 
 # The room of a family split into rooms that every other room may include.
 SHARED_ROOM = "shared"
+
+# Folders in rooms: each room with the other rooms of its folder it may
+# include, bottom up; "" is the folder's root. A room of a listed folder that
+# the list does not name may be included by none of the others.
+ROOMS = {
+    # The host: the kernels, the grid writer and the renderers stand on the
+    # root alone, the data on the kernels and the writer, the analysis on the
+    # data, and the application on every room.
+    "platform/host": {
+        "": (),
+        "engine": (),
+        "grid": (),
+        "render": (),
+        "data": ("engine", "grid"),
+        "analysis": ("data", "engine"),
+        "app": ("data", "analysis", "render", "engine", "grid"),
+    },
+}
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".hh", ".inl", ".ipp", ".cpp", ".cc", ".cxx")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -93,6 +115,37 @@ def wrong_room_edge(source_path, target_path):
     return None
 
 
+def room_in(folder, path):
+    """The room of `path` in a folder in rooms: "" for a file at the
+    folder's root, None for a path outside the folder."""
+    if not path.startswith(folder + "/"):
+        return None
+    rest = path[len(folder) + 1 :].split("/")
+    return rest[0] if len(rest) > 1 else ""
+
+
+def room_name(folder, room):
+    return "%s/%s" % (folder, room + "/" if room else "")
+
+
+def wrong_rooms_edge(source_path, target_path):
+    """Why the include source_path -> target_path between two rooms of a
+    folder in ROOMS is not allowed, or None when it is."""
+    for folder, rooms in sorted(ROOMS.items()):
+        source, target = room_in(folder, source_path), room_in(folder, target_path)
+        if source is None or target is None or source == target or source not in rooms:
+            continue
+        allowed = rooms[source] if source == "" else ("",) + rooms[source]
+        if target not in allowed:
+            if not allowed:
+                return "%s includes no room of %s/" % (room_name(folder, source), folder)
+            return "%s includes only itself and %s" % (
+                room_name(folder, source),
+                ", ".join(room_name(folder, room) for room in allowed),
+            )
+    return None
+
+
 def wrong_edge(source, target):
     """Why the edge source -> target (two folders from folder_of) is not
     allowed, or None when it is."""
@@ -140,7 +193,11 @@ def check(root):
                 target_path = resolve(root, path, match.group(2), match.group(1) == '"')
                 if target_path is None:
                     continue
-                reason = wrong_edge(source, folder_of(target_path)) or wrong_room_edge(path, target_path)
+                reason = (
+                    wrong_edge(source, folder_of(target_path))
+                    or wrong_room_edge(path, target_path)
+                    or wrong_rooms_edge(path, target_path)
+                )
                 if reason:
                     problems.append((path, number, target_path, reason))
     return problems
@@ -154,6 +211,12 @@ def self_test():
         "platform/forms/Form.h": ['"platform/os/Files.h"', '"platform/host/app/Application.h"'],
         "platform/host/Error.h": ['"platform/forms/Form.h"', '"platform/screen/View.h"', '"shell/clsExtension.h"'],
         "platform/host/app/Application.h": ['"../Error.h"', '"common/Paths.h"'],
+        "platform/host/app/Protocol.h": ['"platform/host/render/Bitmap.h"', '"../data/Raster.h"'],
+        "platform/host/Variant.h": ['"platform/host/Error.h"', '"platform/host/engine/Node.h"'],
+        "platform/host/engine/Node.h": ['"platform/host/Variant.h"', '"platform/host/data/Raster.h"'],
+        "platform/host/render/Bitmap.h": ['"platform/host/Variant.h"', '"platform/host/app/Protocol.h"'],
+        "platform/host/data/Raster.h": ['"platform/host/engine/Node.h"', '"platform/host/analysis/Operator.h"'],
+        "platform/host/analysis/Operator.h": ['"platform/host/data/Raster.h"', '"platform/host/app/Map.h"'],
         "platform/screen/View.h": ['"platform/host/app/Application.h"', '"platform/forms/Form.h"', '"ui/frmAbout.h"'],
         "shell/clsExtension.h": ['"platform/host/Error.h"', '"common/Paths.h"'],
         "common/Paths.h": ["<string>", '"gdal.h"'],
@@ -177,6 +240,11 @@ def self_test():
         ("platform/host/Error.h", "platform/screen/View.h"),
         ("platform/host/Error.h", "shell/clsExtension.h"),
         ("platform/host/app/Application.h", "common/Paths.h"),
+        ("platform/host/Variant.h", "platform/host/engine/Node.h"),
+        ("platform/host/engine/Node.h", "platform/host/data/Raster.h"),
+        ("platform/host/render/Bitmap.h", "platform/host/app/Protocol.h"),
+        ("platform/host/data/Raster.h", "platform/host/analysis/Operator.h"),
+        ("platform/host/analysis/Operator.h", "platform/host/app/Map.h"),
         ("platform/screen/View.h", "ui/frmAbout.h"),
         ("stats/Sampling.cpp", "ui/frmAbout.h"),
         ("stats/Sampling.cpp", "tools/tpi/TPI_Code.h"),

@@ -10,11 +10,9 @@
 
 #include "platform/host/Variant.h"
 #include "platform/host/app/VariantStream.h"
+#include "platform/host/render/Bitmap.h"
 
 namespace host {
-
-// A bitmap loaded by LoadBitmapResource; 0 is "no bitmap".
-using BitmapHandle = int64_t;
 
 class IExtension {
  public:

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/app/Protocol.h"
-
 namespace host {
+
+// A bitmap loaded by LoadBitmapResource; 0 is "no bitmap".
+using BitmapHandle = int64_t;
 
 struct BitmapImage {
   int32_t width = 0, height = 0;
