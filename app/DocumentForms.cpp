@@ -10,7 +10,7 @@
 #include "platform/host/app/Map.h"
 #include "platform/host/app/MapDocument.h"
 #include "platform/host/app/StandaloneTable.h"
-#include "platform/host/data/Table.h"
+#include "platform/host/data/table/Table.h"
 
 namespace app {
 

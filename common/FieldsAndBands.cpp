@@ -3,13 +3,13 @@
 #include "common/ErrorHandling.h"
 #include "platform/host/Arrays.h"
 #include "platform/host/data/Dataset.h"
-#include "platform/host/data/Field.h"
-#include "platform/host/data/Raster.h"
-#include "platform/host/data/RasterBand.h"
-#include "platform/host/data/RasterDataset.h"
 #include "platform/host/data/SpatialReference.h"
-#include "platform/host/data/Table.h"
 #include "platform/host/data/Workspace.h"
+#include "platform/host/data/raster/Raster.h"
+#include "platform/host/data/raster/RasterBand.h"
+#include "platform/host/data/raster/RasterDataset.h"
+#include "platform/host/data/table/Field.h"
+#include "platform/host/data/table/Table.h"
 
 namespace quarnel {
 

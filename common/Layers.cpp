@@ -6,8 +6,8 @@
 #include "platform/host/app/Map.h"
 #include "platform/host/app/MapDocument.h"
 #include "platform/host/app/StandaloneTable.h"
-#include "platform/host/data/FeatureClass.h"
-#include "platform/host/data/Raster.h"
+#include "platform/host/data/feature/FeatureClass.h"
+#include "platform/host/data/raster/Raster.h"
 
 namespace quarnel {
 

@@ -13,11 +13,11 @@
 #include "platform/host/app/BrowseDialog.h"
 #include "platform/host/app/CatalogItem.h"
 #include "platform/host/data/Dataset.h"
-#include "platform/host/data/FeatureClass.h"
-#include "platform/host/data/FeatureDataset.h"
-#include "platform/host/data/Table.h"
 #include "platform/host/data/Workspace.h"
-#include "platform/host/data/WorkspaceFactory.h"
+#include "platform/host/data/feature/FeatureClass.h"
+#include "platform/host/data/feature/FeatureDataset.h"
+#include "platform/host/data/table/Table.h"
+#include "platform/host/data/workspace/WorkspaceFactory.h"
 
 namespace quarnel {
 

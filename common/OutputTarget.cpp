@@ -10,10 +10,10 @@
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/TextControls.h"
 #include "platform/host/app/Application.h"
-#include "platform/host/data/RasterDataset.h"
 #include "platform/host/data/RasterFormat.h"
 #include "platform/host/data/Workspace.h"
-#include "platform/host/data/WorkspaceFactory.h"
+#include "platform/host/data/raster/RasterDataset.h"
+#include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "platform/os/Files.h"
 
 namespace quarnel {

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "common/Paths.h"
-#include "platform/host/data/PartialOutputs.h"
+#include "platform/host/data/raster/PartialOutputs.h"
 #include "platform/os/Error.h"
 #include "platform/os/Files.h"
 

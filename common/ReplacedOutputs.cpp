@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "common/ErrorHandling.h"
-#include "platform/host/data/RasterDataset.h"
 #include "platform/host/data/Workspace.h"
-#include "platform/host/data/WorkspaceFactory.h"
+#include "platform/host/data/raster/RasterDataset.h"
+#include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "platform/os/Files.h"
 #include "platform/os/Processes.h"
 

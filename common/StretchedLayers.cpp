@@ -2,7 +2,7 @@
 
 #include "platform/host/app/Layer.h"
 #include "platform/host/app/MapDocument.h"
-#include "platform/host/data/RasterDataset.h"
+#include "platform/host/data/raster/RasterDataset.h"
 #include "platform/host/render/ColorRamp.h"
 #include "platform/host/render/Renderer.h"
 #include "platform/host/render/RgbColor.h"

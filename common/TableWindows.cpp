@@ -4,7 +4,7 @@
 #include "platform/host/app/MapDocument.h"
 #include "platform/host/app/StandaloneTable.h"
 #include "platform/host/app/TableWindow.h"
-#include "platform/host/data/Table.h"
+#include "platform/host/data/table/Table.h"
 
 namespace quarnel {
 

@@ -7,15 +7,15 @@
 #include "common/TextHelpers.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/host/Arrays.h"
-#include "platform/host/data/FeatureClass.h"
-#include "platform/host/data/FeatureDataset.h"
-#include "platform/host/data/Field.h"
 #include "platform/host/data/Geometry.h"
-#include "platform/host/data/Row.h"
 #include "platform/host/data/SpatialReference.h"
-#include "platform/host/data/Table.h"
 #include "platform/host/data/Workspace.h"
-#include "platform/host/data/WorkspaceFactory.h"
+#include "platform/host/data/feature/FeatureClass.h"
+#include "platform/host/data/feature/FeatureDataset.h"
+#include "platform/host/data/table/Field.h"
+#include "platform/host/data/table/Row.h"
+#include "platform/host/data/table/Table.h"
+#include "platform/host/data/workspace/WorkspaceFactory.h"
 
 namespace quarnel {
 

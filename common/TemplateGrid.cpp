@@ -3,14 +3,14 @@
 #include "common/ErrorHandling.h"
 #include "platform/host/analysis/ConstantRasterMaker.h"
 #include "platform/host/analysis/RasterMathOperator.h"
-#include "platform/host/data/FeatureClass.h"
 #include "platform/host/data/Geometry.h"
-#include "platform/host/data/Raster.h"
-#include "platform/host/data/RasterBand.h"
-#include "platform/host/data/RasterDataset.h"
 #include "platform/host/data/RasterFormat.h"
-#include "platform/host/data/RasterProperties.h"
 #include "platform/host/data/SpatialReference.h"
+#include "platform/host/data/feature/FeatureClass.h"
+#include "platform/host/data/raster/Raster.h"
+#include "platform/host/data/raster/RasterBand.h"
+#include "platform/host/data/raster/RasterDataset.h"
+#include "platform/host/data/raster/RasterProperties.h"
 
 namespace quarnel {
 

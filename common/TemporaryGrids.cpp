@@ -5,10 +5,10 @@
 
 #include "common/Paths.h"
 #include "common/UniqueNames.h"
-#include "platform/host/data/PartialOutputs.h"
-#include "platform/host/data/RasterDataset.h"
 #include "platform/host/data/Workspace.h"
-#include "platform/host/data/WorkspaceFactory.h"
+#include "platform/host/data/raster/PartialOutputs.h"
+#include "platform/host/data/raster/RasterDataset.h"
+#include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "platform/os/Files.h"
 #include "platform/os/Processes.h"
 #include "platform/os/TextFiles.h"

@@ -9,9 +9,9 @@
 #include "common/TextHelpers.h"
 #include "common/Utf8.h"
 #include "platform/host/Arrays.h"
-#include "platform/host/data/Field.h"
 #include "platform/host/data/Workspace.h"
-#include "platform/host/data/WorkspaceFactory.h"
+#include "platform/host/data/table/Field.h"
+#include "platform/host/data/workspace/WorkspaceFactory.h"
 
 namespace quarnel {
 

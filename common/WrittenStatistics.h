@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/host/data/RasterStatistics.h"
+#include "platform/host/data/raster/RasterStatistics.h"
 
 namespace quarnel {
 

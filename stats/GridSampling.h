@@ -9,9 +9,9 @@
 #include "common/ErrorHandling.h"
 #include "platform/host/Arrays.h"
 #include "platform/host/data/Geometry.h"
-#include "platform/host/data/PixelBlock.h"
-#include "platform/host/data/Raster.h"
-#include "platform/host/data/RasterProperties.h"
+#include "platform/host/data/raster/PixelBlock.h"
+#include "platform/host/data/raster/Raster.h"
+#include "platform/host/data/raster/RasterProperties.h"
 #include "stats/GridFunctions.h"
 #include "stats/Matrix_kel.h"
 

@@ -11,7 +11,7 @@
 #include "platform/host/app/BrowseDialog.h"
 #include "platform/host/app/CatalogItem.h"
 #include "platform/host/data/Workspace.h"
-#include "platform/host/data/WorkspaceFactory.h"
+#include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "shell/clsExtension.h"
 
 namespace quarnel {

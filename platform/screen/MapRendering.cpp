@@ -14,12 +14,12 @@
 
 #include "platform/host/app/Layer.h"
 #include "platform/host/app/Map.h"
-#include "platform/host/data/Cursor.h"
-#include "platform/host/data/FeatureClass.h"
 #include "platform/host/data/Geometry.h"
-#include "platform/host/data/Raster.h"
-#include "platform/host/data/RasterDataset.h"
-#include "platform/host/data/Row.h"
+#include "platform/host/data/feature/FeatureClass.h"
+#include "platform/host/data/raster/Raster.h"
+#include "platform/host/data/raster/RasterDataset.h"
+#include "platform/host/data/table/Cursor.h"
+#include "platform/host/data/table/Row.h"
 #include "platform/host/render/Renderer.h"
 
 namespace screen {

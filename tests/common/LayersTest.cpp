@@ -8,9 +8,9 @@
 #include "platform/host/app/Layer.h"
 #include "platform/host/app/Map.h"
 #include "platform/host/app/StandaloneTable.h"
-#include "platform/host/data/FeatureClass.h"
 #include "platform/host/data/Workspace.h"
-#include "platform/host/data/WorkspaceFactory.h"
+#include "platform/host/data/feature/FeatureClass.h"
+#include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "tests/common/CommonTestSupport.h"
 #include "tests/fixtures/Fixtures.h"
 

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "common/ReplacedOutputs.h"
-#include "platform/host/data/PixelBlock.h"
-#include "platform/host/data/Raster.h"
-#include "platform/host/data/RasterBand.h"
-#include "platform/host/data/RasterDataset.h"
 #include "platform/host/data/RasterFormat.h"
 #include "platform/host/data/Workspace.h"
-#include "platform/host/data/WorkspaceFactory.h"
+#include "platform/host/data/raster/PixelBlock.h"
+#include "platform/host/data/raster/Raster.h"
+#include "platform/host/data/raster/RasterBand.h"
+#include "platform/host/data/raster/RasterDataset.h"
+#include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "tests/fixtures/Fixtures.h"
 
 namespace quarnel {

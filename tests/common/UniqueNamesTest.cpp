@@ -7,8 +7,8 @@
 
 #include "common/UniqueNames.h"
 #include "platform/host/Arrays.h"
-#include "platform/host/data/Field.h"
-#include "platform/host/data/WorkspaceFactory.h"
+#include "platform/host/data/table/Field.h"
+#include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "tests/common/CommonTestSupport.h"
 #include "tests/fixtures/Fixtures.h"
 

@@ -16,10 +16,10 @@ The rules:
 - a family split into rooms (tools/mahalanobis/statistics, .../surface, ...)
   keeps one shared room, "shared": a command room includes only itself and
   the shared room, and the shared room includes no command room;
-- a folder in rooms (the host, see ROOMS) keeps its rooms one way: a room
-  includes itself, its folder's root (the files beside the rooms, which
-  every room stands on) and the rooms listed for it; the root includes no
-  room.
+- a folder in rooms (the host and its data, see ROOMS) keeps its rooms one
+  way: a room includes itself, its folder's root (the files beside the
+  rooms, which every room stands on) and the rooms listed for it; the root
+  includes no room.
 """
 
 import os
@@ -59,6 +59,19 @@ ROOMS = {
         "data": ("engine", "grid"),
         "analysis": ("data", "engine"),
         "app": ("data", "analysis", "render", "engine", "grid"),
+    },
+    # The host's data: what every room stands on at its root (datasets, the
+    # abstract workspace, geometry, spatial references, pixel types and
+    # formats, GDAL glue); the feature classes are tables with shapes; the
+    # workspace kinds open OGR tables and feature classes; the rasters are
+    # made and saved through the workspaces, and their attribute tables are
+    # tables. Rasters and features know nothing of each other.
+    "platform/host/data": {
+        "": (),
+        "table": (),
+        "feature": ("table",),
+        "workspace": ("table", "feature"),
+        "raster": ("table", "workspace"),
     },
 }
 
@@ -211,12 +224,31 @@ def self_test():
         "platform/forms/Form.h": ['"platform/os/Files.h"', '"platform/host/app/Application.h"'],
         "platform/host/Error.h": ['"platform/forms/Form.h"', '"platform/screen/View.h"', '"shell/clsExtension.h"'],
         "platform/host/app/Application.h": ['"../Error.h"', '"common/Paths.h"'],
-        "platform/host/app/Protocol.h": ['"platform/host/render/Bitmap.h"', '"../data/Raster.h"'],
+        "platform/host/app/Protocol.h": ['"platform/host/render/Bitmap.h"', '"../data/raster/Raster.h"'],
         "platform/host/Variant.h": ['"platform/host/Error.h"', '"platform/host/engine/Node.h"'],
-        "platform/host/engine/Node.h": ['"platform/host/Variant.h"', '"platform/host/data/Raster.h"'],
+        "platform/host/engine/Node.h": ['"platform/host/Variant.h"', '"platform/host/data/raster/Raster.h"'],
         "platform/host/render/Bitmap.h": ['"platform/host/Variant.h"', '"platform/host/app/Protocol.h"'],
-        "platform/host/data/Raster.h": ['"platform/host/engine/Node.h"', '"platform/host/analysis/Operator.h"'],
-        "platform/host/analysis/Operator.h": ['"platform/host/data/Raster.h"', '"platform/host/app/Map.h"'],
+        "platform/host/data/Dataset.h": ['"platform/host/Error.h"', '"platform/host/data/table/Table.h"'],
+        "platform/host/data/table/Table.h": ['"../Dataset.h"', '"platform/host/data/feature/Shapes.h"'],
+        "platform/host/data/feature/Shapes.h": [
+            '"platform/host/data/table/Table.h"',
+            '"platform/host/data/raster/Raster.h"',
+            '"platform/host/data/workspace/Kinds.h"',
+        ],
+        "platform/host/data/workspace/Kinds.h": [
+            '"platform/host/data/feature/Shapes.h"',
+            '"platform/host/data/table/Table.h"',
+            '"platform/host/data/raster/Raster.h"',
+        ],
+        "platform/host/data/raster/Raster.h": [
+            '"platform/host/engine/Node.h"',
+            '"platform/host/analysis/Operator.h"',
+            '"platform/host/data/Dataset.h"',
+            '"../workspace/Kinds.h"',
+            '"platform/host/data/table/Table.h"',
+            '"platform/host/data/feature/Shapes.h"',
+        ],
+        "platform/host/analysis/Operator.h": ['"platform/host/data/raster/Raster.h"', '"platform/host/app/Map.h"'],
         "platform/screen/View.h": ['"platform/host/app/Application.h"', '"platform/forms/Form.h"', '"ui/frmAbout.h"'],
         "shell/clsExtension.h": ['"platform/host/Error.h"', '"common/Paths.h"'],
         "common/Paths.h": ["<string>", '"gdal.h"'],
@@ -241,9 +273,15 @@ def self_test():
         ("platform/host/Error.h", "shell/clsExtension.h"),
         ("platform/host/app/Application.h", "common/Paths.h"),
         ("platform/host/Variant.h", "platform/host/engine/Node.h"),
-        ("platform/host/engine/Node.h", "platform/host/data/Raster.h"),
+        ("platform/host/engine/Node.h", "platform/host/data/raster/Raster.h"),
         ("platform/host/render/Bitmap.h", "platform/host/app/Protocol.h"),
-        ("platform/host/data/Raster.h", "platform/host/analysis/Operator.h"),
+        ("platform/host/data/raster/Raster.h", "platform/host/analysis/Operator.h"),
+        ("platform/host/data/Dataset.h", "platform/host/data/table/Table.h"),
+        ("platform/host/data/table/Table.h", "platform/host/data/feature/Shapes.h"),
+        ("platform/host/data/feature/Shapes.h", "platform/host/data/raster/Raster.h"),
+        ("platform/host/data/feature/Shapes.h", "platform/host/data/workspace/Kinds.h"),
+        ("platform/host/data/workspace/Kinds.h", "platform/host/data/raster/Raster.h"),
+        ("platform/host/data/raster/Raster.h", "platform/host/data/feature/Shapes.h"),
         ("platform/host/analysis/Operator.h", "platform/host/app/Map.h"),
         ("platform/screen/View.h", "ui/frmAbout.h"),
         ("stats/Sampling.cpp", "ui/frmAbout.h"),

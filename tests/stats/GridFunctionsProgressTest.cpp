@@ -5,10 +5,10 @@
 
 #include "platform/forms/Form.h"
 #include "platform/host/data/Geometry.h"
-#include "platform/host/data/Raster.h"
-#include "platform/host/data/RasterDataset.h"
 #include "platform/host/data/Workspace.h"
-#include "platform/host/data/WorkspaceFactory.h"
+#include "platform/host/data/raster/Raster.h"
+#include "platform/host/data/raster/RasterDataset.h"
+#include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "shell/clsExtension.h"
 #include "stats/GridFunctions.h"
 #include "tests/fixtures/Fixtures.h"

@@ -12,10 +12,10 @@
 #include <sstream>
 
 #include "platform/host/data/Geometry.h"
-#include "platform/host/data/Raster.h"
-#include "platform/host/data/RasterDataset.h"
 #include "platform/host/data/Workspace.h"
-#include "platform/host/data/WorkspaceFactory.h"
+#include "platform/host/data/raster/Raster.h"
+#include "platform/host/data/raster/RasterDataset.h"
+#include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "tests/fixtures/Commands.h"
 #include "tests/fixtures/Fixtures.h"
 #include "tests/stats/StatsTestSupport.h"

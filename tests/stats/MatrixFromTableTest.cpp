@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/host/app/StandaloneTable.h"
-#include "platform/host/data/Table.h"
 #include "platform/host/data/Workspace.h"
-#include "platform/host/data/WorkspaceFactory.h"
+#include "platform/host/data/table/Table.h"
+#include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "stats/Matrix_kel.h"
 #include "tests/fixtures/Fixtures.h"
 #include "tests/stats/StatsTestSupport.h"

@@ -11,7 +11,7 @@
 #include "common/ErrorHandling.h"
 #include "platform/host/Arrays.h"
 #include "platform/host/data/Geometry.h"
-#include "platform/host/data/PreparedGeometry.h"
+#include "platform/host/data/feature/PreparedGeometry.h"
 #include "platform/host/engine/StrTree.h"
 #include "tools/dova_zezars/LandFacetFunctions.h"
 

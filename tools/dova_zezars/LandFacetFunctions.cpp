@@ -8,7 +8,7 @@
 #include "common/TemporaryGrids.h"
 #include "platform/host/app/Application.h"
 #include "platform/host/app/Layer.h"
-#include "platform/host/data/RasterDataset.h"
+#include "platform/host/data/raster/RasterDataset.h"
 #include "platform/os/Clock.h"
 #include "shell/clsExtension.h"
 #include "tools/dova_zezars/CellStatisticsTable.h"

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "common/ErrorHandling.h"
-#include "platform/host/data/PixelBlock.h"
-#include "platform/host/data/PixelBlockCursor.h"
-#include "platform/host/data/Raster.h"
-#include "platform/host/data/RasterBand.h"
-#include "platform/host/data/RasterProperties.h"
+#include "platform/host/data/raster/PixelBlock.h"
+#include "platform/host/data/raster/PixelBlockCursor.h"
+#include "platform/host/data/raster/Raster.h"
+#include "platform/host/data/raster/RasterBand.h"
+#include "platform/host/data/raster/RasterProperties.h"
 #include "platform/os/Locale.h"
 #include "tools/export_r/CategoryTables.h"
 #include "tools/export_r/ExportCategories.h"

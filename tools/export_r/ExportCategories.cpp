@@ -7,10 +7,10 @@
 #include "common/Paths.h"
 #include "common/TextHelpers.h"
 #include "common/UniqueNames.h"
-#include "platform/host/data/Cursor.h"
-#include "platform/host/data/Field.h"
-#include "platform/host/data/Row.h"
-#include "platform/host/data/Table.h"
+#include "platform/host/data/table/Cursor.h"
+#include "platform/host/data/table/Field.h"
+#include "platform/host/data/table/Row.h"
+#include "platform/host/data/table/Table.h"
 
 namespace quarnel {
 

@@ -10,7 +10,7 @@
 #include "platform/host/app/BrowseDialog.h"
 #include "platform/host/app/CatalogItem.h"
 #include "platform/host/app/Layer.h"
-#include "platform/host/data/Field.h"
+#include "platform/host/data/table/Field.h"
 #include "shell/clsExtension.h"
 #include "tools/export_r/frmRadudoruzedaLayerID.h"
 #include "tools/export_r/frmRasterExportLayerID.h"

@@ -4,9 +4,9 @@
 
 #include "common/QuickSort.h"
 #include "common/TextHelpers.h"
-#include "platform/host/data/Cursor.h"
-#include "platform/host/data/Row.h"
-#include "platform/host/data/Table.h"
+#include "platform/host/data/table/Cursor.h"
+#include "platform/host/data/table/Row.h"
+#include "platform/host/data/table/Table.h"
 #include "platform/os/Locale.h"
 
 namespace quarnel {

@@ -4,8 +4,8 @@
 #include "platform/host/analysis/ConditionalOperator.h"
 #include "platform/host/analysis/ConstantRasterMaker.h"
 #include "platform/host/analysis/RasterMathOperator.h"
-#include "platform/host/data/Raster.h"
-#include "platform/host/data/RasterDataset.h"
+#include "platform/host/data/raster/Raster.h"
+#include "platform/host/data/raster/RasterDataset.h"
 #include "tools/tpi/TPI_Code.h"
 
 namespace quarnel {

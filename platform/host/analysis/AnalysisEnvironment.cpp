@@ -6,15 +6,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/host/data/Cursor.h"
 #include "platform/host/data/Dataset.h"
-#include "platform/host/data/FeatureClass.h"
 #include "platform/host/data/GdalSupport.h"
 #include "platform/host/data/Geometry.h"
-#include "platform/host/data/Raster.h"
-#include "platform/host/data/RasterBand.h"
-#include "platform/host/data/RasterDataset.h"
-#include "platform/host/data/Row.h"
+#include "platform/host/data/feature/FeatureClass.h"
+#include "platform/host/data/raster/Raster.h"
+#include "platform/host/data/raster/RasterBand.h"
+#include "platform/host/data/raster/RasterDataset.h"
+#include "platform/host/data/table/Cursor.h"
+#include "platform/host/data/table/Row.h"
 #include "platform/host/engine/Cellwise.h"
 #include "platform/host/engine/FeatureMask.h"
 #include "platform/host/engine/Resample.h"

@@ -1,6 +1,6 @@
 #include "platform/host/analysis/ConstantRasterMaker.h"
 
-#include "platform/host/data/Raster.h"
+#include "platform/host/data/raster/Raster.h"
 #include "platform/host/engine/Cellwise.h"
 
 namespace host {

@@ -5,11 +5,11 @@
 #include <memory>
 #include <vector>
 
-#include "platform/host/data/Cursor.h"
-#include "platform/host/data/Raster.h"
-#include "platform/host/data/RasterBand.h"
-#include "platform/host/data/Row.h"
-#include "platform/host/data/Table.h"
+#include "platform/host/data/raster/Raster.h"
+#include "platform/host/data/raster/RasterBand.h"
+#include "platform/host/data/table/Cursor.h"
+#include "platform/host/data/table/Row.h"
+#include "platform/host/data/table/Table.h"
 #include "platform/host/engine/Extract.h"
 
 namespace host {

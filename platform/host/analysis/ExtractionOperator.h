@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/host/analysis/AnalysisEnvironment.h"
-#include "platform/host/data/QueryFilter.h"
+#include "platform/host/data/table/QueryFilter.h"
 
 namespace host {
 

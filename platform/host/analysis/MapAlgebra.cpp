@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/host/data/Raster.h"
+#include "platform/host/data/raster/Raster.h"
 #include "platform/host/engine/Cellwise.h"
 #include "platform/host/engine/Expression.h"
 

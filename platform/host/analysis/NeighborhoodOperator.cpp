@@ -1,6 +1,6 @@
 #include "platform/host/analysis/NeighborhoodOperator.h"
 
-#include "platform/host/data/Raster.h"
+#include "platform/host/data/raster/Raster.h"
 #include "platform/host/engine/Focal.h"
 
 namespace host {

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/host/data/Cursor.h"
-#include "platform/host/data/FeatureClass.h"
-#include "platform/host/data/Field.h"
-#include "platform/host/data/Raster.h"
-#include "platform/host/data/RasterDataset.h"
-#include "platform/host/data/Row.h"
+#include "platform/host/data/feature/FeatureClass.h"
+#include "platform/host/data/raster/Raster.h"
+#include "platform/host/data/raster/RasterDataset.h"
+#include "platform/host/data/table/Cursor.h"
+#include "platform/host/data/table/Field.h"
+#include "platform/host/data/table/Row.h"
 #include "platform/host/engine/Rasterize.h"
 
 namespace host {

@@ -1,6 +1,6 @@
 #include "platform/host/analysis/RasterMathOperator.h"
 
-#include "platform/host/data/Raster.h"
+#include "platform/host/data/raster/Raster.h"
 
 namespace host {
 

@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "platform/host/analysis/RasterConversionOperator.h"
-#include "platform/host/data/Cursor.h"
-#include "platform/host/data/FeatureClass.h"
-#include "platform/host/data/Field.h"
 #include "platform/host/data/Geometry.h"
-#include "platform/host/data/RasterDataset.h"
-#include "platform/host/data/Row.h"
 #include "platform/host/data/SpatialReference.h"
 #include "platform/host/data/Workspace.h"
-#include "platform/host/data/WorkspaceFactory.h"
+#include "platform/host/data/feature/FeatureClass.h"
+#include "platform/host/data/raster/RasterDataset.h"
+#include "platform/host/data/table/Cursor.h"
+#include "platform/host/data/table/Field.h"
+#include "platform/host/data/table/Row.h"
+#include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "platform/host/engine/Evaluate.h"
 #include "platform/host/engine/Polygonize.h"
 

@@ -1,6 +1,6 @@
 #include "platform/host/analysis/SurfaceOperator.h"
 
-#include "platform/host/data/Raster.h"
+#include "platform/host/data/raster/Raster.h"
 #include "platform/host/engine/Slope.h"
 
 namespace host {

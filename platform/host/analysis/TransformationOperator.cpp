@@ -2,8 +2,8 @@
 
 #include <ogr_spatialref.h>
 
-#include "platform/host/data/Raster.h"
-#include "platform/host/data/RasterDataset.h"
+#include "platform/host/data/raster/Raster.h"
+#include "platform/host/data/raster/RasterDataset.h"
 #include "platform/host/engine/Warp.h"
 
 namespace host {

@@ -3,11 +3,11 @@
 #include <gdal_priv.h>
 
 #include "platform/host/data/Dataset.h"
-#include "platform/host/data/FeatureClass.h"
 #include "platform/host/data/GdalSupport.h"
-#include "platform/host/data/RasterDataset.h"
 #include "platform/host/data/Workspace.h"
-#include "platform/host/data/WorkspaceFactory.h"
+#include "platform/host/data/feature/FeatureClass.h"
+#include "platform/host/data/raster/RasterDataset.h"
+#include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "platform/host/grid/GridWriter.h"
 #include "platform/os/Files.h"
 

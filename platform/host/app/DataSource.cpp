@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
-#include "platform/host/data/FeatureClass.h"
-#include "platform/host/data/RasterDataset.h"
-#include "platform/host/data/Table.h"
 #include "platform/host/data/Workspace.h"
-#include "platform/host/data/WorkspaceFactory.h"
+#include "platform/host/data/feature/FeatureClass.h"
+#include "platform/host/data/raster/RasterDataset.h"
+#include "platform/host/data/table/Table.h"
+#include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "platform/os/Files.h"
 
 namespace host {

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "platform/host/app/Layer.h"
-#include "platform/host/data/Table.h"
+#include "platform/host/data/table/Table.h"
 #include "platform/host/render/ColorRamp.h"
 #include "platform/host/render/Renderer.h"
 #include "platform/os/Files.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/host/Error.h"
-#include "platform/host/data/EditCopies.h"
+#include "platform/host/data/workspace/EditCopies.h"
 
 namespace host {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "platform/host/CallLog.h"
-#include "platform/host/data/FeatureClass.h"
 #include "platform/host/data/Geometry.h"
-#include "platform/host/data/Raster.h"
-#include "platform/host/data/RasterBand.h"
-#include "platform/host/data/RasterDataset.h"
-#include "platform/host/data/Table.h"
+#include "platform/host/data/feature/FeatureClass.h"
+#include "platform/host/data/raster/Raster.h"
+#include "platform/host/data/raster/RasterBand.h"
+#include "platform/host/data/raster/RasterDataset.h"
+#include "platform/host/data/table/Table.h"
 #include "platform/host/render/Renderer.h"
 
 namespace host {

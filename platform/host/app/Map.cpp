@@ -1,7 +1,7 @@
 #include "platform/host/app/Map.h"
 
-#include "platform/host/data/FeatureClass.h"
-#include "platform/host/data/Raster.h"
+#include "platform/host/data/feature/FeatureClass.h"
+#include "platform/host/data/raster/Raster.h"
 
 namespace host {
 

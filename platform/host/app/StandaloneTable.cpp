@@ -1,6 +1,6 @@
 #include "platform/host/app/StandaloneTable.h"
 
-#include "platform/host/data/Table.h"
+#include "platform/host/data/table/Table.h"
 
 namespace host {
 

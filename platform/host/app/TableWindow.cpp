@@ -7,7 +7,7 @@
 #include "platform/host/app/Application.h"
 #include "platform/host/app/Layer.h"
 #include "platform/host/app/StandaloneTable.h"
-#include "platform/host/data/Table.h"
+#include "platform/host/data/table/Table.h"
 
 namespace host {
 

@@ -6,7 +6,6 @@
 
 #include "platform/host/data/DatasetRegistry.h"
 #include "platform/host/data/GdalSupport.h"
-#include "platform/host/data/RasterDataset.h"
 #include "platform/host/data/RasterFormat.h"
 #include "platform/host/grid/GridWriter.h"
 #include "platform/os/Files.h"

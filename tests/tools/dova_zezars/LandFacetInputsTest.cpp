@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/host/data/RasterDataset.h"
 #include "platform/host/data/Workspace.h"
-#include "platform/host/data/WorkspaceFactory.h"
+#include "platform/host/data/raster/RasterDataset.h"
+#include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "shell/clsExtension.h"
 #include "tests/fixtures/Commands.h"
 #include "tests/fixtures/Fixtures.h"

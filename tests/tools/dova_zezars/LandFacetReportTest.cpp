@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/host/app/Layer.h"
-#include "platform/host/data/WorkspaceFactory.h"
+#include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "platform/os/Clock.h"
 #include "tests/fixtures/Fixtures.h"
 #include "tools/dova_zezars/LandFacetInputs.h"

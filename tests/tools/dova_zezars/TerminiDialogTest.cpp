@@ -18,7 +18,7 @@
 #include "platform/host/app/Map.h"
 #include "platform/host/app/MapDocument.h"
 #include "platform/host/app/Protocol.h"
-#include "platform/host/data/RasterBand.h"
+#include "platform/host/data/raster/RasterBand.h"
 #include "platform/os/Files.h"
 #include "shell/clsExtension.h"
 #include "tests/tools/support/FakeUserManual.h"

@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "platform/host/app/Layer.h"
-#include "platform/host/data/FeatureClass.h"
-#include "platform/host/data/Field.h"
+#include "platform/host/data/feature/FeatureClass.h"
+#include "platform/host/data/table/Field.h"
 #include "platform/os/Files.h"
 #include "platform/os/ShellOpen.h"
 #include "shell/clsExtension.h"

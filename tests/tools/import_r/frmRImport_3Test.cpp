@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/forms/MessageBox.h"
-#include "platform/host/data/RasterBand.h"
+#include "platform/host/data/raster/RasterBand.h"
 #include "shell/clsExtension.h"
 #include "tests/tools/import_r/ImportWizardSession.h"
 #include "tools/import_r/ImportStep2Result.h"

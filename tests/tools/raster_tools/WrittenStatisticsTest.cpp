@@ -10,10 +10,10 @@
 
 #include "common/RasterToolRun.h"
 #include "common/WrittenStatistics.h"
-#include "platform/host/data/RasterDataset.h"
-#include "platform/host/data/RasterStatistics.h"
 #include "platform/host/data/Workspace.h"
-#include "platform/host/data/WorkspaceFactory.h"
+#include "platform/host/data/raster/RasterDataset.h"
+#include "platform/host/data/raster/RasterStatistics.h"
+#include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "tests/fixtures/Fixtures.h"
 #include "tests/fixtures/SameStatistics.h"
 

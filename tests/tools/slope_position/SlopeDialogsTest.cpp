@@ -11,7 +11,7 @@
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/RichText.h"
 #include "platform/host/analysis/Neighborhood.h"
-#include "platform/host/data/WorkspaceFactory.h"
+#include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "platform/os/Registry.h"
 #include "platform/os/ShellOpen.h"
 #include "tests/tools/slope_position/SlopeDialogSession.h"

@@ -12,7 +12,7 @@
 #include "platform/forms/MessageBox.h"
 #include "platform/host/analysis/Neighborhood.h"
 #include "platform/host/data/Workspace.h"
-#include "platform/host/data/WorkspaceFactory.h"
+#include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "tests/tools/slope_position/SlopeDialogSession.h"
 
 namespace quarnel {

@@ -17,9 +17,9 @@
 #include "common/TextHelpers.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/host/analysis/Neighborhood.h"
-#include "platform/host/data/RasterBand.h"
 #include "platform/host/data/Workspace.h"
-#include "platform/host/data/WorkspaceFactory.h"
+#include "platform/host/data/raster/RasterBand.h"
+#include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "platform/os/Registry.h"
 #include "tests/tools/slope_position/SlopeDialogSession.h"
 

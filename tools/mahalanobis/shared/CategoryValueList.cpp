@@ -5,10 +5,10 @@
 #include <unordered_set>
 
 #include "common/QuickSort.h"
-#include "platform/host/data/Cursor.h"
-#include "platform/host/data/Field.h"
-#include "platform/host/data/Row.h"
-#include "platform/host/data/Table.h"
+#include "platform/host/data/table/Cursor.h"
+#include "platform/host/data/table/Field.h"
+#include "platform/host/data/table/Row.h"
+#include "platform/host/data/table/Table.h"
 #include "platform/os/Locale.h"
 
 namespace quarnel {

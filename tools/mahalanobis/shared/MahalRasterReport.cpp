@@ -3,7 +3,7 @@
 #include "common/TextHelpers.h"
 #include "platform/forms/RichText.h"
 #include "platform/host/app/Layer.h"
-#include "platform/host/data/Field.h"
+#include "platform/host/data/table/Field.h"
 #include "platform/os/Locale.h"
 
 namespace quarnel {

@@ -7,8 +7,8 @@
 #include "platform/host/Arrays.h"
 #include "platform/host/app/Layer.h"
 #include "platform/host/app/Map.h"
-#include "platform/host/data/FeatureClass.h"
-#include "platform/host/data/Table.h"
+#include "platform/host/data/feature/FeatureClass.h"
+#include "platform/host/data/table/Table.h"
 #include "platform/os/Locale.h"
 
 namespace quarnel {

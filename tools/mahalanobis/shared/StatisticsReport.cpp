@@ -2,7 +2,7 @@
 
 #include "common/TextHelpers.h"
 #include "platform/host/app/Layer.h"
-#include "platform/host/data/Field.h"
+#include "platform/host/data/table/Field.h"
 #include "platform/os/Locale.h"
 #include "tools/mahalanobis/shared/ExtractStatMatrices.h"
 

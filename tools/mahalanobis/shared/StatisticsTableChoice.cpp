@@ -8,8 +8,8 @@
 #include "platform/host/Arrays.h"
 #include "platform/host/app/Map.h"
 #include "platform/host/app/StandaloneTable.h"
-#include "platform/host/data/Field.h"
-#include "platform/host/data/Table.h"
+#include "platform/host/data/table/Field.h"
+#include "platform/host/data/table/Table.h"
 #include "platform/os/Locale.h"
 #include "ui/frmReportDialog.h"
 

@@ -17,10 +17,10 @@
 #include "platform/host/app/MapDocument.h"
 #include "platform/host/app/StandaloneTable.h"
 #include "platform/host/app/TableWindow.h"
-#include "platform/host/data/Cursor.h"
-#include "platform/host/data/Field.h"
-#include "platform/host/data/Row.h"
-#include "platform/host/data/Table.h"
+#include "platform/host/data/table/Cursor.h"
+#include "platform/host/data/table/Field.h"
+#include "platform/host/data/table/Row.h"
+#include "platform/host/data/table/Table.h"
 #include "stats/Matrix_kel.h"
 
 namespace quarnel {

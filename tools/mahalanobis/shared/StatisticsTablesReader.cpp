@@ -8,7 +8,7 @@
 #include "platform/host/Arrays.h"
 #include "platform/host/Error.h"
 #include "platform/host/app/StandaloneTable.h"
-#include "platform/host/data/Table.h"
+#include "platform/host/data/table/Table.h"
 #include "tools/mahalanobis/shared/StatisticsReport.h"
 
 namespace quarnel {

@@ -4,7 +4,7 @@
 #include "common/TextHelpers.h"
 #include "common/UniqueNames.h"
 #include "platform/host/data/Workspace.h"
-#include "platform/host/data/WorkspaceFactory.h"
+#include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "platform/os/Files.h"
 #include "tools/mahalanobis/shared/CategoryValueList.h"
 

@@ -9,9 +9,9 @@
 
 #include "platform/host/app/DocumentFile.h"
 #include "platform/host/app/Layer.h"
-#include "platform/host/data/FeatureClass.h"
-#include "platform/host/data/Raster.h"
-#include "platform/host/data/Table.h"
+#include "platform/host/data/feature/FeatureClass.h"
+#include "platform/host/data/raster/Raster.h"
+#include "platform/host/data/table/Table.h"
 #include "platform/host/render/Renderer.h"
 #include "tests/fixtures/Fixtures.h"
 

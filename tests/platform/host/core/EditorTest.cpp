@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "platform/host/app/Editor.h"
-#include "platform/host/data/Cursor.h"
-#include "platform/host/data/FeatureClass.h"
-#include "platform/host/data/Row.h"
-#include "platform/host/data/Table.h"
-#include "platform/host/data/WorkspaceFactory.h"
+#include "platform/host/data/feature/FeatureClass.h"
+#include "platform/host/data/table/Cursor.h"
+#include "platform/host/data/table/Row.h"
+#include "platform/host/data/table/Table.h"
+#include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "platform/os/Files.h"
 #include "tests/fixtures/Fixtures.h"
 

@@ -9,9 +9,9 @@
 #include <fstream>
 
 #include "platform/forms/MessageBox.h"
-#include "platform/host/data/RasterBand.h"
-#include "platform/host/data/RasterDataset.h"
 #include "platform/host/data/Workspace.h"
+#include "platform/host/data/raster/RasterBand.h"
+#include "platform/host/data/raster/RasterDataset.h"
 #include "shell/clsExtension.h"
 #include "tests/tools/mahalanobis/chi_square/ChiSquareSession.h"
 #include "tools/mahalanobis/chi_square/frmChiSquareRaster.h"

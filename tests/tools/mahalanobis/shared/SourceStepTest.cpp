@@ -4,9 +4,9 @@
 
 #include "common/FieldsAndBands.h"
 #include "platform/forms/Actions.h"
-#include "platform/host/data/Table.h"
 #include "platform/host/data/Workspace.h"
-#include "platform/host/data/WorkspaceFactory.h"
+#include "platform/host/data/table/Table.h"
+#include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "tests/tools/mahalanobis/shared/StatisticsData.h"
 #include "tools/mahalanobis/shared/CategoryValueList.h"
 #include "tools/mahalanobis/shared/frmCovSourceBasic.h"

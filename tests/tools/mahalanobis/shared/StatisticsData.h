@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "platform/host/app/Layer.h"
-#include "platform/host/data/FeatureClass.h"
-#include "platform/host/data/Field.h"
-#include "platform/host/data/Raster.h"
+#include "platform/host/data/feature/FeatureClass.h"
+#include "platform/host/data/raster/Raster.h"
+#include "platform/host/data/table/Field.h"
 #include "tests/fixtures/Fixtures.h"
 #include "tests/tools/mahalanobis/shared/MahalSession.h"
 #include "tools/mahalanobis/shared/WizardRecords.h"

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "platform/host/app/Layer.h"
-#include "platform/host/data/FeatureClass.h"
-#include "platform/host/data/Field.h"
-#include "platform/host/data/Raster.h"
-#include "platform/host/data/RasterBand.h"
+#include "platform/host/data/feature/FeatureClass.h"
+#include "platform/host/data/raster/Raster.h"
+#include "platform/host/data/raster/RasterBand.h"
+#include "platform/host/data/table/Field.h"
 #include "tools/mahalanobis/shared/WizardRecords.h"
 
 namespace quarnel {

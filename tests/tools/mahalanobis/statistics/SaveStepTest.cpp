@@ -7,9 +7,9 @@
 
 #include "platform/forms/Actions.h"
 #include "platform/forms/MessageBox.h"
-#include "platform/host/data/Field.h"
 #include "platform/host/data/Workspace.h"
-#include "platform/host/data/WorkspaceFactory.h"
+#include "platform/host/data/table/Field.h"
+#include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "tests/tools/mahalanobis/shared/MahalSession.h"
 #include "tools/mahalanobis/shared/TablePaths.h"
 #include "tools/mahalanobis/statistics/frmSaveTablesGeneral.h"

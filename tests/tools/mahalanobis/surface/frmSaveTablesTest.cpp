@@ -9,7 +9,7 @@
 
 #include "platform/forms/Actions.h"
 #include "platform/forms/MessageBox.h"
-#include "platform/host/data/WorkspaceFactory.h"
+#include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "tests/tools/mahalanobis/shared/MahalSession.h"
 #include "tools/mahalanobis/surface/frmSaveTables.h"
 

@@ -1,0 +1,291 @@
+#include "platform/host/data/raster/RasterAttributeTable.h"
+
+#include <gdal_priv.h>
+#include <gdal_rat.h>
+
+#include <map>
+
+#include "platform/host/data/DatasetRegistry.h"
+#include "platform/host/data/GdalSupport.h"
+#include "platform/host/data/RasterFormat.h"
+#include "platform/host/data/raster/RasterBand.h"
+#include "platform/host/data/raster/RasterDataset.h"
+#include "platform/host/data/raster/RasterStatistics.h"
+#include "platform/host/data/table/Cursor.h"
+#include "platform/host/data/table/Row.h"
+#include "platform/host/grid/GridWriter.h"
+#include "platform/os/Files.h"
+
+namespace host {
+
+namespace {
+
+GDALRasterBand* GdalBand(RasterBand& band, bool update) {
+  auto ds = band.RasterDataset();
+  auto* gdal = static_cast<GDALDataset*>(update ? ds->GdalUpdateHandle() : ds->GdalHandle());
+  return gdal ? gdal->GetRasterBand(band.Index() + 1) : nullptr;
+}
+
+// Writes the band's table to its dataset: the PAM sidecar, or (HFA) the
+// IMAGINE file itself. HFA writes its node tree only when the handle
+// closes, so the dataset's update handle is closed and reopened here;
+// otherwise readers would see the old table until the dataset is released.
+void StoreTable(RasterBand& band, const GDALRasterAttributeTable& rat, const std::string& what,
+                const std::string& source) {
+  auto ds = band.RasterDataset();
+  CplCapture capture;
+  GDALRasterBand* b = GdalBand(band, true);
+  if (!b || b->SetDefaultRAT(&rat) != CE_None)
+    ThrowError(err::WriteFailed, source, "Cannot store " + what + " of '" + ds->Name() + "'", &capture);
+  if (ds->Format() == "IMAGINE Image")
+    ds->Flush();
+  else
+    b->GetDataset()->FlushCache(false);
+}
+
+// A GRID whose table lives in an INFO directory cannot be edited here.
+bool InfoBacked(RasterBand& band) {
+  auto ds = band.RasterDataset();
+  if (ds->Format() != "GRID") return false;
+  std::string folder = FolderOf(ds->FullPath());
+  return os::IsDirectory(JoinPath(folder, "info")) && !os::PathExists(ds->FullPath() + ".aux.xml");
+}
+
+class RatStream : public RowStream {
+ public:
+  RatStream(Table& table, int64_t count) : table_(table), count_(count) {}
+  std::shared_ptr<Row> Next() override { return next_ < count_ ? table_.ReadRow(next_++) : nullptr; }
+
+ private:
+  Table& table_;
+  int64_t count_;
+  int64_t next_ = 0;
+};
+
+class RatTable : public Table, public PendingWork {
+ public:
+  RatTable(std::shared_ptr<RasterBand> band, const GDALRasterAttributeTable& rat)
+      : Table(band->RasterDataset()->Workspace(), band->RasterDataset()->Name() + ".vat", dataset_type::Table,
+              band->RasterDataset()->FullPath()),
+        band_(std::move(band)),
+        rat_(rat.Clone()),
+        readOnly_(InfoBacked(*band_)) {
+    auto oid = std::make_shared<Field>();
+    oid->SetName("OID");
+    oid->SetType(field_type::OID);
+    fields_->AddField(oid);
+    int valueColumn = -1;
+    for (int i = 0; i < rat_->GetColumnCount(); ++i)
+      if (IEquals(rat_->GetNameOfCol(i), "Value")) valueColumn = i;
+    for (int i = 0; i < rat_->GetColumnCount(); ++i) {
+      auto f = std::make_shared<Field>();
+      std::string name = rat_->GetNameOfCol(i);
+      if (valueColumn < 0 && rat_->GetUsageOfCol(i) == GFU_MinMax) name = "Value", valueColumn = i;
+      f->SetName(name);
+      switch (rat_->GetTypeOfCol(i)) {
+        case GFT_Integer:
+          f->SetType(field_type::Integer);
+          break;
+        case GFT_Real:
+          f->SetType(field_type::Double);
+          break;
+        default:
+          f->SetType(field_type::String);
+          break;
+      }
+      fields_->AddField(f);
+    }
+  }
+  ~RatTable() override {
+    try {
+      CommitWrites();
+    } catch (...) {
+    }
+  }
+  std::string ClassName() const override { return "Table"; }
+
+  std::unique_ptr<RowStream> OpenStream(const QueryFilter* filter) override {
+    if (filter && !filter->WhereClause().empty())
+      throw Error(err::InvalidArgument, ClassName(), "Unsupported attribute query '" + filter->WhereClause() + "'");
+    return std::make_unique<RatStream>(*this, rat_->GetRowCount());
+  }
+  std::shared_ptr<Row> ReadRow(int64_t oid) override {
+    if (oid < 0 || oid >= rat_->GetRowCount()) return nullptr;
+    auto row = NewRow(oid);
+    auto& values = row->Values();
+    int r = static_cast<int>(oid);
+    for (int i = 0; i < rat_->GetColumnCount(); ++i) values[i] = CellValue(r, i);
+    return row;
+  }
+  int64_t InsertRowValues(Row&) override {
+    throw Error(err::InvalidArgument, ClassName(), "Rows cannot be added to a raster attribute table");
+  }
+  void DeleteRowById(int64_t) override {
+    throw Error(err::InvalidArgument, ClassName(), "Rows cannot be deleted from a raster attribute table");
+  }
+  void UpdateRowValues(Row& row) override {
+    RequireWritable();
+    int r = row.OID();
+    if (r < 0 || r >= rat_->GetRowCount()) throw Error(err::NotFound, ClassName());
+    auto& values = row.Values();
+    for (int i = 0; i < rat_->GetColumnCount() && i < static_cast<int>(values.size()); ++i) {
+      const Variant& v = values[i];
+      switch (rat_->GetTypeOfCol(i)) {
+        case GFT_Integer:
+          rat_->SetValue(r, i, v.IsNull() ? 0 : v.ToInt32());
+          break;
+        case GFT_Real:
+          rat_->SetValue(r, i, v.IsNull() ? 0.0 : v.ToDouble());
+          break;
+        default:
+          rat_->SetValue(r, i, v.IsNull() ? "" : v.ToString().c_str());
+          break;
+      }
+    }
+    MarkDirty();
+  }
+  int64_t CountRows(const QueryFilter* filter) override {
+    if (filter && !filter->WhereClause().empty()) {
+      int64_t n = 0;
+      auto s = OpenStream(filter);
+      while (s->Next()) ++n;
+      return n;
+    }
+    return rat_->GetRowCount();
+  }
+  void CommitWrites() override {
+    if (!dirty_) return;
+    dirty_ = false;
+    StoreTable(*band_, *rat_, "the attribute table", ClassName());
+  }
+  void CommitPending() override { CommitWrites(); }
+
+ protected:
+  void AddFieldImpl(const std::shared_ptr<Field>& field) override {
+    RequireWritable();
+    if (fields_->FindField(field->Name()) >= 0)
+      throw Error(err::InvalidDatasetName, ClassName(), "'" + field->Name() + "' is not a valid field name");
+    GDALRATFieldType type;
+    switch (field->Type()) {
+      case field_type::SmallInteger:
+      case field_type::Integer:
+        type = GFT_Integer;
+        break;
+      case field_type::Single:
+      case field_type::Double:
+        type = GFT_Real;
+        break;
+      case field_type::String:
+        type = GFT_String;
+        break;
+      default:
+        throw Error(err::InvalidArgument, ClassName(),
+                    "Field type " + std::to_string(field->Type()) + " is not supported");
+    }
+    CplCapture capture;
+    if (rat_->CreateColumn(field->Name().c_str(), type, GFU_Generic) != CE_None)
+      ThrowError(err::WriteFailed, ClassName(), "Cannot add field '" + field->Name() + "'", &capture);
+    auto f = field->Clone();
+    if (type == GFT_Integer) f->SetType(field_type::Integer);
+    if (type == GFT_Real) f->SetType(field_type::Double);
+    fields_->AddField(f);
+    MarkDirty();
+  }
+
+ private:
+  Variant CellValue(int row, int column) const {
+    switch (rat_->GetTypeOfCol(column)) {
+      case GFT_Integer:
+        return Variant(static_cast<int32_t>(rat_->GetValueAsInt(row, column)));
+      case GFT_Real:
+        return Variant(rat_->GetValueAsDouble(row, column));
+      default:
+        return Variant(std::string(rat_->GetValueAsString(row, column)));
+    }
+  }
+  void RequireWritable() const {
+    if (readOnly_) throw Error(err::ReadOnly, ClassName(), "'" + Name() + "' is read-only");
+  }
+  void MarkDirty() {
+    if (dirty_) return;
+    dirty_ = true;
+    DatasetRegistry::Instance().Register(band_->RasterDataset()->FullPath(),
+                                         std::dynamic_pointer_cast<PendingWork>(shared_from_this()));
+  }
+  std::shared_ptr<RasterBand> band_;
+  std::unique_ptr<GDALRasterAttributeTable> rat_;
+  bool readOnly_;
+  bool dirty_ = false;
+};
+
+}  // namespace
+
+bool BandHasAttributeTable(RasterBand& band) {
+  CplCapture quiet;
+  GDALRasterBand* b = GdalBand(band, false);
+  auto* rat = b ? b->GetDefaultRAT() : nullptr;
+  return rat && rat->GetRowCount() > 0 && rat->GetColumnCount() > 0;
+}
+
+std::shared_ptr<Table> OpenRasterAttributeTable(const std::shared_ptr<RasterBand>& band) {
+  if (!band) throw Error(err::ObjectNotSet, "RasterBand");
+  CplCapture quiet;
+  GDALRasterBand* b = GdalBand(*band, false);
+  auto* rat = b ? b->GetDefaultRAT() : nullptr;
+  if (!rat || rat->GetColumnCount() == 0)
+    throw Error(err::NotFound, "RasterBand",
+                "Attribute table '" + band->Name() + "' not found in '" + band->RasterDataset()->Name() + "'");
+  return std::make_shared<RatTable>(band, *rat);
+}
+
+namespace {
+
+// The histogram holds one bin per integer from the minimum to the maximum.
+bool CountsEachValue(const StatsResult& s) {
+  return s.count > 0 && s.histMin == s.minimum - 0.5 && s.histMax == s.maximum + 0.5 &&
+         s.histogram.size() == static_cast<size_t>(s.maximum - s.minimum) + 1;
+}
+
+}  // namespace
+
+void BuildValueAttributeTable(RasterBand& band, const StatsResult* stats) {
+  auto ds = band.RasterDataset();
+  if (!IsIntegerPixelType(ds->BandPixelType(band.Index()))) return;
+  std::map<int64_t, int64_t> counts;
+  if (stats && CountsEachValue(*stats)) {
+    // A saved class raster would otherwise be read back and decompressed on
+    // one thread only to count what its statistics already counted.
+    const auto first = static_cast<int64_t>(stats->minimum);
+    for (size_t k = 0; k < stats->histogram.size(); ++k)
+      if (stats->histogram[k] > 0) counts[first + static_cast<int64_t>(k)] = static_cast<int64_t>(stats->histogram[k]);
+    if (counts.size() > 65536) return;
+  } else {
+    const auto& g = ds->Grid();
+    const int32_t step = 256;
+    std::vector<double> values(static_cast<size_t>(g.cols) * step);
+    std::vector<uint8_t> valid(values.size());
+    for (int32_t r = 0; r < g.rows; r += step) {
+      int32_t h = std::min(step, g.rows - r);
+      ds->ReadBlock(band.Index(), 0, r, g.cols, h, values.data(), valid.data());
+      for (size_t i = 0; i < static_cast<size_t>(g.cols) * h; ++i)
+        if (valid[i]) {
+          ++counts[static_cast<int64_t>(values[i])];
+          if (counts.size() > 65536) return;
+        }
+    }
+  }
+  if (counts.empty()) return;
+  GDALDefaultRasterAttributeTable rat;
+  rat.CreateColumn("Value", GFT_Integer, GFU_MinMax);
+  rat.CreateColumn("Count", GFT_Integer, GFU_PixelCount);
+  rat.SetRowCount(static_cast<int>(counts.size()));
+  int row = 0;
+  for (const auto& [v, c] : counts) {
+    rat.SetValue(row, 0, static_cast<int>(v));
+    rat.SetValue(row, 1, static_cast<int>(c));
+    ++row;
+  }
+  StoreTable(band, rat, "the value attribute table", "RasterBand");
+}
+
+}  // namespace host

@@ -1,0 +1,119 @@
+#pragma once
+// Raster datasets behind the public face: GDAL files and engine results.
+
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/host/data/DatasetRegistry.h"
+#include "platform/host/data/raster/RasterDataset.h"
+#include "platform/host/data/raster/RasterStatistics.h"
+#include "platform/host/engine/Node.h"
+
+class GDALDataset;
+
+namespace host {
+
+class FileRasterDataset : public RasterDataset {
+ public:
+  FileRasterDataset(std::shared_ptr<host::Workspace> workspace, std::string name, std::string path,
+                    GDALDataset* dataset, bool writable, bool temporary = false);
+  ~FileRasterDataset() override;
+  std::string Format() const override { return format_; }
+  int32_t BandCount() const override;
+  const RasterGrid& Grid() const override { return grid_; }
+  int32_t BandPixelType(int32_t band) const override;
+  std::optional<double> BandNoData(int32_t band) const override;
+  void SetBandNoData(int32_t band, double value) override;
+  std::string BandDescription(int32_t band) const override;
+  void ReadBlock(int32_t band, int32_t x0, int32_t y0, int32_t w, int32_t h, double* values, uint8_t* valid) override;
+  bool IsWritable() const override { return writable_; }
+  void WriteBlock(int32_t band, int32_t x0, int32_t y0, int32_t w, int32_t h, const double* values,
+                  const uint8_t* valid) override;
+  std::shared_ptr<const engine::Node> EngineNode(int32_t band) override;
+  void* GdalHandle() override { return dataset_; }
+  void* GdalUpdateHandle() override;
+  void Flush() override;
+  bool IsTemporary() const override { return temporary_; }
+  void SetFormat(std::string key) { format_ = std::move(key); }
+  // The file the handle reads (a scratch file for formats written at commit).
+  void SetReadPath(std::string path) { readPath_ = std::move(path); }
+
+ private:
+  GDALDataset* dataset_;
+  bool writable_;
+  // The handle was reopened in update mode only to store statistics and
+  // tables (IMAGINE keeps them in the file): cells stay read-only.
+  bool metadataUpdate_ = false;
+  bool temporary_;
+  std::string format_;
+  std::string readPath_;
+  RasterGrid grid_;
+};
+
+// Reads the grid of an open GDAL dataset (error 20003 for rotated grids).
+RasterGrid GridOfGdal(GDALDataset& dataset, const std::string& path);
+
+class EngineRasterDataset : public RasterDataset {
+ public:
+  EngineRasterDataset(std::shared_ptr<const engine::Node> node, std::string name);
+  ~EngineRasterDataset() override;
+  std::string Format() const override { return "MEM"; }
+  int32_t BandCount() const override { return 1; }
+  const RasterGrid& Grid() const override { return grid_; }
+  int32_t BandPixelType(int32_t) const override { return node_->PixelType(); }
+  std::optional<double> BandNoData(int32_t) const override { return node_->NoData(); }
+  void ReadBlock(int32_t band, int32_t x0, int32_t y0, int32_t w, int32_t h, double* values, uint8_t* valid) override;
+  std::shared_ptr<const engine::Node> EngineNode(int32_t) override { return node_; }
+  void* GdalHandle() override;
+  bool IsTemporary() const override { return true; }
+  bool CanDelete() const override { return true; }
+  void Delete() override { name_.clear(); }
+  // Evaluates the node into a tiled GTiff in the session temp folder and
+  // reads from it from then on.
+  void Materialise();
+  // Statistics asked for without writing the result out: they are summed
+  // over the cells as they are now by the pass that saves the result, or by
+  // the first reader of them. Until then a change the host makes to a file
+  // the result reads (delete, rename, write) writes the result out first,
+  // statistics and all. False (nothing deferred) for a constant, a result
+  // written out already, or one that reads a file held open for writing.
+  bool DeferStatistics();
+  bool StatisticsPending() const { return pendingStatistics_ != nullptr; }
+  // The statistics of the cells, from one evaluation summed in row order
+  // (what a pass over the written file finds); none when a cell is not held
+  // as its pixel type holds it: the result is then written out and its
+  // statistics computed there.
+  std::optional<StatsResult> StatisticsOfCells();
+  bool IsMaterialised() const { return materialised_ != nullptr; }
+  // The file the cells were written to (empty before Materialise).
+  std::string MaterialisedPath() const;
+  // The exact statistics of the cells, summed in row order while Materialise
+  // wrote them (what a pass over the written file finds), with the histogram
+  // once it is known; nothing before Materialise or for a constant.
+  const std::optional<StatsResult>& KnownStatistics() const { return known_; }
+  void SetKnownStatistics(StatsResult s) { known_ = std::move(s); }
+  // The node as it is, for streaming it without materialising.
+  const std::shared_ptr<const engine::Node>& Node() const { return node_; }
+  // Rows of the node evaluated for reads so far: a raster read row by row
+  // evaluates each row once (the last bands stay cached).
+  int64_t EvaluatedRows() const { return evaluatedRows_; }
+
+ private:
+  const engine::Tile& BandTile(int32_t index);
+  std::shared_ptr<const engine::Node> node_;
+  RasterGrid grid_;
+  int32_t bandRows_;
+  std::list<std::pair<int32_t, std::shared_ptr<engine::Tile>>> cache_;  // last 4 bands, most recent first
+  std::shared_ptr<FileRasterDataset> materialised_;
+  std::optional<StatsResult> known_;
+  std::shared_ptr<PendingWork> pendingStatistics_;
+  int64_t evaluatedRows_ = 0;
+};
+
+// The NoData value a new dataset of the type gets when the source has none
+// that fits.
+double DefaultNoDataFor(int32_t pixelType);
+
+}  // namespace host

@@ -1,0 +1,195 @@
+#include "platform/host/data/raster/StoredCells.h"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+#include "platform/host/Error.h"
+#include "platform/host/data/RasterFormat.h"
+#include "platform/host/data/raster/RasterFile.h"
+#include "platform/host/engine/Evaluate.h"
+
+namespace host {
+
+namespace {
+
+// Calls f with a null pointer of the C++ type that holds the pixel type's
+// cells.
+template <class F>
+void WithCellType(int32_t type, F&& f) {
+  switch (NormalisePixelType(type)) {
+    case pixel_type::U8:
+      return f(static_cast<uint8_t*>(nullptr));
+    case pixel_type::U16:
+      return f(static_cast<uint16_t*>(nullptr));
+    case pixel_type::S16:
+      return f(static_cast<int16_t*>(nullptr));
+    case pixel_type::U32:
+      return f(static_cast<uint32_t*>(nullptr));
+    case pixel_type::S32:
+      return f(static_cast<int32_t*>(nullptr));
+    case pixel_type::Float:
+      return f(static_cast<float*>(nullptr));
+    default:
+      return f(static_cast<double*>(nullptr));
+  }
+}
+
+template <class T>
+double StoredAs(double v) {
+  if constexpr (std::is_same_v<T, float>)
+    return static_cast<double>(static_cast<float>(v));
+  else if constexpr (std::is_same_v<T, double>)
+    return v;
+  else
+    return std::round(v);
+}
+
+template <class T>
+void Store(const engine::Tile& rows, const CellStore& store, StoredRows& out) {
+  const size_t n = static_cast<size_t>(rows.Rows()) * rows.cols;
+  out.cells.resize(n * sizeof(T));
+  T* cells = reinterpret_cast<T*>(out.cells.data());
+  const PixelRange range = RangeOfPixelType(store.type);
+  const bool refuseNoData = store.key == "JPG" || store.key == "JP2";
+  const double noData = store.noData;
+  const T noDataCell = static_cast<T>(noData);
+  constexpr bool kInteger = !std::is_floating_point_v<T>;
+  // (Kept from band to band: its table is a megabyte.)
+  thread_local ValueCounts counts;
+  int64_t count = 0;
+  double minimum = 0, maximum = 0;
+  bool changed = false;
+  try {
+    for (size_t i = 0; i < n; ++i) {
+      if (!rows.valid[i]) {
+        cells[i] = noDataCell;
+        continue;
+      }
+      const double v = StoredAs<T>(rows.values[i]);
+      if (v != rows.values[i]) changed = true;
+      if (!range.Holds(v) || v == noData) {
+        if (refuseNoData || !range.Holds(v)) CannotStore(store.key, store.type);
+        changed = true;
+        cells[i] = noDataCell;
+        continue;
+      }
+      if (count == 0) out.first = minimum = maximum = v;
+      ++count;
+      minimum = std::min(minimum, v);
+      maximum = std::max(maximum, v);
+      if constexpr (kInteger) counts.Add(static_cast<int64_t>(v));
+      cells[i] = static_cast<T>(v);
+    }
+  } catch (...) {
+    counts.Drain([](int64_t, int64_t) {});
+    throw;
+  }
+  out.count = count;
+  out.minimum = minimum;
+  out.maximum = maximum;
+  out.changed = changed;
+  out.tooManyValues = counts.TooMany();
+  counts.Drain([&](int64_t v, int64_t c) { out.values.emplace_back(v, c); });
+}
+
+// The sums over the valid stored cells, in their order. An invalid cell adds
+// +0, which leaves either sum as it is (neither is ever -0), so the loop
+// has no branch.
+template <class T>
+void SumInOrder(const T* cells, size_t n, double noData, double shift, double& s1, double& s2) {
+  double a = s1, b = s2;
+  for (size_t i = 0; i < n; ++i) {
+    const double v = static_cast<double>(cells[i]);
+    const double d = v == v && v != noData ? v - shift : 0.0;
+    a += d;
+    b += d * d;
+  }
+  s1 = a, s2 = b;
+}
+
+}  // namespace
+
+double StoredValue(int32_t type, double v) {
+  if (type == pixel_type::Float) return StoredAs<float>(v);
+  if (type == pixel_type::Double) return v;
+  return std::round(v);
+}
+
+void CannotStore(const std::string& key, int32_t type) {
+  throw Error(err::FormatCannotStore, "RasterDataset",
+              RasterFormat::FormatNameOf(key) + " cannot store " + PixelTypeName(type) +
+                  " cells without damaging them; choose ESRI GRID, Imagine Image or TIFF File");
+}
+
+StoredRows StoreRows(const engine::Tile& rows, const CellStore& store) {
+  StoredRows out;
+  out.r0 = rows.r0;
+  out.r1 = rows.r1;
+  WithCellType(store.type, [&](auto* type) { Store<std::remove_pointer_t<decltype(type)>>(rows, store, out); });
+  return out;
+}
+
+void SaveAccumulator::Add(const StoredRows& rows, const CellStore& store) {
+  if (rows.count > 0) {
+    if (count == 0) {
+      shift = rows.first;
+      minimum = rows.minimum;
+      maximum = rows.maximum;
+    }
+    minimum = std::min(minimum, rows.minimum);
+    maximum = std::max(maximum, rows.maximum);
+    count += rows.count;
+    WithCellType(store.type, [&](auto* type) {
+      using T = std::remove_pointer_t<decltype(type)>;
+      SumInOrder(reinterpret_cast<const T*>(rows.cells.data()), rows.cells.size() / sizeof(T), store.noData, shift, s1,
+                 s2);
+    });
+  }
+  changed = changed || rows.changed;
+  if (rows.tooManyValues) counts_.GiveUp();
+  for (const auto& [v, c] : rows.values) counts_.Add(v, c);
+}
+
+void SaveAccumulator::Add(double v, bool integer) {
+  if (count == 0) shift = minimum = maximum = v;
+  ++count;
+  minimum = std::min(minimum, v);
+  maximum = std::max(maximum, v);
+  s1 += v - shift;
+  s2 += (v - shift) * (v - shift);
+  if (integer) counts_.Add(static_cast<int64_t>(v));
+}
+
+void SaveAccumulator::Settle() {
+  tooMany = counts_.TooMany();
+  if (!tooMany) counts_.Drain([&](int64_t v, int64_t c) { distinct[v] += c; });
+}
+
+double SaveAccumulator::Std() const {
+  if (minimum == maximum) return 0;
+  const double n = static_cast<double>(count);
+  return std::sqrt(std::max(0.0, (s2 - s1 * s1 / n) / n));
+}
+
+void ForEachStoredRows(const BandSource& source, const CellStore& store,
+                       const std::function<void(StoredRows& rows)>& inOrder) {
+  const auto& g = source.dataset->Grid();
+  auto* engineResult = dynamic_cast<EngineRasterDataset*>(source.dataset.get());
+  // (A materialised result's node reads its scratch file.)
+  if (engineResult && !engineResult->Node()->IsScalar()) {
+    engine::EvaluateInStages<StoredRows>(
+        engineResult->Node(), 0, g.rows, [&](const engine::Tile& rows) { return StoreRows(rows, store); }, inOrder);
+    return;
+  }
+  constexpr int32_t kStep = 64;
+  engine::Tile rows;
+  for (int32_t r = 0; r < g.rows; r += kStep) {
+    rows.Resize(r, std::min(g.rows, r + kStep), g.cols);
+    source.dataset->ReadBlock(source.band, 0, r, g.cols, rows.Rows(), rows.values.data(), rows.valid.data());
+    StoredRows stored = StoreRows(rows, store);
+    inOrder(stored);
+  }
+}
+
+}  // namespace host

@@ -1,0 +1,170 @@
+// Raster attribute tables as tables, pixel blocks with NoData masks, cursors
+// and rasters created for writing.
+
+#include <gdal_priv.h>
+#include <gdal_rat.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/host/data/RasterFormat.h"
+#include "platform/host/data/SpatialReference.h"
+#include "platform/host/data/raster/PixelBlock.h"
+#include "platform/host/data/raster/PixelBlockCursor.h"
+#include "platform/host/data/raster/Raster.h"
+#include "platform/host/data/raster/RasterBand.h"
+#include "platform/host/data/raster/RasterDataset.h"
+#include "platform/host/data/raster/RasterProperties.h"
+#include "platform/host/data/table/Cursor.h"
+#include "platform/host/data/table/Row.h"
+#include "platform/host/data/table/Table.h"
+#include "platform/host/data/workspace/WorkspaceFactory.h"
+#include "tests/fixtures/Fixtures.h"
+
+namespace {
+
+using namespace host;
+
+std::shared_ptr<RasterWorkspace> FolderWorkspace(const std::string& path) {
+  return Query<RasterWorkspace>(RasterFolderWorkspaceFactory().OpenFromFile(path));
+}
+
+TEST(RasterAttributeTables, TextFieldAddedAndUpdatedIsStoredBesideTheRaster) {
+  fixtures::TempDir dir;
+  fixtures::RasterSpec spec{3, 2};
+  spec.nodata = -1.0;
+  fixtures::WriteIntTiff(dir / "classes.tif", spec, {3, 1, 3, 7, -1, 1});
+  struct Case {
+    const char* name;
+    const char* key;
+  } cases[] = {{"classes.tif", nullptr}, {"classes.img", "IMAGINE Image"}};
+  auto ws = FolderWorkspace(dir.path());
+  ws->OpenRasterDataset("classes.tif")->SaveAs("classes.img", ws, "IMAGINE Image");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      auto band = ws->OpenRasterDataset(c.name)->Item(0);
+      if (!band->HasTable()) band->ComputeStatsAndHist();
+      ASSERT_TRUE(band->HasTable());
+      auto table = band->AttributeTable();
+      EXPECT_EQ(table->Fields()->Field(0)->Type(), field_type::OID);
+      int32_t value = table->FindField("value");
+      ASSERT_GT(value, 0);
+      EXPECT_EQ(table->RowCount(nullptr), 3);
+      auto label = std::make_shared<Field>();
+      label->SetName("Label");
+      label->SetType(field_type::String);
+      label->SetLength(20);
+      table->AddField(label);
+      int32_t labelIndex = table->FindField("Label");
+      auto cursor = table->Update(nullptr, false);
+      while (auto row = cursor->NextRow()) {
+        row->SetValue(labelIndex, Variant("class " + row->Value(value).ToString()));
+        cursor->UpdateRow(row);
+      }
+      cursor->Flush();
+    }
+    // GDAL sees the column and the texts.
+    std::unique_ptr<GDALDataset> ds(GDALDataset::Open((dir / c.name).c_str(), GDAL_OF_RASTER));
+    auto* rat = ds->GetRasterBand(1)->GetDefaultRAT();
+    ASSERT_TRUE(rat);
+    int labelColumn = -1, valueColumn = -1;
+    for (int i = 0; i < rat->GetColumnCount(); ++i) {
+      if (std::string(rat->GetNameOfCol(i)) == "Label") labelColumn = i;
+      if (rat->GetUsageOfCol(i) == GFU_MinMax || EQUAL(rat->GetNameOfCol(i), "Value")) valueColumn = i;
+    }
+    ASSERT_GE(labelColumn, 0);
+    ASSERT_GE(valueColumn, 0);
+    ASSERT_EQ(rat->GetRowCount(), 3);
+    for (int r = 0; r < 3; ++r)
+      EXPECT_EQ(std::string(rat->GetValueAsString(r, labelColumn)),
+                "class " + std::to_string(rat->GetValueAsInt(r, valueColumn)));
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir / "classes.tif.aux.xml"));
+}
+
+TEST(PixelBlocks, BlocksPastTheEdgeAndNoDataCellsAreMaskedAndCursorsTile) {
+  fixtures::TempDir dir;
+  fixtures::RasterSpec spec{5, 3};
+  fixtures::WriteFloatTiff(dir / "r.tif", spec, {1, 2, 3, 4, 5, 6, -9999, 8, 9, 10, 11, 12, 13, 14, 15});
+  auto raster = FolderWorkspace(dir.path())->OpenRasterDataset("r.tif")->CreateDefaultRaster();
+  auto block = raster->CreatePixelBlock(PixelPair(3, 2));
+  raster->Read(PixelPair(3, 1), *block);  // columns 3..5, rows 1..2: column 5 lies outside
+  EXPECT_EQ(block->GetVal(0, 0, 0).ToDouble(), 9);
+  EXPECT_TRUE(block->GetVal(0, 2, 0).IsEmpty());
+  EXPECT_EQ(block->SafeArray(0)->Get(1, 1), 15);
+  // Packed mask: row 0 = 1 1 0, row 1 = 1 1 0 → 110110 then padding.
+  EXPECT_EQ(block->NoDataMask(0), std::vector<uint8_t>{0xD8});
+  raster->Read(PixelPair(0, 1), *block);
+  EXPECT_EQ(block->ValidMask(0), (std::vector<uint8_t>{1, 0, 1, 1, 1, 1}));
+
+  auto cursor = raster->CreateCursor(PixelPair(2, 2));
+  std::vector<std::array<double, 4>> seen;
+  PixelPair tl, size;
+  while (auto b = cursor->NextBlock(tl, size)) seen.push_back({tl.X, tl.Y, size.X, size.Y});
+  EXPECT_EQ(seen.size(), 6u);
+  EXPECT_EQ(seen.back(), (std::array<double, 4>{4, 2, 1, 1}));
+  EXPECT_FALSE(cursor->NextBlock(tl, size));
+}
+
+TEST(RasterCreation, NewDatasetsStartAsNoDataAndTakeWrittenBlocks) {
+  fixtures::TempDir dir;
+  auto ws = Query<FolderRasterWorkspace>(FolderWorkspace(dir.path()));
+  struct Case {
+    const char* name;
+    const char* key;
+  } cases[] = {{"new.tif", "TIFF"}, {"newgrid", "GRID"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      auto ds = ws->CreateRasterDataset(c.name, c.key, Point(1000, 2000), 4, 3, 10, 10, 1, pixel_type::Float,
+                                        SpatialReferenceFromEpsg(26912), true);
+      EXPECT_TRUE(std::filesystem::exists(dir / c.name));
+      auto raster = ds->CreateDefaultRaster();
+      auto block = raster->CreatePixelBlock(PixelPair(4, 1));
+      for (int x = 0; x < 4; ++x) block->SetVal(0, x, 0, Variant(x + 0.5));
+      block->SetValid(0, 3, 0, false);
+      raster->Write(PixelPair(0, 1), *block);
+      ds->Flush();
+    }
+    auto values = fixtures::ReadBand(dir / c.name);
+    auto reread = FolderWorkspace(dir.path())->OpenRasterDataset(c.name);
+    EXPECT_DOUBLE_EQ(reread->Extent().XMin(), 1000);
+    EXPECT_DOUBLE_EQ(reread->Extent().YMax(), 2030);
+    auto block = reread->CreateDefaultRaster()->CreatePixelBlock(PixelPair(4, 3));
+    reread->CreateDefaultRaster()->Read(PixelPair(0, 0), *block);
+    EXPECT_EQ(block->ValidMask(0), (std::vector<uint8_t>{0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(block->GetVal(0, 2, 1).ToDouble(), 2.5);
+  }
+}
+
+}  // namespace
+
+// A new GeoTIFF is not filled cell by cell before the tool writes it: tiles
+// nothing writes must still read back as NoData, by GDAL as by the host.
+TEST(RasterCreation, TilesOfANewTiffThatNothingWritesAreNoData) {
+  fixtures::TempDir dir;
+  auto ws = Query<FolderRasterWorkspace>(FolderWorkspace(dir.path()));
+  {
+    auto ds = ws->CreateRasterDataset("tiles.tif", "TIFF", Point(0, 0), 600, 300, 10, 10, 1, pixel_type::Float,
+                                      SpatialReferenceFromEpsg(26912), true);
+    auto raster = ds->CreateDefaultRaster();
+    auto block = raster->CreatePixelBlock(PixelPair(3, 1));
+    for (int x = 0; x < 3; ++x) block->SetVal(0, x, 0, Variant(x + 1.0));
+    raster->Write(PixelPair(0, 0), *block);
+  }
+  const std::vector<double> values = fixtures::ReadBand(dir / "tiles.tif");
+  GDALDatasetUniquePtr gdal(GDALDataset::Open((dir / "tiles.tif").c_str(), GDAL_OF_RASTER));
+  ASSERT_TRUE(gdal);
+  int hasNoData = 0;
+  const double nodata = gdal->GetRasterBand(1)->GetNoDataValue(&hasNoData);
+  ASSERT_TRUE(hasNoData);
+  ASSERT_EQ(values.size(), 600u * 300u);
+  EXPECT_EQ(values[2], 3.0);
+  for (size_t k : {size_t{3}, size_t{599}, size_t{600} * 299, values.size() - 1})
+    EXPECT_EQ(values[k], static_cast<double>(static_cast<float>(nodata))) << "cell " << k;
+  auto reread = FolderWorkspace(dir.path())->OpenRasterDataset("tiles.tif")->CreateDefaultRaster();
+  auto corner = reread->CreatePixelBlock(PixelPair(2, 2));
+  reread->Read(PixelPair(598, 298), *corner);
+  EXPECT_EQ(corner->ValidMask(0), (std::vector<uint8_t>{0, 0, 0, 0}));
+}
