@@ -16,10 +16,10 @@ The rules:
 - a family split into rooms (tools/mahalanobis/statistics, .../surface, ...)
   keeps one shared room, "shared": a command room includes only itself and
   the shared room, and the shared room includes no command room;
-- a folder in rooms (the host and its data, see ROOMS) keeps its rooms one
-  way: a room includes itself, its folder's root (the files beside the
-  rooms, which every room stands on) and the rooms listed for it; the root
-  includes no room.
+- a folder in rooms (the host, its data and the shared dialogs, see ROOMS)
+  keeps its rooms one way: a room includes itself, its folder's root (the
+  files beside the rooms, which every room stands on) and the rooms listed
+  for it; the root includes no room.
 """
 
 import os
@@ -72,6 +72,19 @@ ROOMS = {
         "feature": ("table",),
         "workspace": ("table", "feature"),
         "raster": ("table", "workspace"),
+    },
+    # The shared dialogs: at the root the pieces every dialog uses (placing,
+    # anchoring, the resize grip, pictures, the library's folders); the about
+    # box lists the documents in the check-list box of the message boxes, and
+    # a tool command ends in the report viewer.
+    "ui": {
+        "": (),
+        "progress": (),
+        "messages": (),
+        "report": (),
+        "about": ("messages",),
+        "raster_output": (),
+        "command": ("report",),
     },
 }
 
@@ -249,13 +262,25 @@ def self_test():
             '"platform/host/data/feature/Shapes.h"',
         ],
         "platform/host/analysis/Operator.h": ['"platform/host/data/raster/Raster.h"', '"platform/host/app/Map.h"'],
-        "platform/screen/View.h": ['"platform/host/app/Application.h"', '"platform/forms/Form.h"', '"ui/frmAbout.h"'],
+        "platform/screen/View.h": ['"platform/host/app/Application.h"', '"platform/forms/Form.h"', '"ui/about/frmAbout.h"'],
         "shell/clsExtension.h": ['"platform/host/Error.h"', '"common/Paths.h"'],
         "common/Paths.h": ["<string>", '"gdal.h"'],
-        "ui/frmAbout.h": ['"shell/clsExtension.h"'],
-        "stats/Sampling.cpp": ['"common/Paths.h"', '"ui/frmAbout.h"', '"tools/tpi/TPI_Code.h"'],
+        "ui/about/frmAbout.h": [
+            '"shell/clsExtension.h"',
+            '"ui/DialogSupport.h"',
+            '"ui/messages/frmDocsListBox.h"',
+            '"ui/progress/frmClock.h"',
+        ],
+        "ui/DialogSupport.h": ['"common/Paths.h"', '"ui/report/frmReportDialog.h"'],
+        "ui/messages/frmDocsListBox.h": ['"ui/DialogSupport.h"', '"ui/about/frmAbout.h"'],
+        "ui/messages/frmMsgBox.h": ['"frmDocsListBox.h"'],
+        "ui/progress/frmClock.h": ['"../DialogSupport.h"', '"../messages/frmMsgBox.h"'],
+        "ui/report/frmReportDialog.h": ['"ui/DialogSupport.h"'],
+        "ui/command/ToolCommand.cpp": ['"ui/report/frmReportDialog.h"', '"ui/raster_output/RasterToolDialog.h"'],
+        "ui/raster_output/RasterToolDialog.h": ['"ui/DialogSupport.h"', '"ui/command/ToolCommand.h"'],
+        "stats/Sampling.cpp": ['"common/Paths.h"', '"ui/about/frmAbout.h"', '"tools/tpi/TPI_Code.h"'],
         "tools/tpi/TPI_Code.h": ['"tools/slope_position/Slope.h"'],
-        "tools/slope_position/Slope.h": ['"tools/tpi/TPI_Code.h"', '"ui/frmAbout.h"'],
+        "tools/slope_position/Slope.h": ['"tools/tpi/TPI_Code.h"', '"ui/about/frmAbout.h"'],
         "tools/import_r/Step1.h": ['"tools/dova_zezars/Facets.h"'],
         "tools/dova_zezars/Facets.h": ['"tools/import_r/Step1.h"', '"../tpi/TPI_Code.h"'],
         "tools/new_family/Tool.cpp": ['"tools/raster_tools/Density.h"', '"common/Paths.h"'],
@@ -283,8 +308,14 @@ def self_test():
         ("platform/host/data/workspace/Kinds.h", "platform/host/data/raster/Raster.h"),
         ("platform/host/data/raster/Raster.h", "platform/host/data/feature/Shapes.h"),
         ("platform/host/analysis/Operator.h", "platform/host/app/Map.h"),
-        ("platform/screen/View.h", "ui/frmAbout.h"),
-        ("stats/Sampling.cpp", "ui/frmAbout.h"),
+        ("platform/screen/View.h", "ui/about/frmAbout.h"),
+        ("stats/Sampling.cpp", "ui/about/frmAbout.h"),
+        ("ui/about/frmAbout.h", "ui/progress/frmClock.h"),
+        ("ui/DialogSupport.h", "ui/report/frmReportDialog.h"),
+        ("ui/messages/frmDocsListBox.h", "ui/about/frmAbout.h"),
+        ("ui/progress/frmClock.h", "ui/messages/frmMsgBox.h"),
+        ("ui/command/ToolCommand.cpp", "ui/raster_output/RasterToolDialog.h"),
+        ("ui/raster_output/RasterToolDialog.h", "ui/command/ToolCommand.h"),
         ("stats/Sampling.cpp", "tools/tpi/TPI_Code.h"),
         ("tools/tpi/TPI_Code.h", "tools/slope_position/Slope.h"),
         ("tools/import_r/Step1.h", "tools/dova_zezars/Facets.h"),
@@ -298,7 +329,7 @@ def self_test():
         for path, includes in tree.items():
             os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
             with open(os.path.join(root, path), "w", encoding="utf-8") as f:
-                f.write("#pragma once\n// #include \"ui/frmAbout.h\" in a comment is no edge\n")
+                f.write("#pragma once\n// #include \"ui/about/frmAbout.h\" in a comment is no edge\n")
                 for spelled in includes:
                     f.write("#include %s\n" % spelled)
         found = {(p, t) for p, _, t, _ in check(root)}

@@ -13,7 +13,7 @@
 #include "stats/GridFunctions.h"
 #include "tests/fixtures/Fixtures.h"
 #include "tests/stats/StatsTestSupport.h"
-#include "ui/frmKelProgressMeter.h"
+#include "ui/progress/frmKelProgressMeter.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "tools/dova_zezars/LandFacetFunctions.h"
 #include "tools/dova_zezars/LandFacetInputs.h"
 #include "tools/dova_zezars/LandFacetState.h"
-#include "ui/PassProgress.h"
+#include "ui/progress/PassProgress.h"
 
 namespace quarnel {
 

@@ -28,7 +28,7 @@
 #include "tools/dova_zezars/LandFacetKernel.h"
 #include "tools/dova_zezars/LandFacetRowBand.h"
 #include "tools/dova_zezars/LandFacetState.h"
-#include "ui/PassProgress.h"
+#include "ui/progress/PassProgress.h"
 
 namespace quarnel {
 namespace {

@@ -20,9 +20,9 @@
 #include "tools/dova_zezars/LandFacetReport.h"
 #include "tools/dova_zezars/LandFacetState.h"
 #include "ui/DialogSupport.h"
-#include "ui/OpenMeters.h"
-#include "ui/PassProgress.h"
-#include "ui/frmKelProgressMeterBasic.h"
+#include "ui/progress/OpenMeters.h"
+#include "ui/progress/PassProgress.h"
+#include "ui/progress/frmKelProgressMeterBasic.h"
 
 namespace quarnel {
 namespace {

@@ -5,7 +5,7 @@
 #include "tools/dova_zezars/LandFacetTermini.h"
 #include "tools/dova_zezars/TerminiRequest.h"
 #include "tools/dova_zezars/frmIdentifyTermini.h"
-#include "ui/ToolCommand.h"
+#include "ui/command/ToolCommand.h"
 
 namespace quarnel {
 namespace {

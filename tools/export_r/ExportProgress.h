@@ -3,7 +3,7 @@
 // progress of the one-bar meter, with the export's own cancel check.
 
 #include "tools/export_r/ZudaVivadFunctions.h"
-#include "ui/PassProgress.h"
+#include "ui/progress/PassProgress.h"
 
 namespace quarnel {
 

@@ -17,8 +17,8 @@
 #include "tools/export_r/ExportProgress.h"
 #include "tools/export_r/ExportReport.h"
 #include "tools/export_r/ExportRequest.h"
-#include "ui/OpenMeters.h"
-#include "ui/frmKelProgressMeterBasic.h"
+#include "ui/progress/OpenMeters.h"
+#include "ui/progress/frmKelProgressMeterBasic.h"
 
 namespace quarnel {
 namespace {

@@ -5,8 +5,8 @@
 #include "tools/export_r/ExportRequest.h"
 #include "tools/export_r/ZudaVivadFunctions.h"
 #include "tools/export_r/frmRasterExportLayerID.h"
-#include "ui/OpenMeters.h"
-#include "ui/ToolCommand.h"
+#include "ui/command/ToolCommand.h"
+#include "ui/progress/OpenMeters.h"
 
 namespace quarnel {
 namespace {

@@ -9,8 +9,8 @@
 #include "ui/AboutSettings.h"
 #include "ui/CornerGrip.h"
 #include "ui/DialogPictures.h"
-#include "ui/MessageBoxRecords.h"
-#include "ui/frmMsgBox.h"
+#include "ui/messages/MessageBoxRecords.h"
+#include "ui/messages/frmMsgBox.h"
 
 namespace quarnel {
 namespace {

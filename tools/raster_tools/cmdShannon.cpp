@@ -4,7 +4,7 @@
 #include "shell/ClassRegistration.h"
 #include "tools/raster_tools/Quarn_Functions.h"
 #include "tools/raster_tools/frmLayerID.h"
-#include "ui/ToolCommand.h"
+#include "ui/command/ToolCommand.h"
 
 namespace quarnel {
 namespace {

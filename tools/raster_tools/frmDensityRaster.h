@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tools/raster_tools/RasterToolRequests.h"
-#include "ui/RasterToolDialogOf.h"
+#include "ui/raster_output/RasterToolDialogOf.h"
 
 namespace host {
 class Field;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tools/raster_tools/RasterToolRequests.h"
-#include "ui/RasterToolDialogOf.h"
+#include "ui/raster_output/RasterToolDialogOf.h"
 
 namespace host {
 class RasterBand;

@@ -4,7 +4,7 @@
 #include "shell/ClassRegistration.h"
 #include "tools/slope_position/SlopeClassRaster.h"
 #include "tools/slope_position/frmSlope3.h"
-#include "ui/ToolCommand.h"
+#include "ui/command/ToolCommand.h"
 
 namespace quarnel {
 namespace {

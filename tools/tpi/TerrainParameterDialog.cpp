@@ -23,10 +23,10 @@
 #include "platform/os/Locale.h"
 #include "shell/clsExtension.h"
 #include "tools/tpi/NeighborhoodChoice.h"
-#include "ui/BandList.h"
 #include "ui/CornerGrip.h"
 #include "ui/DialogPictures.h"
 #include "ui/DialogSupport.h"
+#include "ui/raster_output/BandList.h"
 
 namespace quarnel {
 namespace {

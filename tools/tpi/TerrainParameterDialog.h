@@ -19,7 +19,7 @@
 #include "platform/forms/TextControls.h"
 #include "tools/tpi/TPIRequest.h"
 #include "ui/DialogSupport.h"
-#include "ui/RasterOutputDialog.h"
+#include "ui/raster_output/RasterOutputDialog.h"
 
 namespace host {
 class RasterBand;

@@ -4,7 +4,7 @@
 #include "shell/ClassRegistration.h"
 #include "tools/tpi/TPI_Code.h"
 #include "tools/tpi/frmBasicTPI.h"
-#include "ui/ToolCommand.h"
+#include "ui/command/ToolCommand.h"
 
 namespace quarnel {
 namespace {

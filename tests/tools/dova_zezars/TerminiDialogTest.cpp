@@ -25,7 +25,7 @@
 #include "tests/tools/support/TerrainDialogSession.h"
 #include "tools/dova_zezars/TerminiRequest.h"
 #include "tools/dova_zezars/frmIdentifyTermini.h"
-#include "ui/frmReportDialog.h"
+#include "ui/report/frmReportDialog.h"
 
 namespace quarnel {
 namespace {

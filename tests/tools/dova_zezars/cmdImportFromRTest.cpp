@@ -27,7 +27,7 @@
 #include "tools/import_r/frmRImport_2.h"
 #include "tools/import_r/frmRImport_3.h"
 #include "tools/import_r/frmRImport_4.h"
-#include "ui/frmReportDialog.h"
+#include "ui/report/frmReportDialog.h"
 
 namespace quarnel {
 namespace {

@@ -24,7 +24,7 @@
 #include "tests/tools/export_r/ExportSession.h"
 #include "tools/export_r/ExportRequest.h"
 #include "tools/export_r/ZudaVivadFunctions.h"
-#include "ui/frmKelProgressMeterBasic.h"
+#include "ui/progress/frmKelProgressMeterBasic.h"
 
 namespace quarnel {
 namespace {

@@ -16,7 +16,7 @@
 #include "platform/host/app/MapDocument.h"
 #include "tests/fixtures/Fixtures.h"
 #include "tests/tools/support/TerrainDialogSession.h"
-#include "ui/OpenMeters.h"
+#include "ui/progress/OpenMeters.h"
 
 namespace quarnel {
 

@@ -9,7 +9,7 @@
 #include "shell/clsExtension.h"
 #include "tests/tools/export_r/ExportSession.h"
 #include "tools/export_r/frmRasterExportLayerID.h"
-#include "ui/frmReportDialog.h"
+#include "ui/report/frmReportDialog.h"
 
 namespace quarnel {
 namespace {

@@ -29,7 +29,7 @@
 #include "tools/raster_tools/frmDensityRaster.h"
 #include "tools/raster_tools/frmInvertRaster.h"
 #include "tools/raster_tools/frmLayerID.h"
-#include "ui/frmReportDialog.h"
+#include "ui/report/frmReportDialog.h"
 
 namespace quarnel {
 namespace {

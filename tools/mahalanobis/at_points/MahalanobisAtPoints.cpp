@@ -31,7 +31,7 @@
 #include "tools/mahalanobis/shared/StatisticsReport.h"
 #include "tools/mahalanobis/shared/StatisticsTablesReader.h"
 #include "tools/mahalanobis/shared/VariablePreparation.h"
-#include "ui/frmKelProgressMeter.h"
+#include "ui/progress/frmKelProgressMeter.h"
 
 namespace quarnel {
 namespace {

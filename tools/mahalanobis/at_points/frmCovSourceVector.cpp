@@ -17,7 +17,7 @@
 #include "tools/mahalanobis/shared/StatisticsTableChoice.h"
 #include "ui/CornerGrip.h"
 #include "ui/DialogSupport.h"
-#include "ui/frmMsgBox.h"
+#include "ui/messages/frmMsgBox.h"
 
 namespace quarnel {
 

@@ -19,7 +19,7 @@
 #include "ui/CornerGrip.h"
 #include "ui/DialogPictures.h"
 #include "ui/DialogSupport.h"
-#include "ui/frmMsgBox.h"
+#include "ui/messages/frmMsgBox.h"
 
 namespace quarnel {
 

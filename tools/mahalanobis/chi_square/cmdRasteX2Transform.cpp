@@ -4,7 +4,7 @@
 #include "shell/ClassRegistration.h"
 #include "tools/mahalanobis/chi_square/RasterChiSquareTransform.h"
 #include "tools/mahalanobis/chi_square/frmChiSquareRaster.h"
-#include "ui/ToolCommand.h"
+#include "ui/command/ToolCommand.h"
 
 namespace quarnel {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tools/mahalanobis/chi_square/ChiSquareRequest.h"
-#include "ui/RasterToolDialogOf.h"
+#include "ui/raster_output/RasterToolDialogOf.h"
 
 namespace host {
 class RasterBand;

@@ -10,7 +10,7 @@
 #include "platform/host/data/raster/RasterDataset.h"
 #include "shell/clsExtension.h"
 #include "stats/GridFunctions.h"
-#include "ui/frmKelProgressMeter.h"
+#include "ui/progress/frmKelProgressMeter.h"
 
 namespace quarnel {
 

@@ -13,7 +13,7 @@
 #include "platform/os/Locale.h"
 #include "shell/clsExtension.h"
 #include "tools/mahalanobis/shared/StatisticsReport.h"
-#include "ui/frmKelProgressMeter.h"
+#include "ui/progress/frmKelProgressMeter.h"
 
 namespace quarnel {
 

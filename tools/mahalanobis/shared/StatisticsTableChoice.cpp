@@ -11,7 +11,7 @@
 #include "platform/host/data/table/Field.h"
 #include "platform/host/data/table/Table.h"
 #include "platform/os/Locale.h"
-#include "ui/frmReportDialog.h"
+#include "ui/report/frmReportDialog.h"
 
 namespace quarnel {
 namespace {

@@ -10,7 +10,7 @@
 #include "shell/clsExtension.h"
 #include "tools/mahalanobis/shared/CategoryRegion.h"
 #include "tools/mahalanobis/shared/VariablePreparation.h"
-#include "ui/frmKelProgressMeter.h"
+#include "ui/progress/frmKelProgressMeter.h"
 
 namespace quarnel {
 

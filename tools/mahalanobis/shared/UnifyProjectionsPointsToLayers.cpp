@@ -16,7 +16,7 @@
 #include "stats/GridFunctions.h"
 #include "tools/mahalanobis/shared/MahalProgress.h"
 #include "tools/mahalanobis/shared/PointValues.h"
-#include "ui/frmKelProgressMeter.h"
+#include "ui/progress/frmKelProgressMeter.h"
 
 namespace quarnel {
 namespace {

@@ -2,8 +2,8 @@
 
 #include "platform/forms/Form.h"
 #include "shell/clsExtension.h"
-#include "ui/frmKelProgressMeter.h"
-#include "ui/frmReportDialog.h"
+#include "ui/progress/frmKelProgressMeter.h"
+#include "ui/report/frmReportDialog.h"
 
 namespace quarnel {
 

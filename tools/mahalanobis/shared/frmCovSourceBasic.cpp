@@ -21,7 +21,7 @@
 #include "tools/mahalanobis/shared/PointSourceChoice.h"
 #include "ui/CornerGrip.h"
 #include "ui/DialogSupport.h"
-#include "ui/frmMsgBox.h"
+#include "ui/messages/frmMsgBox.h"
 
 namespace quarnel {
 

@@ -20,8 +20,8 @@
 #include "shell/clsExtension.h"
 #include "tools/mahalanobis/shared/VariableReferenceCheck.h"
 #include "tools/mahalanobis/shared/frmGridLayersBasic.h"
-#include "ui/MessageBoxRecords.h"
-#include "ui/frmMsgBox.h"
+#include "ui/messages/MessageBoxRecords.h"
+#include "ui/messages/frmMsgBox.h"
 
 namespace quarnel {
 

@@ -22,7 +22,7 @@
 #include "tools/mahalanobis/shared/StatisticsTables.h"
 #include "tools/mahalanobis/shared/UnifyProjections.h"
 #include "tools/mahalanobis/shared/VariablePreparation.h"
-#include "ui/frmKelProgressMeter.h"
+#include "ui/progress/frmKelProgressMeter.h"
 
 namespace quarnel {
 

@@ -14,7 +14,7 @@
 #include "shell/clsExtension.h"
 #include "stats/Matrix_kel.h"
 #include "tools/mahalanobis/shared/MahalProgress.h"
-#include "ui/frmKelProgressMeter.h"
+#include "ui/progress/frmKelProgressMeter.h"
 
 namespace quarnel {
 

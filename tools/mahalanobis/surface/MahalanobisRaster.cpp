@@ -32,7 +32,7 @@
 #include "tools/mahalanobis/shared/UnifyProjections.h"
 #include "tools/mahalanobis/shared/VariablePreparation.h"
 #include "tools/mahalanobis/surface/MahalDistanceSurface.h"
-#include "ui/frmKelProgressMeter.h"
+#include "ui/progress/frmKelProgressMeter.h"
 
 namespace quarnel {
 

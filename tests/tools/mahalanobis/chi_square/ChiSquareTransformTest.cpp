@@ -19,7 +19,7 @@
 #include "tests/tools/mahalanobis/chi_square/ChiSquareSession.h"
 #include "tools/mahalanobis/chi_square/RasterChiSquareTransform.h"
 #include "tools/mahalanobis/chi_square/frmChiSquareRaster.h"
-#include "ui/frmReportDialog.h"
+#include "ui/report/frmReportDialog.h"
 
 namespace quarnel {
 namespace {

@@ -36,7 +36,7 @@
 #include "shell/clsExtension.h"
 #include "tests/fixtures/Fixtures.h"
 #include "tools/mahalanobis/shared/MahalProgress.h"
-#include "ui/frmKelProgressMeter.h"
+#include "ui/progress/frmKelProgressMeter.h"
 
 namespace quarnel {
 

@@ -16,7 +16,7 @@
 #include "tests/tools/mahalanobis/shared/StatisticsData.h"
 #include "tools/mahalanobis/shared/VariableReferenceCheck.h"
 #include "tools/mahalanobis/shared/frmGridLayersBasic.h"
-#include "ui/MessageBoxRecords.h"
+#include "ui/messages/MessageBoxRecords.h"
 
 namespace quarnel {
 namespace {

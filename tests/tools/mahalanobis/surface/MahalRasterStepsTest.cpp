@@ -13,7 +13,7 @@
 #include "tests/tools/mahalanobis/shared/StatisticsData.h"
 #include "tools/mahalanobis/surface/frmCovSource.h"
 #include "tools/mahalanobis/surface/frmGridLayers.h"
-#include "ui/frmReportDialog.h"
+#include "ui/report/frmReportDialog.h"
 
 namespace quarnel {
 namespace {
