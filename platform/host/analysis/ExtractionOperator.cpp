@@ -62,7 +62,8 @@ class QueryParser {
     p_ += n;
     return true;
   }
-  static std::unique_ptr<AttributeQuery> Join(AttributeQuery::Kind k, std::unique_ptr<AttributeQuery> a, std::unique_ptr<AttributeQuery> b) {
+  static std::unique_ptr<AttributeQuery> Join(AttributeQuery::Kind k, std::unique_ptr<AttributeQuery> a,
+                                              std::unique_ptr<AttributeQuery> b) {
     auto q = std::make_unique<AttributeQuery>();
     q->kind = k;
     q->lhs = std::move(a);
