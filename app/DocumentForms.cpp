@@ -11,6 +11,7 @@
 #include "platform/host/app/MapDocument.h"
 #include "platform/host/app/StandaloneTable.h"
 #include "platform/host/data/table/Table.h"
+#include "platform/os/TextFiles.h"
 
 namespace app {
 
@@ -73,7 +74,9 @@ AddedData MakeLayers(const std::vector<LayerArgument>& layers) {
   for (const auto& item : layers) {
     std::error_code ec;
     if (!std::filesystem::exists(item.path, ec)) throw std::runtime_error("'" + item.path + "' does not exist");
-    std::string name = item.name.value_or(Stem(item.path));
+    // A name is shown and stored as text: one from a file name in Latin-1
+    // reads as cp1252, as the document stores it (the path keeps its bytes).
+    std::string name = os::TextAsUtf8(item.name.value_or(Stem(item.path)));
     try {
       if (item.kind == host::kRasterLayerKind) {
         added.layers.push_back(host::MakeDocumentLayer(item.kind, name, host::RasterSourceForPath(item.path), true));

@@ -13,6 +13,7 @@
 #include "platform/host/app/LibraryLoader.h"
 #include "platform/host/render/Bitmap.h"
 #include "platform/os/FileLock.h"
+#include "platform/os/Files.h"
 
 namespace app {
 
@@ -36,7 +37,19 @@ std::unique_ptr<os::FileLock> HoldDocument(const Arguments& args) {
   auto lock = std::make_unique<os::FileLock>(args.document);
   std::string doing = "quarnel-host " + args.form + " " + args.document;
   if (!args.command.empty()) doing += " --command " + args.command;
-  if (lock->Acquire(doing, kDocumentPatience)) return lock;
+  if (lock->Acquire(doing, kDocumentPatience)) {
+    // A holder killed while it saved left its half-written copy; no one else
+    // removes it.
+    os::RemoveDeadWritersTemporaries(args.document);
+    return lock;
+  }
+  if (!lock->Untrusted().empty()) {
+    PrintError("cannot hold '" + args.document + "': its lock file '" + lock->LockPath() + "' " + lock->Untrusted() +
+               ", not a lock file this program can trust, so it was neither used nor written; the document was left "
+               "as it is. When no other program works on the document, remove '" +
+               lock->LockPath() + "' and try again.");
+    return nullptr;
+  }
   PrintError("'" + args.document + "' is held by " + lock->OtherHolder() +
              "; it was left as it is. Try again when that one has finished.");
   return nullptr;

@@ -50,7 +50,8 @@ LoadedExtension LoadExtension(const std::string& libraryPath);
 
 // Holds args.document for this process while the form runs, so that no two
 // processes save over each other's work: another holder is waited for a
-// few seconds. Null, after saying which process holds it, when it stays held.
+// few seconds. Null, after saying which process holds it, when it stays held,
+// or naming the lock file, when that cannot be trusted.
 std::unique_ptr<os::FileLock> HoldDocument(const Arguments& args);
 
 // A new application whose error-report dialog shows through the current driver.

@@ -1,7 +1,6 @@
 #include "common/PartialFiles.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,23 +20,6 @@ constexpr const char* kPartialFilesSource = "Quarnel.PartialFiles";
 std::string StemOfName(const std::string& name) {
   const auto dot = name.rfind('.');
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
-// Moves from to to unless to is taken; false when it is. Where the file
-// system cannot rename without replacing, a hard link does the same.
-bool MoveUnlessTaken(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno == EEXIST) return false;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-    throw os::Error(os::err::WriteFailed, kPartialFilesSource,
-                    "Cannot move '" + from + "' to '" + to + "': " + std::strerror(errno));
-  if (::link(from.c_str(), to.c_str()) != 0) {
-    if (errno == EEXIST) return false;
-    throw os::Error(os::err::WriteFailed, kPartialFilesSource,
-                    "Cannot move '" + from + "' to '" + to + "': " + std::strerror(errno));
-  }
-  ::unlink(from.c_str());
-  return true;
 }
 
 }  // namespace
@@ -63,7 +45,7 @@ void PartialFile::Create() {
 }
 
 void PartialFile::Publish() {
-  if (!MoveUnlessTaken(partial_, final_))
+  if (!os::RenameUnlessTaken(partial_, final_))
     throw os::Error(os::err::AlreadyExists, kPartialFilesSource,
                     "'" + final_ + "' already exists; the new table was not written over it");
   published_ = true;
@@ -73,7 +55,7 @@ void PartialFile::Publish() {
   for (const std::string& entry : os::ListEntries(folder_)) {
     if (entry.compare(0, stem.size(), stem) != 0) continue;
     const std::string from = folder_ + "/" + entry;
-    if (!MoveUnlessTaken(from, folder_ + "/" + finalStem + entry.substr(stem.size() - 1))) ::unlink(from.c_str());
+    if (!os::RenameUnlessTaken(from, folder_ + "/" + finalStem + entry.substr(stem.size() - 1))) ::unlink(from.c_str());
   }
 }
 

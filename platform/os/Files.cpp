@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -88,6 +89,61 @@ bool IsRegularFile(const std::string& path) {
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::string NonFileKind(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return "";
+  if (S_ISFIFO(st.st_mode)) return "a pipe (FIFO)";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  return "a device";
+}
+
+namespace {
+
+bool StartsWithIgnoringCase(const std::string& text, const std::string& start) {
+  if (text.size() < start.size()) return false;
+  for (size_t i = 0; i < start.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(start[i])))
+      return false;
+  return true;
+}
+
+// The first entry of folder that keep() accepts and that is no file or folder.
+template <typename Keep>
+std::string FirstNonFileIn(const std::string& folder, Keep keep) {
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return "";
+  std::string found;
+  while (dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == ".." || !keep(name)) continue;
+    // Files and folders are the common case; their type in the entry spares a stat.
+    if (e->d_type == DT_REG || e->d_type == DT_DIR) continue;
+    const std::string path = (folder.empty() ? std::string() : folder + "/") + name;
+    if (!NonFileKind(path).empty()) {
+      found = path;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+}  // namespace
+
+std::string NonFileCompanion(const std::string& path) {
+  std::string own = path;
+  while (own.size() > 1 && IsSeparator(own.back())) own.pop_back();
+  const std::string name = PathName(own);
+  const size_t dot = name.rfind('.');
+  const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  if (stem.empty()) return "";
+  const std::string beside = FirstNonFileIn(PathFolder(own), [&](const std::string& entry) {
+    return StartsWithIgnoringCase(entry, stem + ".") || StartsWithIgnoringCase(entry, stem + "_rpc");
+  });
+  if (!beside.empty() || !IsDirectory(own)) return beside;
+  return FirstNonFileIn(own, [](const std::string&) { return true; });
+}
+
 std::vector<std::string> ListFiles(const std::string& folder) { return List(folder, false); }
 std::vector<std::string> ListEntries(const std::string& folder) { return List(folder, true); }
 
@@ -130,8 +186,6 @@ void Rename(const std::string& from, const std::string& to) {
   if (std::rename(from.c_str(), to.c_str()) != 0) Fail("Cannot rename", from, errno);
 }
 
-namespace {}  // namespace
-
 std::string FollowLinks(const std::string& path) {
   std::filesystem::path p(path);
   for (int hops = 0; hops < 40; ++hops) {
@@ -144,19 +198,47 @@ std::string FollowLinks(const std::string& path) {
   return p.string();
 }
 
-void WriteFileAtomic(const std::string& path, const std::string& bytes) {
+namespace {
+
+// "<folder>/.<name>.tmp-<pid>-<n>" beside target: the temporary a write
+// goes to before it is moved under its name.
+std::string TemporaryBeside(const std::string& target) {
   static std::atomic<unsigned> counter{0};
+  const std::string folder = PathFolder(target);
+  return (folder.empty() ? std::string() : folder + "/") + "." + PathName(target) + ".tmp-" + std::to_string(getpid()) +
+         "-" + std::to_string(counter++);
+}
+
+// Writes bytes into the open temporary fd and syncs it; 0 or the errno.
+int WriteAndSync(int fd, const std::string& bytes) {
+  int code = 0;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      code = errno;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (code == 0 && ::fsync(fd) != 0) code = errno;
+  if (::close(fd) != 0 && code == 0) code = errno;
+  return code;
+}
+
+}  // namespace
+
+void WriteFileAtomic(const std::string& path, const std::string& bytes) {
   // Written beside the file a link points to, and renamed over that file: the
   // link stays a link and the document it names is the one that changes.
   const std::string target = FollowLinks(path);
-  const std::string folder = PathFolder(target);
-  const std::string temp = (folder.empty() ? std::string() : folder + "/") + "." + PathName(target) + ".tmp-" +
-                           std::to_string(getpid()) + "-" + std::to_string(counter++);
+  const std::string temp = TemporaryBeside(target);
   struct stat old {};
   const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   // A new file gets the user's usual rights (0666 less the umask); a
   // replaced one keeps its own, and its owner and group where we may set them.
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0666);
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, replacing ? 0600 : 0666);
   if (fd < 0) Fail("Cannot write", path, errno);
   int code = 0;
   if (replacing) {
@@ -168,23 +250,78 @@ void WriteFileAtomic(const std::string& path, const std::string& bytes) {
     }
     if (::fchmod(fd, old.st_mode & 07777) != 0) code = errno;
   }
-  size_t done = 0;
-  while (code == 0 && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      code = errno;
-      break;
-    }
-    done += static_cast<size_t>(n);
+  if (code == 0) {
+    code = WriteAndSync(fd, bytes);
+  } else {
+    ::close(fd);
   }
-  if (code == 0 && ::fsync(fd) != 0) code = errno;
-  if (::close(fd) != 0 && code == 0) code = errno;
   if (code == 0 && std::rename(temp.c_str(), target.c_str()) != 0) code = errno;
   if (code != 0) {
     ::unlink(temp.c_str());
     Fail("Cannot write", path, code);
   }
+}
+
+bool RenameUnlessTaken(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) Fail("Cannot move '" + from + "' to", to, errno);
+  // A file system that cannot rename without replacing: a hard link does
+  // the same, and fails on a taken name as well.
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    if (errno == EEXIST) return false;
+    Fail("Cannot move '" + from + "' to", to, errno);
+  }
+  ::unlink(from.c_str());
+  return true;
+}
+
+void WriteNewFile(const std::string& path, const std::string& bytes) {
+  const std::string temp = TemporaryBeside(path);
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) Fail("Cannot write", path, errno);
+  int code = WriteAndSync(fd, bytes);
+  bool taken = false;
+  if (code == 0) {
+    try {
+      taken = !RenameUnlessTaken(temp, path);
+    } catch (const Error&) {
+      ::unlink(temp.c_str());
+      throw;
+    }
+  }
+  if (code != 0 || taken) {
+    ::unlink(temp.c_str());
+    if (taken)
+      throw Error(err::AlreadyExists, kFilesSource, "Cannot write '" + path + "': the name is taken meanwhile");
+    Fail("Cannot write", path, code);
+  }
+}
+
+int RemoveDeadWritersTemporaries(const std::string& path) {
+  const std::string target = FollowLinks(path);
+  const std::string folder = PathFolder(target);
+  const std::string prefix = "." + PathName(target) + ".tmp-";
+  const std::string where = folder.empty() ? std::string(".") : folder;
+  int removed = 0;
+  for (const std::string& name : ListEntries(where)) {
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    // .<name>.tmp-<pid>-<n>, exactly as TemporaryBeside names them.
+    unsigned long long pid = 0;
+    unsigned long long n = 0;
+    int used = 0;
+    const std::string rest = name.substr(prefix.size());
+    if (rest.empty() || rest[0] < '0' || rest[0] > '9' ||
+        std::sscanf(rest.c_str(), "%llu-%llu%n", &pid, &n, &used) != 2 || used != static_cast<int>(rest.size()))
+      continue;
+    if (pid == 0 || pid > static_cast<unsigned long long>(INT64_MAX)) continue;
+    if (static_cast<int64_t>(pid) == CurrentProcessId() || ProcessIsRunning(static_cast<int64_t>(pid))) continue;
+    const std::string entry = where + "/" + name;
+    struct stat st {};
+    if (::lstat(entry.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    if (::unlink(entry.c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 std::string TempFolder() {

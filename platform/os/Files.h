@@ -12,6 +12,18 @@ bool IsDirectory(const std::string& path);
 // A regular file (following links), hidden or not: what may be handed to a
 // reader without blocking it (a FIFO, a socket or a device never is).
 bool IsRegularFile(const std::string& path);
+// What a path that is neither a regular file nor a folder is ("a pipe
+// (FIFO)", "a socket", "a device"; links followed); "" for a file, a folder
+// or nothing.
+std::string NonFileKind(const std::string& path);
+// The first file that a reader of the dataset at `path` may open with it
+// and that is a pipe, a socket or a device (NonFileKind), which would hold
+// the reader in its open or feed it without end: an entry beside it named
+// after it (its stem followed by "." or "_rpc", ignoring case:
+// "dem.tif.aux.xml", "dem.tfw", "zones.dbf", "zones.shx"), and for a folder
+// dataset (a GRID, a geodatabase) an entry directly inside it. "" when there
+// is none.
+std::string NonFileCompanion(const std::string& path);
 
 std::vector<std::string> ListFiles(const std::string& folder);    // regular non-hidden files, names, sorted
 std::vector<std::string> ListEntries(const std::string& folder);  // files and directories, names, sorted
@@ -34,6 +46,20 @@ std::string FollowLinks(const std::string& path);
 // is followed (the file it names is replaced, the link stays); a replaced
 // file keeps its mode, and its owner and group where the process may set them.
 void WriteFileAtomic(const std::string& path, const std::string& bytes);
+// A file made under a name that nothing has yet: written to a temporary
+// beside it, then moved under the name unless that is taken meanwhile. No
+// link is followed, a dangling one included: a name that is a link is
+// taken. Error 20002 when the name is taken, 20004 on another failure; the
+// temporary never stays.
+void WriteNewFile(const std::string& path, const std::string& bytes);
+// Renames from to to unless to is taken (a dangling link included); false
+// when it is. Error 20004 on another failure.
+bool RenameUnlessTaken(const std::string& from, const std::string& to);
+// The temporaries of WriteFileAtomic and WriteNewFile for `path` that their
+// writers left when they died mid-write (".<name>.tmp-<pid>-<n>" beside the
+// file, of a process that no longer runs, regular files of this user); the
+// next holder of the file removes them. Returns how many went.
+int RemoveDeadWritersTemporaries(const std::string& path);
 
 std::string TempFolder();         // $TMPDIR or /tmp, with a trailing "/"
 std::string SessionTempFolder();  // <TempFolder>quarnel-<pid>-<8 hex>/, created on first use

@@ -1,5 +1,11 @@
 #include "platform/os/TextFiles.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "platform/os/Error.h"
@@ -50,37 +56,43 @@ std::string Cp1252ToUtf8(const std::string& bytes) {
   return out;
 }
 
+size_t Utf8SequenceLength(const std::string& s, size_t i) {
+  if (i >= s.size()) return 0;
+  const unsigned char c = s[i];
+  if (c < 0x80) return 1;
+  int n = 0;
+  char32_t cp = 0;
+  if ((c & 0xE0) == 0xC0) {
+    n = 1, cp = c & 0x1F;
+  } else if ((c & 0xF0) == 0xE0) {
+    n = 2, cp = c & 0x0F;
+  } else if ((c & 0xF8) == 0xF0) {
+    n = 3, cp = c & 0x07;
+  } else {
+    return 0;
+  }
+  for (int k = 1; k <= n; ++k) {
+    if (i + k >= s.size()) return 0;
+    const unsigned char d = s[i + k];
+    if ((d & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (d & 0x3F);
+  }
+  if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+      (cp >= 0xD800 && cp <= 0xDFFF))
+    return 0;
+  return static_cast<size_t>(n) + 1;
+}
+
 bool IsValidUtf8(const std::string& s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const unsigned char c = s[i];
-    int n = 0;
-    char32_t cp = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      n = 1, cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      n = 2, cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      n = 3, cp = c & 0x07;
-    } else {
-      return false;
-    }
-    for (int k = 1; k <= n; ++k) {
-      if (i + k >= s.size()) return false;
-      const unsigned char d = s[i + k];
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += n + 1;
+  for (size_t i = 0; i < s.size();) {
+    const size_t n = Utf8SequenceLength(s, i);
+    if (n == 0) return false;
+    i += n;
   }
   return true;
 }
+
+std::string TextAsUtf8(const std::string& bytes) { return IsValidUtf8(bytes) ? bytes : Cp1252ToUtf8(bytes); }
 
 void WriteTextFile(const std::string& path, const std::string& text) { WriteFileAtomic(path, text); }
 
@@ -117,9 +129,43 @@ std::vector<std::string> ReadTextLines(const std::string& path) {
   return lines;
 }
 
-std::string ReadFirstLine(const std::string& path) {
-  const auto lines = ReadTextLines(path);
-  return lines.empty() ? std::string() : lines.front();
+std::string ReadFirstLine(const std::string& path, size_t maxBytes) {
+  const char* const source = "Quarnel.Platform.Files";
+  // Opened without waiting for a writer, so that a pipe is refused rather
+  // than waited on; only a regular file is read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw Error(err::CannotOpen, source, "Cannot open '" + path + "' as text file: " + std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const std::string kind = S_ISDIR(st.st_mode) ? std::string("a folder") : NonFileKind(path);
+    ::close(fd);
+    throw Error(err::CannotOpen, source,
+                "Cannot open '" + path + "' as text file: it is " + (kind.empty() ? "not a regular file" : kind));
+  }
+  std::string text;
+  char block[4096];
+  size_t end = std::string::npos;
+  while (end == std::string::npos && text.size() <= maxBytes) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int code = errno;
+      ::close(fd);
+      throw Error(err::CannotOpen, source, "Cannot read '" + path + "': " + std::strerror(code));
+    }
+    if (n == 0) break;
+    const size_t from = text.size();
+    text.append(block, static_cast<size_t>(n));
+    end = text.find_first_of("\r\n", from);
+  }
+  ::close(fd);
+  if (end != std::string::npos) text.resize(end);
+  if (text.size() > maxBytes)
+    throw Error(err::CannotOpen, source,
+                "Cannot read '" + path + "': its first line is longer than " + std::to_string(maxBytes) + " bytes");
+  if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  if (!IsValidUtf8(text)) text = Cp1252ToUtf8(text);
+  return text;
 }
 
 }  // namespace os

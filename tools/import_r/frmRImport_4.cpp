@@ -175,9 +175,11 @@ void frmRImport_4::cmdLoad_Click() {
       std::string line;
       try {
         line = Trimmed(os::ReadFirstLine(path));
-      } catch (const os::Error&) {
-        forms::MsgBox(std::string("Unable to read the Fuzziness Parameter File:") + kCrLf + kCrLf + path + kCrLf +
-                          kCrLf + "Please select a different file or enter the value manually.",
+      } catch (const os::Error& e) {
+        // The reason names the file: a pipe or a device is refused unread,
+        // and a first line longer than any number is not read to its end.
+        forms::MsgBox(std::string("Unable to read the Fuzziness Parameter File:") + kCrLf + kCrLf + e.description +
+                          kCrLf + kCrLf + "Please select a different file or enter the value manually.",
                       forms::vbOKOnly, "Invalid File:");
         txt1.SetFocus();
         return;

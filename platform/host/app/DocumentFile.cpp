@@ -9,11 +9,13 @@
 #include <set>
 #include <sstream>
 
+#include "platform/host/app/ByteEscapes.h"
 #include "platform/host/app/Layer.h"
 #include "platform/host/data/table/Table.h"
 #include "platform/host/render/ColorRamp.h"
 #include "platform/host/render/Renderer.h"
 #include "platform/os/Files.h"
+#include "platform/os/TextFiles.h"
 
 namespace host {
 
@@ -99,6 +101,12 @@ double NumberAt(const json& value, const std::string& where) {
   return value.get<double>();
 }
 
+std::string Unescaped(const std::string& text, const std::string& where) {
+  auto bytes = UnescapeBytes(text);
+  if (!bytes) Fail(where, "holds a '%' that is not followed by two hex digits");
+  return *bytes;
+}
+
 std::string ResolvePath(const std::string& path, const std::string& documentFolder) {
   if (path.empty() || path.front() == '/' || documentFolder.empty()) return path;
   std::string resolved = (std::filesystem::path(documentFolder) / path).lexically_normal().string();
@@ -116,14 +124,21 @@ struct Reader {
     if (value.is_null()) return std::nullopt;
     ObjectAt(value, where);
     DataSource s;
-    s.workspace = StringAt(Member(value, "workspace", where), Sub(where, "workspace"));
-    if (s.workspace.empty()) Fail(Sub(where, "workspace"), "is empty");
-    s.workspace = ResolvePath(s.workspace, folder);
+    bool escaped = false;
+    if (const json* e = Optional(value, "escaped")) escaped = BoolAt(*e, Sub(where, "escaped"));
+    // A name is checked as the bytes it stands for.
+    auto name = [&](const char* key) {
+      const std::string at = Sub(where, key);
+      std::string text = StringAt(Member(value, key, where), at);
+      if (escaped) text = Unescaped(text, at);
+      if (text.empty()) Fail(at, "is empty");
+      return text;
+    };
+    s.workspace = ResolvePath(name("workspace"), folder);
     s.workspaceKind = StringAt(Member(value, "workspaceKind", where), Sub(where, "workspaceKind"));
     if (!IsKnownWorkspaceKind(s.workspaceKind))
       Fail(Sub(where, "workspaceKind"), "'" + s.workspaceKind + "' is not a workspace kind");
-    s.dataset = StringAt(Member(value, "dataset", where), Sub(where, "dataset"));
-    if (s.dataset.empty()) Fail(Sub(where, "dataset"), "is empty");
+    s.dataset = name("dataset");
     if (const json* band = Optional(value, "band"); band && !band->is_null())
       s.band = Int32At(*band, Sub(where, "band"), 0, 65535);
     return s;
@@ -289,7 +304,15 @@ struct Reader {
       } else if (kind == "BSTR") {
         if (!has || !v->is_string()) return drop(at + ".v must be a text");
         if (v->get_ref<const std::string&>().size() > kMaxStringBytes) return drop(at + ".v is longer than 4 MiB");
-        values.emplace_back(v->get<std::string>());
+        auto escaped = item.find("escaped");
+        if (escaped != item.end() && !escaped->is_boolean()) return drop(at + ".escaped must be true or false");
+        if (escaped != item.end() && escaped->get<bool>()) {
+          auto bytes = UnescapeBytes(v->get_ref<const std::string&>());
+          if (!bytes) return drop(at + ".v holds a '%' that is not followed by two hex digits");
+          values.emplace_back(std::move(*bytes));
+        } else {
+          values.emplace_back(v->get<std::string>());
+        }
       } else if (kind == "BOOL") {
         if (!has || !v->is_boolean()) return drop(at + ".v must be true or false");
         values.emplace_back(v->get<bool>());
@@ -396,15 +419,23 @@ struct Reader {
 
 // --- writing ----------------------------------------------------------------
 
+// A path that is not UTF-8 (a folder or file named in Latin-1) keeps its
+// bytes, escaped, so that the layer opens again when the document is read.
 json SourceJson(const std::optional<DataSource>& source) {
   if (!source) return nullptr;
-  json j{{"workspace", source->workspace},
+  const bool escaped = !os::IsValidUtf8(source->workspace) || !os::IsValidUtf8(source->dataset);
+  json j{{"workspace", escaped ? EscapeBytes(source->workspace) : source->workspace},
          {"workspaceKind", source->workspaceKind},
-         {"dataset", source->dataset},
+         {"dataset", escaped ? EscapeBytes(source->dataset) : source->dataset},
          {"band", nullptr}};
   if (source->band) j["band"] = *source->band;
+  if (escaped) j["escaped"] = true;
   return j;
 }
+
+// Names are shown, not opened: one that is not UTF-8 is read as cp1252, as
+// a text file would be.
+std::string NameText(const std::string& name) { return os::TextAsUtf8(name); }
 
 json ColorJson(const std::shared_ptr<RgbColor>& c) {
   if (!c) return json::array({0, 0, 0});
@@ -440,7 +471,7 @@ json RendererJson(const std::shared_ptr<RasterRenderer>& renderer) {
 }
 
 json LayerJson(const std::shared_ptr<Layer>& layer) {
-  json j{{"name", layer->Name()}, {"visible", layer->Visible()}};
+  json j{{"name", NameText(layer->Name())}, {"visible", layer->Visible()}};
   if (auto group = TryQuery<GroupLayer>(layer)) {
     j["kind"] = "group";
     json members = json::array();
@@ -499,9 +530,17 @@ json StreamValueJson(const Variant& v) {
         j["v"] = d;
       break;
     }
-    case VarType::BSTR:
-      j["v"] = v.ToString();
+    case VarType::BSTR: {
+      // A setting may be a path (a remembered folder): its bytes are kept.
+      const std::string text = v.ToString();
+      if (os::IsValidUtf8(text)) {
+        j["v"] = text;
+      } else {
+        j["v"] = EscapeBytes(text);
+        j["escaped"] = true;
+      }
       break;
+    }
     case VarType::Bool:
       j["v"] = v.ToBool();
       break;
@@ -512,7 +551,7 @@ json StreamValueJson(const Variant& v) {
 }
 
 json TableJson(const std::shared_ptr<StandaloneTable>& table) {
-  return json{{"name", table->Name()}, {"dataSource", SourceJson(table->Source())}};
+  return json{{"name", NameText(table->Name())}, {"dataSource", SourceJson(table->Source())}};
 }
 
 std::string DocumentJsonText(const json& root) {

@@ -5,6 +5,7 @@
 #include "platform/host/Error.h"
 #include "platform/host/app/DocumentFile.h"
 #include "platform/host/app/MapDocument.h"
+#include "platform/os/Error.h"
 #include "platform/os/Files.h"
 #include "platform/os/TextFiles.h"
 
@@ -33,16 +34,35 @@ FileState StateOf(const MapDocument& document, const std::string& path, std::str
   return FileState::Unchanged;
 }
 
-// "<folder>/<stem>.unsaved<.ext>", numbered from 2 while one exists.
-std::string SideCopyPath(const std::string& path) {
+// "<folder>/<stem>.unsaved<.ext>" numbered n: "<stem>.unsaved-2<.ext>" from 2 on.
+std::string SideCopyPath(const std::string& path, int n) {
   const std::filesystem::path p(os::FollowLinks(path));
-  const std::string stem = p.stem().string();
-  const std::string extension = p.extension().string();
-  for (int n = 1;; ++n) {
-    const std::string name = stem + ".unsaved" + (n == 1 ? std::string() : "-" + std::to_string(n)) + extension;
-    const std::string candidate = (p.parent_path() / name).string();
-    if (!os::PathExists(candidate)) return candidate;
+  const std::string name =
+      p.stem().string() + ".unsaved" + (n == 1 ? std::string() : "-" + std::to_string(n)) + p.extension().string();
+  return (p.parent_path() / name).string();
+}
+
+// Saves text beside path under the first side-copy name that nothing has
+// (a link of any kind, a dangling one included, is a taken name; nothing is
+// written through one) and returns that name.
+std::string WriteSideCopy(const std::string& path, const std::string& text) {
+  constexpr int kMaxSideCopies = 10000;
+  for (int n = 1; n <= kMaxSideCopies; ++n) {
+    const std::string candidate = SideCopyPath(path, n);
+    std::error_code ec;
+    // A name that cannot be looked at is tried: the write says why it fails.
+    const auto type = std::filesystem::symlink_status(candidate, ec).type();
+    if (!ec && type != std::filesystem::file_type::not_found) continue;
+    try {
+      os::WriteNewFile(candidate, text);
+      return candidate;
+    } catch (const os::Error& e) {
+      if (e.number != os::err::AlreadyExists) throw;  // taken meanwhile: the next name
+    }
   }
+  throw os::Error(
+      os::err::AlreadyExists, kSaveSource,
+      "every name from '" + SideCopyPath(path, 1) + "' to '" + SideCopyPath(path, kMaxSideCopies) + "' is taken");
 }
 
 }  // namespace
@@ -58,12 +78,11 @@ void SaveMapDocument(MapDocument& document, const std::string& path) {
   std::string description = "Cannot save '" + path +
                             "': another program has changed or removed the file since it was read, so it is left as "
                             "that program made it";
-  const std::string side = SideCopyPath(path);
   try {
-    os::WriteFileAtomic(side, text);
+    const std::string side = WriteSideCopy(path, text);
     description += "; this document is saved as '" + side + "' instead";
   } catch (const std::exception& e) {
-    description += "; saving this document as '" + side + "' failed too: " + e.what();
+    description += "; saving this document beside it failed too: " + std::string(e.what());
   }
   throw Error(err::WriteFailed, kSaveSource, description);
 }

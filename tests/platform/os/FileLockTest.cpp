@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -75,6 +76,47 @@ TEST(FileLock, AHolderKilledOrALockFileLeftBehindBlocksNoOne) {
   os::FileLock again(doc);
   EXPECT_TRUE(again.Acquire("the parent", milliseconds(0)));
   EXPECT_EQ(os::ReadFile(dir / ".map.json.lock"), std::to_string(getpid()) + "\nthe parent\n");
+}
+
+// A lock name this program did not make and cannot trust guards nothing:
+// refused at once, nothing written through it, and the reason given.
+TEST(FileLock, ALockNameThatIsNoPlainFileOfOneNameIsRefusedAndNotWritten) {
+  fixtures::TempDir dir;
+  const std::string doc = dir / "map.json";
+  const std::string lock = dir / ".map.json.lock";
+  std::ofstream(dir / "other.txt") << "kept";
+  std::filesystem::create_hard_link(dir / "other.txt", lock);
+  os::FileLock linked(doc);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(linked.Acquire("x", milliseconds(2000)));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(1000));  // no waiting on what will not change
+  EXPECT_EQ(linked.Untrusted(), "is a hard link, one of 2 names of one file");
+  EXPECT_EQ(linked.OtherHolder(), "");
+  EXPECT_EQ(os::ReadFile(dir / "other.txt"), "kept");
+  linked.Release();
+  EXPECT_TRUE(std::filesystem::exists(lock));
+}
+
+// Another user's lock file is locked, never written; a lock file that
+// another took the name of while held is left to it.
+TEST(FileLock, AnotherUsersLockFileIsLockedNotWrittenAndANameTakenMeanwhileIsLeft) {
+  fixtures::TempDir dir;
+  const std::string doc = dir / "map.json";
+  const std::string lock = dir / ".map.json.lock";
+  if (::geteuid() == 0) {
+    std::ofstream(lock) << "999999\nsomeone else\n";
+    ASSERT_EQ(::chown(lock.c_str(), 65534, 65534), 0);
+    os::FileLock theirs(doc);
+    EXPECT_TRUE(theirs.Acquire("x", milliseconds(0)));
+    EXPECT_EQ(os::ReadFile(lock), "999999\nsomeone else\n");
+    theirs.Release();
+  }
+  os::FileLock mine(doc);
+  ASSERT_TRUE(mine.Acquire("x", milliseconds(0)));
+  std::filesystem::rename(lock, dir / "moved.lock");
+  std::ofstream(lock) << "not the lock";
+  mine.Release();
+  EXPECT_EQ(os::ReadFile(lock), "not the lock");
 }
 
 // No lock file can be made where the folder is missing: nothing can be

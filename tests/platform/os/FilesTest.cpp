@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "platform/os/Error.h"
 #include "platform/os/Files.h"
@@ -117,6 +119,71 @@ TEST(Files, RegularFilesAndStaleSessionFolders) {
     setenv("TMPDIR", saved.c_str(), 1);
   else
     unsetenv("TMPDIR");
+}
+
+// What a reader of a dataset opens with it: its sidecars by name, a folder
+// dataset's entries; a pipe or device among them is named, nothing else.
+TEST(Files, ANonFileCompanionIsFoundBesideADatasetOrInsideAFolderDataset) {
+  fixtures::TempDir dir;
+  const std::string d = dir.path();
+  Touch(d + "/dem.tif");
+  Touch(d + "/dem.tif.aux.xml");
+  Touch(d + "/zones.shp");
+  os::CreateFolder(d + "/grid");
+  Touch(d + "/grid/hdr.adf");
+  EXPECT_EQ(os::NonFileCompanion(d + "/dem.tif"), "");
+  EXPECT_EQ(os::NonFileCompanion(d + "/grid/"), "");
+  struct Case {
+    const char* label;
+    std::string pipe;
+    std::string dataset;
+    bool found;
+  } cases[] = {
+      {"a raster's .aux.xml", "/dem.tif.aux.xml", "/dem.tif", true},
+      {"a world file in capitals", "/DEM.TFW", "/dem.tif", true},
+      {"an RPC file", "/dem_rpc.txt", "/dem.tif", true},
+      {"a shapefile's .dbf", "/zones.dbf", "/zones.shp", true},
+      {"a GRID's tile", "/grid/w001001.adf", "/grid", true},
+      {"a GRID's colour map beside it", "/grid.clr", "/grid/", true},
+      {"another dataset's", "/dem2.tif.aux.xml", "/dem.tif", false},
+      {"a name that only begins alike", "/demography", "/dem.tif", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string pipe = d + c.pipe;
+    std::filesystem::remove(pipe);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(os::NonFileCompanion(d + c.dataset), c.found ? pipe : "");
+    EXPECT_EQ(os::NonFileKind(pipe), "a pipe (FIFO)");
+    std::filesystem::remove(pipe);
+  }
+  // Through a link, to a device.
+  std::filesystem::create_symlink("/dev/zero", d + "/dem.tfw");
+  EXPECT_EQ(os::NonFileCompanion(d + "/dem.tif"), d + "/dem.tfw");
+  EXPECT_EQ(os::NonFileKind(d + "/dem.tfw"), "a device");
+}
+
+// A new file never replaces what has its name, a link to nothing included,
+// and never writes through one; it leaves no temporary behind.
+TEST(Files, ANewFileTakesOnlyAFreeName) {
+  fixtures::TempDir dir;
+  const std::string d = dir.path();
+  os::WriteNewFile(d + "/fresh.json", "new");
+  EXPECT_EQ(os::ReadFile(d + "/fresh.json"), "new");
+  std::filesystem::create_symlink(d + "/planted.json", d + "/dangling.json");
+  Touch(d + "/taken.json");
+  for (const char* name : {"/dangling.json", "/taken.json", "/fresh.json"}) {
+    SCOPED_TRACE(name);
+    try {
+      os::WriteNewFile(d + name, "again");
+      ADD_FAILURE() << "written over";
+    } catch (const os::Error& e) {
+      EXPECT_EQ(e.number, os::err::AlreadyExists);
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(d + "/planted.json"));
+  EXPECT_EQ(os::ReadFile(d + "/fresh.json"), "new");
+  EXPECT_EQ(os::ListEntries(d), (std::vector<std::string>{"fresh.json", "taken.json"}));
 }
 
 TEST(Files, PathParts) {

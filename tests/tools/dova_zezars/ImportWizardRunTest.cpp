@@ -6,6 +6,7 @@
 // back as it was left; the remembered settings must be saved in the document.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -185,6 +186,32 @@ TEST_F(ImportWizardRun, BackFromEveryStepComesBackAsLeftAndOkSavesTheSettingsInT
   EXPECT_TRUE(holds(R(""))) << stream.dump();
   EXPECT_TRUE(holds(1.7)) << stream.dump();
   EXPECT_TRUE(holds(0.45)) << stream.dump();
+}
+
+// Step 4's Load waited for ever on a pipe, and read /dev/zero until memory
+// ran out (4.5 GB in 10 s): a pipe or a device is refused unread, and a
+// file's first line is read no further than any parameter could need.
+TEST_F(ImportWizardRun, Step4LoadRefusesAPipeADeviceAndAFirstLineWithoutEnd) {
+  const std::string pipe = dir_ / "phi.txt";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::ofstream(dir_ / "long.txt") << "1." << std::string(1 << 20, '5');
+  json a = Forward(4);
+  for (const auto& [path, reason] : std::vector<std::pair<std::string, std::string>>{
+           {pipe, "it is a pipe (FIFO)"},
+           {"/dev/zero", "it is a device"},
+           {dir_ / "long.txt", "its first line is longer than 65536 bytes"}}) {
+    a.push_back(Act(Step(4), "press", "cmdLoad"));
+    a.push_back(json{{"do", "file"}, {"path", path}});
+    a.push_back(json{{"do", "msgbox"}, {"answer", "OK"}, {"expect", reason}});
+    a.push_back(Assert(4, "txt1", "Text", "1.5"));
+  }
+  // A good file after them loads as ever.
+  a.push_back(Act(Step(4), "press", "cmdLoad"));
+  a.push_back(json{{"do", "file"}, {"path", R("phi.txt")}});
+  a.push_back(Assert(4, "txt1", "Text", "1.7"));
+  a.push_back(Act(Step(4), "press", "cmdCancel"));
+  const HostRun run = Run(a);
+  EXPECT_EQ(run.exitCode, 0) << run.out;
 }
 
 TEST_F(ImportWizardRun, CancelOrTheCloseBoxAtAnyStepEndsTheRun) {

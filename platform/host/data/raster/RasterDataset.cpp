@@ -285,6 +285,11 @@ std::shared_ptr<RasterDataset> OpenRasterFile(const std::shared_ptr<host::Worksp
   if (!os::IsRegularFile(path) && !os::IsDirectory(path))
     throw Error(err::CannotOpen, "RasterDataset",
                 "Cannot open '" + path + "' as a raster dataset: it is not a regular file or a folder");
+  // Nor the files GDAL reads with it (its .aux.xml, world file, a GRID's tiles).
+  if (const std::string companion = os::NonFileCompanion(path); !companion.empty())
+    throw Error(err::CannotOpen, "RasterDataset",
+                "Cannot open '" + path + "' as a raster dataset: '" + companion + "', which is read with it, is " +
+                    os::NonFileKind(companion) + ", not a regular file");
   CplCapture capture;
   GDALDataset* ds = GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | (update ? GDAL_OF_UPDATE : GDAL_OF_READONLY));
   if (!ds) ThrowError(err::CannotOpen, "RasterDataset", "Cannot open '" + path + "' as a raster dataset", &capture);

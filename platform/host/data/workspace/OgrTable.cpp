@@ -42,6 +42,13 @@ OgrSource OpenOgrSource(const std::string& path, bool update, const char* const*
   DatasetRegistry::Instance().CommitPath(path);
   // As for rasters: a FIFO or a device would block or never end the open.
   if (!os::IsRegularFile(path) && !os::IsDirectory(path)) return nullptr;
+  // Nor the files OGR reads with it (a shapefile's .dbf and .shx): said to
+  // the caller's capture, which names it in the open error.
+  if (const std::string companion = os::NonFileCompanion(path); !companion.empty()) {
+    CPLError(CE_Failure, CPLE_OpenFailed, "'%s', which is read with it, is %s, not a regular file", companion.c_str(),
+             os::NonFileKind(companion).c_str());
+    return nullptr;
+  }
   CplCapture quiet;
   const HostOrientsShapefileRings orientedHere;
   unsigned flags = GDAL_OF_VECTOR | (update ? GDAL_OF_UPDATE : GDAL_OF_READONLY);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -265,6 +266,18 @@ TEST_F(DocumentFile, HostileDocumentsFailWithTheFileAndTheProblem) {
       {"nested beyond any document",
        head + R"("layers": []}], "other": )" + std::string(600, '[') + std::string(600, ']') + "}",
        "deeper than 512 levels"},
+      {"escaped not a flag",
+       head +
+           R"("layers": [{"kind": "raster", "name": "r", "dataSource": {"workspace": "/x", "workspaceKind": "RasterFolder", "dataset": "d", "escaped": 1}}]}]})",
+       "dataSource.escaped must be true or false"},
+      {"an escape cut short",
+       head +
+           R"("layers": [{"kind": "raster", "name": "r", "dataSource": {"workspace": "/x", "workspaceKind": "RasterFolder", "dataset": "caf%E", "escaped": true}}]}]})",
+       "dataSource.dataset holds a '%' that is not followed by two hex digits"},
+      {"an escape of nothing",
+       head +
+           R"("layers": [{"kind": "raster", "name": "r", "dataSource": {"workspace": "%zz", "workspaceKind": "RasterFolder", "dataset": "d", "escaped": true}}]}]})",
+       "dataSource.workspace holds a '%'"},
       {"selected item out of range",
        head + R"("layers": []}], "selectedItem": {"map": 0, "kind": "layer", "path": [3]}})", "selectedItem.path[0]"},
   };
@@ -281,6 +294,55 @@ TEST_F(DocumentFile, HostileDocumentsFailWithTheFileAndTheProblem) {
     }
   }
   EXPECT_THROW(host::ReadMapDocument(dir / "missing.qmd"), host::Error);
+}
+
+// Bytes that are not UTF-8 (names in Latin-1) in a data source and in a
+// setting come back as they were, the layer valid; a layer's name in Latin-1
+// reads as cp1252. Text that is UTF-8, "%" in it included, is written as it is.
+TEST_F(DocumentFile, BytesThatAreNotUtf8ComeBackAsTheyWere) {
+  const std::string latin = dir / "caf\xE9 100%";
+  std::filesystem::create_directory(latin);
+  fixtures::RasterSpec spec;
+  spec.width = 2;
+  spec.height = 2;
+  fixtures::WriteFloatTiff(latin + "/r\xE9sum\xE9.tif", spec, {1, 2, 3, 4});
+  fixtures::WriteFloatTiff(dir / "100% sure.tif", spec, {1, 2, 3, 4});
+  auto doc = std::make_shared<host::MapDocument>();
+  auto latinLayer = std::make_shared<host::RasterLayer>();
+  latinLayer->CreateFromSource(host::RasterSourceForPath(latin + "/r\xE9sum\xE9.tif"));
+  latinLayer->SetName("r\xE9sum\xE9");
+  auto plain = std::make_shared<host::RasterLayer>();
+  plain->CreateFromSource(host::RasterSourceForPath(dir / "100% sure.tif"));
+  doc->FocusMap()->AppendLayer(latinLayer);
+  doc->FocusMap()->AppendLayer(plain);
+  doc->Streams()["Quarnel.clsExtension"] = {host::Variant(latin + "/"), host::Variant("50% \u00e9")};
+  ASSERT_TRUE(latinLayer->Valid());
+  const std::string path = dir / "latin.qmd";
+  host::WriteMapDocument(*doc, path);
+
+  const auto json = nlohmann::json::parse(ReadAll(path));
+  const auto& layers = json["maps"][0]["layers"];
+  EXPECT_EQ(layers[0]["name"], "r\u00e9sum\u00e9");
+  EXPECT_EQ(layers[0]["dataSource"]["workspace"], dir.path() + "/caf%E9 100%25");
+  EXPECT_EQ(layers[0]["dataSource"]["escaped"], true);
+  EXPECT_EQ(layers[1]["dataSource"]["dataset"], "100% sure.tif");
+  EXPECT_FALSE(layers[1]["dataSource"].contains("escaped"));
+  const auto& stream = json["extensions"]["Quarnel.clsExtension"];
+  EXPECT_EQ(stream[0]["escaped"], true);
+  EXPECT_FALSE(stream[1].contains("escaped"));
+
+  const auto back = host::ReadMapDocument(path);
+  const auto read = back->FocusMap()->Layers(false);
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_TRUE(read[0]->Valid());
+  EXPECT_EQ(read[0]->Source()->workspace, latin);
+  EXPECT_EQ(read[0]->Source()->dataset, "r\xE9sum\xE9.tif");
+  EXPECT_TRUE(read[1]->Valid());
+  const auto& values = back->Streams()["Quarnel.clsExtension"];
+  ASSERT_EQ(values.size(), 2u);
+  EXPECT_EQ(values[0].ToString(), latin + "/");
+  EXPECT_EQ(values[1].ToString(), "50% \u00e9");
+  EXPECT_EQ(host::MapDocumentText(*back), ReadAll(path));
 }
 
 // What the reader cannot read (another extension's stream with a value kind
