@@ -3,6 +3,9 @@
 #include <gdal_priv.h>
 #include <gdal_rat.h>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <map>
 
 #include "platform/host/data/DatasetRegistry.h"
@@ -62,6 +65,62 @@ class RatStream : public RowStream {
   int64_t next_ = 0;
 };
 
+// Where a table's "Value" comes from. Tables written for a GIS carry a
+// "Value" column (or one of usage min-max). Thematic tables as GDAL, QGIS
+// and R write them carry none: row r stands for the value Row0Min + r x
+// BinSize, and an IMAGINE descriptor table without a bin function is indexed
+// by the value itself. Any other table gives no value: a band holding one
+// counts as a band without a table, since nothing in it names a cell value.
+struct ValueSource {
+  bool found = false;  // the table gives each row a value
+  int column = -1;     // the column holding it; -1: the row's bin
+  int64_t row0 = 0;    // the bin's value of row 0 and the step per row
+  int64_t step = 1;
+};
+
+bool WholeNumber(double v) { return std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 2147483648.0; }
+
+ValueSource FindValueSource(const GDALRasterAttributeTable& rat, const std::string& format) {
+  ValueSource s;
+  for (int i = 0; i < rat.GetColumnCount(); ++i)
+    if (IEquals(rat.GetNameOfCol(i), "Value")) s.column = i;
+  if (s.column < 0)
+    for (int i = 0; i < rat.GetColumnCount() && s.column < 0; ++i)
+      if (rat.GetUsageOfCol(i) == GFU_MinMax) s.column = i;
+  if (s.column >= 0) {
+    s.found = true;
+    return s;
+  }
+  double row0 = 0, size = 0;
+  if (const_cast<GDALRasterAttributeTable&>(rat).GetLinearBinning(&row0, &size)) {
+    // A bin wider than one value, or not starting on a whole value, is a
+    // histogram of a continuous band, not one row per category.
+    if (!WholeNumber(row0) || !WholeNumber(size) || size < 1) return s;
+    s.row0 = static_cast<int64_t>(row0);
+    s.step = static_cast<int64_t>(size);
+  } else if (format != "IMAGINE Image") {
+    return s;
+  }
+  const int64_t last = s.row0 + s.step * std::max(0, rat.GetRowCount() - 1);
+  s.found = last <= INT32_MAX;
+  return s;
+}
+
+// The column of a thematic table's pixel counts ("Histogram" as GDAL and
+// IMAGINE name it), shown as the "Count" a value attribute table has.
+int HistogramColumn(const GDALRasterAttributeTable& rat) {
+  for (int i = 0; i < rat.GetColumnCount(); ++i)
+    if (IEquals(rat.GetNameOfCol(i), "Count")) return -1;
+  for (int i = 0; i < rat.GetColumnCount(); ++i)
+    if (rat.GetUsageOfCol(i) == GFU_PixelCount || IEquals(rat.GetNameOfCol(i), "Histogram")) return i;
+  return -1;
+}
+
+bool GivesValues(const GDALRasterAttributeTable* rat, RasterBand& band) {
+  return rat && rat->GetRowCount() > 0 && rat->GetColumnCount() > 0 &&
+         FindValueSource(*rat, band.RasterDataset()->Format()).found;
+}
+
 class RatTable : public Table, public PendingWork {
  public:
   RatTable(std::shared_ptr<RasterBand> band, const GDALRasterAttributeTable& rat)
@@ -69,31 +128,26 @@ class RatTable : public Table, public PendingWork {
               band->RasterDataset()->FullPath()),
         band_(std::move(band)),
         rat_(rat.Clone()),
-        readOnly_(InfoBacked(*band_)) {
+        readOnly_(InfoBacked(*band_)),
+        value_(FindValueSource(*rat_, band_->RasterDataset()->Format())) {
     auto oid = std::make_shared<Field>();
     oid->SetName("OID");
     oid->SetType(field_type::OID);
     fields_->AddField(oid);
-    int valueColumn = -1;
-    for (int i = 0; i < rat_->GetColumnCount(); ++i)
-      if (IEquals(rat_->GetNameOfCol(i), "Value")) valueColumn = i;
+    if (value_.column < 0) {
+      // A thematic table's value comes first, where a value attribute
+      // table has its "Value" column.
+      AddColumnField("Value", field_type::Integer, kRowValue);
+      countColumn_ = HistogramColumn(*rat_);
+    }
     for (int i = 0; i < rat_->GetColumnCount(); ++i) {
-      auto f = std::make_shared<Field>();
       std::string name = rat_->GetNameOfCol(i);
-      if (valueColumn < 0 && rat_->GetUsageOfCol(i) == GFU_MinMax) name = "Value", valueColumn = i;
-      f->SetName(name);
-      switch (rat_->GetTypeOfCol(i)) {
-        case GFT_Integer:
-          f->SetType(field_type::Integer);
-          break;
-        case GFT_Real:
-          f->SetType(field_type::Double);
-          break;
-        default:
-          f->SetType(field_type::String);
-          break;
-      }
-      fields_->AddField(f);
+      int32_t type = field_type::String;
+      if (rat_->GetTypeOfCol(i) == GFT_Integer) type = field_type::Integer;
+      if (rat_->GetTypeOfCol(i) == GFT_Real) type = field_type::Double;
+      if (i == value_.column) name = "Value";
+      if (i == countColumn_) name = "Count", type = field_type::Integer;
+      AddColumnField(name, type, i);
     }
   }
   ~RatTable() override {
@@ -114,7 +168,7 @@ class RatTable : public Table, public PendingWork {
     auto row = NewRow(oid);
     auto& values = row->Values();
     int r = static_cast<int>(oid);
-    for (int i = 0; i < rat_->GetColumnCount(); ++i) values[i] = CellValue(r, i);
+    for (size_t k = 0; k < columns_.size() && k < values.size(); ++k) values[k] = CellValue(r, k);
     return row;
   }
   int64_t InsertRowValues(Row&) override {
@@ -128,8 +182,15 @@ class RatTable : public Table, public PendingWork {
     int r = row.OID();
     if (r < 0 || r >= rat_->GetRowCount()) throw Error(err::NotFound, ClassName());
     auto& values = row.Values();
-    for (int i = 0; i < rat_->GetColumnCount() && i < static_cast<int>(values.size()); ++i) {
-      const Variant& v = values[i];
+    for (size_t k = 0; k < columns_.size() && k < values.size(); ++k) {
+      const Variant& v = values[k];
+      const int i = columns_[k];
+      if (i == kRowValue) {
+        // The value is the row's bin: it cannot be given another.
+        if (!v.IsNull() && v.ToDouble() != static_cast<double>(RowValue(r)))
+          throw Error(err::ReadOnly, ClassName(), "'Value' of '" + Name() + "' is read-only");
+        continue;
+      }
       switch (rat_->GetTypeOfCol(i)) {
         case GFT_Integer:
           rat_->SetValue(r, i, v.IsNull() ? 0 : v.ToInt32());
@@ -189,11 +250,28 @@ class RatTable : public Table, public PendingWork {
     if (type == GFT_Integer) f->SetType(field_type::Integer);
     if (type == GFT_Real) f->SetType(field_type::Double);
     fields_->AddField(f);
+    columns_.push_back(rat_->GetColumnCount() - 1);
     MarkDirty();
   }
 
  private:
-  Variant CellValue(int row, int column) const {
+  static constexpr int kRowValue = -1;  // a field holding the row's bin value
+
+  void AddColumnField(const std::string& name, int32_t type, int column) {
+    auto f = std::make_shared<Field>();
+    f->SetName(name);
+    f->SetType(type);
+    fields_->AddField(f);
+    columns_.push_back(column);
+  }
+  int64_t RowValue(int row) const { return value_.row0 + value_.step * row; }
+  Variant CellValue(int row, size_t k) const {
+    const int column = columns_[k];
+    if (column == kRowValue) return Variant(static_cast<int32_t>(RowValue(row)));
+    if (column == countColumn_) {
+      const double count = rat_->GetValueAsDouble(row, column);
+      return Variant(static_cast<int32_t>(std::clamp(std::llround(count), 0LL, static_cast<long long>(INT32_MAX))));
+    }
     switch (rat_->GetTypeOfCol(column)) {
       case GFT_Integer:
         return Variant(static_cast<int32_t>(rat_->GetValueAsInt(row, column)));
@@ -215,12 +293,21 @@ class RatTable : public Table, public PendingWork {
   std::shared_ptr<RasterBand> band_;
   std::unique_ptr<GDALRasterAttributeTable> rat_;
   bool readOnly_;
+  ValueSource value_;
+  int countColumn_ = -1;      // the histogram column shown as "Count", or -1
+  std::vector<int> columns_;  // per attribute field: its column, or kRowValue
   bool dirty_ = false;
 };
 
 }  // namespace
 
 bool BandHasAttributeTable(RasterBand& band) {
+  CplCapture quiet;
+  GDALRasterBand* b = GdalBand(band, false);
+  return GivesValues(b ? b->GetDefaultRAT() : nullptr, band);
+}
+
+bool BandHoldsAnyTable(RasterBand& band) {
   CplCapture quiet;
   GDALRasterBand* b = GdalBand(band, false);
   auto* rat = b ? b->GetDefaultRAT() : nullptr;
@@ -232,7 +319,7 @@ std::shared_ptr<Table> OpenRasterAttributeTable(const std::shared_ptr<RasterBand
   CplCapture quiet;
   GDALRasterBand* b = GdalBand(*band, false);
   auto* rat = b ? b->GetDefaultRAT() : nullptr;
-  if (!rat || rat->GetColumnCount() == 0)
+  if (!GivesValues(rat, *band))
     throw Error(err::NotFound, "RasterBand",
                 "Attribute table '" + band->Name() + "' not found in '" + band->RasterDataset()->Name() + "'");
   return std::make_shared<RatTable>(band, *rat);

@@ -102,7 +102,7 @@ void RasterBand::ComputeStatsAndHist() {
   }
   // Storing a table may close and reopen the dataset's handle (IMAGINE
   // writes its tree on close), so no GDAL pointer taken above outlives this.
-  if (IsIntegerPixelType(dataset_->BandPixelType(index_)) && !BandHasAttributeTable(*this))
+  if (IsIntegerPixelType(dataset_->BandPixelType(index_)) && !BandHoldsAnyTable(*this))
     BuildValueAttributeTable(*this, &s);
 }
 
