@@ -1,7 +1,10 @@
 #include "platform/host/engine/Slope.h"
 
+#include <ogr_spatialref.h>
+
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/host/Error.h"
 #include "platform/host/engine/Evaluate.h"
@@ -9,10 +12,58 @@
 namespace host::engine {
 namespace {
 
+// Horn's factors 1 / (8 dx) and 1 / (8 dy) of each row, with dx and dy in
+// the unit the elevations are measured in. On a projected grid they are
+// the cell sizes. On a geographic grid the cell sizes are angles: a row's
+// spacing is measured in metres at its centre's latitude on the reference's
+// ellipsoid, east-west dλ·N(φ)·cos φ and north-south dφ·M(φ), N and M the
+// prime-vertical and meridian radii of curvature, then expressed in the
+// vertical unit the reference gives (metres when it gives none).
+struct RowFactors {
+  std::vector<double> kx, ky;
+};
+
+RowFactors HornFactors(const GridSpec& g) {
+  RowFactors f;
+  OGRSpatialReference sr;
+  const bool geographic = !g.SR.empty() && sr.importFromWkt(g.SR.c_str()) == OGRERR_NONE && sr.IsGeographic();
+  if (!geographic) {
+    f.kx.assign(1, 1.0 / (8.0 * g.cx));
+    f.ky.assign(1, 1.0 / (8.0 * g.cy));
+    return f;
+  }
+  const double radiansPerUnit = sr.GetAngularUnits(nullptr);
+  const double a = sr.GetSemiMajor(nullptr);
+  const double invFlattening = sr.GetInvFlattening(nullptr);
+  const double flattening = invFlattening > 0 ? 1.0 / invFlattening : 0.0;
+  const double e2 = flattening * (2.0 - flattening);
+  double metresPerZ = 1.0;
+  if (sr.IsCompound()) {
+    const double u = sr.GetTargetLinearUnits("VERT_CS", nullptr);
+    if (u > 0 && std::isfinite(u)) metresPerZ = u;
+  }
+  f.kx.resize(static_cast<size_t>(g.rows));
+  f.ky.resize(static_cast<size_t>(g.rows));
+  for (int32_t y = 0; y < g.rows; ++y) {
+    const double phi = (g.YMax - (y + 0.5) * g.cy) * radiansPerUnit;
+    const double s2 = std::sin(phi) * std::sin(phi);
+    const double w = std::sqrt(1.0 - e2 * s2);
+    const double n = a / w, m = a * (1.0 - e2) / (w * w * w);
+    const double dx = g.cx * radiansPerUnit * n * std::cos(phi) / metresPerZ;
+    const double dy = g.cy * radiansPerUnit * m / metresPerZ;
+    f.kx[static_cast<size_t>(y)] = 1.0 / (8.0 * dx);
+    f.ky[static_cast<size_t>(y)] = 1.0 / (8.0 * dy);
+  }
+  return f;
+}
+
 class SlopeNode final : public Node {
  public:
   SlopeNode(NodePtr input, SlopeMeasure measure, double zFactor)
-      : Node(input->Grid(), pixel::Float32, kFloatNoData, 1, {input}), measure_(measure), zFactor_(zFactor) {}
+      : Node(input->Grid(), pixel::Float32, kFloatNoData, 1, {input}),
+        measure_(measure),
+        zFactor_(zFactor),
+        factors_(HornFactors(Grid())) {}
   const char* Kind() const override { return "Slope"; }
 
   void Compute(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out) const override {
@@ -21,8 +72,9 @@ class SlopeNode final : public Node {
     const int32_t ia = std::max(0, r0 - 1), ib = std::min(g.rows, r1 + 1);
     TilePtr in = ctx.Rows(Children()[0], ia, ib);
     out.Resize(r0, r1, cols);
-    const double kx = 1.0 / (8.0 * g.cx), ky = 1.0 / (8.0 * g.cy);
     for (int32_t y = r0; y < r1; ++y) {
+      const size_t row = factors_.kx.size() == 1 ? 0 : static_cast<size_t>(y);
+      const double kx = factors_.kx[row], ky = factors_.ky[row];
       for (int32_t x = 0; x < cols; ++x) {
         const size_t k = out.Index(x, y);
         const size_t ck = in->Index(x, y);
@@ -53,6 +105,7 @@ class SlopeNode final : public Node {
  private:
   SlopeMeasure measure_;
   double zFactor_;
+  RowFactors factors_;
 };
 
 }  // namespace

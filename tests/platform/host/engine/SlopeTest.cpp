@@ -1,6 +1,9 @@
-// Horn slope against an analytic plane and against gdaldem on a real DEM.
+// Horn slope against an analytic plane, against gdaldem on a real DEM, and
+// on a DEM in geographic degrees against spacings measured by geodesics.
 
+#include <geodesic.h>
 #include <gtest/gtest.h>
+#include <ogr_spatialref.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -67,6 +70,71 @@ TEST(Slope, MatchesGdaldemOnInteriorCells) {
       ++compared;
     }
   EXPECT_GT(compared, 1000);
+}
+
+// A 30-arc-second DEM on WGS 84 near 47 N, elevations in metres, and the
+// same surface in US survey feet under a compound reference that says so.
+// The reference spacing of each row is measured by geodesics on the
+// ellipsoid (PROJ's implementation of Karney's algorithm), independently
+// of the radii of curvature the engine uses: east-west half the geodesic
+// from column x - 1 to x + 1 along the row, north-south half the geodesic
+// from the row above to the row below.
+TEST(Slope, GeographicRowsAreMeasuredInMetresOnTheEllipsoid) {
+  const double cell = 1.0 / 120.0;
+  GridSpec g = MakeGrid(40, 30, cell, cell);
+  g.XMin = -110.0;
+  g.YMax = 47.0;
+  std::vector<double> metres;
+  for (int32_t r = 0; r < g.rows; ++r)
+    for (int32_t k = 0; k < g.cols; ++k) metres.push_back(1500.0 + 3.0 * k + 40.0 * std::sin(r / 4.0) + 0.2 * k * r);
+  geod_geodesic wgs84;
+  geod_init(&wgs84, 6378137.0, 1 / 298.257223563);
+  auto geodesic = [&](double lat1, double lon1, double lat2, double lon2) {
+    double s12 = 0;
+    geod_inverse(&wgs84, lat1, lon1, lat2, lon2, &s12, nullptr, nullptr);
+    return s12;
+  };
+  std::vector<double> reference(metres.size());
+  for (int32_t r = 1; r + 1 < g.rows; ++r) {
+    const double lat = g.YMax - (r + 0.5) * cell;
+    const double dx = geodesic(lat, 0.0, lat, 2 * cell) / 2, dy = geodesic(lat + cell, 0.0, lat - cell, 0.0) / 2;
+    for (int32_t k = 1; k + 1 < g.cols; ++k) {
+      auto z = [&](int dk, int dr) {
+        return static_cast<double>(static_cast<float>(metres[(r + dr) * g.cols + k + dk]));
+      };
+      const double gx = ((z(1, -1) + 2 * z(1, 0) + z(1, 1)) - (z(-1, -1) + 2 * z(-1, 0) + z(-1, 1))) / (8 * dx);
+      const double gy = ((z(-1, 1) + 2 * z(0, 1) + z(1, 1)) - (z(-1, -1) + 2 * z(0, -1) + z(1, -1))) / (8 * dy);
+      reference[r * g.cols + k] = std::atan(std::hypot(gx, gy)) * 180.0 / M_PI;
+    }
+  }
+  OGRSpatialReference geographic, inFeet;
+  geographic.importFromEPSG(4326);
+  inFeet.SetFromUserInput("EPSG:4326+6360");  // NAVD88 height (ftUS)
+  const double ftUS = 1200.0 / 3937.0;
+  struct Case {
+    const char* label;
+    const OGRSpatialReference* sr;
+    double metresPerZ;
+  } cases[] = {{"metres", &geographic, 1.0}, {"US survey feet", &inFeet, ftUS}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    char* wkt = nullptr;
+    c.sr->exportToWkt(&wkt);
+    g.SR = wkt;
+    CPLFree(wkt);
+    std::vector<double> cells;
+    for (double m : metres) cells.push_back(m / c.metresPerZ);
+    // Feet rounded to float32 differ from the metres by parts in 1e8.
+    const double tolerance = c.metresPerZ == 1.0 ? 1e-4 : 1e-3;
+    const Tile t = EvalAll(MakeSlope(MemoryFloat(g, cells), SlopeMeasure::Degrees, 1.0));
+    for (int32_t r = 1; r + 1 < g.rows; ++r)
+      for (int32_t k = 1; k + 1 < g.cols; ++k)
+        ASSERT_NEAR(t.values[t.Index(k, r)], reference[r * g.cols + k], tolerance) << k << "," << r;
+  }
+  // Without the conversion every slope of this DEM would read near 90
+  // degrees: a rise of metres over a run of a hundredth of a degree.
+  const double sample = reference[5 * g.cols + 5];
+  EXPECT_LT(sample, 5.0);
 }
 
 }  // namespace
