@@ -23,6 +23,12 @@ std::string Stem(const std::string& path) {
   return p.stem().string();
 }
 
+std::string Lower(std::string s) {
+  for (auto& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
 std::string SourceText(const std::optional<host::DataSource>& source) {
   if (!source) return "(temporary data)";
   std::string text = source->workspace + "/" + source->dataset;
@@ -73,17 +79,29 @@ AddedData MakeLayers(const std::vector<LayerArgument>& layers) {
   AddedData added;
   for (const auto& item : layers) {
     std::error_code ec;
-    if (!std::filesystem::exists(item.path, ec)) throw std::runtime_error("'" + item.path + "' does not exist");
+    // A layer inside a geodatabase or a GeoPackage is named by a path below
+    // the container; the container must exist.
+    const std::filesystem::path container = std::filesystem::path(item.path).parent_path();
+    const std::string ext = Lower(container.extension().string());
+    const bool inside = item.kind != host::kRasterLayerKind && (ext == ".gdb" || ext == ".gpkg");
+    if (!std::filesystem::exists(inside ? container : std::filesystem::path(item.path), ec))
+      throw std::runtime_error("'" + (inside ? container.string() : item.path) + "' does not exist");
     // A name is shown and stored as text: one from a file name in Latin-1
     // reads as cp1252, as the document stores it (the path keeps its bytes).
     std::string name = os::TextAsUtf8(item.name.value_or(Stem(item.path)));
+    // A dataset of a container is named as the container names it.
+    auto nameOf = [&](const host::DataSource& source) {
+      return item.name || source.workspaceKind != "GeoPackage" ? name : source.dataset;
+    };
     try {
       if (item.kind == host::kRasterLayerKind) {
         added.layers.push_back(host::MakeDocumentLayer(item.kind, name, host::RasterSourceForPath(item.path), true));
       } else if (item.kind == host::kFeatureLayerKind) {
-        added.layers.push_back(host::MakeDocumentLayer(item.kind, name, host::FeatureSourceForPath(item.path), true));
+        auto source = host::FeatureSourceForPath(item.path);
+        added.layers.push_back(host::MakeDocumentLayer(item.kind, nameOf(source), source, true));
       } else {
         auto source = host::TableSourceForPath(item.path);
+        name = nameOf(source);
         auto table = std::make_shared<host::StandaloneTable>();
         table->Create(host::OpenTableSource(source));
         table->SetSource(source);

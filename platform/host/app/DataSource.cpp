@@ -25,6 +25,8 @@ std::string KindText(WorkspaceKind kind) {
       return "TextFile";
     case WorkspaceKind::FileGeodatabase:
       return "FileGDB";
+    case WorkspaceKind::GeoPackage:
+      return "GeoPackage";
     case WorkspaceKind::InMemory:
       return "";
   }
@@ -58,7 +60,7 @@ std::string StripExtension(const std::string& name) {
 
 bool IsKnownWorkspaceKind(const std::string& kind) {
   return kind == "RasterFolder" || kind == "Shapefile" || kind == "TextFile" || kind == "FileGDB" ||
-         kind == "PersonalGDB";
+         kind == "GeoPackage" || kind == "PersonalGDB";
 }
 
 std::optional<DataSource> SourceOfDataset(const Dataset& dataset) {
@@ -82,6 +84,8 @@ std::shared_ptr<Workspace> OpenSourceWorkspace(const DataSource& source) {
     factory = std::make_shared<TextFileWorkspaceFactory>();
   else if (source.workspaceKind == "FileGDB")
     factory = std::make_shared<FileGeodatabaseWorkspaceFactory>();
+  else if (source.workspaceKind == "GeoPackage")
+    factory = std::make_shared<GeoPackageWorkspaceFactory>();
   else if (source.workspaceKind == "PersonalGDB")
     factory = std::make_shared<PersonalGeodatabaseWorkspaceFactory>();
   else
@@ -111,9 +115,27 @@ DataSource RasterSourceForPath(const std::string& path) {
   return DataSource{os::PathFolder(abs), "RasterFolder", os::PathName(abs), std::nullopt};
 }
 
+// A GeoPackage named alone stands for its one dataset of the kind asked
+// for; one holding several must be told which (error 5 naming them).
+DataSource OnlyDatasetOf(const std::string& package, int32_t type, const char* one, const char* many) {
+  auto workspace = GeoPackageWorkspaceFactory().OpenFromFile(package, 0);
+  auto names = workspace->Datasets(type);
+  if (names.size() == 1) return DataSource{package, "GeoPackage", names[0]->Name(), std::nullopt};
+  std::string list;
+  for (const auto& n : names) list += (list.empty() ? "" : ", ") + n->Name();
+  throw Error(err::InvalidArgument, kDataSourceClass,
+              "'" + package + "' holds " +
+                  (names.empty() ? std::string("no ") + one
+                                 : std::to_string(names.size()) + " " + many + " (" + list + "); name one as " +
+                                       os::PathName(package) + "/NAME"));
+}
+
 DataSource FeatureSourceForPath(const std::string& path) {
   std::string abs = Absolute(path);
   std::string folder = os::PathFolder(abs);
+  if (EndsWithNoCase(abs, ".gpkg"))
+    return OnlyDatasetOf(abs, dataset_type::FeatureClass, "feature class", "feature classes");
+  if (EndsWithNoCase(folder, ".gpkg")) return DataSource{folder, "GeoPackage", os::PathName(abs), std::nullopt};
   if (EndsWithNoCase(folder, ".gdb")) return DataSource{folder, "FileGDB", os::PathName(abs), std::nullopt};
   if (EndsWithNoCase(folder, ".mdb")) return DataSource{folder, "PersonalGDB", os::PathName(abs), std::nullopt};
   return DataSource{folder, "Shapefile", StripExtension(os::PathName(abs)), std::nullopt};
@@ -123,6 +145,8 @@ DataSource TableSourceForPath(const std::string& path) {
   std::string abs = Absolute(path);
   std::string folder = os::PathFolder(abs);
   std::string name = os::PathName(abs);
+  if (EndsWithNoCase(abs, ".gpkg")) return OnlyDatasetOf(abs, dataset_type::Table, "table", "tables");
+  if (EndsWithNoCase(folder, ".gpkg")) return DataSource{folder, "GeoPackage", name, std::nullopt};
   if (EndsWithNoCase(folder, ".gdb")) return DataSource{folder, "FileGDB", name, std::nullopt};
   if (EndsWithNoCase(folder, ".mdb")) return DataSource{folder, "PersonalGDB", name, std::nullopt};
   if (EndsWithNoCase(name, ".csv") || EndsWithNoCase(name, ".txt")) return DataSource{folder, "TextFile", name, {}};

@@ -20,7 +20,7 @@ class Table;
 
 struct DataSource {
   std::string workspace;      // absolute path (relative ones are resolved when read)
-  std::string workspaceKind;  // "RasterFolder", "Shapefile", "TextFile", "FileGDB", "PersonalGDB"
+  std::string workspaceKind;  // "RasterFolder", "Shapefile", "TextFile", "FileGDB", "GeoPackage", "PersonalGDB"
   std::string dataset;
   std::optional<int32_t> band;  // 0-based
 

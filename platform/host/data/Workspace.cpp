@@ -15,8 +15,10 @@ namespace host {
 Workspace::Workspace(std::string path, WorkspaceKind kind) : path_(std::move(path)), kind_(kind) {}
 
 int32_t Workspace::Type() const {
-  return kind_ == WorkspaceKind::FileGeodatabase || kind_ == WorkspaceKind::InMemory ? workspace_type::LocalDatabase
-                                                                                     : workspace_type::FileSystem;
+  return kind_ == WorkspaceKind::FileGeodatabase || kind_ == WorkspaceKind::GeoPackage ||
+                 kind_ == WorkspaceKind::InMemory
+             ? workspace_type::LocalDatabase
+             : workspace_type::FileSystem;
 }
 
 bool Workspace::Exists() const { return os::IsDirectory(path_); }

@@ -19,7 +19,9 @@ class RasterDataset;
 class Point;
 class Raster;
 
-enum class WorkspaceKind { RasterFolder, Shapefile, TextFile, FileGeodatabase, InMemory };
+// A GeoPackage is one file of tables and feature classes, kept as a file
+// geodatabase keeps them.
+enum class WorkspaceKind { RasterFolder, Shapefile, TextFile, FileGeodatabase, GeoPackage, InMemory };
 
 namespace workspace_type {
 inline constexpr int32_t FileSystem = 0;

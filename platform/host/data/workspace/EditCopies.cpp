@@ -32,11 +32,14 @@ bool IsTextFile(const std::string& name) {
   return ext == "csv" || ext == "txt";
 }
 
-// What identifies a dataset's files: a geodatabase folder, a text file, or
-// the folder and stem of a shapefile or dBASE table (its .shp and .dbf are
-// one dataset).
+bool IsGeoPackage(const std::string& name) { return ToLower(ExtensionOf(name)) == "gpkg"; }
+
+// What identifies a dataset's files: a geodatabase folder, a text file or
+// GeoPackage, or the folder and stem of a shapefile or dBASE table (its .shp
+// and .dbf are one dataset).
 std::string KeyOf(const std::string& sourcePath) {
-  if (os::IsDirectory(sourcePath) || IsTextFile(sourcePath)) return CanonicalPath(sourcePath);
+  if (os::IsDirectory(sourcePath) || IsTextFile(sourcePath) || IsGeoPackage(sourcePath))
+    return CanonicalPath(sourcePath);
   return JoinPath(CanonicalPath(FolderOf(sourcePath)), StemOf(FileNameOf(sourcePath)));
 }
 
@@ -132,7 +135,7 @@ void EditCopies::CopyOnce(const std::string& sourcePath) {
     CopyTree(key, copy.copyFolder);
   } else {
     copy.folder = FolderOf(key);
-    if (IsTextFile(sourcePath)) {
+    if (IsTextFile(sourcePath) || IsGeoPackage(sourcePath)) {
       copy.files.push_back(FileNameOf(key));
     } else {
       copy.stem = FileNameOf(key);
@@ -151,7 +154,7 @@ void EditCopies::Restore() {
   for (const auto& copy : copies_) keys.insert(copy.key);
   std::vector<std::pair<std::shared_ptr<LayerSource>, std::string>> geodatabases;
   for (const auto& copy : copies_)
-    if (copy.wholeFolder)
+    if (copy.wholeFolder || IsGeoPackage(copy.key))
       if (auto shared = LiveGeodatabaseSource(copy.key)) geodatabases.emplace_back(shared, copy.key);
   auto putBack = [&] {
     for (auto& [shared, path] : geodatabases) shared->source.reset();

@@ -306,8 +306,9 @@ void ReopenOgrLayersAround(const std::function<bool(const std::string&)>& opensO
   }
   for (auto& c : closed) {
     OgrLayerStore& store = *c.store;
-    if (os::IsDirectory(c.path)) {
-      // Geodatabase tables share the workspace's one data source.
+    if (os::IsDirectory(c.path) || IEndsWith(c.path, ".gpkg")) {
+      // Geodatabase and GeoPackage tables share the workspace's one data
+      // source.
       auto shared = OpenGeodatabaseSource(c.path);
       if (shared) store.source_ = shared->source;
     } else if (store.flavour_ == OgrFlavour::Text) {

@@ -24,6 +24,7 @@ namespace {
 
 bool IsGdbPath(const std::string& path) { return IEndsWith(AbsolutePath(path), ".gdb"); }
 bool IsMdbPath(const std::string& path) { return IEndsWith(AbsolutePath(path), ".mdb"); }
+bool IsGpkgPath(const std::string& path) { return IEndsWith(AbsolutePath(path), ".gpkg"); }
 
 std::shared_ptr<Workspace> OpenGeodatabase(const std::string& path) {
   CplCapture capture;
@@ -54,6 +55,8 @@ std::shared_ptr<Workspace> WorkspaceName::Open() const {
       return TextFileWorkspaceFactory().OpenFromFile(path_);
     case WorkspaceKind::FileGeodatabase:
       return FileGeodatabaseWorkspaceFactory().OpenFromFile(path_);
+    case WorkspaceKind::GeoPackage:
+      return GeoPackageWorkspaceFactory().OpenFromFile(path_);
     case WorkspaceKind::InMemory:
       break;
   }
@@ -156,6 +159,46 @@ std::shared_ptr<WorkspaceName> FileGeodatabaseWorkspaceFactory::Create(const std
   if (!source) ThrowError(err::WriteFailed, "WorkspaceFactory", "Cannot create '" + path + "'", &capture);
   source.reset();
   return std::make_shared<WorkspaceName>(path, WorkspaceKind::FileGeodatabase);
+}
+
+// --- GeoPackages ----------------------------------------------------------------
+
+std::shared_ptr<Workspace> GeoPackageWorkspaceFactory::OpenFromFile(const std::string& path, int64_t) {
+  EnsureGdal();
+  std::string abs = AbsolutePath(path);
+  if (!IsGpkgPath(abs) || !os::PathExists(abs) || os::IsDirectory(abs)) CannotOpen(path, "a GeoPackage");
+  CplCapture capture;
+  auto shared = OpenGeodatabaseSource(abs);
+  if (!shared) CannotOpen(path, "a GeoPackage", &capture);
+  return std::make_shared<LayerWorkspace>(abs, WorkspaceKind::GeoPackage, shared);
+}
+
+bool GeoPackageWorkspaceFactory::IsWorkspace(const std::string& path) {
+  try {
+    std::string abs = AbsolutePath(path);
+    if (!IsGpkgPath(abs) || !os::PathExists(abs) || os::IsDirectory(abs)) return false;
+    const char* drivers[] = {"GPKG", nullptr};
+    return OpenOgrSource(abs, false, nullptr, drivers) != nullptr;
+  } catch (...) {
+    return false;
+  }
+}
+
+std::shared_ptr<WorkspaceName> GeoPackageWorkspaceFactory::Create(const std::string& parent, const std::string& name,
+                                                                  const std::shared_ptr<Object>&, int64_t) {
+  EnsureGdal();
+  std::string folder = AbsolutePath(parent);
+  if (!os::IsDirectory(folder)) CannotOpen(parent, "a folder");
+  std::string file = IEndsWith(name, ".gpkg") ? name : name + ".gpkg";
+  std::string path = JoinPath(folder, file);
+  if (os::PathExists(path))
+    throw Error(err::AlreadyExists, "WorkspaceFactory", "Dataset '" + file + "' already exists in '" + folder + "'");
+  CplCapture capture;
+  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GPKG");
+  OgrSource source = AdoptOgrSource(driver ? driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr) : nullptr);
+  if (!source) ThrowError(err::WriteFailed, "WorkspaceFactory", "Cannot create '" + path + "'", &capture);
+  source.reset();
+  return std::make_shared<WorkspaceName>(path, WorkspaceKind::GeoPackage);
 }
 
 // --- personal geodatabases: refused -------------------------------------------

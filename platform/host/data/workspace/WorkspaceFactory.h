@@ -48,6 +48,9 @@ QUARNEL_DECLARE_FACTORY(RasterFolderWorkspaceFactory)
 QUARNEL_DECLARE_FACTORY(ShapefileWorkspaceFactory)
 QUARNEL_DECLARE_FACTORY(TextFileWorkspaceFactory)
 QUARNEL_DECLARE_FACTORY(FileGeodatabaseWorkspaceFactory)
+// A GeoPackage file (.gpkg): its tables and feature classes, as a file
+// geodatabase holds them.
+QUARNEL_DECLARE_FACTORY(GeoPackageWorkspaceFactory)
 QUARNEL_DECLARE_FACTORY(PersonalGeodatabaseWorkspaceFactory)
 QUARNEL_DECLARE_FACTORY(InMemoryWorkspaceFactory)
 #undef QUARNEL_DECLARE_FACTORY

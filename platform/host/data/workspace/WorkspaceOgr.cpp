@@ -365,7 +365,7 @@ std::map<std::string, std::weak_ptr<LayerSource>>& LiveGeodatabases() {
 }
 
 OgrSource OpenGeodatabaseHandle(const std::string& path) {
-  const char* drivers[] = {"OpenFileGDB", nullptr};
+  const char* drivers[] = {IEndsWith(path, ".gpkg") ? "GPKG" : "OpenFileGDB", nullptr};
   OgrSource source = OpenOgrSource(path, access(path.c_str(), W_OK) == 0, nullptr, drivers);
   if (!source) source = OpenOgrSource(path, false, nullptr, drivers);
   return source;
@@ -398,7 +398,10 @@ void ReopenGeodatabaseSource(LayerSource& shared, const std::string& path) {
       shared.source ? ReadFeatureDatasets(*shared.source) : std::vector<LayerSource::FeatureDatasetEntry>{};
 }
 
-bool LayerWorkspace::Exists() const { return kind_ == WorkspaceKind::InMemory ? true : os::IsDirectory(path_); }
+bool LayerWorkspace::Exists() const {
+  if (kind_ == WorkspaceKind::InMemory) return true;
+  return kind_ == WorkspaceKind::GeoPackage ? os::PathExists(path_) && !os::IsDirectory(path_) : os::IsDirectory(path_);
+}
 
 OGRLayer* LayerWorkspace::FindLayer(const std::string& name) const {
   for (int i = 0; i < Source()->GetLayerCount(); ++i) {
@@ -493,7 +496,9 @@ std::shared_ptr<FeatureDataset> LayerWorkspace::OpenFeatureDataset(const std::st
 std::string LayerWorkspace::DatasetPath(const std::string& name, int32_t) const { return JoinPath(path_, name); }
 
 std::string LayerWorkspace::DatasetCategory(int32_t type) const {
-  std::string prefix = kind_ == WorkspaceKind::InMemory ? "In Memory" : "File Geodatabase";
+  std::string prefix = kind_ == WorkspaceKind::InMemory     ? "In Memory"
+                       : kind_ == WorkspaceKind::GeoPackage ? "GeoPackage"
+                                                            : "File Geodatabase";
   switch (type) {
     case dataset_type::FeatureDataset:
       return prefix + " Feature Dataset";
@@ -512,7 +517,7 @@ std::shared_ptr<Table> LayerWorkspace::CreateTable(const std::string& name, cons
   if (FindLayer(name) || DatasetExists(dataset_type::Any, name)) AlreadyThere(name, path_);
   auto plan = PlanCreation(Flavour(), fields, false);
   std::vector<std::string> opts;
-  if (kind_ == WorkspaceKind::FileGeodatabase && !plan.oidName.empty()) opts.push_back("FID=" + plan.oidName);
+  if (kind_ != WorkspaceKind::InMemory && !plan.oidName.empty()) opts.push_back("FID=" + plan.oidName);
   std::vector<char*> options;
   for (auto& o : opts) options.push_back(o.data());
   options.push_back(nullptr);
@@ -541,7 +546,7 @@ std::shared_ptr<FeatureClass> LayerWorkspace::CreateFeatureClassIn(const std::st
   auto sr = plan.geometryDef->SpatialReference();
   if (!sr && entry) sr = FeatureDatasetSpatialReference(entry->name);
   std::vector<std::string> opts;
-  if (kind_ == WorkspaceKind::FileGeodatabase) {
+  if (kind_ != WorkspaceKind::InMemory) {
     if (!plan.oidName.empty()) opts.push_back("FID=" + plan.oidName);
     if (!plan.shapeName.empty()) opts.push_back("GEOMETRY_NAME=" + plan.shapeName);
     if (entry) opts.push_back("FEATURE_DATASET=" + entry->name);

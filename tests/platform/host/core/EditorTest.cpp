@@ -138,8 +138,9 @@ Dataset Shapefile(const fixtures::TempDir& dir) {
   return {ws, points, dir / "points.shp", ""};
 }
 
-Dataset GeodatabaseTable(const fixtures::TempDir& dir) {
-  auto ws = FileGeodatabaseWorkspaceFactory().Create(dir.path(), "edits", nullptr)->Open();
+// Two tables of one container, a file geodatabase or a GeoPackage.
+Dataset ContainerTable(const fixtures::TempDir& dir, WorkspaceFactory& factory, const std::string& file) {
+  auto ws = factory.Create(dir.path(), "edits", nullptr)->Open();
   auto fields = std::make_shared<Fields>();
   auto oid = std::make_shared<Field>();
   oid->SetName("OBJECTID");
@@ -163,14 +164,27 @@ Dataset GeodatabaseTable(const fixtures::TempDir& dir) {
     }
     insert->Flush();
   }
-  return {ws, fw->OpenTable("heights"), dir / "edits.gdb", "heights"};
+  return {ws, fw->OpenTable("heights"), dir / file, "heights"};
+}
+
+Dataset GeodatabaseTable(const fixtures::TempDir& dir) {
+  FileGeodatabaseWorkspaceFactory factory;
+  return ContainerTable(dir, factory, "edits.gdb");
+}
+
+Dataset GeoPackageTable(const fixtures::TempDir& dir) {
+  GeoPackageWorkspaceFactory factory;
+  return ContainerTable(dir, factory, "edits.gpkg");
 }
 
 TEST(Editor, StoppingWithoutSavingRestoresFilesAndSavingKeepsWrites) {
   struct Case {
     const char* what;
     std::function<Dataset(const fixtures::TempDir&)> make;
-  } cases[] = {{"dBASE table", DbaseTable}, {"shapefile", Shapefile}, {"geodatabase table", GeodatabaseTable}};
+  } cases[] = {{"dBASE table", DbaseTable},
+               {"shapefile", Shapefile},
+               {"geodatabase table", GeodatabaseTable},
+               {"GeoPackage table", GeoPackageTable}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fixtures::TempDir dir;
