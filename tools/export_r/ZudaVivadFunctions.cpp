@@ -3,12 +3,16 @@
 #include <limits>
 
 #include "common/ErrorHandling.h"
+#include "common/Paths.h"
 #include "common/TemporaryGrids.h"
+#include "common/UniqueNames.h"
 #include "platform/host/app/Application.h"
 #include "platform/host/app/Layer.h"
 #include "platform/host/app/MapDocument.h"
 #include "platform/host/data/Workspace.h"
 #include "platform/host/data/raster/Raster.h"
+#include "platform/host/data/raster/RasterDataset.h"
+#include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "platform/os/Clock.h"
 #include "tools/export_r/CategoryTables.h"
 #include "tools/export_r/CellPass.h"
@@ -39,9 +43,16 @@ int32_t StepCount(const ExportRequest& request) {
   return static_cast<int32_t>(steps);
 }
 
-void AddCombinedLayer(const ToolContext& context, const std::shared_ptr<host::Raster>& stack) {
+// The stack's cells are written beside the tables, so that a saved
+// document opens the layer again. The run's own raster format, ESRI GRID,
+// holds one band, so the stack of several bands is a TIFF File, under a
+// name no file of the folder has.
+void AddCombinedLayer(const ToolContext& context, const std::shared_ptr<host::Raster>& stack,
+                      const std::string& folder) {
+  const std::string name = ReturnFilename(MakeUniqueShapeFilename(folder + "/Combined.tif"));
+  auto workspace = host::RasterFolderWorkspaceFactory().OpenFromFile(folder, 0);
   auto layer = std::make_shared<host::RasterLayer>();
-  layer->CreateFromRaster(stack);
+  layer->CreateFromDataset(stack->SaveAs(name, workspace, "TIFF"));
   layer->SetName("Combined");
   context.Document->AddLayer(layer);
 }
@@ -85,7 +96,7 @@ std::string ExportRastersToTable(const ToolContext& context, const ExportRequest
       report.AddTable(categories->Records[i]);
       tables->Finish(static_cast<int32_t>(i), context);
     }
-    if (request.AddCombined) AddCombinedLayer(context, stack);
+    if (request.AddCombined) AddCombinedLayer(context, stack, folder);
 
     progress->Complete();
     result = report.Text(progress->JobStart(), os::Now());

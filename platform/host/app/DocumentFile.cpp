@@ -470,12 +470,28 @@ json RendererJson(const std::shared_ptr<RasterRenderer>& renderer) {
   return nullptr;
 }
 
+// A layer on data that lives only in this session (an engine result no
+// command saved) has no data source a later session could open: the
+// document leaves it out rather than keep a layer that opens greyed.
+bool OnSessionDataOnly(const std::shared_ptr<Layer>& layer) {
+  if (auto raster = TryQuery<RasterLayer>(layer)) return !raster->Source();
+  if (auto feature = TryQuery<FeatureLayer>(layer)) return !feature->Source();
+  return false;
+}
+
+std::vector<std::shared_ptr<Layer>> SavedLayers(const std::vector<std::shared_ptr<Layer>>& layers) {
+  std::vector<std::shared_ptr<Layer>> kept;
+  for (const auto& layer : layers)
+    if (!OnSessionDataOnly(layer)) kept.push_back(layer);
+  return kept;
+}
+
 json LayerJson(const std::shared_ptr<Layer>& layer) {
   json j{{"name", NameText(layer->Name())}, {"visible", layer->Visible()}};
   if (auto group = TryQuery<GroupLayer>(layer)) {
     j["kind"] = "group";
     json members = json::array();
-    for (const auto& member : group->Layers()) members.push_back(LayerJson(member));
+    for (const auto& member : SavedLayers(group->Layers())) members.push_back(LayerJson(member));
     j["layers"] = members;
   } else if (auto raster = TryQuery<RasterLayer>(layer)) {
     j["kind"] = kRasterLayerKind;
@@ -490,8 +506,9 @@ json LayerJson(const std::shared_ptr<Layer>& layer) {
   return j;
 }
 
-bool FindLayerPath(const std::vector<std::shared_ptr<Layer>>& layers, const std::shared_ptr<os::Object>& target,
+bool FindLayerPath(const std::vector<std::shared_ptr<Layer>>& all, const std::shared_ptr<os::Object>& target,
                    json& path) {
+  const auto layers = SavedLayers(all);
   for (size_t i = 0; i < layers.size(); ++i) {
     path.push_back(i);
     if (layers[i] == target) return true;
@@ -647,7 +664,7 @@ std::shared_ptr<MapDocument> ReadMapDocument(const std::string& path, std::vecto
 std::string MapDocumentText(const MapDocument& document) {
   auto map = document.FocusMap();
   json layers = json::array();
-  for (const auto& layer : map->Layers(false)) layers.push_back(LayerJson(layer));
+  for (const auto& layer : SavedLayers(map->Layers(false))) layers.push_back(LayerJson(layer));
   json tables = json::array();
   for (int32_t i = 0; i < map->StandaloneTableCount(); ++i) tables.push_back(TableJson(map->StandaloneTable(i)));
   json windows = json::array();

@@ -273,12 +273,31 @@ void CheckSaveTarget(const std::string& folder, const std::string& name, const s
     throw Error(err::AlreadyExists, "RasterDataset", "Dataset '" + name + "' already exists in '" + folder + "'");
 }
 
+// One pixel type that holds the cells of every band, so that a raster
+// assembled from mixed bands (an integer category band beside float
+// variables) does not have its float bands cut to the first band's integers.
+int32_t CommonPixelType(const std::vector<BandSource>& bands) {
+  const int32_t first = NormalisePixelType(bands[0].dataset->BandPixelType(bands[0].band));
+  bool same = true, anyFloat = false, double64 = false, wide = false;
+  for (const auto& b : bands) {
+    const int32_t t = NormalisePixelType(b.dataset->BandPixelType(b.band));
+    same = same && t == first;
+    anyFloat = anyFloat || !IsIntegerPixelType(t);
+    double64 = double64 || t == 10;
+    wide = wide || t == 7 || t == 8;
+  }
+  if (same) return first;
+  if (double64 || (anyFloat && wide)) return 10;  // 32-bit integers do not fit a float32
+  if (anyFloat) return 9;
+  return 8;
+}
+
 std::shared_ptr<RasterDataset> SaveBands(const std::vector<BandSource>& bands, std::optional<int32_t> pixelType,
                                          const std::string& name, const std::shared_ptr<Workspace>& workspace,
                                          const std::string& key) {
   if (bands.empty()) throw Error(err::ObjectNotSet, "RasterDataset");
   std::string folder = SaveFolderOf(workspace);
-  int32_t type = NormalisePixelType(pixelType ? *pixelType : bands[0].dataset->BandPixelType(bands[0].band));
+  int32_t type = pixelType ? NormalisePixelType(*pixelType) : CommonPixelType(bands);
   CheckSaveTarget(folder, name, key, type);
   const auto& g = bands[0].dataset->Grid();
   for (const auto& b : bands)

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/host/analysis/SurfaceOperator.h"
 #include "platform/host/app/DocumentFile.h"
 #include "platform/host/app/Layer.h"
 #include "platform/host/data/feature/FeatureClass.h"
@@ -173,6 +174,29 @@ TEST_F(DocumentFile, RelativeSourcesResolveAgainstTheDocumentAndMissingDataMakeI
   EXPECT_FALSE(map->Layer(1)->Valid());
   EXPECT_FALSE(map->Layer(2)->Valid());
   EXPECT_FALSE(map->Layer(2)->Source().has_value());
+}
+
+TEST_F(DocumentFile, ALayerOnSessionDataIsLeftOutOfTheSavedDocument) {
+  auto doc = std::make_shared<host::MapDocument>();
+  auto map = doc->FocusMap();
+  auto kept = std::make_shared<host::RasterLayer>();
+  kept->CreateFromSource(host::RasterSourceForPath(dir / "stack.tif"));
+  kept->SetName("kept");
+  // An engine result no command saved has no file a later session opens.
+  auto session = std::make_shared<host::RasterLayer>();
+  session->CreateFromRaster(host::SurfaceOperator().Slope(kept->Raster(), 1));
+  session->SetName("Combined");
+  map->AppendLayer(session);
+  map->AppendLayer(kept);
+  doc->SetSelectedItem(kept);
+  host::WriteMapDocument(*doc, dir / "saved.qmd");
+
+  auto back = host::ReadMapDocument(dir / "saved.qmd");
+  ASSERT_EQ(back->FocusMap()->LayerCount(), 1);
+  EXPECT_EQ(back->FocusMap()->Layer(0)->Name(), "kept");
+  EXPECT_TRUE(back->FocusMap()->Layer(0)->Valid());
+  // The selection still names the layer it named.
+  EXPECT_EQ(back->SelectedItem(), back->FocusMap()->Layer(0));
 }
 
 TEST_F(DocumentFile, PipesAndDevicesMakeInvalidLayersWithoutBlocking) {
