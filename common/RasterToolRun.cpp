@@ -27,8 +27,8 @@
 
 namespace quarnel {
 namespace {
-// A cell as a 32-bit float block holds it, widened again: the tools read
-// their input in that type whatever the band's own. Beyond a float's range
+// A cell as a 32-bit float block holds it, widened again: the tools read a
+// floating-point input in that type whatever its own. Beyond a float's range
 // a finite value is held at the largest float of its sign.
 double AsFloatCell(double v) {
   if (!std::isfinite(v)) return v;
@@ -51,7 +51,8 @@ RasterToolRun::~RasterToolRun() = default;
 void RasterToolRun::OpenInput(const std::shared_ptr<host::RasterBand>& band, InputCells cells) {
   if (!band) RaiseError(host::err::ObjectNotSet, "No input band was given", kRasterToolSource);
   WaitForReadAhead();
-  cells_ = cells;
+  const bool integerCells = host::IsIntegerPixelType(band->Properties()->PixelType());
+  cells_ = integerCells ? InputCells::AsStored : cells;
   input_ = std::make_shared<host::Raster>();
   input_->AppendBand(band);
   // The helper thread reads through a handle of its own to the file, so

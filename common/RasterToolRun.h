@@ -39,8 +39,10 @@ inline constexpr const char* kRasterToolFile = "Quarn_Functions";
 // The NoData value of every raster tool's output.
 inline constexpr float kRasterToolNoData = -9999.0f;
 
-// How the input's cells reach a tool: as the 32-bit floats a tool's blocks
-// hold, or at the band's own precision.
+// How the input's cells reach a tool: a floating-point band's as the 32-bit
+// floats a tool's blocks hold, or at the band's own precision. Integer cells
+// always come exactly: a float would merge neighbouring category numbers
+// beyond 2^24 (16777216 and 16777217).
 enum class InputCells { AsFloat, AsStored };
 
 class RasterToolRun {
@@ -55,8 +57,9 @@ class RasterToolRun {
   void OpenInput(const std::shared_ptr<host::RasterBand>& band, InputCells cells = InputCells::AsFloat);
   int32_t Cols() const { return cols_; }
   int32_t Rows() const { return rows_; }
-  // The next input row, top to bottom. AsFloat gives 32-bit floats whatever
-  // the band's own cell type (a Float64 0.1 comes back as 0.100000001...).
+  // The next input row, top to bottom. AsFloat gives a floating-point band's
+  // cells as 32-bit floats (a Float64 0.1 comes back as 0.100000001...) and
+  // an integer band's exactly.
   // Rows come from strips that a helper thread reads one ahead, so the
   // decoding of the input overlaps the work on the rows before.
   void ReadRow(std::vector<double>& values, std::vector<uint8_t>& valid);

@@ -156,6 +156,62 @@ TEST_F(ReferenceRun, InverseWithAndWithoutAConstantMatchesNumPy) {
   }
 }
 
+// Category numbers beyond 2^24, which a 32-bit float merges (16777216 and
+// 16777217 are one float), stay apart in all three tools.
+TEST_F(ReferenceRun, IntegerCellsBeyondTwoToThe24AreReadExactly) {
+  constexpr int32_t kLow = 16777216, kHigh = 16777217;
+  fixtures::RasterSpec spec;
+  spec.width = 12;
+  spec.height = 10;
+  spec.geotransform = {500000, 30, 0, 4000000, 0, -30};
+  std::vector<int32_t> cells(120);
+  for (int r = 0; r < 10; ++r)
+    for (int c = 0; c < 12; ++c) cells[static_cast<size_t>(r) * 12 + c] = r > 6 ? 5 : (c < 6 ? kLow : kHigh);
+  fixtures::WriteIntTiff(dir_ / "big.tif", spec, cells);
+  {
+    std::unique_ptr<GDALDataset> ds(GDALDataset::Open((dir_ / "big.tif").c_str(), GDAL_OF_RASTER | GDAL_OF_UPDATE));
+    ASSERT_TRUE(ds);
+    GDALDefaultRasterAttributeTable rat;
+    rat.CreateColumn("Value", GFT_Integer, GFU_MinMax);
+    rat.CreateColumn("Name", GFT_String, GFU_Name);
+    const std::pair<int32_t, const char*> rows[] = {{5, "five"}, {kLow, "low"}, {kHigh, "high"}};
+    for (int k = 0; k < 3; ++k) {
+      rat.SetValue(k, 0, rows[k].first);
+      rat.SetValue(k, 1, rows[k].second);
+    }
+    ds->GetRasterBand(1)->SetDefaultRAT(&rat);
+  }
+  ASSERT_EQ(RunHost("add " + dir_ / "map.json" + " --raster " + dir_ / "big.tif").exitCode, 0);
+  for (const auto& [name, value] : {std::pair<const char*, int32_t>{"low", kLow}, {"high", kHigh}}) {
+    const std::string form = "frmDensityRaster", file = dir_ / (std::string("big_") + name + ".tif");
+    const HostRun run =
+        Run("cmdDensity", {Action(form, "pick", "lbxLayers", "text", Quoted("big")),
+                           Action(form, "pick", "lbxFields", "text", Quoted("Name")),
+                           Action(form, "pick", "cbxValue", "text", Quoted(name)),
+                           Action(form, "set", "txtCells", "value", Quoted("1")),
+                           Action(form, "pick", "cbxFormat", "text", Quoted("TIFF File")),
+                           Action(form, "set", "txtOutput", "value", Quoted(file)), Action(form, "press", "cmdOK")});
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    ExpectReference("density " + dir_ / "big.tif" + " " + file + " 1 0 " + std::to_string(value));
+  }
+  const HostRun shannon =
+      Run("cmdShannon", {Action("frmLayerID", "pick", "lbxLayers", "text", Quoted("big")),
+                         Action("frmLayerID", "set", "txtCells", "value", Quoted("1")),
+                         Action("frmLayerID", "pick", "cbxFormat", "text", Quoted("TIFF File")),
+                         Action("frmLayerID", "set", "txtOutput", "value", Quoted(dir_ / "big_h.tif")),
+                         Action("frmLayerID", "press", "cmdOK")});
+  ASSERT_EQ(shannon.exitCode, 0) << shannon.out;
+  ExpectReference("shannon " + dir_ / "big.tif" + " " + dir_ / "big_h.tif" + " 1 0");
+  const HostRun invert =
+      Run("cmdInvert", {Action("frmInvertRaster", "pick", "cbxLayers", "text", Quoted("big")),
+                        Action("frmInvertRaster", "check", "chkAdd", "value", "false"),
+                        Action("frmInvertRaster", "pick", "cbxFormat", "text", Quoted("TIFF File")),
+                        Action("frmInvertRaster", "set", "txtOutput", "value", Quoted(dir_ / "big_i.tif")),
+                        Action("frmInvertRaster", "press", "cmdOK")});
+  ASSERT_EQ(invert.exitCode, 0) << invert.out;
+  ExpectReference("invert " + dir_ / "big.tif" + " " + dir_ / "big_i.tif" + " 0");
+}
+
 // Float64 cells are read as 32-bit floats: 0.1 less 0.1 is not 0 but the
 // float's excess, whose reciprocal is about 6.71e8.
 TEST_F(ReferenceRun, AFloat64InputIsReadAsFloats) {

@@ -89,8 +89,12 @@ def invert(values, valid, constant):
 def check(argv):
     mode, source, output = argv[0], argv[1], argv[2]
     values, valid, grid_in = read(source)
-    # The tools read every input cell as a 32-bit float, whatever the band's type.
-    values = values.astype(np.float32)
+    # The tools read a floating-point band's cells as 32-bit floats and an
+    # integer band's exactly.
+    if np.issubdtype(values.dtype, np.floating):
+        values = values.astype(np.float32)
+    else:
+        values = values.astype(np.float64)
     got, got_valid, grid_out = read(output)
     got = np.where(got_valid, got, NODATA).astype(np.float32)
     if grid_in != grid_out:
