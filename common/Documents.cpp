@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "common/ErrorHandling.h"
+#include "common/ModuleNames.h"
 #include "common/Paths.h"
 #include "common/TextHelpers.h"
 #include "platform/forms/MessageBox.h"
@@ -20,7 +21,7 @@ std::string GetMxDocPath(const std::shared_ptr<host::Application>& application) 
       RaiseError(host::err::SubscriptOutOfRange, os::StandardDescription(host::err::SubscriptOutOfRange));
     return paths.back();
   } catch (...) {
-    HandleProcedureError(true, "GetMxDocPath", __FILE__);
+    HandleProcedureError(true, "GetMxDocPath", kAmlFuncModule);
     return "";
   }
 }
@@ -44,7 +45,7 @@ void OpenDoc(const std::string& fileName, const std::string& folder) {
         std::string("Unable to find the following file:") + kCrLf + kCrLf + fullPath + kCrLf + kCrLf + "Bailing out...",
         forms::vbOKOnly, "Missing File:");
   } catch (...) {
-    HandleProcedureError(true, "OpenDoc", __FILE__);
+    HandleProcedureError(true, "OpenDoc", kGeneralOperationsModule);
   }
 }
 
@@ -71,7 +72,7 @@ bool WriteTextFile(const std::string& path, const std::string& text, bool overwr
     os::WriteTextFile(path, text + kCrLf);
     return true;
   } catch (...) {
-    HandleProcedureError(true, "WriteTextFile", __FILE__);
+    HandleProcedureError(true, "WriteTextFile", kGeneralOperationsModule);
     return false;
   }
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "common/ErrorHandling.h"
+#include "common/ModuleNames.h"
 #include "common/TextHelpers.h"
 #include "platform/os/Locale.h"
 
@@ -50,7 +51,7 @@ std::string ReturnTimeElapsed(const os::DateTime& began, const os::DateTime& com
     out += kCrLf;
     return out;
   } catch (...) {
-    HandleProcedureError(true, "ReturnTimeElapsed", __FILE__);
+    HandleProcedureError(true, "ReturnTimeElapsed", kGeneralOperationsModule);
     return "";
   }
 }
@@ -68,7 +69,7 @@ std::string ReturnTimeElapsedRTF(const os::DateTime& began, const os::DateTime& 
     ReplaceAll(out, "zzzTimeElapsedzzz", ElapsedText(os::SecondsBetween(began, completed)));
     return out;
   } catch (...) {
-    HandleProcedureError(true, "ReturnTimeElapsedRTF", __FILE__);
+    HandleProcedureError(true, "ReturnTimeElapsedRTF", kGeneralOperationsModule);
     return "";
   }
 }

@@ -79,10 +79,10 @@ std::string ReturnErrorLineText(int32_t lineNumber) {
   return "Line : " + std::to_string(lineNumber);
 }
 
-std::string BuildLocationText(std::string_view procedureName, std::string_view sourceFile, int32_t lineNumber) {
+std::string BuildLocationText(std::string_view procedureName, std::string_view moduleName, int32_t lineNumber) {
   std::string text(procedureName);
   text += ' ';
-  text += sourceFile;
+  text += moduleName;
   text += ' ';
   text += ReturnErrorLineText(lineNumber);
   return text;
@@ -146,12 +146,14 @@ void ReportProcedureError(bool topLevel, const std::string& locationText, int32_
   throw ProcedureError(number, source, "\t" + locationText + kCrLf + description, 0, true);
 }
 
-void HandleProcedureError(bool topLevel, std::string_view procedureName, std::string_view sourceFile, uint32_t line) {
+void HandleProcedureError(bool topLevel, std::string_view procedureName, std::string_view moduleName,
+                          uint32_t handlerLine) {
   CaughtError caught = DescribeCurrentException();
   // The raise site's line belongs to the first handler that sees the error;
-  // the handlers further up report their own line, if they know it.
-  uint32_t failingLine = caught.line != 0 ? caught.line : line;
-  std::string location = BuildLocationText(procedureName, sourceFile, static_cast<int32_t>(failingLine));
+  // the handlers further up, and any handler of an error from the host,
+  // give their own.
+  uint32_t failingLine = caught.line != 0 ? caught.line : handlerLine;
+  std::string location = BuildLocationText(procedureName, moduleName, static_cast<int32_t>(failingLine));
   ReportProcedureError(topLevel, location, caught.number, caught.source, std::move(caught.description),
                        kDisplayErrorDialog, 0, host::Variant(int16_t{0}), host::Variant(int16_t{0}),
                        host::Variant(int16_t{0}), caught.formatted);

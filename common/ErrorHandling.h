@@ -10,26 +10,30 @@
 //       if (radius <= 0) quarnel::RaiseError(host::err::InvalidArgument, "The radius must be positive");
 //       ...
 //     } catch (...) {
-//       quarnel::HandleProcedureError(true, "cmdOK_Click", __FILE__);
+//       quarnel::HandleProcedureError(true, "cmdOK_Click", "frmBasicTPI");
 //     }
 //   }
 //
 // - RaiseError throws a ProcedureError that records the line of the call
-//   (the compiler's __builtin_LINE), so the report names the failing line. The line
-//   goes to the first handler the error meets; handlers further up name
-//   their own line only when they pass it.
+//   (the compiler's __builtin_LINE), so the report names the failing line.
+//   That line goes to the first handler the error meets.
 // - HandleProcedureError must be called inside a catch block. It takes the
 //   error now being handled (a ProcedureError, any host/os error, any
 //   std::exception or anything else) and builds the location text
-//   "<procedure> <file> Line : <n>".
+//   "<procedure> <module> Line : <n>".
+//   * The module is the name the reports give the procedure's module
+//     ("frmBasicTPI", "Matrix_kel", "aml_func_mod"), never a path of the
+//     machine that built the program.
+//   * Every stack line has its line. An error that carries none (one from
+//     the host or the platform, or one handed on by an inner handler) gets
+//     the line of the handler's own call, which the compiler fills in. A
+//     helper that handles errors for its callers takes the caller's line the
+//     same way and passes it on.
 //   * topLevel true: the report is shown in the host's error-report dialog
 //     and the call returns; the procedure then returns its default result.
 //   * topLevel false: the error is thrown on as a ProcedureError whose
 //     description starts with this procedure's stack line, so the
 //     description grows into a call stack on its way up.
-// - A platform error carries no line of ours; pass the line yourself as the
-//   fourth argument when it is known, otherwise the location ends in the
-//   blank after the file.
 //
 // Whether a description already holds its number-and-description block is
 // a property of the error being reported (ProcedureError::formatted), never
@@ -74,18 +78,17 @@ class ProcedureError : public host::Error {
                              uint32_t line = __builtin_LINE());
 
 // The error handler of a procedure; call it inside a catch block only.
-// `sourceFile` is the path the build records for the procedure's file
-// (pass __FILE__), or a shortened reference such as ".../frmBasicTPI.frm".
-// `line` is used when the error itself carries no line. Without a file,
-// the calling site's.
-void HandleProcedureError(bool topLevel, std::string_view procedureName, std::string_view sourceFile = __builtin_FILE(),
-                          uint32_t line = 0);
+// `moduleName` names the procedure's module in the report. `handlerLine` is
+// the line given to an error that carries none: the line of this call,
+// unless a helper passes on its caller's.
+void HandleProcedureError(bool topLevel, std::string_view procedureName, std::string_view moduleName,
+                          uint32_t handlerLine = __builtin_LINE());
 
 // "Line : <n>", or "" for line 0.
 std::string ReturnErrorLineText(int32_t lineNumber);
 
-// "<procedure> <file> <line text>".
-std::string BuildLocationText(std::string_view procedureName, std::string_view sourceFile, int32_t lineNumber);
+// "<procedure> <module> <line text>".
+std::string BuildLocationText(std::string_view procedureName, std::string_view moduleName, int32_t lineNumber);
 
 // The reporter. Top level: formats the description unless `alreadyFormatted`,
 // shows it through the display mode and returns. Otherwise: throws a

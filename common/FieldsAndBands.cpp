@@ -1,6 +1,7 @@
 #include "common/FieldsAndBands.h"
 
 #include "common/ErrorHandling.h"
+#include "common/ModuleNames.h"
 #include "platform/host/Arrays.h"
 #include "platform/host/data/Dataset.h"
 #include "platform/host/data/SpatialReference.h"
@@ -58,7 +59,7 @@ std::shared_ptr<host::VariantArray> ReturnFieldsByType(const std::shared_ptr<hos
       if ((mask & bit) != 0) list->Add(host::Variant(field));
     }
   } catch (...) {
-    HandleProcedureError(true, "ReturnFieldsByType", __FILE__);
+    HandleProcedureError(true, "ReturnFieldsByType", kGeneralOperationsModule);
   }
   return list;
 }
@@ -68,7 +69,7 @@ bool FieldIsNumeric(const std::shared_ptr<host::Field>& field) {
     if (!field) RaiseError(host::err::ObjectNotSet, os::StandardDescription(host::err::ObjectNotSet));
     return BitOfFieldType(field->Type()) == kFieldNumeric;
   } catch (...) {
-    HandleProcedureError(true, "FieldIsNumeric", __FILE__);
+    HandleProcedureError(true, "FieldIsNumeric", kAmlFuncModule);
     return false;
   }
 }
@@ -93,7 +94,7 @@ int32_t GetFieldNameBracket(const std::shared_ptr<host::Dataset>& dataset) {
         return 0;
     }
   } catch (...) {
-    HandleProcedureError(true, "GetFieldNameBracket", __FILE__);
+    HandleProcedureError(true, "GetFieldNameBracket", kGeneralOperationsModule);
     return 0;
   }
 }
@@ -109,7 +110,7 @@ bool ReturnQueryStringPrefixSuffix(const std::shared_ptr<host::Dataset>& dataset
     suffix = syntax->SpecialCharacter(4);
     return true;
   } catch (...) {
-    HandleProcedureError(true, "ReturnQueryStringPrefixSuffix", __FILE__);
+    HandleProcedureError(true, "ReturnQueryStringPrefixSuffix", kGeneralOperationsModule);
     return false;
   }
 }
@@ -122,7 +123,7 @@ bool CompareSpatialReferences(const std::shared_ptr<host::SpatialReference>& fir
     if (!first->IsEqual(*second)) return false;
     return first->IsXYPrecisionEqual(*second);
   } catch (...) {
-    HandleProcedureError(true, "CompareSpatialReferences", __FILE__);
+    HandleProcedureError(true, "CompareSpatialReferences", kGeneralOperationsModule);
     return false;
   }
 }
@@ -144,7 +145,7 @@ std::vector<bool> ConvertNoDataMaskToSomethingUseful(const std::vector<uint8_t>&
     }
     return cells;
   } catch (...) {
-    HandleProcedureError(true, "ConvertNoDataMaskToSomethingUseful", __FILE__);
+    HandleProcedureError(true, "ConvertNoDataMaskToSomethingUseful", kQuarnFunctionsModule);
     return {};
   }
 }

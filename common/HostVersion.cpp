@@ -1,6 +1,7 @@
 #include "common/HostVersion.h"
 
 #include "common/ErrorHandling.h"
+#include "common/ModuleNames.h"
 #include "platform/host/app/BrowseDialog.h"
 #include "platform/os/Error.h"
 #include "platform/os/Locale.h"
@@ -40,7 +41,7 @@ std::string ReturnArcGISVersion() {
     if (value) result = *value;
     return result;
   } catch (...) {
-    HandleProcedureError(true, "ReturnArcGISVersion", __FILE__);
+    HandleProcedureError(true, "ReturnArcGISVersion", kAmlFuncModule);
     return result;
   }
 }
@@ -59,7 +60,7 @@ int32_t ReturnArcGISVersionAlt(const std::shared_ptr<os::Object>&) {
     if (ToNumber(major) == 10.0) minor = "4";
     return os::CLng(ToNumber(minor));
   } catch (...) {
-    HandleProcedureError(true, "ReturnArcGISVersionAlt", __FILE__);
+    HandleProcedureError(true, "ReturnArcGISVersionAlt", kAmlFuncModule);
     return 0;
   }
 }
@@ -70,7 +71,7 @@ bool IsVersion10() {
     if (const auto dot = text.find('.'); dot != std::string::npos) text = text.substr(0, dot);
     return TrimBlanks(text) == "10";
   } catch (...) {
-    HandleProcedureError(true, "IsVersion10", __FILE__);
+    HandleProcedureError(true, "IsVersion10", kAmlFuncModule);
     return false;
   }
 }

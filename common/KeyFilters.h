@@ -12,6 +12,7 @@
 #include <string>
 
 #include "common/ErrorHandling.h"
+#include "common/ModuleNames.h"
 
 namespace quarnel {
 
@@ -37,7 +38,7 @@ void FilterNumericKey(NumericBoxKind kind, int& keyAscii, Box& box, const char* 
     }
     keyAscii = key;
   } catch (...) {
-    HandleProcedureError(true, procedure, __FILE__);
+    HandleProcedureError(true, procedure, kGeneralOperationsModule);
   }
 }
 

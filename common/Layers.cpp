@@ -1,6 +1,7 @@
 #include "common/Layers.h"
 
 #include "common/ErrorHandling.h"
+#include "common/ModuleNames.h"
 #include "platform/host/Arrays.h"
 #include "platform/host/app/Layer.h"
 #include "platform/host/app/Map.h"
@@ -49,7 +50,7 @@ std::shared_ptr<host::VariantArray> ReturnLayersByType(const std::shared_ptr<hos
       for (int32_t i = 0; i < map->StandaloneTableCount(); ++i) list->Add(host::Variant(map->StandaloneTable(i)));
     }
   } catch (...) {
-    HandleProcedureError(true, "ReturnLayersByType", __FILE__);
+    HandleProcedureError(true, "ReturnLayersByType", kGeneralOperationsModule);
   }
   return list;
 }

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "common/ErrorHandling.h"
+#include "common/ModuleNames.h"
 #include "common/Paths.h"
 #include "common/Tables.h"
 #include "common/TextHelpers.h"
@@ -262,7 +263,7 @@ std::shared_ptr<host::Table> CreateGeneralTableMahal(std::string& folder, std::s
       break;
     }
   } catch (...) {
-    HandleProcedureError(true, "CreateGeneralTableMahal", __FILE__);
+    HandleProcedureError(true, "CreateGeneralTableMahal", kGeneralOperationsModule);
     return nullptr;
   }
   std::rethrow_exception(fillFailure);
@@ -333,7 +334,7 @@ std::shared_ptr<host::FeatureClass> CreateGeneralFeatureClass(
           [&](const std::string& n) { return workspace->OpenFeatureClass(n); }, create);
     }
   } catch (...) {
-    HandleProcedureError(true, "CreateGeneralFeatureClass", __FILE__);
+    HandleProcedureError(true, "CreateGeneralFeatureClass", kGeneralOperationsModule);
     return nullptr;
   }
 }

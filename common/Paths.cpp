@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "common/ErrorHandling.h"
+#include "common/ModuleNames.h"
 #include "platform/os/Error.h"
 #include "platform/os/Files.h"
 
@@ -37,7 +38,7 @@ std::string ReturnDir(std::string_view path) {
     if (s.folder.empty()) return std::string(s.name) + "/";
     return std::string(s.folder);
   } catch (...) {
-    HandleProcedureError(true, "ReturnDir", __FILE__);
+    HandleProcedureError(true, "ReturnDir", kAmlFuncModule);
     return "";
   }
 }
@@ -46,7 +47,7 @@ std::string ReturnFilename(std::string_view path) {
   try {
     return std::string(SplitPath(path).name);
   } catch (...) {
-    HandleProcedureError(true, "ReturnFilename", __FILE__);
+    HandleProcedureError(true, "ReturnFilename", kAmlFuncModule);
     return "";
   }
 }
@@ -60,7 +61,7 @@ std::string ClipExtension(std::string_view path) {
     if (dot == std::string_view::npos || dot <= start) return std::string(path);
     return std::string(path.substr(0, dot));
   } catch (...) {
-    HandleProcedureError(true, "ClipExtension", __FILE__);
+    HandleProcedureError(true, "ClipExtension", kAmlFuncModule);
     return "";
   }
 }
@@ -69,7 +70,7 @@ std::string SetExtension(std::string_view path, std::string_view extension) {
   try {
     return ClipExtension(path) + "." + std::string(extension);
   } catch (...) {
-    HandleProcedureError(true, "SetExtension", __FILE__);
+    HandleProcedureError(true, "SetExtension", kAmlFuncModule);
     return "";
   }
 }
@@ -78,7 +79,7 @@ bool FileExists(const std::string& path) {
   try {
     return !path.empty() && os::FileExists(path);
   } catch (...) {
-    HandleProcedureError(true, "FileExists", __FILE__);
+    HandleProcedureError(true, "FileExists", kAmlFuncModule);
     return false;
   }
 }
@@ -94,7 +95,7 @@ std::string TempPathLocation() {
   try {
     return os::TempFolder();
   } catch (...) {
-    HandleProcedureError(true, "TempPathLocation", __FILE__);
+    HandleProcedureError(true, "TempPathLocation", kAmlFuncModule);
     return "";
   }
 }
@@ -104,7 +105,7 @@ std::string GetFullFileString(const std::string& path) {
     std::string longForm = os::LongPathName(path);
     return longForm.empty() ? path : longForm;
   } catch (...) {
-    HandleProcedureError(true, "GetFullFileString", __FILE__);
+    HandleProcedureError(true, "GetFullFileString", kAmlFuncModule);
     return path;
   }
 }

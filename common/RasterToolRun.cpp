@@ -247,15 +247,15 @@ void RasterToolRun::Abandon() noexcept {
   }
 }
 
-std::string RunRasterTool(const ToolContext& context, const char* procedure, const char* sourceFile,
-                          const std::function<std::string(RasterToolRun&)>& body) {
+std::string RunRasterTool(const ToolContext& context, const char* procedure, const char* moduleName,
+                          const std::function<std::string(RasterToolRun&)>& body, uint32_t line) {
   std::unique_ptr<RasterToolRun> run;
   try {
     run = std::make_unique<RasterToolRun>(context);
     return body(*run);
   } catch (...) {
     if (run) run->Abandon();
-    HandleProcedureError(true, procedure, sourceFile);
+    HandleProcedureError(true, procedure, moduleName, line);
   }
   return "Function failed...";
 }

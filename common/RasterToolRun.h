@@ -154,11 +154,12 @@ class RasterToolRun {
   std::future<std::shared_ptr<host::PixelBlock>> readAhead_;
 };
 
-// One run of the raster tool `procedure` of the module `sourceFile` (the
-// file the error report names): `body` does the work on a new run and
-// returns the report. On any error the run is abandoned, the error is
-// reported, and the result is "Function failed...".
-std::string RunRasterTool(const ToolContext& context, const char* procedure, const char* sourceFile,
-                          const std::function<std::string(RasterToolRun&)>& body);
+// One run of the raster tool `procedure` of the module `moduleName` (as the
+// error report names it): `body` does the work on a new run and returns the
+// report. On any error the run is abandoned, the error is reported (with
+// the caller's line where the error carries none), and the result is
+// "Function failed...".
+std::string RunRasterTool(const ToolContext& context, const char* procedure, const char* moduleName,
+                          const std::function<std::string(RasterToolRun&)>& body, uint32_t line = __builtin_LINE());
 
 }  // namespace quarnel

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/ErrorHandling.h"
+#include "common/ModuleNames.h"
 #include "common/Paths.h"
 #include "common/TextHelpers.h"
 #include "platform/forms/MessageBox.h"
@@ -151,7 +152,7 @@ std::shared_ptr<host::Table> CreateDbase(const char* procedure, std::string& fol
     }
     return workspace->CreateTable(name, collection, nullptr, nullptr, "");
   } catch (...) {
-    HandleProcedureError(true, procedure, __FILE__);
+    HandleProcedureError(true, procedure, kGeneralOperationsModule);
     return nullptr;
   }
 }
@@ -201,7 +202,7 @@ std::shared_ptr<host::Table> CreateGDBTableMahal(const std::shared_ptr<host::Fea
     auto collection = Collect({NewField("Object_ID", host::field_type::OID)}, CallerFields(fields));
     return workspace->CreateTable(name, collection, id, extensionId, "");
   } catch (...) {
-    HandleProcedureError(true, "CreateGDBTableMahal", __FILE__);
+    HandleProcedureError(true, "CreateGDBTableMahal", kGeneralOperationsModule);
     return nullptr;
   }
 }
@@ -243,7 +244,7 @@ std::shared_ptr<host::FeatureClass> CreateGDBFeatureClass(
     return workspace->CreateFeatureClass(name, collection, id, extensionId, featureType,
                                          LastGeometryFieldName(*collection), keyword);
   } catch (...) {
-    HandleProcedureError(true, "CreateGDBFeatureClass", __FILE__);
+    HandleProcedureError(true, "CreateGDBFeatureClass", kGeneralOperationsModule);
     return nullptr;
   }
 }
@@ -268,7 +269,7 @@ std::shared_ptr<host::FeatureClass> CreateShapefileFeatureClass(
     auto collection = Collect(own, callerFields);
     return workspace->CreateFeatureClass(name, collection, nullptr, nullptr, 1, "Shape", "");
   } catch (...) {
-    HandleProcedureError(true, "CreateShapefileFeatureClass", __FILE__);
+    HandleProcedureError(true, "CreateShapefileFeatureClass", kGeneralOperationsModule);
     return nullptr;
   }
 }
@@ -295,7 +296,7 @@ std::shared_ptr<host::FeatureClass> CreateDatasetFeatureClass(
     return featureDataset->CreateFeatureClass(name, collection, id, extensionId, featureType,
                                               LastGeometryFieldName(*collection), keyword);
   } catch (...) {
-    HandleProcedureError(true, "CreateDatasetFeatureClass", __FILE__);
+    HandleProcedureError(true, "CreateDatasetFeatureClass", kGeneralOperationsModule);
     return nullptr;
   }
 }
@@ -331,7 +332,7 @@ std::shared_ptr<host::FeatureClass> CreateInMemoryFeatureClass(const std::shared
     }
     return featureClass;
   } catch (...) {
-    HandleProcedureError(true, "CreateInMemoryFeatureClass", __FILE__);
+    HandleProcedureError(true, "CreateInMemoryFeatureClass", kGeneralOperationsModule);
     return nullptr;
   }
 }

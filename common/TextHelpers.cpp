@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/ErrorHandling.h"
+#include "common/ModuleNames.h"
 #include "common/Utf8.h"
 #include "platform/os/Error.h"
 
@@ -47,7 +48,7 @@ std::string ReplaceBadChars(std::string_view text, bool noDot, bool noBackslash,
     if (prefixZ && !IsAsciiLetter(out[0])) out.insert(out.begin(), 'z');
     return out;
   } catch (...) {
-    HandleProcedureError(true, "ReplaceBadChars", __FILE__);
+    HandleProcedureError(true, "ReplaceBadChars", kGeneralOperationsModule);
     return "";
   }
 }
@@ -63,7 +64,7 @@ std::string ConvertLongBinary(int32_t value, int32_t minimumLength) {
     while (static_cast<int64_t>(digits.size()) < minimumLength) digits.insert(digits.begin(), '0');
     return digits;
   } catch (...) {
-    HandleProcedureError(true, "ConvertLongBinary", __FILE__);
+    HandleProcedureError(true, "ConvertLongBinary", kGeneralOperationsModule);
     return "";
   }
 }
@@ -76,7 +77,7 @@ std::string BasicTrimAvenue(std::string& text, std::string_view leadingSet, std:
     text.erase(0, start);
     return text;
   } catch (...) {
-    HandleProcedureError(true, "BasicTrimAvenue", __FILE__);
+    HandleProcedureError(true, "BasicTrimAvenue", kAmlFuncModule);
     return "";
   }
 }
@@ -107,7 +108,7 @@ std::string InsertCommas(std::string_view value) {
     if (hasFraction) out += "." + fraction;
     return out;
   } catch (...) {
-    HandleProcedureError(true, "InsertCommas", __FILE__);
+    HandleProcedureError(true, "InsertCommas", kAmlFuncModule);
     return "";
   }
 }
@@ -162,7 +163,7 @@ std::string After(std::string_view text, std::string_view search) {
     if (p == std::string_view::npos || search.empty()) return "";
     return std::string(text.substr(p + search.size()));
   } catch (...) {
-    HandleProcedureError(true, "After", __FILE__);
+    HandleProcedureError(true, "After", kAmlFuncModule);
     return "";
   }
 }
@@ -173,7 +174,7 @@ std::string Before(std::string_view text, std::string_view search) {
     if (p == std::string_view::npos || search.empty()) return "";
     return std::string(text.substr(0, p));
   } catch (...) {
-    HandleProcedureError(true, "Before", __FILE__);
+    HandleProcedureError(true, "Before", kAmlFuncModule);
     return "";
   }
 }
@@ -193,7 +194,7 @@ std::string Subst(std::string_view text, std::string_view search) {
     }
     return out;
   } catch (...) {
-    HandleProcedureError(true, "Subst", __FILE__);
+    HandleProcedureError(true, "Subst", kAmlFuncModule);
     return "";
   }
 }
@@ -210,7 +211,7 @@ std::string Subst(std::string_view text, std::string_view search, std::string_vi
     }
     return out;
   } catch (...) {
-    HandleProcedureError(true, "Subst", __FILE__);
+    HandleProcedureError(true, "Subst", kAmlFuncModule);
     return "";
   }
 }

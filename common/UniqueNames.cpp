@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/ErrorHandling.h"
+#include "common/ModuleNames.h"
 #include "common/Paths.h"
 #include "common/Tables.h"
 #include "common/TextHelpers.h"
@@ -54,7 +55,7 @@ std::string MakeUniquedBASEName(const std::string& path) {
     for (int32_t counter = 1; ExistFileDir(candidate + extension);) candidate = Numbered(head, ++counter);
     return candidate + extension;
   } catch (...) {
-    HandleProcedureError(true, "MakeUniquedBASEName", __FILE__);
+    HandleProcedureError(true, "MakeUniquedBASEName", kGeneralOperationsModule);
     return "";
   }
 }
@@ -69,7 +70,7 @@ std::string MakeUniqueShapeFilename(const std::string& path) {
     }
     return candidate + extension;
   } catch (...) {
-    HandleProcedureError(true, "MakeUniqueShapeFilename", __FILE__);
+    HandleProcedureError(true, "MakeUniqueShapeFilename", kGeneralOperationsModule);
     return "";
   }
 }
@@ -81,7 +82,7 @@ std::string MakeUniqueGDBTableName(const std::shared_ptr<host::Workspace>& works
     for (int32_t counter = 1; CheckIfTableExists(featureWorkspace, candidate);) candidate = Numbered(name, ++counter);
     return candidate;
   } catch (...) {
-    HandleProcedureError(true, "MakeUniqueGDBTableName", __FILE__);
+    HandleProcedureError(true, "MakeUniqueGDBTableName", kGeneralOperationsModule);
     return "";
   }
 }
@@ -112,7 +113,7 @@ std::string MakeUniqueRasterName(int32_t kind, const std::string& path, const st
     }
     return candidate;
   } catch (...) {
-    HandleProcedureError(true, "MakeUniqueRasterName", __FILE__);
+    HandleProcedureError(true, "MakeUniqueRasterName", kGeneralOperationsModule);
     return "";
   }
 }
@@ -133,7 +134,7 @@ std::string MakeUniqueRasterName2(const std::shared_ptr<host::Workspace>& worksp
     }
     return candidate;
   } catch (...) {
-    HandleProcedureError(true, "MakeUniqueRasterName2", __FILE__);
+    HandleProcedureError(true, "MakeUniqueRasterName2", kGeneralOperationsModule);
     return "";
   }
 }
@@ -178,7 +179,7 @@ std::string ReturnDBASEFieldName(const std::string& name, const host::Variant& e
     }
     return candidate;
   } catch (...) {
-    HandleProcedureError(true, "ReturnDBASEFieldName", __FILE__);
+    HandleProcedureError(true, "ReturnDBASEFieldName", kGeneralOperationsModule);
     return "";
   }
 }

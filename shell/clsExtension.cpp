@@ -101,7 +101,7 @@ std::string clsExtension::Name() {
   try {
     return "Quarnel";
   } catch (...) {
-    HandleProcedureError(true, "IExtension_Name", __FILE__);
+    HandleProcedureError(true, "IExtension_Name", "clsExtension");
   }
   return {};
 }
@@ -115,7 +115,7 @@ void clsExtension::Startup(host::Variant& /*initializationData*/) {
       FeatDatasetName_.clear();
     }
   } catch (...) {
-    HandleProcedureError(true, "IExtension_Startup", __FILE__);
+    HandleProcedureError(true, "IExtension_Startup", "clsExtension");
   }
 }
 
@@ -156,7 +156,7 @@ void clsExtension::Shutdown() {
     // still gets back the output it had set aside.
     SettleReplacedOutputs();
   } catch (...) {
-    HandleProcedureError(true, "IExtension_Shutdown", __FILE__);
+    HandleProcedureError(true, "IExtension_Shutdown", "clsExtension");
   }
 }
 
@@ -164,7 +164,7 @@ host::Variant clsExtension::ID() {
   try {
     return host::Variant::Nothing();
   } catch (...) {
-    HandleProcedureError(true, "IPersistVariant_ID", __FILE__);
+    HandleProcedureError(true, "IPersistVariant_ID", "clsExtension");
   }
   return host::Variant::Nothing();
 }
@@ -176,7 +176,7 @@ void clsExtension::Save(host::VariantStream& stream) {
     QUARNEL_PERSISTED_SETTINGS(QUARNEL_WRITE)
 #undef QUARNEL_WRITE
   } catch (...) {
-    HandleProcedureError(true, "IPersistVariant_Save", __FILE__);
+    HandleProcedureError(true, "IPersistVariant_Save", "clsExtension");
   }
 }
 
@@ -188,7 +188,7 @@ void clsExtension::Load(host::VariantStream& stream) {
     QUARNEL_PERSISTED_SETTINGS(QUARNEL_READ)
 #undef QUARNEL_READ
   } catch (...) {
-    HandleProcedureError(true, "IPersistVariant_Load", __FILE__);
+    HandleProcedureError(true, "IPersistVariant_Load", "clsExtension");
   }
 }
 
@@ -197,7 +197,7 @@ std::string clsExtension::DirectoryPath() {
   try {
     result = DirectoryPath_;
   } catch (...) {
-    HandleProcedureError(true, "DirectoryPath", __FILE__);
+    HandleProcedureError(true, "DirectoryPath", "clsExtension");
   }
   return result;
 }
@@ -206,7 +206,7 @@ void clsExtension::SetDirectoryPath(std::string value) {
   try {
     DirectoryPath_ = std::move(value);
   } catch (...) {
-    HandleProcedureError(true, "DirectoryPath", __FILE__);
+    HandleProcedureError(true, "DirectoryPath", "clsExtension");
   }
 }
 
@@ -215,7 +215,7 @@ bool clsExtension::ShouldContinue() {
   try {
     result = ShouldContinue_;
   } catch (...) {
-    HandleProcedureError(true, "ShouldContinue", __FILE__);
+    HandleProcedureError(true, "ShouldContinue", "clsExtension");
   }
   return result;
 }
@@ -224,7 +224,7 @@ void clsExtension::SetShouldContinue(bool value) {
   try {
     ShouldContinue_ = value;
   } catch (...) {
-    HandleProcedureError(true, "ShouldContinue", __FILE__);
+    HandleProcedureError(true, "ShouldContinue", "clsExtension");
   }
 }
 
@@ -233,7 +233,7 @@ std::string clsExtension::Folder_Export_Location() {
   try {
     result = Folder_Export_Location_;
   } catch (...) {
-    HandleProcedureError(true, "Folder_Export_Location", __FILE__);
+    HandleProcedureError(true, "Folder_Export_Location", "clsExtension");
   }
   return result;
 }
@@ -242,7 +242,7 @@ void clsExtension::SetFolder_Export_Location(std::string value) {
   try {
     Folder_Export_Location_ = std::move(value);
   } catch (...) {
-    HandleProcedureError(true, "Folder_Export_Location", __FILE__);
+    HandleProcedureError(true, "Folder_Export_Location", "clsExtension");
   }
 }
 

@@ -18,7 +18,7 @@ double ExtentPerCell(const std::shared_ptr<host::Raster>& raster, bool across, c
     const host::Envelope extent = raster->Extent();
     return (across ? extent.Width() : extent.Height()) / cells;
   } catch (...) {
-    HandleProcedureError(true, procedure, __FILE__);
+    HandleProcedureError(true, procedure, "GridFunctions");
     return 0;
   }
 }
@@ -32,7 +32,7 @@ std::shared_ptr<host::VariantArray> SampleEveryPoint(const char* procedure, Make
     NoProgress none;
     return Sample(points, none, makeReader(raster, grid, bandIndex));
   } catch (...) {
-    HandleProcedureError(true, procedure, __FILE__);
+    HandleProcedureError(true, procedure, "GridFunctions");
     return nullptr;
   }
 }

@@ -83,7 +83,7 @@ std::shared_ptr<host::VariantArray> SampleWithProgress(
     if (!result) progress.Cancel(cancelled, reportText, statusBar, progressBar, jobStart, stepNumber);
     return result;
   } catch (...) {
-    HandleProcedureError(true, procedure, __FILE__);
+    HandleProcedureError(true, procedure, "GridFunctions");
     return nullptr;
   }
 }

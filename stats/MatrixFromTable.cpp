@@ -90,7 +90,7 @@ void Matrix_kel::ExtractMatrixFromTable(const std::shared_ptr<os::Object>& pTabl
     SetMatrixArray(values);
   } catch (...) {
     booSucceed = false;
-    HandleProcedureError(true, "ExtractMatrixFromTable", __FILE__);
+    HandleProcedureError(true, "ExtractMatrixFromTable", kMatrixKelModule);
   }
 }
 

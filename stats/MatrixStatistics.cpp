@@ -109,7 +109,7 @@ bool Matrix_kel::ReturnStatMatrices(std::string& strFailureReason, MatrixPtr& pS
     pCorrMatrix->SetMatrixArray(r);
     return true;
   } catch (...) {
-    HandleProcedureError(true, "ReturnStatMatrices", __FILE__);
+    HandleProcedureError(true, "ReturnStatMatrices", kMatrixKelModule);
     return false;
   }
 }
@@ -156,7 +156,7 @@ bool Matrix_kel::ReturnSpearmansRho(MatrixPtr& pSpearmansRho, MatrixPtr& pRankCo
     if (pRankCovMatrix) pRankCovMatrix = cov;
     return true;
   } catch (...) {
-    HandleProcedureError(true, "ReturnSpearmansRho", __FILE__);
+    HandleProcedureError(true, "ReturnSpearmansRho", kMatrixKelModule);
     return false;
   }
 }

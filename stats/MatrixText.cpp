@@ -83,7 +83,7 @@ std::string Matrix_kel::MakeText(const host::Variant& nPrecision, const std::str
     }
     return text + kCrLf;
   } catch (...) {
-    HandleProcedureError(true, "MakeText", __FILE__);
+    HandleProcedureError(true, "MakeText", kMatrixKelModule);
     return "";
   }
 }
@@ -130,7 +130,7 @@ std::string Matrix_kel::MakeTextWithHeaders(const std::shared_ptr<host::StringAr
     return text + kCrLf;
   } catch (...) {
     booHasError = false;
-    HandleProcedureError(true, "MakeTextWithHeaders", __FILE__);
+    HandleProcedureError(true, "MakeTextWithHeaders", kMatrixKelModule);
     return "";
   }
 }
@@ -152,7 +152,7 @@ std::string Matrix_kel::MakeAvenueCode(const host::Variant& nPrecision) const {
     text += kCR;
     return text;
   } catch (...) {
-    HandleProcedureError(true, "MakeAvenueCode", __FILE__);
+    HandleProcedureError(true, "MakeAvenueCode", kMatrixKelModule);
     return "";
   }
 }

@@ -76,7 +76,7 @@ void Matrix_kel::SetMatrixArray(const DoubleGrid& vData) {
     matrixArray_ = vData;
     SetMatrixType();
   } catch (...) {
-    HandleProcedureError(true, "MatrixArray", __FILE__);
+    HandleProcedureError(true, "MatrixArray", kMatrixKelModule);
   }
 }
 
@@ -101,7 +101,7 @@ void Matrix_kel::SetMatrixArray(const std::vector<std::vector<host::Variant>>& v
     }
     SetMatrixArray(grid);
   } catch (...) {
-    HandleProcedureError(true, "MatrixArray", __FILE__);
+    HandleProcedureError(true, "MatrixArray", kMatrixKelModule);
   }
 }
 
@@ -121,7 +121,7 @@ void Matrix_kel::SetCellValue(int32_t lngRow, int32_t lngColumn, double dblVal, 
     lngFailureReason = reason;
     SetMatrixArray(copy);
   } catch (...) {
-    HandleProcedureError(true, "SetCellValue", __FILE__);
+    HandleProcedureError(true, "SetCellValue", kMatrixKelModule);
   }
 }
 
@@ -139,7 +139,7 @@ double Matrix_kel::ReturnCellValue(int32_t lngRow, int32_t lngColumn, int32_t& l
     lngFailureReason = 0;
     return a(lngRow - 1, lngColumn - 1);
   } catch (...) {
-    HandleProcedureError(true, "ReturnCellValue", __FILE__);
+    HandleProcedureError(true, "ReturnCellValue", kMatrixKelModule);
     return 0;
   }
 }
@@ -159,7 +159,7 @@ bool Matrix_kel::MakeConstant(const host::Variant& aValue, const host::Variant& 
     SetMatrixArray(grid);
     return true;
   } catch (...) {
-    HandleProcedureError(true, "MakeConstant", __FILE__);
+    HandleProcedureError(true, "MakeConstant", kMatrixKelModule);
     return false;
   }
 }
@@ -171,7 +171,7 @@ bool Matrix_kel::MakeIdentity(int32_t Size) {
     SetMatrixArray(grid);
     return true;
   } catch (...) {
-    HandleProcedureError(true, "MakeIdentity", __FILE__);
+    HandleProcedureError(true, "MakeIdentity", kMatrixKelModule);
     return false;
   }
 }
@@ -182,7 +182,7 @@ MatrixPtr Matrix_kel::Clone() const {
     copy->SetMatrixArray(Elements());
     return copy;
   } catch (...) {
-    HandleProcedureError(true, "Clone", __FILE__);
+    HandleProcedureError(true, "Clone", kMatrixKelModule);
     return nullptr;
   }
 }
@@ -214,7 +214,7 @@ MatrixPtr Matrix_kel::Add(const MatrixPtr& anAddMatrix, bool& FunctionSucceeded)
     result->SetMatrixArray(sum);
     return result;
   } catch (...) {
-    HandleProcedureError(true, "Add", __FILE__);
+    HandleProcedureError(true, "Add", kMatrixKelModule);
     return nullptr;
   }
 }
@@ -235,7 +235,7 @@ MatrixPtr Matrix_kel::Subtract(const MatrixPtr& aSubtractMatrix, bool& FunctionS
     result->SetMatrixArray(difference);
     return result;
   } catch (...) {
-    HandleProcedureError(true, "Subtract", __FILE__);
+    HandleProcedureError(true, "Subtract", kMatrixKelModule);
     return nullptr;
   }
 }
@@ -262,7 +262,7 @@ MatrixPtr Matrix_kel::Multiply(const MatrixPtr& aMultiplyMatrix, bool& MultiplyS
     result->SetMatrixArray(product);
     return result;
   } catch (...) {
-    HandleProcedureError(true, "Multiply", __FILE__);
+    HandleProcedureError(true, "Multiply", kMatrixKelModule);
     return nullptr;
   }
 }
@@ -282,7 +282,7 @@ MatrixPtr Matrix_kel::MultByConst(const host::Variant& aConstant, bool& Operatio
     result->SetMatrixArray(a);
     return result;
   } catch (...) {
-    HandleProcedureError(true, "MultByConst", __FILE__);
+    HandleProcedureError(true, "MultByConst", kMatrixKelModule);
     return nullptr;
   }
 }
@@ -299,7 +299,7 @@ MatrixPtr Matrix_kel::Transpose(bool& TransposeSucceeded) const {
     TransposeSucceeded = true;
     return result;
   } catch (...) {
-    HandleProcedureError(true, "Transpose", __FILE__);
+    HandleProcedureError(true, "Transpose", kMatrixKelModule);
     return nullptr;
   }
 }
@@ -383,7 +383,7 @@ uint8_t Matrix_kel::MatrixLUDecomp_kel(DoubleGrid& theSaveMatrix, std::vector<do
     theIndexVector = index;
     return 0;
   } catch (...) {
-    HandleProcedureError(true, "MatrixLUDecomp_kel", __FILE__);
+    HandleProcedureError(true, "MatrixLUDecomp_kel", kMatrixKelModule);
     return 3;
   }
 }
@@ -416,7 +416,7 @@ uint8_t Matrix_kel::MatrixFBSub_kel(const DoubleGrid& theDecomp, const std::vect
     }
     return 10;
   } catch (...) {
-    HandleProcedureError(true, "MatrixFBSub_kel", __FILE__);
+    HandleProcedureError(true, "MatrixFBSub_kel", kMatrixKelModule);
     return 3;
   }
 }
@@ -447,7 +447,7 @@ MatrixPtr Matrix_kel::Invert(uint8_t& InvertSucceeded) const {
     InvertSucceeded = 0;
     return result;
   } catch (...) {
-    HandleProcedureError(true, "Invert", __FILE__);
+    HandleProcedureError(true, "Invert", kMatrixKelModule);
     return nullptr;
   }
 }

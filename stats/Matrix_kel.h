@@ -152,6 +152,9 @@ class Matrix_kel {
   std::string matrixType_ = "Null";
 };
 
+// The module of the matrix class and its members in error reports.
+inline constexpr const char* kMatrixKelModule = "Matrix_kel";
+
 // Error number of a division by zero.
 inline constexpr int32_t kDivisionByZeroNumber = 11;
 

@@ -34,15 +34,18 @@ class ErrorReporterTest : public ::testing::Test {
   std::shared_ptr<forms::TestDriver> driver_;
 };
 
-// C fails, B and C hand the error on, A reports it.
+// C fails, B and C hand the error on, A reports it. B and A give the lines
+// of their handlers, as the compiler records them.
 uint32_t g_raiseLine = 0;
+uint32_t g_handlerLineB = 0;
+uint32_t g_handlerLineA = 0;
 
 void ProcedureC() {
   try {
     g_raiseLine = std::source_location::current().line() + 1;
     RaiseError(5, "Invalid procedure call or argument");
   } catch (...) {
-    HandleProcedureError(false, "MahalStep2", "/src/stats/Mahal.cpp");
+    HandleProcedureError(false, "MahalStep2", "Mahal_Functions");
   }
 }
 
@@ -50,7 +53,8 @@ void ProcedureB() {
   try {
     ProcedureC();
   } catch (...) {
-    HandleProcedureError(false, "MahalStep1", "/src/stats/Mahal.cpp", 120);
+    g_handlerLineB = std::source_location::current().line() + 1;
+    HandleProcedureError(false, "MahalStep1", "Mahal_Functions");
   }
 }
 
@@ -59,7 +63,8 @@ bool ProcedureA() {
     ProcedureB();
     return true;
   } catch (...) {
-    HandleProcedureError(true, "cmdMahalanobis_OnClick", "/src/tools/cmdMahalanobis.cpp", 77);
+    g_handlerLineA = std::source_location::current().line() + 1;
+    HandleProcedureError(true, "ICommand_OnClick", "clsQuarnel");
   }
   return false;
 }
@@ -80,9 +85,13 @@ TEST_F(ErrorReporterTest, ThreeLevelChainShowsOneStackLinePerLevelAndNoVersion) 
   const std::string expected =
       "Record Call Stack Sequence - Bottom line is error line.\r\n"
       "\r\n"
-      "\tcmdMahalanobis_OnClick /src/tools/cmdMahalanobis.cpp Line : 77\r\n"
-      "\tMahalStep1 /src/stats/Mahal.cpp Line : 120\r\n"
-      "\tMahalStep2 /src/stats/Mahal.cpp Line : " +
+      "\tICommand_OnClick clsQuarnel Line : " +
+      std::to_string(g_handlerLineA) +
+      "\r\n"
+      "\tMahalStep1 Mahal_Functions Line : " +
+      std::to_string(g_handlerLineB) +
+      "\r\n"
+      "\tMahalStep2 Mahal_Functions Line : " +
       std::to_string(g_raiseLine) +
       "\r\n"
       "\r\n"
@@ -94,24 +103,29 @@ TEST_F(ErrorReporterTest, ThreeLevelChainShowsOneStackLinePerLevelAndNoVersion) 
   EXPECT_EQ(Reports()[0], expected);
 }
 
+// An error of the host carries no line of ours: the handler gives its own.
 TEST_F(ErrorReporterTest, SingleTopLevelErrorCarriesTheVersionLine) {
   struct Case {
     int32_t number;
     const char* numberText;
   } cases[] = {{13, "13"}, {-2147467259, "-2147467259"}};
   for (const Case& c : cases) {
+    uint32_t handlerLine = 0;
     try {
       throw host::Error(c.number, "RasterDataset", "Cannot open '/x/dem' as raster");
     } catch (...) {
-      HandleProcedureError(true, "cmdOK_Click", "/src/tools/tpi/frmBasicTPI.cpp");
+      handlerLine = std::source_location::current().line() + 1;
+      HandleProcedureError(true, "cmdOK_Click", "frmBasicTPI");
     }
     const std::string expected = std::string(
                                      "Record Call Stack Sequence - Bottom line is error line.\r\n"
                                      "\r\n"
-                                     "\tcmdOK_Click /src/tools/tpi/frmBasicTPI.cpp \r\n"
-                                     "\r\n"
-                                     "Brimwold Tools v. 1.2.884:  Error Number \r\n"
-                                     "\t") +
+                                     "\tcmdOK_Click frmBasicTPI Line : ") +
+                                 std::to_string(handlerLine) +
+                                 "\r\n"
+                                 "\r\n"
+                                 "Brimwold Tools v. 1.2.884:  Error Number \r\n"
+                                 "\t" +
                                  c.numberText +
                                  "\r\n"
                                  "Description\r\n"
@@ -127,7 +141,7 @@ TEST_F(ErrorReporterTest, InnerLevelRethrowsKeepingNumberAndSource) {
     try {
       throw host::Error(20001, "Workspace", "Dataset 'x' not found in '/d'");
     } catch (...) {
-      HandleProcedureError(false, "SubKey", "/src/common/Keys.cpp", 9);
+      HandleProcedureError(false, "SubKey", "aml_func_mod", 9);
     }
     FAIL() << "an inner level must rethrow";
   } catch (const quarnel::ProcedureError& error) {
@@ -135,7 +149,7 @@ TEST_F(ErrorReporterTest, InnerLevelRethrowsKeepingNumberAndSource) {
     EXPECT_EQ(error.source, "Quarnel.Platform.Workspace");
     EXPECT_TRUE(error.formatted);
     EXPECT_EQ(error.description,
-              "\tSubKey /src/common/Keys.cpp Line : 9\r\n"
+              "\tSubKey aml_func_mod Line : 9\r\n"
               "\r\nError Number \r\n\t20001\r\nDescription\r\n\tDataset 'x' not found in '/d'\r\n\r\n");
   }
   EXPECT_TRUE(Reports().empty());
@@ -148,7 +162,7 @@ TEST_F(ErrorReporterTest, AbandonedChainDoesNotAffectTheNextReport) {
   try {
     RaiseError(9, "Subscript out of range");
   } catch (...) {
-    HandleProcedureError(true, "FillList", "/src/ui/List.cpp", 0);
+    HandleProcedureError(true, "FillList", "frmGridLayersBasic");
   }
   ASSERT_EQ(Reports().size(), 1u);
   EXPECT_NE(Reports()[0].find("Brimwold Tools v. 1.2.884:  Error Number \r\n\t9\r\n"), std::string::npos)
@@ -159,7 +173,7 @@ TEST_F(ErrorReporterTest, StandardExceptionsBecomeNumberedErrors) {
   try {
     throw std::runtime_error("disk full");
   } catch (...) {
-    HandleProcedureError(true, "WriteTextFile", "/src/common/Files.cpp", 3);
+    HandleProcedureError(true, "WriteTextFile", "MyGeneralOperations");
   }
   ASSERT_EQ(Reports().size(), 1u);
   EXPECT_NE(Reports()[0].find("\t5\r\nDescription\r\n\tdisk full\r\n"), std::string::npos);
@@ -184,7 +198,7 @@ TEST_F(ErrorReporterTest, DialogIsCreatedOnceFromTheHostClassAndReused) {
     try {
       throw host::Error(6, "Variant", description);
     } catch (...) {
-      HandleProcedureError(true, "Report", "/src/x.cpp", 1);
+      HandleProcedureError(true, "Report", "frmReportDialog");
     }
   }
   EXPECT_EQ(created, 1);
@@ -207,10 +221,10 @@ TEST_F(ErrorReporterTest, HostDialogRegisteredAfterTheLibraryIsUsedOnceTheHostCr
   try {
     throw host::Error(5, "Map");
   } catch (...) {
-    HandleProcedureError(true, "IExtension_Startup", "/src/shell/clsExtension.cpp", 0);
+    HandleProcedureError(true, "IExtension_Startup", "clsExtension", 31);
   }
   ASSERT_EQ(dialog->Shown().size(), 1u);
-  EXPECT_NE(dialog->Shown()[0].find("\tIExtension_Startup /src/shell/clsExtension.cpp \r\n"), std::string::npos);
+  EXPECT_NE(dialog->Shown()[0].find("\tIExtension_Startup clsExtension Line : 31\r\n"), std::string::npos);
   EXPECT_TRUE(Reports().empty());
 }
 

@@ -178,11 +178,11 @@ TEST(HostIntegration, ReportsGoToTheHostsErrorDialog) {
     try {
       throw host::Error(20003, "Workspace", "Cannot open '/nowhere' as raster");
     } catch (...) {
-      quarnel::HandleProcedureError(true, "cmdOK_Click", "/src/tools/tpi/frmBasicTPI.cpp", 0);
+      quarnel::HandleProcedureError(true, "cmdOK_Click", "frmBasicTPI", 12);
     }
     const auto& shown = started.application->ErrorDialog()->Shown();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_NE(shown[0].find("\tcmdOK_Click /src/tools/tpi/frmBasicTPI.cpp \r\n"), std::string::npos);
+    EXPECT_NE(shown[0].find("\tcmdOK_Click frmBasicTPI Line : 12\r\n"), std::string::npos);
   }
   forms::SetDriver(nullptr);
 }

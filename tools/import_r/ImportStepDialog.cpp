@@ -31,11 +31,11 @@ void ImportStepDialog::ReleaseStep() {
   context_ = ToolContext{};
 }
 
-void ImportStepDialog::Guard(const char* procedure, const std::function<void()>& body) const {
+void ImportStepDialog::Guard(const char* procedure, const std::function<void()>& body, uint32_t line) const {
   try {
     body();
   } catch (...) {
-    HandleProcedureError(true, procedure, source_);
+    HandleProcedureError(true, procedure, source_, line);
   }
 }
 

@@ -45,8 +45,9 @@ class ImportStepDialog : public forms::Form {
   // Drops the anchors and the context (Form_Unload).
   void ReleaseStep();
 
-  // Runs body; an error is reported at top level under procedure's name.
-  void Guard(const char* procedure, const std::function<void()>& body) const;
+  // Runs body; an error is reported at top level under procedure's name,
+  // with the caller's line where the error carries none.
+  void Guard(const char* procedure, const std::function<void()>& body, uint32_t line = __builtin_LINE()) const;
   void cmdManual_Click() const;
 
   const char* Source() const { return source_; }

@@ -24,7 +24,7 @@ std::string Stamp(const os::DateTime& when) {
 }  // namespace
 
 bool MeterBailOut(const std::shared_ptr<frmKelProgressMeterBasic>& meter,
-                  const std::shared_ptr<host::Application>& application, const char* procedure, const char* file,
+                  const std::shared_ptr<host::Application>& application, const char* procedure, const char* moduleName,
                   bool topLevel) {
   bool stopped = false;
   try {
@@ -45,7 +45,7 @@ bool MeterBailOut(const std::shared_ptr<frmKelProgressMeterBasic>& meter,
     if (meter->chkClose.Value() == 1) meter->Frame()->SetVisible(false);
     return true;
   } catch (...) {
-    HandleProcedureError(topLevel, procedure, file);
+    HandleProcedureError(topLevel, procedure, moduleName);
   }
   return stopped;
 }

@@ -34,7 +34,7 @@ using BailOutCheck = bool (*)(const std::shared_ptr<frmKelProgressMeterBasic>&,
 // Finished..." box and details pane into the extension and, after a Stop,
 // appends the cancel note to the meter's details.
 bool MeterBailOut(const std::shared_ptr<frmKelProgressMeterBasic>& meter,
-                  const std::shared_ptr<host::Application>& application, const char* procedure, const char* file,
+                  const std::shared_ptr<host::Application>& application, const char* procedure, const char* moduleName,
                   bool topLevel);
 
 class PassProgress {

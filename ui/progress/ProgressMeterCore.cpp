@@ -104,7 +104,9 @@ void ProgressMeterCore::DesignBar(forms::PictureBox& trough, forms::PictureBox& 
   percent.Design().Alignment = 2;
 }
 
-void ProgressMeterCore::Report(const char* procedure) { HandleProcedureError(true, procedure, source_); }
+void ProgressMeterCore::Report(const char* procedure, uint32_t line) {
+  HandleProcedureError(true, procedure, source_, line);
+}
 
 std::shared_ptr<host::ModelessFrame> ProgressMeterCore::Frame() {
   try {

@@ -105,7 +105,7 @@ class ProgressMeterCore : public forms::Form {
   // The two time labels from an estimate.
   void WriteEstimateLabels(const os::DateTime& now, double totalSeconds, int64_t remainingSeconds);
   // Where an error is reported from.
-  void Report(const char* procedure);
+  void Report(const char* procedure, uint32_t line = __builtin_LINE());
 
   void Form_QueryUnload(int& cancel, int mode) override;
   void Form_Unload(int& cancel) override;

@@ -22,6 +22,7 @@
 #include "platform/host/data/table/Row.h"
 #include "platform/host/data/table/Table.h"
 #include "tools/mahalanobis/at_points/PointOutputResult.h"
+#include "tools/mahalanobis/shared/MahalFunctionsModule.h"
 
 namespace quarnel {
 namespace {
@@ -200,7 +201,7 @@ void PointDistanceOutput::Abandon() noexcept {
       if (table->CanDelete()) table->Delete();
     }
   } catch (...) {
-    HandleProcedureError(true, "PointDistanceOutput::Abandon", __FILE__);
+    HandleProcedureError(true, "PointDistanceOutput::Abandon", kMahalFunctionsModule);
   }
 }
 

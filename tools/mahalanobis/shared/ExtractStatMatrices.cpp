@@ -10,6 +10,7 @@
 #include "platform/host/data/raster/RasterDataset.h"
 #include "shell/clsExtension.h"
 #include "stats/GridFunctions.h"
+#include "tools/mahalanobis/shared/MahalFunctionsModule.h"
 #include "ui/progress/frmKelProgressMeter.h"
 
 namespace quarnel {
@@ -108,7 +109,7 @@ void ExtractStatMatricesFromPointCollection(const std::shared_ptr<host::PointCol
       data.ReturnSpearmansRho(statistics.Spearman, noRankCovariance, noRankValues, statistics.SpearmanOutcome);
     }
   } catch (...) {
-    HandleProcedureError(false, "ExtractStatMatricesFromPointCollection", __FILE__);
+    HandleProcedureError(false, "ExtractStatMatricesFromPointCollection", kMahalFunctionsPath);
   }
 }
 
@@ -126,7 +127,7 @@ void ExtractStatMatricesFromRaster(const std::shared_ptr<host::RasterDataset>& r
     points->AssignSpatialReference(region->SpatialReference());
     ExtractStatMatricesFromPointCollection(points, variables, false, statistics, extension, application, progress);
   } catch (...) {
-    HandleProcedureError(false, "ExtractStatMatricesFromRaster", __FILE__);
+    HandleProcedureError(false, "ExtractStatMatricesFromRaster", kMahalFunctionsPath);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "platform/os/Clock.h"
 #include "platform/os/Locale.h"
 #include "shell/clsExtension.h"
+#include "tools/mahalanobis/shared/MahalFunctionsModule.h"
 #include "tools/mahalanobis/shared/StatisticsReport.h"
 #include "ui/progress/frmKelProgressMeter.h"
 
@@ -40,7 +41,7 @@ std::shared_ptr<clsExtension> GetExtension(const std::shared_ptr<host::Applicati
     id->SetValue(kExtensionProgID);
     return host::TryQuery<clsExtension>(application->FindExtension(*id));
   } catch (...) {
-    HandleProcedureError(false, "GetExtension", __FILE__);
+    HandleProcedureError(false, "GetExtension", kMahalFunctionsPath);
   }
   return nullptr;
 }
@@ -63,7 +64,7 @@ bool BailOutOfProgress(frmKelProgressMeter& meter, const std::shared_ptr<host::A
     if (closeWhenFinished) meter.Frame()->SetVisible(false);
     return true;
   } catch (...) {
-    HandleProcedureError(false, "BailOutOfProgress", __FILE__);
+    HandleProcedureError(false, "BailOutOfProgress", kMahalFunctionsPath);
   }
   return false;
 }
@@ -73,18 +74,19 @@ std::shared_ptr<frmKelProgressMeter> RunningMeter(const clsExtension& extension)
 }
 
 std::string RunToReport(const clsExtension& extension, const std::function<std::string()>& run,
-                        const std::function<std::string()>& soFar, const char* procedure, const char* source) {
+                        const std::function<std::string()>& soFar, const char* procedure, const char* moduleName,
+                        uint32_t line) {
   std::string report;
   try {
     report = run();
   } catch (...) {
-    HandleProcedureError(true, procedure, source);
+    HandleProcedureError(true, procedure, moduleName, line);
     report = ErrorEnding(soFar());
   }
   try {
     if (auto meter = RunningMeter(extension)) meter->cmdStop.SetCaption("Close");
   } catch (...) {
-    HandleProcedureError(true, procedure, source);
+    HandleProcedureError(true, procedure, moduleName, line);
   }
   return report;
 }

@@ -61,11 +61,13 @@ bool BailOutOfProgress(frmKelProgressMeter& meter, const std::shared_ptr<host::A
 // The running meter of the extension's ProgressMeterForm, or null.
 std::shared_ptr<frmKelProgressMeter> RunningMeter(const clsExtension& extension);
 // Runs a job to its report. An error is reported at the top level under the
-// procedure (source file `source`), and the report then says that an error
-// stopped the calculation, followed by soFar(). However the job ended, its
-// running meter now only closes: "Close" on its button.
+// procedure (of the module `moduleName`, with the caller's line where the
+// error carries none), and the report then says that an error stopped the
+// calculation, followed by soFar(). However the job ended, its running
+// meter now only closes: "Close" on its button.
 std::string RunToReport(const clsExtension& extension, const std::function<std::string()>& run,
-                        const std::function<std::string()>& soFar, const char* procedure, const char* source);
+                        const std::function<std::string()>& soFar, const char* procedure, const char* moduleName,
+                        uint32_t line = __builtin_LINE());
 
 // The start of a job of `steps` main steps: the status bar and its
 // progress bar taken into `progress`, the job's start time; with a meter,

@@ -22,6 +22,7 @@
 #include "platform/host/data/table/Row.h"
 #include "platform/host/data/table/Table.h"
 #include "stats/Matrix_kel.h"
+#include "tools/mahalanobis/shared/MahalFunctionsModule.h"
 
 namespace quarnel {
 
@@ -161,7 +162,7 @@ std::shared_ptr<host::Table> CreateTables(const Matrix_kel& matrix, bool meanVec
     document->UpdateContents();
     return table;
   } catch (...) {
-    HandleProcedureError(false, "CreateTables", __FILE__);
+    HandleProcedureError(false, "CreateTables", kMahalFunctionsPath);
   }
   return nullptr;
 }

@@ -9,6 +9,7 @@
 #include "platform/host/data/raster/RasterBand.h"
 #include "shell/clsExtension.h"
 #include "tools/mahalanobis/shared/CategoryRegion.h"
+#include "tools/mahalanobis/shared/MahalFunctionsModule.h"
 #include "tools/mahalanobis/shared/VariablePreparation.h"
 #include "ui/progress/frmKelProgressMeter.h"
 
@@ -95,7 +96,7 @@ std::optional<UnifiedSources> UnifyProjections(const SampleSourceItem* source, M
     if (meter) meter->ResetShortTimer();
     return result;
   } catch (...) {
-    HandleProcedureError(false, "UnifyProjections", __FILE__);
+    HandleProcedureError(false, "UnifyProjections", kMahalFunctionsPath);
   }
   return std::nullopt;
 }

@@ -38,19 +38,19 @@ void WizardStep::CancelWizard() {
   forms::Unload(*this);
 }
 
-void WizardStep::Guard(const char* procedure, const std::function<void()>& body) const {
+void WizardStep::Guard(const char* procedure, const std::function<void()>& body, uint32_t line) const {
   try {
     body();
   } catch (...) {
-    HandleProcedureError(true, procedure, source_);
+    HandleProcedureError(true, procedure, source_, line);
   }
 }
 
-void WizardStep::Inner(const char* procedure, const std::function<void()>& body) const {
+void WizardStep::Inner(const char* procedure, const std::function<void()>& body, uint32_t line) const {
   try {
     body();
   } catch (...) {
-    HandleProcedureError(false, procedure, source_);
+    HandleProcedureError(false, procedure, source_, line);
   }
 }
 

@@ -50,10 +50,11 @@ class WizardStep : public forms::Form {
   void GoBackTo(int32_t step);
   void CancelWizard();
 
-  // Runs body; an error is reported at the top level under the procedure.
-  void Guard(const char* procedure, const std::function<void()>& body) const;
+  // Runs body; an error is reported at the top level under the procedure,
+  // with the caller's line where the error carries none.
+  void Guard(const char* procedure, const std::function<void()>& body, uint32_t line = __builtin_LINE()) const;
   // Runs body; an error goes on to the caller with the procedure's line.
-  void Inner(const char* procedure, const std::function<void()>& body) const;
+  void Inner(const char* procedure, const std::function<void()>& body, uint32_t line = __builtin_LINE()) const;
 
  private:
   const char* source_;

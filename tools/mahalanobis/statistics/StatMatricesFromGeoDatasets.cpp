@@ -18,6 +18,7 @@
 #include "shell/clsExtension.h"
 #include "stats/Matrix_kel.h"
 #include "tools/mahalanobis/shared/ExtractStatMatrices.h"
+#include "tools/mahalanobis/shared/MahalFunctionsModule.h"
 #include "tools/mahalanobis/shared/StatisticsReport.h"
 #include "tools/mahalanobis/shared/StatisticsTables.h"
 #include "tools/mahalanobis/shared/UnifyProjections.h"
@@ -220,7 +221,8 @@ std::string StatMatricesFromGeoDatasets(clsExtension& extension, const std::shar
                                         const std::shared_ptr<host::MapDocument>& document) {
   StatisticsRun run(extension, application, document);
   return RunToReport(
-      extension, [&] { return run.Run(); }, [&] { return run.ReportSoFar(); }, "StatMatricesFromGeoDatasets", __FILE__);
+      extension, [&] { return run.Run(); }, [&] { return run.ReportSoFar(); }, "StatMatricesFromGeoDatasets",
+      kMahalFunctionsPath);
 }
 
 }  // namespace quarnel

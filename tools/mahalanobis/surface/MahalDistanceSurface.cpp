@@ -13,6 +13,7 @@
 #include "platform/os/Clock.h"
 #include "shell/clsExtension.h"
 #include "stats/Matrix_kel.h"
+#include "tools/mahalanobis/shared/MahalFunctionsModule.h"
 #include "tools/mahalanobis/shared/MahalProgress.h"
 #include "ui/progress/frmKelProgressMeter.h"
 
@@ -81,7 +82,7 @@ RasterMatrix MakeRasterMatrix(const MahalVariableList& variables) {
     }
     return bands;
   } catch (...) {
-    HandleProcedureError(false, "MakeRasterMatrix", __FILE__);
+    HandleProcedureError(false, "MakeRasterMatrix", kMahalFunctionsModule);
   }
   return {};
 }
@@ -135,7 +136,7 @@ std::optional<RasterMatrix> ReturnXMinusMeans(const RasterMatrix& bands, const M
     if (meter) meter->ResetShortTimer();
     return deviations;
   } catch (...) {
-    HandleProcedureError(true, "ReturnXMinusMeans", __FILE__);
+    HandleProcedureError(true, "ReturnXMinusMeans", kMahalFunctionsModule);
   }
   return std::nullopt;
 }
@@ -154,7 +155,7 @@ RasterMatrix TransposeRasterMatrix(const RasterMatrix& matrix) {
     }
     return result;
   } catch (...) {
-    HandleProcedureError(false, "TransposeRasterMatrix", __FILE__);
+    HandleProcedureError(false, "TransposeRasterMatrix", kMahalFunctionsModule);
   }
   return {};
 }
@@ -249,7 +250,7 @@ std::optional<RasterMatrix> MahalStep1(const RasterMatrix& deviationRow, const M
     }
     return RasterMatrix{std::move(result)};
   } catch (...) {
-    HandleProcedureError(false, "MahalStep1", __FILE__);
+    HandleProcedureError(false, "MahalStep1", kMahalFunctionsModule);
   }
   return std::nullopt;
 }
@@ -288,7 +289,7 @@ std::shared_ptr<host::Raster> MahalStep2(const RasterMatrix& step1Row, const Ras
     }
     return algebra.Execute(MahalStep2Expression(static_cast<int32_t>(s.size())));
   } catch (...) {
-    HandleProcedureError(false, "MahalStep2", __FILE__);
+    HandleProcedureError(false, "MahalStep2", kMahalFunctionsModule);
   }
   return nullptr;
 }

@@ -25,6 +25,7 @@
 #include "shell/clsExtension.h"
 #include "stats/Matrix_kel.h"
 #include "tools/mahalanobis/shared/ExtractStatMatrices.h"
+#include "tools/mahalanobis/shared/MahalFunctionsModule.h"
 #include "tools/mahalanobis/shared/MahalRasterReport.h"
 #include "tools/mahalanobis/shared/StatisticsReport.h"
 #include "tools/mahalanobis/shared/StatisticsTables.h"
@@ -258,7 +259,8 @@ std::string MahalanobisRaster(clsExtension& extension, const std::shared_ptr<hos
                               const std::shared_ptr<host::MapDocument>& document) {
   RasterRun run(extension, application, document);
   return RunToReport(
-      extension, [&] { return run.Run(); }, [&] { return run.ReportSoFar(); }, "MahalanobisRaster", __FILE__);
+      extension, [&] { return run.Run(); }, [&] { return run.ReportSoFar(); }, "MahalanobisRaster",
+      kMahalFunctionsModule);
 }
 
 }  // namespace quarnel
