@@ -2,6 +2,7 @@
 // What the point samplers share: the raster's cell geometry, the value test
 // and the per-point readers (exact, whole raster, bilinear).
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -71,27 +72,46 @@ std::shared_ptr<host::VariantArray> Sample(const std::shared_ptr<host::PointColl
   return result;
 }
 
-// The cell under a point. The cells are read in strips of whole rows, kept
-// while the points stay in them: points in row order (the cells of a raster
-// region) cost one read per strip, scattered points one read each, as
-// before; the values are the same either way.
+// The cell under a point. Points that follow one another along the rows
+// (the cells of a raster region, in row order) are read in strips of whole
+// rows, one read per strip; a point away from the one before is read in a
+// small block around it, so that scattered points cost the same on a wide
+// raster as on a tall one. The values are the same either way.
 inline auto ExactReader(const std::shared_ptr<host::Raster>& raster, const CellGeometry& grid, int32_t bandIndex) {
-  constexpr int32_t kStripRows = 16;
-  struct Strip {
-    std::shared_ptr<host::PixelBlock> block;
-    int32_t top = -1;
+  static constexpr int32_t kStripRows = 16;
+  static constexpr int32_t kBlockColumns = 64, kBlockRows = 16;
+  struct Window {
+    std::shared_ptr<host::PixelBlock> strip, block;
+    const host::PixelBlock* cells = nullptr;             // the one read last
+    int32_t left = 0, top = 0, right = -1, bottom = -1;  // its cells, inclusive
+    int32_t lastColumn = -1, lastRow = -1;               // the point before
   };
-  auto strip = std::make_shared<Strip>();
-  return [raster, grid, bandIndex, strip](double x, double y) {
+  auto window = std::make_shared<Window>();
+  return [raster, grid, bandIndex, window](double x, double y) {
     host::Variant value = host::Variant::Null();
     if (!grid.Inside(x, y)) return value;
     const int32_t column = grid.Column(x), row = grid.Row(y);
-    if (strip->top < 0 || row < strip->top || row >= strip->top + kStripRows) {
-      if (!strip->block) strip->block = raster->CreatePixelBlock(host::PixelPair(grid.lastColumn + 1, kStripRows));
-      strip->top = row;
-      raster->Read(host::PixelPair(0, row), *strip->block);
+    Window& w = *window;
+    if (column < w.left || column > w.right || row < w.top || row > w.bottom) {
+      const bool alongTheRows = w.lastRow >= 0 && (row == w.lastRow ? column > w.lastColumn : row == w.lastRow + 1);
+      w.right = w.bottom = -1;  // nothing held until the read succeeds
+      int32_t left = 0, top = row, width = grid.lastColumn + 1, height = kStripRows;
+      std::shared_ptr<host::PixelBlock>* cells = &w.strip;
+      if (!alongTheRows) {
+        width = std::min(kBlockColumns, grid.lastColumn + 1);
+        height = std::min(kBlockRows, grid.lastRow + 1);
+        // Kept inside the raster: a read past its edge costs a copy.
+        left = std::clamp(column - width / 2, 0, grid.lastColumn + 1 - width);
+        top = std::clamp(row - height / 2, 0, grid.lastRow + 1 - height);
+        cells = &w.block;
+      }
+      if (!*cells) *cells = raster->CreatePixelBlock(host::PixelPair(width, height));
+      raster->Read(host::PixelPair(left, top), **cells);
+      w.cells = cells->get();
+      w.left = left, w.top = top, w.right = left + width - 1, w.bottom = top + height - 1;
     }
-    if (const auto number = Number(strip->block->GetVal(bandIndex, column, row - strip->top))) value = *number;
+    w.lastColumn = column, w.lastRow = row;
+    if (const auto number = Number(w.cells->GetVal(bandIndex, column - w.left, row - w.top))) value = *number;
     return value;
   };
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -109,6 +110,49 @@ TEST_F(PointSampling, BilinearWorkedExamples) {
   const auto hole = Example({1, 2, 3, 4, 5, 6, 7, 8, 9, -9999, 11, 12});
   const std::vector<std::array<double, 2>> centre{{125, 215}};
   ExpectValues(CellValues4CellInterp(Points(centre), hole, 0), {N}, centre);
+  EXPECT_EQ(Reports(), 0u);
+}
+
+// Points in row order are read a strip of rows at a time, scattered ones a
+// small block around each: on a raster wider and taller than either, with
+// NoData cells, every order of the cell centres (and of points on the
+// cells' corners along the raster's edges) gives each point its own cell.
+TEST_F(PointSampling, ExactValuesDoNotDependOnThePointOrder) {
+  fixtures::RasterSpec spec;
+  spec.width = 150;
+  spec.height = 40;
+  spec.geotransform = {100, 10, 0, 630, 0, -10};
+  std::vector<float> cells;
+  for (int r = 0; r < spec.height; ++r)
+    for (int c = 0; c < spec.width; ++c) cells.push_back((r * 7 + c) % 31 == 0 ? -9999.0f : r * 1000.0f + c);
+  fixtures::WriteFloatTiff(dir_ / "orders.tif", spec, cells);
+  const auto raster = OpenRaster(dir_.path(), "orders.tif");
+
+  std::vector<std::array<double, 2>> rowOrder;
+  for (int r = 0; r < spec.height; ++r)
+    for (int c = 0; c < spec.width; ++c) rowOrder.push_back({105.0 + 10 * c, 625.0 - 10 * r});
+  auto cellAt = [&](const std::array<double, 2>& p) {
+    const int c = std::min(static_cast<int>((p[0] - 100) / 10), spec.width - 1);
+    const int r = std::min(static_cast<int>((630 - p[1]) / 10), spec.height - 1);
+    const float v = cells[static_cast<size_t>(r * spec.width + c)];
+    return v == -9999.0f ? N : static_cast<double>(v);
+  };
+  auto reversed = rowOrder;
+  std::reverse(reversed.begin(), reversed.end());
+  auto shuffled = rowOrder;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(3));
+  std::vector<std::array<double, 2>> columnOrder, gappedRows, edges;
+  for (int c = 0; c < spec.width; ++c)
+    for (int r = 0; r < spec.height; ++r) columnOrder.push_back({105.0 + 10 * c, 625.0 - 10 * r});
+  for (int r = 0; r < spec.height; r += 5)
+    for (int c = r % 3; c < spec.width; c += 2) gappedRows.push_back({105.0 + 10 * c, 625.0 - 10 * r});
+  for (int c = 0; c <= spec.width; ++c) edges.insert(edges.end(), {{100.0 + 10 * c, 630}, {100.0 + 10 * c, 230}});
+  for (int r = 0; r <= spec.height; ++r) edges.insert(edges.end(), {{1600, 630.0 - 10 * r}, {100, 630.0 - 10 * r}});
+  for (const auto* order : {&rowOrder, &reversed, &shuffled, &columnOrder, &gappedRows, &edges}) {
+    std::vector<double> want;
+    for (const auto& p : *order) want.push_back(cellAt(p));
+    ExpectValues(CellValues2(Points(*order), raster, 0), want, *order, 0);
+  }
   EXPECT_EQ(Reports(), 0u);
 }
 
