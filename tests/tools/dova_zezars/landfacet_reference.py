@@ -16,9 +16,9 @@ The GRID must hold the first cluster of every cell of the category with data in
 every band that lies in some evaluation bin and has a confusion index of at
 most THRESHOLD, and NoData elsewhere; where the two best memberships tie, either
 cluster passes. TABLE (.csv or .dbf) must hold one row per such cell with data,
-in raster order, memberships within 6e-9 of NumPy's, and Outlier "TRUE"
-exactly for the cells outside every bin. Prints "ok ..." or the differences
-and exits 1.
+in raster order, under the column names of its form, memberships within 6e-9
+of NumPy's, and Outlier "TRUE" exactly for the cells outside every bin. Prints
+"ok ..." or the differences and exits 1.
 """
 import csv
 import os
@@ -105,6 +105,24 @@ def read_table(path):
     return names, [[f.GetField(i) for i in range(len(names))] for f in layer]
 
 
+def column_names(folder, specs, k, dbase):
+    """The columns of the cell table: the template's value under its layer's
+    name, each variable under its layer's name (a band of a multi-band raster
+    as name_B<band>), then the coordinates and the results; a dBASE table puts
+    the coordinates first and names the memberships without the underscore."""
+    variables = []
+    for spec in specs:
+        path, what = spec.split(":")
+        name = os.path.splitext(path)[0]
+        if not path.endswith(".shp") and gdal.Open(os.path.join(folder, path)).RasterCount > 1:
+            name += "_B" + what
+        variables.append(name)
+    results = ["First_Clst", "Secnd_Clst", "Conf_Index", "Outlier"]
+    if dbase:
+        return ["X_Coord", "Y_Coord", "classes"] + variables + ["Cluster%d" % (j + 1) for j in range(k)] + results
+    return ["classes"] + variables + ["X_Coord", "Y_Coord"] + ["Cluster_%d" % (j + 1) for j in range(k)] + results
+
+
 def main(args):
     template, valid, tv, x, m, ci, in_bins, xs, ys, threshold = classify(args)
     errors = []
@@ -129,6 +147,9 @@ def main(args):
     if table:
         names, rows = read_table(table)
         dbase = table.endswith(".dbf")
+        expected_names = column_names(args[0], args[args.index("--") + 1:], m.shape[1], dbase)
+        if names != expected_names:
+            errors.append("columns %s, expected %s" % (names, expected_names))
         if len(rows) != len(tv):
             errors.append("%d table rows, expected %d" % (len(rows), len(tv)))
         n = x.shape[1]

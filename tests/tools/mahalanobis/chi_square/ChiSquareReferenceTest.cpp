@@ -1,7 +1,9 @@
 // The chi-square transform end to end: quarnel-host runs the command with a
 // script on a float raster of distances (zero, negative, NaN, NoData, values
 // up to 1000), in each output format that stores floats, and SciPy's
-// chi2.sf checks every cell of what it wrote.
+// chi2.sf checks every cell of what it wrote. The degrees of freedom are
+// typed key by key, as a user types them (the box drops a "."), or set
+// whole, as a paste sets them (rounded half to even).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -43,12 +45,13 @@ TEST(ChiSquareReference, PValuesMatchSciPyInEveryFloatFormat) {
   struct Case {
     const char* format;
     const char* file;
+    const char* verb;  // "type" or "set"
+    const char* typed;
     int df;
   };
-  const Case cases[] = {{"ESRI GRID", "pv1", 1},
-                        {"Imagine Image", "pv4.img", 4},
-                        {"TIFF File", "pv7.tif", 7},
-                        {"TIFF File", "pv30.tif", 30}};
+  const Case cases[] = {{"ESRI GRID", "pv1", "set", "1", 1},          {"Imagine Image", "pv4.img", "type", "4", 4},
+                        {"TIFF File", "pv7.tif", "set", "7", 7},      {"TIFF File", "pv30.tif", "set", "30", 30},
+                        {"TIFF File", "pv45.tif", "type", "4.5", 45}, {"TIFF File", "pv2.tif", "set", "1.5", 2}};
   std::string reference;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -57,7 +60,7 @@ TEST(ChiSquareReference, PValuesMatchSciPyInEveryFloatFormat) {
         // Each run adds its layer on top: the input is picked by name.
         {Action(form, "pick", "cbxLayers", "text", Quoted("dist")),
          Action(form, "pick", "cbxFormat", "text", Quoted(c.format)),
-         Action(form, "set", "txtDF", "value", Quoted(std::to_string(c.df))),
+         Action(form, c.verb, "txtDF", "value", Quoted(c.typed)),
          Action(form, "set", "txtOutput", "value", Quoted(dir / c.file)), Action(form, "press", "cmdOK"),
          Action("frmReportDialog", "press", "cmdOK")});
     const HostRun run =
