@@ -72,6 +72,10 @@ std::optional<UnifiedSources> UnifyProjections(const SampleSourceItem* source, M
     if (StageStep(progress, meter, application, "Setting Input Data Projection...", second)) return std::nullopt;
 
     const double cellSize = CommonCellSize(*variables.front());
+    // The first variable's grid, once it is prepared: every polygon variable
+    // after it is rasterised on its cells, which the sampling and the
+    // distance surface read.
+    std::shared_ptr<host::RasterDataset> analysisGrid;
     for (int32_t i = 0; i < n; ++i) {
       if (meter) {
         meter->Est_Time_Left_Short(
@@ -90,8 +94,9 @@ std::optional<UnifiedSources> UnifyProjections(const SampleSourceItem* source, M
       if (variable.IsRaster()) {
         PrepareRasterVariable(variable, target);
       } else {
-        PreparePolygonVariable(variable, target, cellSize);
+        PreparePolygonVariable(variable, target, cellSize, analysisGrid);
       }
+      if (i == 0) analysisGrid = variable.PreparedRaster;
     }
     if (meter) meter->ResetShortTimer();
     return result;

@@ -12,6 +12,7 @@
 #include "platform/host/data/feature/FeatureClass.h"
 #include "platform/host/data/raster/Raster.h"
 #include "platform/host/data/raster/RasterBand.h"
+#include "platform/host/data/raster/RasterDataset.h"
 #include "platform/host/data/raster/RasterProperties.h"
 #include "platform/host/data/table/Cursor.h"
 #include "platform/host/data/table/Field.h"
@@ -140,7 +141,7 @@ void PrepareRasterVariable(MahalVariableRecord& variable, const std::shared_ptr<
 }
 
 void PreparePolygonVariable(MahalVariableRecord& variable, const std::shared_ptr<host::SpatialReference>& target,
-                            double cellSize) {
+                            double cellSize, const std::shared_ptr<host::RasterDataset>& analysisGrid) {
   const auto layer = host::Query<host::FeatureLayer>(variable.Dataset);
   auto features = layer->FeatureClass();
   if (!features) RaiseError(host::err::ObjectNotSet, "The polygon layer '" + layer->Name() + "' has no data");
@@ -151,7 +152,16 @@ void PreparePolygonVariable(MahalVariableRecord& variable, const std::shared_ptr
   host::FeatureDescriptor descriptor;
   descriptor.Create(features, nullptr, variable.Field->Name());
   host::RasterConversionOperator conversion;
-  conversion.SetCellSize(kGivenValue, host::Variant(cellSize));
+  if (analysisGrid) {
+    // The analysis grid's own cells, each taking the polygon that holds its
+    // centre: on a grid anchored at the layer's extent, read on the analysis
+    // grid by nearest neighbour, a cell near a polygon's edge took the value
+    // of the polygon beside it.
+    conversion.SetCellSize(kGivenValue, host::Variant(analysisGrid));
+    conversion.SetExtent(0, host::Variant(), host::Variant(analysisGrid));
+  } else {
+    conversion.SetCellSize(kGivenValue, host::Variant(cellSize));
+  }
   const std::string folder = TemporaryRasterFolder();
   auto workspace = host::RasterFolderWorkspaceFactory().OpenFromFile(folder, 0);
   const std::string name = MakeUniqueRasterName(kKindGridFolder, folder, "MahalVar", true);

@@ -11,6 +11,7 @@
 namespace host {
 class FeatureLayer;
 class PointCollection;
+class RasterDataset;
 class SpatialReference;
 }  // namespace host
 
@@ -28,20 +29,23 @@ std::shared_ptr<host::PointCollection> CollectSamplePoints(const std::shared_ptr
                                                            bool useAll,
                                                            const std::shared_ptr<host::SpatialReference>& target);
 
-// The cell size polygon variables are rasterised at: the mean of the first
-// variable's cell width and height when it is a raster, else what a new
-// raster-analysis environment reports (0: the rasteriser's own default).
+// The cell size a first variable that is a polygon layer is rasterised at
+// (the mean of the first variable's cell width and height when it is a
+// raster): what a new raster-analysis environment reports (0: the
+// rasteriser's own default).
 double CommonCellSize(const MahalVariableRecord& first);
 
 // A raster variable: sampled from its band's own dataset when that lies in
 // `target`, else from the band projected into `target` (bilinear).
 void PrepareRasterVariable(MahalVariableRecord& variable, const std::shared_ptr<host::SpatialReference>& target);
 
-// A polygon variable: its field rasterised at `cellSize` into a new GRID
-// "MahalVar", "MahalVar_2", ... in the session's temporary folder, from a
-// copy of its features projected into `target` where they lie in another
-// spatial reference.
+// A polygon variable: its field rasterised into a new GRID "MahalVar",
+// "MahalVar_2", ... in the session's temporary folder, from a copy of its
+// features projected into `target` where they lie in another spatial
+// reference. On the cells of `analysisGrid` (its cell width and height,
+// snapped to its cell lines, over the layer's extent) when one is given,
+// else at `cellSize` over the layer's extent.
 void PreparePolygonVariable(MahalVariableRecord& variable, const std::shared_ptr<host::SpatialReference>& target,
-                            double cellSize);
+                            double cellSize, const std::shared_ptr<host::RasterDataset>& analysisGrid);
 
 }  // namespace quarnel

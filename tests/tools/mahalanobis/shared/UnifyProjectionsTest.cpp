@@ -97,7 +97,7 @@ TEST_F(CommonProjection, RastersOfTheFirstVariablesReferenceStayAndOthersAreProj
   EXPECT_EQ(variables[2]->DisplayName, "geo");
 }
 
-TEST_F(CommonProjection, PolygonsBecomeGridsAtTheFirstRastersMeanCellSize) {
+TEST_F(CommonProjection, PolygonsBecomeGridsOnTheFirstRastersCells) {
   progress_ = NewProgress();
   const std::string folder = os::SessionTempFolder();
   for (int run = 0; run < 2; ++run) {
@@ -112,9 +112,14 @@ TEST_F(CommonProjection, PolygonsBecomeGridsAtTheFirstRastersMeanCellSize) {
       const std::string expectedName = "MahalVar" + (run == 0 && k == 1 ? "" : "_" + std::to_string(2 * run + k));
       EXPECT_EQ(polygon.PreparedRaster->Name(), expectedName);
       EXPECT_EQ(polygon.PreparedRaster->Workspace()->PathName() + "/", folder);
-      // 30 by 10 m cells give 20 m cells.
-      EXPECT_DOUBLE_EQ(polygon.PreparedRaster->MeanCellSize().X, 20);
-      EXPECT_DOUBLE_EQ(polygon.PreparedRaster->MeanCellSize().Y, 20);
+      // The first raster's own cells of 30 by 10 m, on its cell lines also
+      // for the copy projected back from WGS 84, whose extent falls anywhere.
+      EXPECT_DOUBLE_EQ(polygon.PreparedRaster->MeanCellSize().X, kCellX);
+      EXPECT_DOUBLE_EQ(polygon.PreparedRaster->MeanCellSize().Y, kCellY);
+      const host::Envelope extent = polygon.PreparedRaster->Extent();
+      const double columns = (extent.XMin() - kX0) / kCellX, rows = (kY0 - extent.YMax()) / kCellY;
+      EXPECT_NEAR(columns, std::round(columns), 1e-6);
+      EXPECT_NEAR(rows, std::round(rows), 1e-6);
       EXPECT_NEAR(CellAt(polygon, 500030, 4000030), kClayWest, 1e-5);
       EXPECT_NEAR(CellAt(polygon, 500210, 4000030), kClayEast, 1e-5);
     }
@@ -130,6 +135,15 @@ TEST_F(CommonProjection, APolygonFirstTakesTheEnvironmentsCellSize) {
   // No cell size set: the rasteriser's own, min(240, 60) / 250.
   EXPECT_NEAR(variables[0]->PreparedRaster->MeanCellSize().X, 60.0 / 250, 1e-9);
   EXPECT_FALSE(variables[1]->MadeDataset);
+
+  // A polygon variable after it takes the first one's grid.
+  MahalVariableList two = {PolygonVariable("soils", "CLAY"), PolygonVariable("soils_geo", "CLAY")};
+  ASSERT_TRUE(Unify(two, nullptr));
+  const auto& first = *two[0]->PreparedRaster;
+  const auto& second = *two[1]->PreparedRaster;
+  EXPECT_DOUBLE_EQ(second.MeanCellSize().X, first.MeanCellSize().X);
+  const double columns = (second.Extent().XMin() - first.Extent().XMin()) / first.MeanCellSize().X;
+  EXPECT_NEAR(columns, std::round(columns), 1e-6);
 }
 
 TEST_F(CommonProjection, SamplePointsAllOrSelectedProjectedIntoTheTarget) {

@@ -26,8 +26,9 @@ FOLDER receives, in NAD83 / UTM 12N unless said otherwise:
       code25            the cells of categories 1 and 3
     Variables: elev, multi band 2, soils.CLAY rasterised, geo projected.
 
-The polygon variable is sampled on `gdal_rasterize -a CLAY -tr 10 10` over the
-layer's extent (10 is the mean of elev's cell width and height) and geo.tif on
+The polygon variable is sampled on `gdal_rasterize -a CLAY -tr 12 8` over the
+layer's extent widened to elev's cell lines (the first variable's grid, each
+cell taking the polygon that holds its centre) and geo.tif on
 `gdalwarp -r bilinear -et 0 -t_srs EPSG:26912` (the exact transformation): the
 tool must sample the same grids.
 """
@@ -45,9 +46,8 @@ COLS, ROWS = 40, 30
 X0, Y0, CX, CY = 500005.0, 4000005.0, 12.0, 8.0
 EPSG = 26912
 NODATA = -9999.0
-# The polygons' extent: whole 10 m cells on multiples of 10, so that the tool
-# and gdal_rasterize choose one grid; its borders never run through a cell
-# centre of elev's grid.
+# The polygons' extent, off elev's cell lines; its borders never run through
+# a cell centre of elev's grid.
 PX0, PY1, PCOLS, PROWS, PCELL = X0 - 15, Y0 + 5, 50, 25, 10.0
 # The PIDs of the points selected in the document.
 SELECTED = [2, 3, 5, 8, 9, 12, 13, 17, 20, 21, 25, 28]
@@ -212,20 +212,21 @@ def main(folder):
                  pid)
 
     # The grids the tool must sample, made by GDAL's own tools.
-    # On the features' extent, as the tool rasterises (gdal_rasterize alone
-    # would pad it by half a cell).
+    # On elev's cells over the features' extent widened to elev's cell lines.
     soils = ogr.Open(p("soils.shp"))
     xmin, xmax, ymin, ymax = soils.GetLayer(0).GetExtent()
     soils = None
-    subprocess.run(["gdal_rasterize", "-q", "-a", "CLAY", "-tr", "10", "10", "-te", str(xmin), str(ymin), str(xmax),
-                    str(ymax), "-ot", "Float64", "-a_nodata", "-9999", p("soils.shp"), p("samples/soils_10m.tif")],
-                   check=True)
+    xmin, xmax = X0 + np.floor((xmin - X0) / CX) * CX, X0 + np.ceil((xmax - X0) / CX) * CX
+    ymin, ymax = Y0 - np.ceil((Y0 - ymin) / CY) * CY, Y0 - np.floor((Y0 - ymax) / CY) * CY
+    subprocess.run(["gdal_rasterize", "-q", "-a", "CLAY", "-tr", str(CX), str(CY), "-te", str(xmin), str(ymin),
+                    str(xmax), str(ymax), "-ot", "Float64", "-a_nodata", "-9999", p("soils.shp"),
+                    p("samples/soils_grid.tif")], check=True)
     subprocess.run(["gdalwarp", "-q", "-r", "bilinear", "-et", "0", "-t_srs", "EPSG:%d" % EPSG, "-dstnodata", str(NODATA),
                     p("geo.tif"), p("samples/geo_utm.tif")], check=True)
-    check = gdal.Open(p("samples/soils_10m.tif")).GetGeoTransform()
-    if (check[0], check[3], check[1]) != (PX0, PY1, PCELL):
+    check = gdal.Open(p("samples/soils_grid.tif")).GetGeoTransform()
+    if (check[0], check[3], check[1], check[5]) != (xmin, ymax, CX, -CY):
         sys.exit("gdal_rasterize chose another grid: %s" % (check,))
-    grids = [Grid(p("elev.tif")), Grid(p("multi.tif"), 2), Grid(p("samples/soils_10m.tif")),
+    grids = [Grid(p("elev.tif")), Grid(p("multi.tif"), 2), Grid(p("samples/soils_grid.tif")),
              Grid(p("samples/geo_utm.tif"))]
 
     write_samples(p("samples/points_exact.csv"), points, grids, "exact")
