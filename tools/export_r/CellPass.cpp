@@ -1,10 +1,12 @@
 #include "tools/export_r/CellPass.h"
 
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <vector>
 
 #include "common/ErrorHandling.h"
+#include "platform/host/data/RasterFormat.h"
 #include "platform/host/data/raster/PixelBlock.h"
 #include "platform/host/data/raster/PixelBlockCursor.h"
 #include "platform/host/data/raster/Raster.h"
@@ -17,19 +19,18 @@
 
 namespace quarnel {
 
-void ExtractCellValues(host::Raster& stack, ExportCategories& categories, CategoryTables& tables,
-                       ExportProgress& progress, const std::string& templateLabel) {
+void ExtractCellValues(host::Raster& stack, const std::vector<double>& noData, ExportCategories& categories,
+                       CategoryTables& tables, ExportProgress& progress, const std::string& templateLabel) {
   auto props = stack.Properties();
   const int32_t width = props->Width();
   const int32_t height = props->Height();
   progress.StartRows(height);
   const int32_t bands = stack.BandCount();
-  // NaN stands for "no NoData value": it equals no cell.
-  std::vector<double> noData(bands, std::numeric_limits<double>::quiet_NaN());
-  for (int32_t k = 0; k < bands; ++k) {
-    const host::Variant v = stack.Item(k)->Properties()->NoDataValue();
-    if (!v.IsEmpty()) noData[k] = v.ToDouble();
-  }
+  if (noData.size() != static_cast<size_t>(bands))
+    RaiseError(host::err::InvalidArgument, "The band stack and its NoData values do not match");
+  std::vector<uint8_t> doubles(bands);
+  for (int32_t k = 0; k < bands; ++k)
+    doubles[k] = stack.Item(k)->Properties()->PixelType() == host::pixel_type::Double ? 1 : 0;
   // The planes keep their bands' own types: integers stay exact.
   auto cursor = stack.CreateCursor(host::PixelPair(width, 1));
   cursor->Reset();
@@ -64,8 +65,10 @@ void ExtractCellValues(host::Raster& stack, ExportCategories& categories, Catego
         if (!categories.Records[lastCategory].Opened) tables.Open(lastCategory);
         bool write = true;
         for (int32_t k = 1; k < bands && write; ++k) {
-          const double v = values[k][col];
-          write = v != noData[k];
+          // NaN stands for "no NoData value": it equals no cell.
+          double v = values[k][col];
+          write = std::isfinite(v) && v != noData[k];
+          if (doubles[k] && std::fabs(v) <= FLT_MAX) v = static_cast<float>(v);
           record[k - 1] = v;
         }
         if (write) tables.AddRecord(lastCategory, record.data());

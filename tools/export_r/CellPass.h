@@ -3,6 +3,7 @@
 // in every band written to the table of its template category.
 
 #include <string>
+#include <vector>
 
 namespace host {
 class Raster;
@@ -16,8 +17,10 @@ struct ExportCategories;
 
 // Rows top to bottom, cells left to right. A template value that no row of
 // the attribute table has ends the pass with an error naming the value and
-// the cell.
-void ExtractCellValues(host::Raster& stack, ExportCategories& categories, CategoryTables& tables,
-                       ExportProgress& progress, const std::string& templateLabel);
+// the cell. A cell equal to its band's entry of `noData` (NaN: none), or
+// not a finite number, gives no record; a Float64 cell is written as a
+// 32-bit float where one holds it, as every float band is.
+void ExtractCellValues(host::Raster& stack, const std::vector<double>& noData, ExportCategories& categories,
+                       CategoryTables& tables, ExportProgress& progress, const std::string& templateLabel);
 
 }  // namespace quarnel

@@ -1,5 +1,7 @@
 #include "tools/export_r/ExportBandStack.h"
 
+#include <limits>
+
 #include "common/ErrorHandling.h"
 #include "common/Paths.h"
 #include "common/TemplateGrid.h"
@@ -7,6 +9,7 @@
 #include "platform/host/analysis/ConstantRasterMaker.h"
 #include "platform/host/analysis/RasterConversionOperator.h"
 #include "platform/host/analysis/RasterMathOperator.h"
+#include "platform/host/analysis/TransformationOperator.h"
 #include "platform/host/app/Layer.h"
 #include "platform/host/data/Geometry.h"
 #include "platform/host/data/RasterFormat.h"
@@ -25,8 +28,19 @@
 namespace quarnel {
 bool IsFloatTemplate(const ExportRequest& request) { return IsFloatBand(request.TemplateBand); }
 
-std::shared_ptr<host::Raster> BuildBandStack(const ExportRequest& request, const std::string& folder,
-                                             ExportTemporaries& temporaries, ExportProgress& progress) {
+namespace {
+
+constexpr double kNoNoData = std::numeric_limits<double>::quiet_NaN();
+
+double DeclaredNoData(const std::shared_ptr<host::RasterBand>& band) {
+  const host::Variant v = band->Properties()->NoDataValue();
+  return v.IsEmpty() ? kNoNoData : v.ToDouble();
+}
+
+}  // namespace
+
+ExportBandStacks BuildBandStack(const ExportRequest& request, const std::string& folder, ExportTemporaries& temporaries,
+                                ExportProgress& progress) {
   // Phase 4: the analysis environment and the constants.
   const auto& templateBand = request.TemplateBand;
   auto templateProps = templateBand->Properties();
@@ -40,27 +54,38 @@ std::shared_ptr<host::Raster> BuildBandStack(const ExportRequest& request, const
   const TemplateGridAligner aligner(settings);
   auto& math = aligner.Math();
 
-  // Phase 5: the stack and its first band, the template.
-  auto stack = std::make_shared<host::Raster>();
-  stack->AppendBand(aligner.Align(templateBand, IsFloatBand(templateBand)));
-  auto stackProps = stack->Properties();
-  stackProps->SetResampleMethod(0);
-  stackProps->SetSpatialReference(settings.sr);
-  stackProps->SetExtent(templateProps->Extent());
-  stackProps->SetWidth(templateProps->Width());
-  stackProps->SetHeight(templateProps->Height());
+  // Phase 5: the stacks and their first band, the template.
+  ExportBandStacks stacks{std::make_shared<host::Raster>(), std::make_shared<host::Raster>(), {}};
+  const auto appendToBoth = [&stacks](const std::shared_ptr<host::RasterBand>& band, double noData) {
+    stacks.cells->AppendBand(band);
+    stacks.combined->AppendBand(band);
+    stacks.noData.push_back(noData);
+  };
+  appendToBoth(aligner.Align(templateBand, IsFloatBand(templateBand)), kNoNoData);
+  for (const auto& stack : {stacks.cells, stacks.combined}) {
+    auto stackProps = stack->Properties();
+    stackProps->SetResampleMethod(0);
+    stackProps->SetSpatialReference(settings.sr);
+    stackProps->SetExtent(templateProps->Extent());
+    stackProps->SetWidth(templateProps->Width());
+    stackProps->SetHeight(templateProps->Height());
+  }
 
   // Phase 6: the rasters.
+  host::TransformationOperator asTheyAre;
+  settings.ApplyTo(asTheyAre);
   for (const auto& raster : request.Rasters) {
     progress.NextStep(raster.Label);
     if (!raster.Band) RaiseError(host::err::ObjectNotSet, "The raster '" + raster.Label + "' has no band");
-    stack->AppendBand(aligner.Align(raster.Band, IsFloatBand(raster.Band)));
+    stacks.cells->AppendBand(asTheyAre.Resample(raster.Band)->Item(0));
+    stacks.combined->AppendBand(aligner.Align(raster.Band, IsFloatBand(raster.Band)));
+    stacks.noData.push_back(DeclaredNoData(raster.Band));
   }
 
   // Phase 7: the feature rows, each rasterised into a temporary grid in the
   // output folder, read through the one-input operation that keeps its
   // type and aligned like the rasters.
-  if (request.FeatureRows.empty()) return stack;
+  if (request.FeatureRows.empty()) return stacks;
   auto conversion = std::make_shared<host::RasterConversionOperator>();
   settings.ApplyTo(*conversion);
   auto workspace = host::RasterFolderWorkspaceFactory().OpenFromFile(folder, 0);
@@ -82,10 +107,10 @@ std::shared_ptr<host::Raster> BuildBandStack(const ExportRequest& request, const
     auto band = aligner.Align(read->RasterDataset(), floatField);
     // Computing the statistics also takes the cells off the temporary grid.
     band->ComputeStatsAndHist();
-    stack->AppendBand(band);
+    appendToBoth(band, DeclaredNoData(band));
     temporaries.DeleteGrid();
   }
-  return stack;
+  return stacks;
 }
 
 }  // namespace quarnel

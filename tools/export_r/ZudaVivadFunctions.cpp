@@ -82,21 +82,21 @@ std::string ExportRastersToTable(const ToolContext& context, const ExportRequest
     progress = std::make_unique<ExportProgress>(context, steps);
     progress->Start(request.TemplateLabel);
     temporaries = std::make_unique<ExportTemporaries>(folder);
-    auto stack = BuildBandStack(request, folder, *temporaries, *progress);
+    const ExportBandStacks stacks = BuildBandStack(request, folder, *temporaries, *progress);
 
     ExportReport report(request, categories->FieldNames);
     const std::vector<std::string> columns = ExportColumnNames(request);
     report.SetColumns(columns);
     tables = std::make_unique<CategoryTables>(*categories, columns, dbase);
 
-    ExtractCellValues(*stack, *categories, *tables, *progress, request.TemplateLabel);
+    ExtractCellValues(*stacks.cells, stacks.noData, *categories, *tables, *progress, request.TemplateLabel);
 
     for (size_t i = 0; i < categories->Records.size(); ++i) {
       if (!categories->Records[i].Opened) continue;
       report.AddTable(categories->Records[i]);
       tables->Finish(static_cast<int32_t>(i), context);
     }
-    if (request.AddCombined) AddCombinedLayer(context, stack, folder);
+    if (request.AddCombined) AddCombinedLayer(context, stacks.combined, folder);
 
     progress->Complete();
     result = report.Text(progress->JobStart(), os::Now());

@@ -29,4 +29,9 @@ std::shared_ptr<Raster> TransformationOperator::ProjectFast(const std::shared_pt
   return Result(engine::MakeWarp(in, grid, static_cast<engine::WarpResample>(resample)));
 }
 
+std::shared_ptr<Raster> TransformationOperator::Resample(const std::shared_ptr<Object>& geodataset) {
+  const engine::NodePtr in = NodeOf(geodataset);
+  return Result(Align(in, OutputGrid({in})));
+}
+
 }  // namespace host

@@ -1,7 +1,9 @@
 // The host-facing raster operators: output grid rules of the analysis
 // environment, operator results, map algebra, and the errors for bad input.
 
+#include <gdal_priv.h>
 #include <gtest/gtest.h>
+#include <ogr_spatialref.h>
 
 #include <cmath>
 
@@ -252,6 +254,52 @@ TEST(TransformationOperator, ProjectsLazilyAndKeepsAnInputAlreadyInTheTarget) {
   EXPECT_GT(valid, 100);
   EXPECT_EQ(ErrorOf([&] { TransformationOperator().ProjectFast(a, SpatialReferenceFromEpsg(26911), 4); }),
             err::InvalidArgument);
+}
+
+// A UInt32 raster without NoData: map algebra's 32-bit integers have no
+// room for 4294967295, the resampling keeps it, on the grid that map algebra
+// would choose.
+TEST(TransformationOperator, ResamplingKeepsThePixelTypeAndEveryValue) {
+  Rasters r;
+  auto grid = r.Make("grid.tif", 6, 6, 1000, 2000, 30, 30);
+  {
+    GDALAllRegister();
+    GDALDriver* gtiff = GetGDALDriverManager()->GetDriverByName("GTiff");
+    GDALDatasetUniquePtr out(gtiff->Create((r.dir / "wide32.tif").c_str(), 4, 4, 1, GDT_UInt32, nullptr));
+    ASSERT_TRUE(out);
+    double gt[6] = {1010, 45, 0, 1990, 0, -45};
+    out->SetGeoTransform(gt);
+    OGRSpatialReference utm;
+    utm.importFromEPSG(26912);
+    out->SetSpatialRef(&utm);
+    std::vector<uint32_t> wide(16, 7);
+    wide[5] = 4294967295u;  // column 1, row 1: x 1055..1100, y 1900..1945
+    ASSERT_EQ(out->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, 4, 4, wide.data(), 4, 4, GDT_UInt32, 0, 0), CE_None);
+  }
+  auto input = r.ws->OpenRasterDataset("wide32.tif");
+  TransformationOperator op;
+  RasterMathOperator math;
+  for (AnalysisEnvironment* e : {static_cast<AnalysisEnvironment*>(&op), static_cast<AnalysisEnvironment*>(&math)}) {
+    e->SetCellSize(3, Variant(std::shared_ptr<Object>(grid)));
+    e->SetExtent(3, Variant(std::shared_ptr<Object>(grid)), Variant(std::shared_ptr<Object>(grid)));
+  }
+  auto resampled = op.Resample(input);
+  auto times = math.Times(input, ConstantRasterMaker().MakeConstant(1.0, true));
+  EXPECT_TRUE(GridOf(resampled).SameCells(GridOf(times)));
+  EXPECT_EQ(EngineNodeOf(resampled)->PixelType(), EngineNodeOf(input)->PixelType());
+  const engine::Tile kept = Cells(resampled), product = Cells(times);
+  // grid's cell (2, 2), centre (1075, 1925), lies in the extreme cell.
+  const size_t at = kept.Index(2, 2);
+  EXPECT_TRUE(kept.valid[at]);
+  EXPECT_EQ(kept.values[at], 4294967295.0);
+  EXPECT_FALSE(product.valid[at]);
+  for (size_t k = 0; k < kept.values.size(); ++k) {
+    if (k == at) continue;
+    EXPECT_EQ(kept.valid[k], product.valid[k]) << k;
+    if (kept.valid[k]) {
+      EXPECT_EQ(kept.values[k], product.values[k]) << k;
+    }
+  }
 }
 
 TEST(RasterConversionOperator, FeaturesToRasterMatchesGdalRasterize) {
