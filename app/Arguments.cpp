@@ -5,34 +5,35 @@ namespace app {
 namespace {
 
 bool IsForm(const std::string& word) {
-  return word == "new" || word == "add" || word == "layers" || word == "menu" || word == "run" || word == "controls" ||
-         word == "gui";
+  return word == "new" || word == "add" || word == "layers" || word == "select" || word == "menu" || word == "run" ||
+         word == "controls" || word == "gui";
 }
 
 bool TakesLayers(const std::string& form) { return form == "new" || form == "add"; }
 
 const char* const kHoldingNote =
-    "DOC is held while this runs: another quarnel-host started on it (new, add, run, controls, gui)\n"
-    "waits a few seconds, then refuses with exit status 2, naming the process that holds it.\n";
+    "DOC is held while this runs: another quarnel-host started on it (new, add, select, run, controls,\n"
+    "gui) waits a few seconds, then refuses with exit status 2, naming the process that holds it.\n";
 
 bool TakesCommand(const std::string& form) { return form == "run" || form == "controls"; }
 
 }  // namespace
 
 std::string GeneralHelp() {
-  return "usage: quarnel-host new|add|layers|menu|run|controls|gui DOC ...\n"
+  return "usage: quarnel-host new|add|layers|select|menu|run|controls|gui DOC ...\n"
          "  new DOC [--force] [--raster PATH [--name NAME]]... [--features PATH [--name NAME]]...\n"
          "          [--table PATH [--name NAME]]...\n"
          "  add DOC [--raster PATH [--name NAME]]... [--features PATH [--name NAME]]... [--table PATH [--name "
          "NAME]]...\n"
          "  layers DOC\n"
+         "  select DOC --layer NAME [--occurrence K] (--where FILTER | --clear)\n"
          "  menu DOC [--library PATH]\n"
          "  run DOC --command PROGID [--script SCRIPT.json] [--library PATH] [--verbose] [--log]\n"
-         "  controls DOC --command PROGID [--library PATH]\n"
+         "  controls DOC --command PROGID [--script PARTIAL.json] [--library PATH]\n"
          "  gui DOC [--library PATH]\n"
          "Run 'quarnel-host COMMAND --help' for the details of a command; docs/scripts.md describes scripts.\n"
-         "new, add, run, controls and gui hold DOC while they run: a second one on the same DOC waits a\n"
-         "few seconds, then refuses, naming the process that holds it.\n";
+         "new, add, select, run, controls and gui hold DOC while they run: a second one on the same DOC\n"
+         "waits a few seconds, then refuses, naming the process that holds it.\n";
 }
 
 namespace {
@@ -62,10 +63,23 @@ std::string FormText(const std::string& form) {
            "Lists the layers of DOC in table-of-contents order (members of a group layer indented under it),\n"
            "then its standalone tables, one a line: kind, name, data source, and \"(invalid)\" when the data\n"
            "do not open.\n";
+  if (form == "select")
+    return "usage: quarnel-host select DOC --layer NAME [--occurrence K] (--where FILTER | --clear)\n"
+           "Selects the features of the feature layer NAME of DOC that FILTER takes and stores the selection\n"
+           "in DOC, replacing the layer's selection; --clear selects nothing. FILTER is an OGR attribute\n"
+           "filter on the layer's fields, as ogrinfo -where takes it: \"PID IN (1, 2, 4)\", \"CLAY > 20 AND\n"
+           "Name = 'loam'\", \"FID < 10\" (a field name in [brackets] is taken as one in double quotes).\n"
+           "A filter OGR cannot parse, or one naming a field the layer lacks, is refused (exit status 2)\n"
+           "and DOC is left as it was. Commands that offer \"Use Only Selected\" points (statistics matrices,\n"
+           "the Mahalanobis-distance raster, distances at points) use the stored selection. When two\n"
+           "layers of DOC have the name NAME, --occurrence K takes the K-th of them in the order\n"
+           "'quarnel-host layers' lists them (counted from 1). Every other part of DOC stays as it was.\n"
+           "Prints how many features are selected.\n";
   if (form == "menu")
     return "usage: quarnel-host menu DOC [--library PATH]\n"
-           "Loads the library (default <program dir>/../lib/libquarnel.so), starts it on DOC and prints each\n"
-           "toolbar with its menus and submenus as an indented tree of captions; \"----\" separates groups.\n"
+           "Loads the library (default: <program dir>/../lib/quarnel/libquarnel.so when installed,\n"
+           "<program dir>/../lib/libquarnel.so in a build tree), starts it on DOC and prints each toolbar\n"
+           "with its menus and submenus as an indented tree of captions; \"----\" separates groups.\n"
            "Each command shows its identifier in brackets, the PROGID that run and controls take. A submenu\n"
            "with no working command is left out.\n";
   if (form == "run")
@@ -90,18 +104,23 @@ std::string FormText(const std::string& form) {
            "show in the list and the map. Closing the window saves DOC, asking first when it changed; a\n"
            "DOC another program has written meanwhile is not overwritten (see run --help).\n";
   if (form == "controls")
-    return "usage: quarnel-host controls DOC --command PROGID [--library PATH]\n"
+    return "usage: quarnel-host controls DOC --command PROGID [--script PARTIAL.json] [--library PATH]\n"
            "Opens DOC, creates the command PROGID and clicks it; when its first dialog shows, prints each\n"
            "control a script can reach (name, kind, the actions that take it, its current value, list\n"
-           "items, hidden or disabled and why), then cancels the dialog. Nothing is computed and DOC is\n"
-           "not saved. Exit status as for run.\n";
+           "items, hidden or disabled and why), then cancels the dialog. Items of one text in a list are\n"
+           "told apart by their occurrence (and the data source of the layer or table they stand for).\n"
+           "With --script, the actions of PARTIAL.json are played first (as run plays them) and the form\n"
+           "listed is the one where the script stops: a later wizard step, or a dialog in the state the\n"
+           "script left it. A script that does not match the dialogs stops with its mismatch (exit status\n"
+           "2). The script must not press the button that starts the job: what it starts runs. Nothing\n"
+           "else is computed and DOC is not saved. Exit status as for run.\n";
   return GeneralHelp();
 }
 
 }  // namespace
 
 bool HoldsDocument(const std::string& form) {
-  return form == "new" || form == "add" || form == "run" || form == "controls" || form == "gui";
+  return form == "new" || form == "add" || form == "select" || form == "run" || form == "controls" || form == "gui";
 }
 
 std::string FormHelp(const std::string& form) { return FormText(form) + (HoldsDocument(form) ? kHoldingNote : ""); }
@@ -135,10 +154,22 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
       a.layers.back().name = value(i);
     } else if (TakesCommand(a.form) && arg == "--command") {
       a.command = value(i);
-    } else if (a.form == "run" && arg == "--script") {
+    } else if ((a.form == "run" || a.form == "controls") && arg == "--script") {
       a.script = value(i);
     } else if ((TakesCommand(a.form) || a.form == "menu" || a.form == "gui") && arg == "--library") {
       a.library = value(i);
+    } else if (a.form == "select" && arg == "--layer") {
+      a.layer = value(i);
+    } else if (a.form == "select" && arg == "--occurrence") {
+      const std::string k = value(i);
+      if (k.empty() || k.size() > 6 || k.find_first_not_of("0123456789") != std::string::npos || std::stoi(k) < 1)
+        throw UsageError("--occurrence needs a whole number from 1, not '" + k + "'");
+      a.occurrence = std::stoi(k);
+    } else if (a.form == "select" && arg == "--where") {
+      if (a.where) throw UsageError("--where is given twice");
+      a.where = value(i);
+    } else if (a.form == "select" && arg == "--clear") {
+      a.clear = true;
     } else if (a.form == "run" && arg == "--verbose") {
       a.verbose = true;
     } else if (a.form == "run" && arg == "--log") {
@@ -154,6 +185,10 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
   if (a.help) return a;
   if (a.document.empty()) throw UsageError("no map document given");
   if (TakesCommand(a.form) && a.command.empty()) throw UsageError("--command PROGID is required");
+  if (a.form == "select") {
+    if (a.layer.empty()) throw UsageError("--layer NAME is required");
+    if (a.clear == a.where.has_value()) throw UsageError("select needs either --where FILTER or --clear");
+  }
   if (a.form == "add" && a.layers.empty()) throw UsageError("add needs a --raster, --features or --table path");
   return a;
 }

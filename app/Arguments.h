@@ -23,13 +23,17 @@ struct LayerArgument {
 };
 
 struct Arguments {
-  std::string form;  // "new", "add", "layers", "menu", "run", "controls", "gui"
+  std::string form;  // "new", "add", "layers", "select", "menu", "run", "controls", "gui"
   bool help = false;
   std::string document;
   std::vector<LayerArgument> layers;  // new, add
   bool force = false;                 // new: replace an existing document
   std::string command;                // run, controls
-  std::string script;                 // run
+  std::string script;                 // run, controls
+  std::string layer;                  // select: --layer
+  int occurrence = 0;                 // select: --occurrence (1-based), 0 when not given
+  std::optional<std::string> where;   // select: --where
+  bool clear = false;                 // select: --clear
   std::string library;                // menu, run: --library
   bool verbose = false;
   bool log = false;

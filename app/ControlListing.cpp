@@ -1,6 +1,7 @@
 #include "app/ControlListing.h"
 
 #include <algorithm>
+#include <map>
 
 #include "platform/forms/Buttons.h"
 #include "platform/forms/Control.h"
@@ -49,7 +50,7 @@ bool DescribeKind(forms::Control& c, ControlDescription& d) {
     d.items = ListItems(cb->ListCount(), [cb](int i) { return cb->List(i); });
   } else if (auto* l = dynamic_cast<forms::ListBox*>(&c)) {
     d.kind = l->Style() == 1 ? "check-box list" : l->MultiSelect() != 0 ? "multi-select list" : "list box";
-    d.actions = l->Style() == 1 ? "pick, check (index)" : l->MultiSelect() != 0 ? "pick, select" : "pick";
+    d.actions = l->Style() == 1 ? "pick, check" : l->MultiSelect() != 0 ? "pick, select" : "pick";
     d.value = Quoted(l->Text());
     d.items = ListItems(l->ListCount(), [l](int i) { return l->List(i); });
   } else if (auto* k = dynamic_cast<forms::CheckBox*>(&c)) {
@@ -110,6 +111,32 @@ FormDescription DescribeForm(forms::Form& form) {
   return f;
 }
 
+std::string ItemTextAfterNumber(const std::string& item) {
+  size_t digits = 0;
+  while (digits < item.size() && item[digits] >= '0' && item[digits] <= '9') ++digits;
+  if (digits == 0 || item.compare(digits, 2, "] ") != 0) return item;
+  size_t text = digits + 1;
+  while (text < item.size() && item[text] == ' ') ++text;
+  return item.substr(text);
+}
+
+void NoteAlikeItems(FormDescription& form, const ItemSourceLookup& sourceOf) {
+  for (auto& c : form.controls) {
+    c.itemNotes.assign(c.items.size(), "");
+    std::map<std::string, int> count;
+    for (const auto& item : c.items) ++count[ItemTextAfterNumber(item)];
+    std::map<std::string, int> seen;
+    for (size_t i = 0; i < c.items.size(); ++i) {
+      const std::string text = ItemTextAfterNumber(c.items[i]);
+      const int alike = count[text];
+      if (alike < 2) continue;
+      const int occurrence = ++seen[text];
+      const std::string source = sourceOf ? sourceOf(text, occurrence, alike) : "";
+      c.itemNotes[i] = "occurrence " + std::to_string(occurrence) + (source.empty() ? "" : ": " + source);
+    }
+  }
+}
+
 std::string FormatControls(const FormDescription& form) {
   size_t nameWidth = 0, kindWidth = 0, actionWidth = 0;
   for (const auto& c : form.controls) {
@@ -126,7 +153,10 @@ std::string FormatControls(const FormDescription& form) {
     out += line + "\n";
     if (!c.items.empty()) {
       std::string items;
-      for (const auto& item : c.items) items += (items.empty() ? "" : ", ") + Quoted(item);
+      for (size_t i = 0; i < c.items.size(); ++i) {
+        const bool noted = i < c.itemNotes.size() && !c.itemNotes[i].empty();
+        items += (items.empty() ? "" : ", ") + Quoted(c.items[i]) + (noted ? " (" + c.itemNotes[i] + ")" : "");
+      }
       out += "  " + std::string(nameWidth + 2, ' ') + "items: " + items + "\n";
     }
   }

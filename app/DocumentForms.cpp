@@ -115,16 +115,6 @@ AddedData MakeLayers(const std::vector<LayerArgument>& layers) {
   return added;
 }
 
-// The document with what its reader left unread said; null, after saying
-// why, when it cannot be read.
-std::shared_ptr<host::MapDocument> ReadDocument(const std::string& path) {
-  std::shared_ptr<host::MapDocument> document;
-  std::vector<std::string> warnings;
-  if (!Succeeds([&] { document = host::ReadMapDocument(path, &warnings); })) return nullptr;
-  for (const auto& w : warnings) PrintError("warning: " + w);
-  return document;
-}
-
 }  // namespace
 
 std::shared_ptr<host::MapDocument> MakeDocument(const std::vector<LayerArgument>& layers) {
@@ -156,7 +146,7 @@ int RunNew(const Arguments& args) {
 }
 
 int RunAdd(const Arguments& args) {
-  auto document = ReadDocument(args.document);
+  auto document = ReadDocumentFile(args.document);
   if (!document) return kExitUsage;
   AddedData added;
   if (!Succeeds([&] { added = MakeLayers(args.layers); })) return kExitUsage;
@@ -169,7 +159,7 @@ int RunAdd(const Arguments& args) {
 }
 
 int RunLayers(const Arguments& args) {
-  auto document = ReadDocument(args.document);
+  auto document = ReadDocumentFile(args.document);
   if (!document) return kExitUsage;
   ListDocument(*document);
   return kExitOk;

@@ -22,6 +22,7 @@ inline constexpr int kExitUsage = 2;
 int RunNew(const Arguments& args);
 int RunAdd(const Arguments& args);
 int RunLayers(const Arguments& args);
+int RunSelect(const Arguments& args);
 int RunMenu(const Arguments& args);
 int RunCommandForm(const Arguments& args);
 int RunControls(const Arguments& args);
@@ -29,7 +30,8 @@ int RunControls(const Arguments& args);
 int RunCommandOnScreen(const Arguments& args);
 int RunGui(const Arguments& args);
 
-// <program dir>/../lib/libquarnel.so
+// <program dir>/../lib/quarnel/libquarnel.so when installed, else (the build
+// tree) <program dir>/../lib/libquarnel.so
 std::string DefaultLibraryPath();
 
 // A document holding the given layers and tables in order; throws naming

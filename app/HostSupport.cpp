@@ -10,6 +10,7 @@
 #include "platform/forms/RichTextBox.h"
 #include "platform/host/app/Application.h"
 #include "platform/host/app/ClassRegistry.h"
+#include "platform/host/app/DocumentFile.h"
 #include "platform/host/app/LibraryLoader.h"
 #include "platform/host/render/Bitmap.h"
 #include "platform/os/FileLock.h"
@@ -30,6 +31,11 @@ std::string DefaultLibraryPath() {
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   std::filesystem::path dir = ec ? std::filesystem::current_path() : exe.parent_path();
+#ifdef QUARNEL_LIBRARY_FROM_PROGRAM
+  // Installed, the library has a folder of its own (cmake/QuarnelInstall.cmake).
+  const auto installed = (dir / QUARNEL_LIBRARY_FROM_PROGRAM / "libquarnel.so").lexically_normal();
+  if (std::filesystem::exists(installed, ec)) return installed.string();
+#endif
   return (dir / ".." / "lib" / "libquarnel.so").lexically_normal().string();
 }
 
@@ -64,6 +70,14 @@ LoadedExtension LoadExtension(const std::string& libraryPath) {
   // Bitmaps and documents sit next to the library.
   host::SetResourceFolder((std::filesystem::path(path).parent_path() / "resources").string());
   return loaded;
+}
+
+std::shared_ptr<host::MapDocument> ReadDocumentFile(const std::string& path) {
+  std::shared_ptr<host::MapDocument> document;
+  std::vector<std::string> warnings;
+  if (!Succeeds([&] { document = host::ReadMapDocument(path, &warnings); })) return nullptr;
+  for (const auto& w : warnings) PrintError("warning: " + w);
+  return document;
 }
 
 std::shared_ptr<host::Application> NewApplication() {

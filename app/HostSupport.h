@@ -20,6 +20,7 @@ namespace host {
 class Application;
 class ClassRegistry;
 class LoadedLibrary;
+class MapDocument;
 }  // namespace host
 
 namespace app {
@@ -53,6 +54,10 @@ LoadedExtension LoadExtension(const std::string& libraryPath);
 // few seconds. Null, after saying which process holds it, when it stays held,
 // or naming the lock file, when that cannot be trusted.
 std::unique_ptr<os::FileLock> HoldDocument(const Arguments& args);
+
+// The map document at `path`, with what its reader left unread said as
+// warnings; null, after saying why, when it cannot be read.
+std::shared_ptr<host::MapDocument> ReadDocumentFile(const std::string& path);
 
 // A new application whose error-report dialog shows through the current driver.
 std::shared_ptr<host::Application> NewApplication();

@@ -20,7 +20,11 @@ the library and answers its dialogs with the actions of a script. This page
 lists every action with its keys, then, for each command of the menus, the
 dialogs it shows before its job starts and the controls a script can reach.
 `quarnel-host controls DOC --command PROGID` prints the same for the first
-dialog of a command on your own document, with its current values.
+dialog of a command on your own document, with its current values; with
+`--script PARTIAL.json` it first plays the actions of a partial script and
+prints the form where the script stops, so each later step of a wizard can
+be learnt on your own document, one step at a time (the partial script must
+not press the button that starts the job).
 
 ## How a script runs
 
@@ -61,11 +65,20 @@ dialog of a command on your own document, with its current values.
 - Messages count actions from 1 and quote the action: `Script action 3
   {"form":"frmBasicTPI","do":"press","control":"cmdOK"}: Control
   'frmBasicTPI.cmdOK' is disabled: txtOutput is empty`. A misspelt control
-  name is answered with the nearest names, a missing list item with the
-  list's items, an unknown key with the keys the action takes, a JSON slip
-  with its line and column. The host program prints the mismatch once and
-  ends the run: a command that catches it and goes on gets no further
+  name is answered with the nearest names, a missing list item with every
+  item of the list, an unknown key with the keys the action takes, a JSON
+  slip with its line and column. The host program prints the mismatch once
+  and ends the run: a command that catches it and goes on gets no further
   answers.
+- List items are best taken by their text (`pick`, `check` and `select`
+  take `"text"`, and `check` and `select` `"texts": [...]` for several):
+  their indexes shift when a command adds its output on top of the layers.
+  In the numbered layer lists ("1] sample_dem") the text after the number
+  will do. Two layers or tables of one name make items of one text; a
+  script says which with `"occurrence"` (1 for the first from the top), and
+  a text several items have is refused without it. `quarnel-host controls`
+  notes each such item with its occurrence and the data source of the layer
+  or table it stands for.
 - Relative paths, in a text box such as `txtOutput` and in the answers' `path`,
   `paths`, `location` and `output`, are taken from the working directory;
   the map document stores absolute paths.
@@ -89,6 +102,18 @@ dialog of a command on your own document, with its current values.
 - The check-list box `frmDocsListBox` (the about box's "Additional Docs")
   lists entries with check boxes: `check` them by index or text, then
   `msgbox` OK; OK stays disabled while nothing is checked.
+
+## Selected features
+
+Options that use a layer's selected features only ("Use Only Selected
+Points" of the statistics matrices, the Mahalanobis-distance raster and the
+distances at points) read the selection stored in the map document.
+`quarnel-host select DOC --layer NAME --where "FILTER"` stores the features
+of the feature layer NAME that FILTER takes, an OGR attribute filter on its
+fields as `ogrinfo -where` takes it: `PID IN (2, 3, 5)`, `Zone = 'north'
+AND CLAY > 20` or `FID < 10`; `--clear` selects nothing, and
+`--occurrence K` takes the K-th of several layers of that name. A filter OGR
+cannot parse is refused, naming it, and the document stays as it was.
 
 ## The document of this page
 

@@ -1,8 +1,8 @@
 // quarnel-host: the host program. It makes, adds to and lists map documents,
-// shows the library's menus, runs one of its commands with a scripted user or
-// on screen, lists the controls of a command's first dialog and opens a
-// document in a desktop window; the forms that may change a document hold it
-// while they run.
+// stores a layer's selection in one, shows the library's menus, runs one of
+// its commands with a scripted user or on screen, lists the controls of a
+// command's dialogs and opens a document in a desktop window; the forms that
+// may change a document hold it while they run.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -40,6 +40,8 @@ int main(int argc, char** argv) {
       status = app::RunAdd(args);
     else if (args.form == "layers")
       status = app::RunLayers(args);
+    else if (args.form == "select")
+      status = app::RunSelect(args);
     else if (args.form == "menu")
       status = app::RunMenu(args);
     else if (args.form == "controls")

@@ -22,14 +22,12 @@ std::string Id(Control& c) { return c.Parent().Name() + "." + c.Name(); }
 [[noreturn]] void Refuse(const std::string& message) { throw DriverError(message); }
 
 // What a list holds, for a pick that missed: "; its items are 'a' and 'b'".
+// Every item is named: the one meant may be anywhere in a long list.
 std::string ItemsText(int count, const std::function<std::string(int)>& item) {
-  constexpr int kShown = 12;
   if (count == 0) return "; it has no items";
   std::vector<std::string> items;
-  for (int i = 0; i < count && i < kShown; ++i) items.push_back(item(i));
-  std::string text = "; its items are " + QuotedList(items);
-  if (count > kShown) text += " and " + std::to_string(count - kShown) + " more";
-  return text;
+  for (int i = 0; i < count; ++i) items.push_back(item(i));
+  return "; its items are " + QuotedList(items);
 }
 
 std::string IndexText(int count) {
@@ -48,10 +46,22 @@ std::optional<std::string_view> TextAfterNumber(std::string_view item) {
   return item.substr(text);
 }
 
+// "at 0 and 3" for a refusal that names where items of one text are.
+std::string Positions(const std::vector<int>& at) {
+  std::vector<std::string> numbers;
+  for (int i : at) numbers.push_back(std::to_string(i));
+  std::string text;
+  for (size_t i = 0; i < numbers.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == numbers.size() ? " and " : ", ") + numbers[i];
+  return "at " + text;
+}
+
 // The item of a list box or combo box with this text: the exact text, or
-// in the numbered layer lists ("1]  classes") the text after the number
-// when exactly one item has it.
-int ItemIndex(Control& c, const std::string& text) {
+// in the numbered layer lists ("1]  classes") the text after the number.
+// Two layers or tables of one name make two items of one text: without an
+// occurrence (the k-th such item from the top, counted from 1) that is
+// refused rather than one of them taken.
+int ItemIndex(Control& c, const std::string& text, int occurrence) {
   int count = 0;
   std::function<std::string(int)> item;
   if (auto* l = dynamic_cast<ListBox*>(&c)) {
@@ -63,17 +73,28 @@ int ItemIndex(Control& c, const std::string& text) {
   } else {
     Refuse("Control '" + Id(c) + "' is not a list");
   }
-  for (int i = 0; i < count; ++i)
-    if (item(i) == text) return i;
-  std::vector<int> numbered;
-  for (int i = 0; i < count; ++i)
+  std::vector<int> exact, numbered;
+  for (int i = 0; i < count; ++i) {
+    if (item(i) == text) exact.push_back(i);
     if (TextAfterNumber(item(i)) == text) numbered.push_back(i);
-  if (numbered.size() == 1) return numbered.front();
-  if (numbered.size() > 1)
-    Refuse("List '" + Id(c) + "' has " + std::to_string(numbered.size()) + " items '" + text +
-           "' after their numbers ('" + item(numbered[0]) + "' and '" + item(numbered[1]) +
-           "'); give the whole item or its index");
-  Refuse("List '" + Id(c) + "' has no item '" + text + "'" + ItemsText(count, item));
+  }
+  const bool byNumber = exact.empty();
+  const std::vector<int>& found = byNumber ? numbered : exact;
+  const std::string what = "'" + text + "'" + (byNumber ? " after their numbers" : "");
+  if (found.empty()) Refuse("List '" + Id(c) + "' has no item '" + text + "'" + ItemsText(count, item));
+  if (occurrence > 0) {
+    if (static_cast<size_t>(occurrence) > found.size())
+      Refuse("List '" + Id(c) + "' has " + std::to_string(found.size()) + " item" + (found.size() == 1 ? "" : "s") +
+             " " + what + ", not " + std::to_string(occurrence));
+    return found[static_cast<size_t>(occurrence) - 1];
+  }
+  if (found.size() == 1) return found.front();
+  std::vector<std::string> items;
+  for (int i : found) items.push_back(item(i));
+  Refuse("List '" + Id(c) + "' has " + std::to_string(found.size()) + " items " + what + " (" + QuotedList(items) +
+         ", " + Positions(found) +
+         "); give \"occurrence\" (1 for the first from the top), the whole item or its "
+         "index");
 }
 
 // Decodes a UTF-8 text into code points (each typed as one key).
@@ -223,9 +244,9 @@ void Actions::Pick(Control& c, int index) {
   }
 }
 
-void Actions::Pick(Control& c, const std::string& text) {
+void Actions::Pick(Control& c, const std::string& text, int occurrence) {
   CheckControl(c);
-  Pick(c, ItemIndex(c, text));
+  Pick(c, ItemIndex(c, text, occurrence));
 }
 
 void Actions::Check(Control& c, bool value) {
@@ -235,11 +256,11 @@ void Actions::Check(Control& c, bool value) {
   if ((box->Value() == 1) != value) box->SetValue(value ? 1 : 0);
 }
 
-void Actions::Check(Control& c, const std::string& text, bool value) {
+void Actions::Check(Control& c, const std::string& text, bool value, int occurrence) {
   CheckControl(c);
   auto* l = dynamic_cast<ListBox*>(&c);
   if (!l || l->Style() != 1) Refuse("Control '" + Id(c) + "' is not a check-box list");
-  Check(c, ItemIndex(c, text), value);
+  Check(c, ItemIndex(c, text, occurrence), value);
 }
 
 void Actions::Check(Control& c, int index, bool value) {
@@ -264,6 +285,13 @@ void Actions::Select(Control& c, int index, bool value) {
     Refuse("List '" + Id(c) + "' has no item " + std::to_string(index) + IndexText(l->ListCount()));
   l->state_.ListIndex = index;
   l->SetSelected(index, value);
+}
+
+void Actions::Select(Control& c, const std::string& text, bool value, int occurrence) {
+  CheckControl(c);
+  auto* l = dynamic_cast<ListBox*>(&c);
+  if (!l || l->MultiSelect() == 0) Refuse("Control '" + Id(c) + "' is not a multi-select list");
+  Select(c, ItemIndex(c, text, occurrence), value);
 }
 
 void Actions::Choose(Control& c) {

@@ -21,11 +21,15 @@ class Actions {
   void Type(forms::Control& c, const std::string& chars);    // per character: KeyPress, insert, Change; "\b" deletes
   void Pick(forms::Control& listOrCombo, int index);         // user pick: ListIndex, Click
   // The exact text, or the text after the "N]  " of a numbered layer list.
-  void Pick(forms::Control& listOrCombo, const std::string& text);
-  void Check(forms::Control& checkBox, bool value);                       // toggles when it differs: Value, Click
-  void Check(forms::Control& list, int index, bool value);                // check-box lists: ItemCheck, Click
-  void Check(forms::Control& list, const std::string& text, bool value);  // the item as Pick finds it
-  void Select(forms::Control& list, int index, bool value);               // multi-select lists
+  // Several items of the text are refused unless `occurrence` (counted from
+  // 1, from the top) says which; 0: not given.
+  void Pick(forms::Control& listOrCombo, const std::string& text, int occurrence = 0);
+  void Check(forms::Control& checkBox, bool value);         // toggles when it differs: Value, Click
+  void Check(forms::Control& list, int index, bool value);  // check-box lists: ItemCheck, Click
+  // The item as Pick finds it.
+  void Check(forms::Control& list, const std::string& text, bool value, int occurrence = 0);
+  void Select(forms::Control& list, int index, bool value);  // multi-select lists
+  void Select(forms::Control& list, const std::string& text, bool value, int occurrence = 0);
   void Choose(forms::Control& option);
   void SelectTab(forms::Control& tabStrip, int index);  // 1-based
   void Press(forms::Control& button);

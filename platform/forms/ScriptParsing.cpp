@@ -90,6 +90,29 @@ std::string Suggestion(const std::string& wanted, const std::vector<std::string>
   return near.empty() ? "" : " (did you mean \"" + near[0] + "\"?)";
 }
 
+// The keys that choose a list item: one of "index", "text" and "texts"
+// ("pick" and "select" need one, a "check" without any is of a check box),
+// and "occurrence" only beside "text".
+void CheckItemKeys(const std::string& verb, const ordered& a) {
+  if (verb != "pick" && verb != "check" && verb != "select") return;
+  const int given = static_cast<int>(a.contains("index")) + static_cast<int>(a.contains("text")) +
+                    static_cast<int>(a.contains("texts"));
+  if (given > 1) throw DriverError("give one of \"index\", \"text\" and \"texts\"");
+  if (given == 0 && verb != "check")
+    throw DriverError(verb == "pick" ? "needs \"index\" or \"text\"" : "needs \"index\", \"text\" or \"texts\"");
+  if (a.contains("texts")) {
+    const ordered& texts = a["texts"];
+    if (!texts.is_array() || texts.empty()) throw DriverError("\"texts\" must be a list of the items' texts");
+    for (const auto& t : texts)
+      if (!t.is_string()) throw DriverError("\"texts\" must be a list of the items' texts");
+  }
+  if (a.contains("occurrence")) {
+    if (!a.contains("text")) throw DriverError("\"occurrence\" goes with \"text\"");
+    if (!WholeNumber(a["occurrence"], 1, std::numeric_limits<int32_t>::max()))
+      throw DriverError("\"occurrence\" must be a whole number from 1");
+  }
+}
+
 // One action checked against its verb; throws DriverError(message) without
 // the action's place, which the caller adds.
 ScriptAction CheckAction(const ordered& a, bool realClock) {
@@ -124,6 +147,7 @@ ScriptAction CheckAction(const ordered& a, bool realClock) {
     throw DriverError("\"answer\" must be OK, Cancel, Yes or No");
   if (sa.verb == "key" && a["key"] != "Enter" && a["key"] != "Escape")
     throw DriverError("\"key\" must be Enter or Escape");
+  CheckItemKeys(sa.verb, a);
   if (a.contains("afterPumps")) {
     const auto pumps = WholeNumber(a["afterPumps"], 0, std::numeric_limits<int32_t>::max());
     if (!pumps) throw DriverError("\"afterPumps\" must be a whole number");

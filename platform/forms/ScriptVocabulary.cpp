@@ -18,6 +18,10 @@ ScriptKey OptionalOnForm() {
           "true: run only if its form takes actions when the script comes to it (a dialog that one run shows and "
           "another does not), skipped otherwise"};
 }
+ScriptKey ItemOccurrence() {
+  return {"occurrence", false,
+          "with \"text\": which of the items of that text, counted from 1 from the top (two layers of one name)"};
+}
 ScriptKey OptionalWait() { return {"optional", false, "accepted for a uniform script; a wait always runs"}; }
 ScriptKey Answer(const char* meaning) { return {"answer", false, meaning}; }
 
@@ -42,36 +46,46 @@ std::vector<ScriptVerb> MakeVerbs() {
        ScriptTarget::Control,
        "Picks an item of a list box or combo box, as a click on it (ListIndex, Click). Give \"text\" or \"index\". "
        "A text no item has exactly also finds the one item that reads \"N]  \" followed by it (\"1]  classes\" for "
-       "\"classes\"), so a script keeps its layer when another layer comes first.",
+       "\"classes\"), so a script keeps its layer when another layer comes first. Two layers or tables of one name "
+       "make two items of one text: give \"occurrence\" to say which (a text several items have is refused "
+       "without it); `quarnel-host controls` shows each such item's occurrence and the data it stands for.",
        {FormKey(),
         ControlKey(),
         {"text", false, "the item's exact text, or its text after the \"N]  \" prefix"},
+        ItemOccurrence(),
         {"index", false, "the item's position, counted from 0"},
         AfterPumps(),
         OptionalOnForm()},
        R"({ "form": "frmBasicTPI", "do": "pick", "control": "cbxNbrHoodType", "text": "Annulus" })"},
       {"check",
        ScriptTarget::Control,
-       "Sets a check box (a click when its state changes), or with \"index\" or \"text\" the check of one item of a "
-       "check-box list.",
+       "Sets a check box (a click when its state changes), or with \"index\", \"text\" or \"texts\" the check of "
+       "items of a check-box list (each a click on its box).",
        {FormKey(),
         ControlKey(),
         {"value", false, "true to check, false to clear; default true"},
         {"index", false, "check-box lists: the item, counted from 0"},
         {"text", false, "check-box lists: the item by its text, as \"pick\" finds it"},
+        {"texts", false, "check-box lists: several items by their texts, a list, set one after the other"},
+        ItemOccurrence(),
         AfterPumps(),
         OptionalOnForm()},
        R"({ "form": "frmBasicTPI", "do": "check", "control": "chkNull", "value": true })"},
       {"select",
        ScriptTarget::Control,
-       "Selects or clears one item of a multi-select list.",
+       "Selects or clears items of a multi-select list: one by \"index\" or \"text\", several by \"texts\". Items "
+       "are found by their text as \"pick\" finds them, so a script keeps its layers when others are added above "
+       "them.",
        {FormKey(),
         ControlKey(),
-        {"index", true, "the item, counted from 0"},
+        {"index", false, "the item, counted from 0"},
+        {"text", false, "the item by its text, as \"pick\" finds it"},
+        {"texts", false, "several items by their texts, a list, selected one after the other"},
+        ItemOccurrence(),
         {"value", false, "true selects, false clears; default true"},
         AfterPumps(),
         OptionalOnForm()},
-       R"({ "form": "frmExample", "do": "select", "control": "lstItems", "index": 2, "value": true })"},
+       R"({ "form": "frmGridLayersBasic", "do": "select", "control": "lbxSingleBandLayers", "texts": ["sample_dem", "relief"] })"},
       {"option",
        ScriptTarget::Control,
        "Chooses an option button (the others of its group clear).",

@@ -68,6 +68,9 @@ bool Confirmed(const json& j) {
   return a == "ok" || a == "OK" || a == "Ok";
 }
 
+// The "occurrence" of an item by its text; 0 when not given (checked when read).
+int Occurrence(const json& j) { return j.contains("occurrence") ? AsInt(j, "occurrence") : 0; }
+
 // A path a script gives resolves against the working directory.
 std::string PathOf(const json& j, const char* key) { return os::AbsolutePath(j.value(key, std::string())); }
 
@@ -303,20 +306,31 @@ void ScriptDriver::RunAction(size_t i) {
     } else if (a.verb == "pick") {
       if (j.contains("index"))
         act_.Pick(control(), AsInt(j, "index"));
-      else if (j.contains("text"))
-        act_.Pick(control(), AsText(j["text"]));
       else
-        throw DriverError("needs \"index\" or \"text\"");
-    } else if (a.verb == "check") {
+        act_.Pick(control(), AsText(j["text"]), Occurrence(j));
+    } else if (a.verb == "check" || a.verb == "select") {
       const bool v = AsBool(j.value("value", json(true)), true);
-      if (j.contains("index"))
-        act_.Check(control(), AsInt(j, "index"), v);
-      else if (j.contains("text"))
-        act_.Check(control(), AsText(j["text"]), v);
-      else
+      const bool check = a.verb == "check";
+      auto byText = [&](const std::string& text) {
+        if (check)
+          act_.Check(control(), text, v, Occurrence(j));
+        else
+          act_.Select(control(), text, v, Occurrence(j));
+      };
+      if (j.contains("index")) {
+        if (check)
+          act_.Check(control(), AsInt(j, "index"), v);
+        else
+          act_.Select(control(), AsInt(j, "index"), v);
+      } else if (j.contains("text")) {
+        byText(AsText(j["text"]));
+      } else if (j.contains("texts")) {
+        // One item after the other, as a user clicks them: an item's Click
+        // may change the list before the next is found.
+        for (const auto& text : j["texts"]) byText(text.get<std::string>());
+      } else {
         act_.Check(control(), v);
-    } else if (a.verb == "select") {
-      act_.Select(control(), AsInt(j, "index"), AsBool(j.value("value", json(true)), true));
+      }
     } else if (a.verb == "option") {
       act_.Choose(control());
     } else if (a.verb == "tab") {

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -190,6 +191,98 @@ TEST_F(HostProgram, AddRefusesWhatItCannotAddAndLeavesTheDocumentAsItWas) {
   EXPECT_EQ(ReadAll(dir / "garbage.qmd"), "{ not a document");
 }
 
+// A selection chosen by OGR's attribute filter goes into the document at
+// its layer's place; every other part of the file stays byte for byte, and
+// a document written before selections were stored opens as it was.
+TEST_F(HostProgram, SelectStoresTheFeaturesAFilterTakesAndRefusesWhatItCannotUse) {
+  using Row = std::vector<fixtures::FieldValue>;
+  const std::vector<std::array<double, 2>> points = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}};
+  const std::vector<fixtures::FieldSpec> fields = {{"PID", fixtures::FieldSpec::Integer},
+                                                   {"Name", fixtures::FieldSpec::String}};
+  fixtures::WritePointShapefile(dir / "sites.shp", points, fields,
+                                {Row{10, "oak"}, Row{20, "elm"}, Row{30, "oak"}, Row{40, "ash"}, Row{50, "oak"}});
+  std::filesystem::create_directory(dir / "other");
+  fixtures::WritePointShapefile(dir / "other/sites.shp", points, fields,
+                                {Row{1, "a"}, Row{2, "b"}, Row{3, "c"}, Row{4, "d"}, Row{5, "e"}});
+  fixtures::RasterSpec spec;
+  spec.width = spec.height = 2;
+  fixtures::WriteFloatTiff(dir / "dem.tif", spec, {1, 2, 3, 4});
+  const std::string doc = dir / "map.qmd";
+  ASSERT_EQ(Run({"new", doc, "--raster", dir / "dem.tif", "--features", dir / "sites.shp", "--features",
+                 dir / "other/sites.shp", "--name", "more"})
+                .status,
+            0);
+  // As a document of an earlier version: no selection key at all, and a
+  // section of another program.
+  auto older = nlohmann::json::parse(ReadAll(doc));
+  for (auto& layer : older["maps"][0]["layers"]) layer.erase("selection");
+  older["laterSection"] = {{"kept", true}};
+  WriteAll(doc, older.dump(2) + "\n");
+
+  struct Case {
+    std::vector<std::string> args;
+    int layer;  // whose selection the document then holds
+    nlohmann::json selection;
+    std::string out;
+  } cases[] = {
+      {{"--layer", "sites", "--where", "Name = 'oak' AND PID > 10"}, 1, {2, 4}, "2 of 5 features"},
+      {{"--layer", "more", "--where", "[PID] IN (1, 4)"}, 2, {0, 3}, "2 of 5 features of the layer 'more'"},
+      {{"--layer", "sites", "--where", "FID >= 3"}, 1, {3, 4}, "2 of 5 features"},
+      {{"--layer", "sites", "--where", "PID > 100"}, 1, nlohmann::json::array(), "none of 5 features"},
+      {{"--layer", "sites", "--clear"}, 1, nlohmann::json::array(), "none of 5 features"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[2] + " " + c.args.back());
+    const std::string before = ReadAll(doc);
+    std::vector<std::string> args = {"select", doc};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Result r = Run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    auto expected = nlohmann::json::parse(before);
+    expected["maps"][0]["layers"][c.layer]["selection"] = c.selection;
+    EXPECT_EQ(ReadAll(doc), expected.dump(2) + "\n");
+  }
+
+  const std::string kept = ReadAll(doc);
+  struct Refusal {
+    std::vector<std::string> args;
+    std::string message;
+  } refusals[] = {
+      {{"--layer", "sites", "--where", "PID >"}, "cannot select in the layer 'sites': Invalid where clause 'PID >'"},
+      {{"--layer", "sites", "--where", "Depth > 2"}, "'Depth > 2'"},
+      {{"--layer", "roads", "--where", "PID > 1"},
+       "has no feature layer 'roads'; its feature layers are 'sites' and 'more'"},
+      {{"--layer", "dem", "--where", "PID > 1"}, "only feature layers have a selection"},
+      {{"--layer", "sites", "--occurrence", "2", "--where", "PID > 1"}, "has 1 feature layer named 'sites', not 2"},
+      {{"--layer", "sites", "--where", "PID > 1", "--clear"}, "either --where FILTER or --clear"},
+      {{"--where", "PID > 1"}, "--layer NAME is required"},
+      {{"--layer", "sites", "--occurrence", "0", "--clear"}, "--occurrence needs a whole number from 1"},
+  };
+  for (const auto& c : refusals) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> args = {"select", doc};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Result r = Run(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(ReadAll(doc), kept);
+  }
+
+  // Two layers of one name: each by its occurrence, in the order layers lists them.
+  ASSERT_EQ(Run({"add", doc, "--features", dir / "other/sites.shp"}).status, 0);
+  Result both = Run({"select", doc, "--layer", "sites", "--where", "PID = 2"});
+  EXPECT_EQ(both.status, 2);
+  EXPECT_NE(both.err.find("2 feature layers named 'sites'; say which with --occurrence:\n  --occurrence 1: " +
+                          dir / "other/sites" + "\n  --occurrence 2: " + dir.path() + "/sites\n"),
+            std::string::npos)
+      << both.err;
+  ASSERT_EQ(Run({"select", doc, "--layer", "sites", "--occurrence", "1", "--where", "PID = 2"}).status, 0);
+  const auto layers = nlohmann::json::parse(ReadAll(doc))["maps"][0]["layers"];
+  EXPECT_EQ(layers[0]["selection"], nlohmann::json({1}));
+  EXPECT_EQ(layers[2]["selection"], nlohmann::json::array());
+}
+
 // Processes side by side on one document: a suite of its own, so that its
 // waits pass while the other suites run.
 class HeldDocument : public HostProgram {};
@@ -303,7 +396,7 @@ TEST_F(HostProgram, WithoutADisplayTheScreenFormsSaySoAndExitWithTwo) {
 }
 
 TEST_F(HostProgram, EveryFormHasHelp) {
-  for (std::string form : {"new", "add", "layers", "menu", "run", "controls", "gui"}) {
+  for (std::string form : {"new", "add", "layers", "select", "menu", "run", "controls", "gui"}) {
     Result r = Run({form, "--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("usage: quarnel-host " + form), std::string::npos) << r.out;
@@ -408,6 +501,43 @@ TEST_F(HostProgram, ControlsListsTheFirstDialogAndCancelsIt) {
   EXPECT_EQ(none.status, 0);
   EXPECT_NE(none.err.find("showed no dialog"), std::string::npos) << none.err;
   EXPECT_EQ(ReadAll(doc), before);
+}
+
+// A partial script is played first; the form where it stops is listed, with
+// the values the script gave, and the rest is cancelled.
+TEST_F(HostProgram, ControlsWithAPartialScriptListsTheFormWhereItStops) {
+  const std::string doc = EmptyDocument();
+  const std::string before = ReadAll(doc);
+  struct Case {
+    std::string actions;
+    int status;
+    std::string out, err;
+  } cases[] = {
+      {R"([{"form": "frmAsk", "do": "set", "control": "txtValue", "value": "hi"}])", 0,
+       "frmAsk  \"\"\n  txtValue  text box  set, type  \"hi\"\n  cmdOK     button    press      \"\"\n", ""},
+      {R"([{"form": "frmAsk", "do": "set", "control": "txtValue", "value": "hi"},
+           {"form": "frmAsk", "do": "press", "control": "cmdOK"}])",
+       0, "frmReportDialog", ""},
+      {R"([{"form": "frmAsk", "do": "press", "control": "cmdNext"}])", 2, "",
+       "the script does not match the dialogs shown: Script action 1"},
+      {R"([{"form": "frmAsk", "do": "press", "control": "cmdOK"},
+           {"form": "frmReportDialog", "do": "press", "control": "cmdOK"}])",
+       2, "", "the script ran to the end of the command"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.actions);
+    WriteAll(dir / "partial.json", R"({"actions": )" + c.actions + "}");
+    Result r = Run({"controls", doc, "--command", "TestExt.cmdAsk", "--script", dir / "partial.json", "--library",
+                    QUARNEL_TEST_EXTENSION});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.status == 0) {
+      EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << r.out;
+    } else {
+      EXPECT_EQ(r.out, "");
+    }
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(ReadAll(doc), before);
+  }
 }
 
 // On the fake clock every change of a meter is echoed, each once; the

@@ -723,6 +723,25 @@ std::string MapDocumentTextWithAdded(const std::string& text, const std::string&
   return DocumentJsonText(root);
 }
 
+std::string MapDocumentTextWithSelection(const std::string& text, const std::string& path,
+                                         const std::vector<size_t>& layerPath, const std::vector<int32_t>& ids) {
+  json root = ParseBounded(text, path);
+  try {
+    json* layer = nullptr;
+    json* list = &root.at("maps").at(0).at("layers");
+    for (size_t index : layerPath) {
+      layer = &list->at(index);
+      if (layer->value("kind", "") == "group") list = &layer->at("layers");
+    }
+    if (!layer || layer->value("kind", "") != kFeatureLayerKind)
+      throw CannotOpenDocument(path, "the layer to select in is not a feature layer of the file");
+    (*layer)["selection"] = ids;
+  } catch (const json::exception& e) {
+    throw CannotOpenDocument(path, e.what());
+  }
+  return DocumentJsonText(root);
+}
+
 size_t DocumentTextDigest(const std::string& text) { return std::hash<std::string>{}(text); }
 
 }  // namespace host

@@ -53,6 +53,12 @@ std::string MapDocumentTextWithAdded(const std::string& text, const std::string&
                                      const std::vector<std::shared_ptr<Layer>>& layers,
                                      const std::vector<std::shared_ptr<StandaloneTable>>& tables);
 
+// `text`, the file of a document read from `path`, with the feature layer at
+// `layerPath` (its index in the map's layers, then in each group down to it)
+// selecting `ids`; every other part stays as the text has it.
+std::string MapDocumentTextWithSelection(const std::string& text, const std::string& path,
+                                         const std::vector<size_t>& layerPath, const std::vector<int32_t>& ids);
+
 // A document file's path as MapDocument::Path() holds it: absolute, with
 // "." and ".." folded.
 std::string DocumentPath(const std::string& path);

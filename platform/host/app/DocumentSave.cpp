@@ -4,6 +4,7 @@
 
 #include "platform/host/Error.h"
 #include "platform/host/app/DocumentFile.h"
+#include "platform/host/app/Layer.h"
 #include "platform/host/app/MapDocument.h"
 #include "platform/os/Error.h"
 #include "platform/os/Files.h"
@@ -87,26 +88,58 @@ void SaveMapDocument(MapDocument& document, const std::string& path) {
   throw Error(err::WriteFailed, kSaveSource, description);
 }
 
-void AddToMapDocument(MapDocument& document, const std::vector<std::shared_ptr<Layer>>& layers,
-                      const std::vector<std::shared_ptr<StandaloneTable>>& tables) {
+namespace {
+
+// The text of the file a document was read from, while it still holds what
+// was read; `doing` ("add to") names the change refused otherwise.
+std::string UnchangedText(const MapDocument& document, const std::string& doing) {
   const std::string path = document.Path();
   std::string text;
   switch (StateOf(document, path, &text)) {
     case FileState::NotFromThisFile:
-      throw Error(err::InvalidArgument, kSaveSource, "Cannot add to a document that was not read from a file");
+      throw Error(err::InvalidArgument, kSaveSource, "Cannot " + doing + " a document that was not read from a file");
     case FileState::Changed:
       throw Error(err::WriteFailed, kSaveSource,
-                  "Cannot add to '" + path +
+                  "Cannot " + doing + " '" + path +
                       "': another program has changed or removed the file since it was read; nothing was written");
     case FileState::Unchanged:
       break;
   }
-  const std::string added = MapDocumentTextWithAdded(text, path, layers, tables);
-  os::WriteFileAtomic(path, added);
+  return text;
+}
+
+// Where a layer sits in the document's nested layer lists, top level first.
+bool FindLayer(const std::vector<std::shared_ptr<Layer>>& layers, const Layer& target, std::vector<size_t>& path) {
+  for (size_t i = 0; i < layers.size(); ++i) {
+    path.push_back(i);
+    if (layers[i].get() == &target) return true;
+    if (auto group = TryQuery<GroupLayer>(layers[i]); group && FindLayer(group->Layers(), target, path)) return true;
+    path.pop_back();
+  }
+  return false;
+}
+
+}  // namespace
+
+void AddToMapDocument(MapDocument& document, const std::vector<std::shared_ptr<Layer>>& layers,
+                      const std::vector<std::shared_ptr<StandaloneTable>>& tables) {
+  const std::string text = UnchangedText(document, "add to");
+  const std::string added = MapDocumentTextWithAdded(text, document.Path(), layers, tables);
+  os::WriteFileAtomic(document.Path(), added);
   auto map = document.FocusMap();
   for (auto it = layers.rbegin(); it != layers.rend(); ++it) map->AddLayer(*it);
   for (const auto& table : tables) map->AddStandaloneTable(table);
   document.SetFileDigest(DocumentTextDigest(added));
+}
+
+void StoreSelectionInMapDocument(MapDocument& document, const FeatureLayer& layer) {
+  std::vector<size_t> place;
+  if (!FindLayer(document.FocusMap()->Layers(false), layer, place))
+    throw Error(err::InvalidArgument, kSaveSource, "The layer '" + layer.Name() + "' is not a layer of the document");
+  const std::string text = UnchangedText(document, "store a selection in");
+  const std::string changed = MapDocumentTextWithSelection(text, document.Path(), place, layer.SelectedIDs());
+  os::WriteFileAtomic(document.Path(), changed);
+  document.SetFileDigest(DocumentTextDigest(changed));
 }
 
 }  // namespace host

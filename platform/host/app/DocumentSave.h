@@ -9,6 +9,7 @@
 
 namespace host {
 
+class FeatureLayer;
 class Layer;
 class MapDocument;
 class StandaloneTable;
@@ -27,5 +28,11 @@ void SaveMapDocument(MapDocument& document, const std::string& path);
 // 20004.
 void AddToMapDocument(MapDocument& document, const std::vector<std::shared_ptr<Layer>>& layers,
                       const std::vector<std::shared_ptr<StandaloneTable>>& tables);
+
+// Writes the selection `layer` holds now (SelectedIDs()), the layer being one
+// of a document read from its file, into that layer's place in the file;
+// every other part of the file stays as it is. When the file has changed
+// since it was read, nothing is written: error 20004.
+void StoreSelectionInMapDocument(MapDocument& document, const FeatureLayer& layer);
 
 }  // namespace host

@@ -254,7 +254,11 @@ TEST_F(ScriptAnswers, PicksByTheTextAfterTheNumberAndAssertsCompareNumbersWithTh
       {R"({ "form": "frmAsk", "do": "pick", "control": "lbxLayers", "text": "dem" })", "", 0},
       {R"({ "form": "frmAsk", "do": "pick", "control": "lbxLayers", "text": "2]  dem_fill" })", "", 1},
       {R"({ "form": "frmAsk", "do": "pick", "control": "lbxLayers", "text": "slope" })",
-       "has 2 items 'slope' after their numbers ('3]  slope' and '4]  slope'); give the whole item or its index", -1},
+       "has 2 items 'slope' after their numbers ('3]  slope' and '4]  slope', at 2 and 3); give \"occurrence\"", -1},
+      {R"({ "form": "frmAsk", "do": "pick", "control": "lbxLayers", "text": "slope", "occurrence": 2 })", "", 3},
+      {R"({ "form": "frmAsk", "do": "pick", "control": "lbxLayers", "text": "dem", "occurrence": 1 })", "", 0},
+      {R"({ "form": "frmAsk", "do": "pick", "control": "lbxLayers", "text": "slope", "occurrence": 3 })",
+       "has 2 items 'slope' after their numbers, not 3", -1},
       {R"({ "form": "frmAsk", "do": "pick", "control": "lbxLayers", "text": "fill" })", "has no item 'fill'", -1},
       {R"({ "form": "frmAsk", "do": "pick", "control": "lbxLayers", "index": 2 },
           { "form": "frmAsk", "do": "assert", "control": "lbxLayers", "property": "ListIndex", "equals": "2" },
@@ -282,6 +286,76 @@ TEST_F(ScriptAnswers, PicksByTheTextAfterTheNumberAndAssertsCompareNumbersWithTh
           { "form": "frmEvents", "do": "press", "control": "cmdCancel" })");
   formstest::frmEvents events;
   EXPECT_NO_THROW(events.Show(forms::vbModal));
+}
+
+// Items of multi-select and check-box lists by their texts, one or several,
+// wherever they are in the list; two items of one text only with an
+// occurrence.
+TEST_F(ScriptAnswers, MultiSelectAndCheckListsTakeItemsByTheirTexts) {
+  struct Case {
+    std::string actions;
+    std::vector<int> selected;  // of lstMulti
+    std::vector<int> checked;   // of lstChecks
+    const char* failure;
+  } cases[] = {
+      {R"({ "form": "frmEvents", "do": "select", "control": "lstMulti", "texts": ["tpi", "slope"] },
+          { "form": "frmEvents", "do": "check", "control": "lstChecks", "text": "slope" })",
+       {1, 2},
+       {1},
+       ""},
+      {R"({ "form": "frmEvents", "do": "check", "control": "lstChecks", "texts": ["tpi", "slope"] },
+          { "form": "frmEvents", "do": "check", "control": "lstChecks", "text": "tpi", "value": false },
+          { "form": "frmEvents", "do": "select", "control": "lstMulti", "text": "slope" })",
+       {1},
+       {1},
+       ""},
+      // The list has a second "dem" at its end.
+      {R"({ "form": "frmEvents", "do": "select", "control": "lstMulti", "text": "dem", "occurrence": 2 })",
+       {3},
+       {},
+       ""},
+      {R"({ "form": "frmEvents", "do": "select", "control": "lstMulti", "texts": ["slope", "dem"] })",
+       {1},
+       {},
+       "List 'frmEvents.lstMulti' has 2 items 'dem' ('dem' and 'dem', at 0 and 3); give \"occurrence\""},
+      {R"({ "form": "frmEvents", "do": "select", "control": "lstMulti", "text": "dtm" })",
+       {},
+       {},
+       "has no item 'dtm'; its items are 'dem', 'slope', 'tpi' and 'dem'"},
+      {R"({ "form": "frmEvents", "do": "select", "control": "lstChecks", "text": "dem" })",
+       {},
+       {},
+       "is not a multi-select list"},
+      {R"({ "form": "frmEvents", "do": "check", "control": "lstMulti", "texts": ["dem"] })",
+       {},
+       {},
+       "is not a check-box list"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.actions);
+    Load(c.actions + R"(, { "form": "frmEvents", "do": "press", "control": "cmdOK" })");
+    formstest::frmEvents form;
+    form.lstMulti.Design().items.push_back({"dem"});
+    std::string failure;
+    try {
+      form.Show(forms::vbModal);
+    } catch (const forms::DriverError& e) {
+      failure = e.what();
+    }
+    if (*c.failure) {
+      EXPECT_NE(failure.find(c.failure), std::string::npos) << failure;
+    } else {
+      EXPECT_EQ(failure, "");
+      std::vector<int> selected, checked;
+      for (int i = 0; i < form.lstMulti.ListCount(); ++i)
+        if (form.lstMulti.Selected(i)) selected.push_back(i);
+      for (int i = 0; i < form.lstChecks.ListCount(); ++i)
+        if (form.lstChecks.Selected(i)) checked.push_back(i);
+      EXPECT_EQ(selected, c.selected);
+      EXPECT_EQ(checked, c.checked);
+    }
+    forms::ScriptDriver::CloseOpenForms();
+  }
 }
 
 // A command that catches the script's failure and reports it, then goes

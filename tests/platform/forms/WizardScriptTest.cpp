@@ -134,20 +134,27 @@ TEST_F(Scripted, DriverErrorsNameTheActionAndTheWayOut) {
   }
 }
 
-// A pick that misses says what the list holds.
+// A pick that misses says what the list holds, every item of a long list.
 TEST_F(Scripted, MissedPicksListTheItems) {
+  std::string fifteen;
+  for (int i = 1; i <= 15; ++i)
+    fifteen += std::string(i == 1 ? "" : i == 15 ? " and " : ", ") + "'layer" + std::to_string(i) + "'";
   struct Case {
     const char* action;
-    const char* message;
+    std::string message;
   } cases[] = {
       {R"({ "form": "frmEvents", "do": "pick", "control": "cbxList", "text": "dtm" })",
        "List 'frmEvents.cbxList' has no item 'dtm'; its items are 'dem', 'slope' and 'tpi'"},
       {R"({ "form": "frmEvents", "do": "pick", "control": "lstLayers", "index": 7 })",
        "List 'frmEvents.lstLayers' has no item 7; its items count from 0 to 2"},
+      {R"({ "form": "frmEvents", "do": "pick", "control": "cbxEdit", "text": "layer16" })",
+       "List 'frmEvents.cbxEdit' has no item 'layer16'; its items are " + fifteen},
   };
   for (const Case& c : cases) {
     Load(std::string(R"({ "actions": [)") + c.action + "] }");
     formstest::frmEvents form;
+    form.cbxEdit.Design().items.clear();
+    for (int i = 1; i <= 15; ++i) form.cbxEdit.Design().items.push_back({"layer" + std::to_string(i)});
     try {
       form.Show(1);
       ADD_FAILURE() << c.action;
@@ -181,6 +188,16 @@ TEST_F(Scripted, MalformedScriptsAreRefusedUpFront) {
       {R"({"actions": [{"do": "msgbox", "answer": "Maybe"}]})", 0, "OK, Cancel, Yes or No"},
       {R"({"actions": [{"form": "f", "do": "key", "key": "Tab"}]})", 0, "Enter or Escape"},
       {R"({"clock": "fake", "start": "May 1", "actions": []})", -1, "\"start\""},
+      // The keys that choose list items.
+      {R"({"actions": [{"form": "f", "do": "select", "control": "l"}]})", 0, "needs \"index\", \"text\" or \"texts\""},
+      {R"({"actions": [{"form": "f", "do": "pick", "control": "l", "index": 1, "text": "a"}]})", 0,
+       "give one of \"index\", \"text\" and \"texts\""},
+      {R"({"actions": [{"form": "f", "do": "check", "control": "l", "texts": "a"}]})", 0, "\"texts\" must be a list"},
+      {R"({"actions": [{"form": "f", "do": "select", "control": "l", "texts": []}]})", 0, "\"texts\" must be a list"},
+      {R"({"actions": [{"form": "f", "do": "select", "control": "l", "index": 0, "occurrence": 2}]})", 0,
+       "\"occurrence\" goes with \"text\""},
+      {R"({"actions": [{"form": "f", "do": "pick", "control": "l", "text": "a", "occurrence": 0}]})", 0,
+       "\"occurrence\" must be a whole number from 1"},
       // Numbers that would not fit the integers they become, and waits
       // beyond the bounds of each clock.
       {R"({"actions": [{"do": "wait", "ms": 1e300}]})", 0, "whole \"ms\""},
