@@ -92,6 +92,46 @@ bool IsValidUtf8(const std::string& s) {
   return true;
 }
 
+bool IsUtf16(const std::string& bytes, bool& bigEndian, size_t& markLength) {
+  markLength = 0;
+  if (bytes.size() < 2) return false;
+  const unsigned char first = bytes[0], second = bytes[1];
+  if ((first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF)) {
+    bigEndian = first == 0xFE;
+    markLength = 2;
+    return true;
+  }
+  if ((first == 0) == (second == 0)) return false;
+  bigEndian = first == 0;
+  return true;
+}
+
+bool Utf16ToUtf8(std::string_view units, bool bigEndian, std::string& out) {
+  out.clear();
+  if (units.size() % 2 != 0) return false;
+  out.reserve(units.size());
+  auto unit = [&](size_t i) -> char32_t {
+    const unsigned char a = units[i], b = units[i + 1];
+    return bigEndian ? (a << 8) | b : (b << 8) | a;
+  };
+  for (size_t i = 0; i < units.size(); i += 2) {
+    char32_t cp = unit(i);
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 3 < units.size()) {
+      const char32_t low = unit(i + 2);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        i += 2;
+      }
+    }
+    if (cp >= 0xD800 && cp <= 0xDFFF) {
+      out.clear();
+      return false;
+    }
+    AppendUtf8(out, cp);
+  }
+  return true;
+}
+
 std::string TextAsUtf8(const std::string& bytes) { return IsValidUtf8(bytes) ? bytes : Cp1252ToUtf8(bytes); }
 
 void WriteTextFile(const std::string& path, const std::string& text) { WriteFileAtomic(path, text); }

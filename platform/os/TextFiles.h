@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace os {
@@ -27,5 +28,14 @@ std::string TextAsUtf8(const std::string& bytes);
 size_t Utf8SequenceLength(const std::string& bytes, size_t i);
 // Appends the UTF-8 bytes of one code point.
 void AppendUtf8(std::string& out, char32_t cp);
+
+// Whether bytes are UTF-16 text: they begin with its byte-order mark, or
+// (as R writes with fileEncoding = "UTF-16LE") with a character whose other
+// byte is zero, which no UTF-8 or cp1252 text does. Gives the byte order
+// and the length of the mark (0 or 2).
+bool IsUtf16(const std::string& bytes, bool& bigEndian, size_t& markLength);
+// UTF-16 units (after the mark) as UTF-8; false for an odd byte count or a
+// surrogate without its pair, and `out` is then left empty.
+bool Utf16ToUtf8(std::string_view units, bool bigEndian, std::string& out);
 
 }  // namespace os

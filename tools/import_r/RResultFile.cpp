@@ -230,6 +230,25 @@ std::vector<std::string> SplitRLine(std::string_view line) {
 }
 
 RFileLoad ReadRResultBytes(RFileKind kind, std::string bytes, const std::string& path, const std::string& fileName) {
+  bool bigEndian = false;
+  size_t mark = 0;
+  if (os::IsUtf16(bytes, bigEndian, mark)) {
+    // R writes UTF-16 when asked to (fileEncoding = "UTF-16"), and so does
+    // a spreadsheet that saves "Unicode" text.
+    std::string text;
+    if (!os::Utf16ToUtf8(std::string_view(bytes).substr(mark), bigEndian, text))
+      return Failed(std::string("Unreadable UTF-16 Text!") + kCrLf +
+                    "The file begins as UTF-16 text, but breaks off inside a character or holds half of one: it may "
+                    "be damaged, or cut short while it was written.");
+    bytes = std::move(text);
+  }
+  if (bytes.find('\0') != std::string::npos) {
+    return Failed(
+        std::string("Not a Text File!") + kCrLf +
+        "The file holds NUL characters (bytes of value zero), which no text in UTF-8, UTF-16 or the ANSI code "
+        "page does: it may be a binary file, or text in another encoding (such as UTF-32).  Save it from R "
+        "with write.csv.");
+  }
   if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
   if (!os::IsValidUtf8(bytes)) bytes = os::Cp1252ToUtf8(bytes);
   const std::string_view text = bytes;

@@ -60,8 +60,10 @@ struct RFileLoad {
 // use fails with its own message, like any other test.
 RFileLoad ReadRResultFile(RFileKind kind, const std::string& path, const std::string& fileName);
 
-// The same on the bytes of a file (the fuzzing entry): UTF-8, with or
-// without its mark, or else the ANSI code page.
+// The same on the bytes of a file (the fuzzing entry): UTF-16 (with its
+// mark, or without one when its first character's other byte is zero),
+// UTF-8 with or without its mark, or else the ANSI code page. Bytes that
+// hold a zero and are no UTF-16 fail as no text file.
 RFileLoad ReadRResultBytes(RFileKind kind, std::string bytes, const std::string& path, const std::string& fileName);
 
 }  // namespace quarnel

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/TextFiles.h"
 #include "tests/fixtures/Commands.h"
 #include "tests/fixtures/Fixtures.h"
 #include "tools/import_r/RResultFile.h"
@@ -58,6 +59,16 @@ write.csv(cen, f("Centroids_rownames.csv"))
 data <- cbind(x = rnorm(10), flat = rep(3, 10))
 write.csv(rbind(mean = colMeans(data), sd = apply(data, 2, sd)), f("Params_constant.csv"))
 write.csv(cen[1, , drop = FALSE], f("Centroids_one.csv"), row.names = FALSE)
+# Other encodings R writes when asked: UTF-16 with its mark, without it in
+# either byte order, and UTF-32, with names beyond ASCII (one of them beyond
+# the 16-bit range).
+wide <- cen; colnames(wide) <- c("h\u00f6he", "\u659c\u9762", "tree\U0001F332", "dist.water")
+write.csv(wide, f("Centroids_utf16.csv"), row.names = FALSE, fileEncoding = "UTF-16")
+write.csv(wide, f("Centroids_utf16le.csv"), row.names = FALSE, fileEncoding = "UTF-16LE")
+write.csv(wide, f("Centroids_utf16be.csv"), row.names = FALSE, fileEncoding = "UTF-16BE")
+write.csv(rbind(mean = m, sd = s), f("Params_utf16.csv"), fileEncoding = "UTF-16")
+write.csv(ev, f("EvalPoints_utf16le.csv"), row.names = FALSE, fileEncoding = "UTF-16LE", eol = "\r\n")
+write.csv(wide, f("Centroids_utf32.csv"), row.names = FALSE, fileEncoding = "UTF-32")
 )";
 
 // The numeric fields of a file R wrote, as texts, row after row (Params: the
@@ -147,6 +158,40 @@ TEST_F(RMadeFiles, EveryNumberIsTheCorrectlyRoundedTextAndRsOwnReadingOfIt) {
   EXPECT_EQ(Load("EvalPoints_crlf.csv").record->Numbers.Rows, 300);
   EXPECT_EQ(Load("BinWidths_crlf.csv").record->Numbers.Dimensions, 1);
   EXPECT_EQ(Load("Params_lf.csv").record->Numbers.Columns, 2);
+}
+
+// UTF-16 files read as the UTF-8 files of the same tables do: the same
+// numbers, bit for bit, and the names as R wrote them. A UTF-16 file cut
+// inside a character, and a UTF-32 one, fail saying what they are.
+TEST_F(RMadeFiles, UnicodeFilesFromRReadAsTheirUtf8Twins) {
+  const std::vector<std::string> wideNames{"h\u00f6he", "\u659c\u9762", "tree\U0001F332", "dist.water"};
+  const std::pair<const char*, const char*> twins[] = {{"Centroids_utf16.csv", "Centroids_lf.csv"},
+                                                       {"Centroids_utf16le.csv", "Centroids_lf.csv"},
+                                                       {"Centroids_utf16be.csv", "Centroids_lf.csv"},
+                                                       {"Params_utf16.csv", "Params_lf.csv"},
+                                                       {"EvalPoints_utf16le.csv", "EvalPoints_crlf.csv"}};
+  for (const auto& [file, twin] : twins) {
+    const auto load = Load(file);
+    ASSERT_TRUE(load.record) << file << ": " << load.failure;
+    const auto reference = Load(twin);
+    ASSERT_TRUE(reference.record) << twin;
+    EXPECT_EQ(load.record->Numbers.Values, reference.record->Numbers.Values) << file;
+    EXPECT_EQ(load.record->Numbers.Rows, reference.record->Numbers.Rows) << file;
+    if (KindOf(file) == RFileKind::Centroids)
+      EXPECT_EQ(load.record->Names, wideNames) << file;
+    else
+      EXPECT_EQ(load.record->Names, reference.record->Names) << file;
+  }
+  std::string cut = os::ReadFile(dir_ / "Centroids_utf16.csv");
+  cut.pop_back();
+  std::ofstream(dir_ / "Centroids_cut.csv", std::ios::binary) << cut;
+  const std::pair<const char*, const char*> refused[] = {{"Centroids_cut.csv", "Unreadable UTF-16 Text!"},
+                                                         {"Centroids_utf32.csv", "Not a Text File!"}};
+  for (const auto& [file, message] : refused) {
+    const auto load = Load(file);
+    EXPECT_FALSE(load.record) << file;
+    EXPECT_EQ(load.failure.rfind(message, 0), 0u) << file << ": " << load.failure;
+  }
 }
 
 TEST_F(RMadeFiles, BadFilesFromRFailWithTheirOwnMessages) {
