@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/host/data/GdalSupport.h"
 #include "platform/host/data/SpatialReference.h"
@@ -343,6 +344,42 @@ void OgrGeometry::AdoptOgr(std::unique_ptr<OGRGeometry> geometry) {
 void PointCollection::AddPoint(const host::Point& p) {
   if (!geometry_) geometry_ = std::make_unique<OGRMultiPoint>();
   static_cast<OGRMultiPoint*>(geometry_.get())->addGeometryDirectly(new OGRPoint(p.X(), p.Y()));
+}
+
+void PointCollection::AddPoints(const std::vector<host::Point>& points) {
+  // OGR grows a collection by one element at each addition; from one WKB
+  // image that holds them all it takes every point in one array.
+  if (points.empty()) return;
+  const int32_t had = PointCount();
+  const size_t total = static_cast<size_t>(had) + points.size();
+  if (total > static_cast<size_t>(INT32_MAX)) throw Error(err::Overflow, ClassName(), "Too many points");
+  constexpr size_t kPoint = 1 + 4 + 2 * sizeof(double);
+  std::vector<unsigned char> wkb(1 + 4 + 4 + total * kPoint);
+  const unsigned char order = static_cast<unsigned char>(CPL_IS_LSB ? wkbNDR : wkbXDR);
+  size_t at = 0;
+  auto put = [&](const auto& value) {
+    std::memcpy(&wkb[at], &value, sizeof value);
+    at += sizeof value;
+  };
+  auto putPoint = [&](double x, double y) {
+    put(order);
+    put(static_cast<uint32_t>(wkbPoint));
+    put(x);
+    put(y);
+  };
+  put(order);
+  put(static_cast<uint32_t>(wkbMultiPoint));
+  put(static_cast<uint32_t>(total));
+  for (int32_t i = 0; i < had; ++i) {
+    const OGRPoint* p = static_cast<const OGRMultiPoint*>(geometry_.get())->getGeometryRef(i);
+    putPoint(p->getX(), p->getY());
+  }
+  for (const auto& p : points) putPoint(p.X(), p.Y());
+  auto collection = std::make_unique<OGRMultiPoint>();
+  size_t read = 0;
+  if (collection->importFromWkb(wkb.data(), wkb.size(), wkbVariantIso, read) != OGRERR_NONE)
+    throw Error(err::InvalidArgument, ClassName(), "Cannot make a collection of the points");
+  geometry_ = std::move(collection);
 }
 
 int32_t PointCollection::PointCount() const {

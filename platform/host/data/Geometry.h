@@ -198,6 +198,9 @@ class PointCollection : public OgrGeometry {
   int32_t Dimension() const override { return 0; }
   std::shared_ptr<host::Geometry> Clone() const override { return std::make_shared<PointCollection>(*this); }
   void AddPoint(const host::Point& p);
+  // The same for many points at once, in one allocation: one AddPoint after
+  // another copies the whole collection at every point.
+  void AddPoints(const std::vector<host::Point>& points);
   int32_t PointCount() const;
   host::Point Point(int32_t i) const;
 };

@@ -196,6 +196,7 @@ std::string AtPointsRun::Run() {
         if (progress_.ProgressBar) progress_.ProgressBar->Step();
       },
       [&](int32_t oid, double squared) { output_->Write(oid, squared); });
+  for (const int32_t oid : outcome.WithoutDistance) output_->WriteNoDistance(oid);
 
   output_->Finish(document_);
   RestoreSelection(layer, savedSelection, application_, document_, report_);
@@ -210,6 +211,10 @@ std::string AtPointsRun::Run() {
   fields.exactCellValues = exact;
   fields.outputOption = output_->RichOption();
   if (outcome.DataMissing) fields.problemReport = outcome.MissingList;
+  if (!outcome.WithoutDistance.empty())
+    fields.problemReport += "\\par\\b Points Without a Distance:\\b0  " +
+                            std::to_string(outcome.WithoutDistance.size()) + " (" + output_->NoDistanceNote() + ")" +
+                            kCrLf;
   fields.timeBlock = ReturnTimeElapsedRTF(analysisStart, os::Now(), 7);
   report_ = ComposeAtPointsReport(fields);
   document_->ActiveView()->PartialRefresh(4, nullptr, nullptr);

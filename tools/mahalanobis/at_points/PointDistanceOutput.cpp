@@ -18,7 +18,6 @@
 #include "platform/host/data/feature/FeatureClass.h"
 #include "platform/host/data/table/Cursor.h"
 #include "platform/host/data/table/Field.h"
-#include "platform/host/data/table/QueryFilter.h"
 #include "platform/host/data/table/Row.h"
 #include "platform/host/data/table/Table.h"
 #include "tools/mahalanobis/at_points/PointOutputResult.h"
@@ -90,8 +89,8 @@ void PointDistanceOutput::Prepare(const PointOutputResult& choice) {
     } else {
       valueColumn_ = features_->FindField(name);
       if (valueColumn_ < 0) RaiseError(host::err::NotFound, "Field '" + name + "' not found in the point layer");
+      fieldTakesNull_ = features_->Fields()->Field(valueColumn_)->IsNullable();
     }
-    ReturnQueryStringPrefixSuffix(features_, prefix_, suffix_);
     prepared_ = true;
     return;
   }
@@ -149,16 +148,38 @@ void PointDistanceOutput::Write(int32_t oid, double squaredDistance) {
     insert_->InsertRow(buffer_);
     return;
   }
-  if (choice_ != kPointOutputExistingField && choice_ != kPointOutputNewField) return;
-  host::QueryFilter filter;
-  filter.SetWhereClause(prefix_ + features_->OIDFieldName() + suffix_ + " = " + std::to_string(oid));
-  auto cursor = features_->Update(&filter, false);
-  auto feature = cursor->NextFeature();
+  if (choice_ == kPointOutputExistingField || choice_ == kPointOutputNewField)
+    StoreValue(oid, host::Variant(squaredDistance));
+}
+
+void PointDistanceOutput::WriteNoDistance(int32_t oid) {
+  // A new field starts out Null, and a new table has no row for the point.
+  if (choice_ == kPointOutputExistingField && fieldTakesNull_) StoreValue(oid, host::Variant::Null());
+}
+
+std::string PointDistanceOutput::NoDistanceNote() const {
+  switch (choice_) {
+    case kPointOutputNewTable:
+      return "no row in the table";
+    case kPointOutputNewField:
+      return "the new field left Null";
+    case kPointOutputExistingField:
+      return fieldTakesNull_ ? "the field set to Null" : "the field takes no Null and keeps its old value";
+    default:
+      return "nothing written";
+  }
+}
+
+void PointDistanceOutput::StoreValue(int32_t oid, const host::Variant& value) {
+  // The feature is read by its identifier and stored, and the layer
+  // committed once at the end: a cursor per point committed the layer at
+  // every point, and a shapefile rewrites its whole index at each commit.
+  const auto feature = features_->ReadRow(oid);
   if (!feature)
     RaiseError(host::err::NotFound, "No feature of the point layer has the identifier " + std::to_string(oid));
-  feature->SetValue(valueColumn_, host::Variant(squaredDistance));
-  cursor->UpdateFeature(feature);
-  lastUpdate_ = cursor;
+  feature->SetValue(valueColumn_, value);
+  feature->Store();
+  stored_ = true;
 }
 
 void PointDistanceOutput::Finish(const std::shared_ptr<host::MapDocument>& document) {
@@ -176,8 +197,7 @@ void PointDistanceOutput::Finish(const std::shared_ptr<host::MapDocument>& docum
     window->Show(true);
     document->FocusMap()->AddStandaloneTable(standalone);
   } else if (editing_) {
-    if (lastUpdate_) lastUpdate_->Flush();
-    lastUpdate_.reset();
+    if (stored_) features_->Flush();
     editor_->StopEditing(true);
     editing_ = false;
   }
@@ -189,7 +209,6 @@ void PointDistanceOutput::Abandon() noexcept {
   if (finished_) return;
   finished_ = true;
   try {
-    lastUpdate_.reset();
     insert_.reset();
     buffer_.reset();
     if (editing_) editor_->StopEditing(false);

@@ -48,6 +48,12 @@ class PointDistanceOutput {
   const std::string& RichOption() const { return richOption_; }
 
   void Write(int32_t oid, double squaredDistance);
+  // A point that gets no distance: an existing field that can hold Null is
+  // set to Null there, so that a value an earlier run left never reads as
+  // this run's.
+  void WriteNoDistance(int32_t oid);
+  // What the output holds for the points without a distance, for the report.
+  std::string NoDistanceNote() const;
   // Flushes; adds a new table to the map in a table window, or saves the
   // edits of the field outputs.
   void Finish(const std::shared_ptr<host::MapDocument>& document);
@@ -57,20 +63,23 @@ class PointDistanceOutput {
 
  private:
   void StartEditing();
+  // Sets the value column of the point's feature; the writes are committed
+  // once, when the output is finished.
+  void StoreValue(int32_t oid, const host::Variant& value);
 
   std::shared_ptr<host::Application> application_;
   std::shared_ptr<host::FeatureLayer> layer_;
   std::shared_ptr<host::FeatureClass> features_;
   std::shared_ptr<host::Editor> editor_;
   int32_t choice_ = -1;
-  bool prepared_ = false, finished_ = false, editing_ = false;
+  bool prepared_ = false, finished_ = false, editing_ = false, stored_ = false;
+  bool fieldTakesNull_ = false;
   int32_t valueColumn_ = -1, linkColumn_ = -1;
   std::shared_ptr<host::Table> table_;
   std::shared_ptr<host::Row> buffer_;
-  std::shared_ptr<host::RowCursor> insert_, lastUpdate_;
+  std::shared_ptr<host::RowCursor> insert_;
   std::shared_ptr<host::Field> newField_;
   std::map<int32_t, host::Variant> linkValues_;  // each point's value of the link field
-  std::string prefix_, suffix_;
   std::string optionLines_, richOption_;
 };
 

@@ -1,6 +1,7 @@
 #include "tools/mahalanobis/at_points/PointDistances.h"
 
 #include <memory>
+#include <optional>
 
 #include "common/TextHelpers.h"
 #include "platform/host/Arrays.h"
@@ -9,6 +10,34 @@
 #include "tools/mahalanobis/shared/PointValues.h"
 
 namespace quarnel {
+namespace {
+
+// D² of one complete point's values; the working text gains its vectors and
+// the value. Nothing when a product fails.
+std::optional<double> Distance(const DoubleGrid& values, const MatrixPtr& mean, const MatrixPtr& inverse,
+                               std::string& workingText) {
+  auto x = std::make_shared<Matrix_kel>();
+  x->SetMatrixArray(values);
+  workingText += x->MakeText() + kCrLf;
+  bool ok = false;
+  const auto difference = x->Subtract(mean, ok);
+  if (!ok) return std::nullopt;
+  workingText += difference->MakeText() + kCrLf;
+  const auto product = difference->Multiply(inverse, ok);
+  if (!ok) return std::nullopt;
+  const auto transposed = difference->Transpose(ok);
+  if (!ok) return std::nullopt;
+  const auto distance = product->Multiply(transposed, ok);
+  if (!ok) return std::nullopt;
+  int32_t reason = 0;
+  const double squared = distance->ReturnCellValue(1, 1, reason);
+  if (reason != 0) return std::nullopt;
+  workingText += "Mahalanobis Value = " + os::FormatGeneral(squared) + kCrLf + kCrLf;
+  return squared;
+}
+
+}  // namespace
+
 PointDistancesOutcome DistancesAtPoints(const PointValuesResult& values, const Matrix_kel& meanRow,
                                         const Matrix_kel& inverse, std::string& workingText,
                                         const std::function<void()>& step,
@@ -48,26 +77,12 @@ PointDistancesOutcome DistancesAtPoints(const PointValuesResult& values, const M
     if (workingText.size() >= 2 && workingText.compare(workingText.size() - 2, 2, ", ") == 0)
       workingText.resize(workingText.size() - 2);
     workingText += kCrLf;
-    if (!complete) continue;
-
-    auto x = std::make_shared<Matrix_kel>();
-    x->SetMatrixArray(row);
-    workingText += x->MakeText() + kCrLf;
-    bool ok = false;
-    const auto difference = x->Subtract(mean, ok);
-    if (!ok) continue;
-    workingText += difference->MakeText() + kCrLf;
-    const auto product = difference->Multiply(inverted, ok);
-    if (!ok) continue;
-    const auto transposed = difference->Transpose(ok);
-    if (!ok) continue;
-    const auto distance = product->Multiply(transposed, ok);
-    if (!ok) continue;
-    int32_t reason = 0;
-    const double squared = distance->ReturnCellValue(1, 1, reason);
-    if (reason != 0) continue;
-    workingText += "Mahalanobis Value = " + os::FormatGeneral(squared) + kCrLf + kCrLf;
-    if (write) write(oid, squared);
+    const auto squared = complete ? Distance(row, mean, inverted, workingText) : std::nullopt;
+    if (!squared) {
+      outcome.WithoutDistance.push_back(oid);
+      continue;
+    }
+    if (write) write(oid, *squared);
     ++outcome.Written;
   }
   return outcome;

@@ -15,7 +15,9 @@ class Matrix_kel;
 struct PointValuesResult;
 
 struct PointDistancesOutcome {
-  int32_t Written = 0;       // points whose distance went to `write`
+  int32_t Written = 0;  // points whose distance went to `write`
+  // The object identifiers of the other points, in point order.
+  std::vector<int32_t> WithoutDistance;
   bool DataMissing = false;  // some point lacked a value
   // The rich-text block of the report: its heading, then one line per
   // missing value, in point and then variable order.

@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include "common/ErrorHandling.h"
 #include "common/FieldsAndBands.h"
@@ -37,14 +38,16 @@ PointSetRecord ReadPoints(const PointSourceRecord& source) {
   } else if (selected) {
     cursor = selected->Search(nullptr, true);
   }
+  std::vector<host::Point> points;
   while (cursor) {
     auto feature = cursor->NextFeature();
     if (!feature) break;
     auto point = host::TryQuery<host::Point>(feature->Shape());
     if (!point) RaiseError(host::err::TypeMismatch, "A feature of '" + source.Layer->Name() + "' is not a point");
     set.Oids.push_back(feature->OID());
-    set.Points->AddPoint(*point);
+    points.push_back(*point);
   }
+  set.Points->AddPoints(points);
   if (!source.UseAllPoints) {
     selection->SetSelectionSet(selected);
     selection->SelectionChanged();

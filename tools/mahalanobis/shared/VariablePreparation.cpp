@@ -98,14 +98,16 @@ std::shared_ptr<host::PointCollection> CollectSamplePoints(const std::shared_ptr
   }
   auto points = std::make_shared<host::PointCollection>();
   points->AssignSpatialReference(target);
+  std::vector<host::Point> read;
   while (cursor) {
     auto feature = cursor->NextFeature();
     if (!feature) break;
     auto point = host::TryQuery<host::Point>(feature->Shape());
     if (!point || point->IsEmpty()) continue;
     if (!CompareSpatialReferences(point->SpatialReference(), target)) point->Project(target);
-    points->AddPoint(*point);
+    read.push_back(*point);
   }
+  points->AddPoints(read);
   return points;
 }
 

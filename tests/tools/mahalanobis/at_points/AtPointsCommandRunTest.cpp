@@ -202,6 +202,49 @@ TEST_F(AtPointsCommandRun, SelectedPointsInAnotherReferenceInterpolatedIntoANewF
   EXPECT_NE(run.out.find("Interpolate from Four Points"), std::string::npos) << run.out;
 }
 
+// An existing field holding an earlier run's distances: the points this run
+// gives no distance (missing data) read Null afterwards, never the old
+// value, and the report counts them.
+TEST_F(AtPointsCommandRun, AnExistingFieldKeepsNoEarlierDistanceAtAPointWithoutData) {
+  {
+    std::unique_ptr<GDALDataset> ds(
+        GDALDataset::Open((dir_ / "far_points.shp").c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+    ASSERT_TRUE(ds);
+    OGRLayer* layer = ds->GetLayer(0);
+    OGRFieldDefn old("OLD", OFTReal);
+    old.SetWidth(19);
+    old.SetPrecision(8);
+    ASSERT_EQ(layer->CreateField(&old), OGRERR_NONE);
+    for (auto& f : *layer) {
+      f->SetField("OLD", 123.5);
+      ASSERT_EQ(layer->SetFeature(f.get()), OGRERR_NONE);
+    }
+  }
+  json actions = Source(2, false);
+  Append(actions, Variables("optExact"));
+  Append(actions, json::array({Act(kOutput, "option", "optAddToExisting"),
+                               Act(kOutput, "pick", "cbxExistingFields") + json{{"text", "1:  [OLD]"}},
+                               Act(kOutput, "press", "cmdOK"), Act(kReport, "press", "cmdOK")}));
+  const auto run = Run(actions);
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  // Exactly the sampled points hold a value, each R's distance.
+  ExpectRsDistances(dir_ / "far_points.dbf", "OLD", "at_points_exact");
+  size_t points = 0, sampled = 0;
+  {
+    std::unique_ptr<GDALDataset> ds(GDALDataset::Open((dir_ / "far_points.shp").c_str(), GDAL_OF_VECTOR));
+    for (auto& f : *ds->GetLayer(0)) {
+      ++points;
+      EXPECT_NE(f->GetFieldAsDouble("OLD"), 123.5) << "PID " << f->GetFieldAsInteger("PID");
+    }
+    std::ifstream samples(In("samples/at_points_exact.csv"));
+    for (std::string line; std::getline(samples, line);) sampled += !line.empty();
+  }
+  ASSERT_GT(points, sampled);
+  EXPECT_NE(run.out.find("Points Without a Distance: " + std::to_string(points - sampled) + " (the field set to Null)"),
+            std::string::npos)
+      << run.out;
+}
+
 TEST_F(AtPointsCommandRun, BackKeepsEveryStepsChoicesAndTheRunWritesOnce) {
   json actions = Source(0, false);
   Append(actions, Variables("optExact"));

@@ -98,14 +98,18 @@ TEST_F(AtPointsRun, ANewDbaseTableHoldsTheIdValueAndTheDistanceOfEveryCompletePo
         "\\par\\b Output Option:\\b0  \\par  -- Option: \\b SAVE TO NEW TABLE\\b0\r\n",
         "\\par    -- Table Name = \\b dist.dbf\\b0\r\n\\par    -- Link ID Field = \\b [PID]\\b0\r\n\r\n",
         "\\par \\par -------------------------------\r\n\\par\\b WARNING:\\b0  Missing data for the following Point "
-        "OID values:\r\n\\par    -- POINT OID = 8] Missing a\r\n \r\n",
+        "OID values:\r\n\\par    -- POINT OID = 8] Missing a\r\n\\par\\b Points Without a Distance:\\b0  1 (no row "
+        "in the table)\r\n \r\n",
         "\\par     Mahanalobis Mean Vector [Source = means] = ", "\\par \\pard\\f2\\fs17 \r\n\\par }\r\n \r\n"})
     EXPECT_TRUE(Has(report, line)) << line << "\n----\n" << report;
   EXPECT_EQ(meter_->cmdStop.Caption(), "Close");
   EXPECT_FALSE(application_->StatusBar()->ProgressBar()->Visible());
 }
 
-TEST_F(AtPointsRun, FieldOutputsWriteOnlyTheCompletePointsAndKeepTheSelection) {
+// A chosen point without a distance reads Null in either field afterwards:
+// an existing field loses the value an earlier run left there. Points not
+// chosen keep theirs.
+TEST_F(AtPointsRun, FieldOutputsHoldThisRunsDistancesAndKeepTheSelection) {
   struct Case {
     int32_t choice;
     std::string name;
@@ -126,6 +130,16 @@ TEST_F(AtPointsRun, FieldOutputsWriteOnlyTheCompletePointsAndKeepTheSelection) {
     EXPECT_EQ(application_->Editor()->EditState(), 0);
     EXPECT_TRUE(Has(report, "Mahalanobis Value Field\\b0  = [VAL]\r\n")) << report;
     EXPECT_TRUE(Has(report, "Only Analyze Selected:\\b0   " + std::string(c.selected.empty() ? "FALSE" : "TRUE")));
+    size_t without = 0;
+    for (size_t i = 0; i < 10; ++i)
+      if ((c.selected.empty() || std::count(c.selected.begin(), c.selected.end(), int32_t(i))) &&
+          !ExpectedDistance(i, kAtPointsMean, kTightCovariance))
+        ++without;
+    ASSERT_GT(without, 0u);
+    EXPECT_TRUE(Has(
+        report, "\\par\\b Points Without a Distance:\\b0  " + std::to_string(without) + " (" +
+                    (c.choice == kPointOutputNewField ? "the new field left Null" : "the field set to Null") + ")\r\n"))
+        << report;
 
     const auto features = ReadDbf(dir_ / "samples.dbf");
     ASSERT_TRUE(features);
@@ -140,7 +154,7 @@ TEST_F(AtPointsRun, FieldOutputsWriteOnlyTheCompletePointsAndKeepTheSelection) {
       if (chosen && expected) {
         ASSERT_GT(*expected, 1000);
         EXPECT_NEAR(row.at(c.field), *expected, 1e-9 * *expected);
-      } else if (c.choice == kPointOutputExistingField) {
+      } else if (c.choice == kPointOutputExistingField && !chosen) {
         EXPECT_EQ(row.at(c.field), -1.0);
       } else {
         EXPECT_EQ(row.count(c.field), 0u);

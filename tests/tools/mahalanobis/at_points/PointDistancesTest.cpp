@@ -72,6 +72,7 @@ TEST_F(PointDistances, MatchRsMahalanobisAndSkipPointsMissingAValue) {
             "\\par -------------------------------\r\n\\par\\b WARNING:\\b0  Missing data for the following Point OID "
             "values:\r\n\\par    -- POINT OID = 8] Missing a\r\n");
   EXPECT_EQ(written.count(8), 0u);
+  EXPECT_EQ(outcome.WithoutDistance, std::vector<int32_t>{8});
   EXPECT_NE(working.find(" --> Point ID 8] [-9999.000], ["), std::string::npos) << working;
 
   // R on the same values, as the sampling step read them.
