@@ -17,6 +17,9 @@
 #include "platform/host/app/MenuNodes.h"
 #include "platform/host/app/StatusBar.h"
 #include "platform/host/render/Bitmap.h"
+#include "platform/screen/LayerList.h"
+#include "platform/screen/MapSelection.h"
+#include "platform/screen/MapToolbar.h"
 #include "platform/screen/MapView.h"
 #include "platform/screen/ScreenUnits.h"
 
@@ -49,13 +52,12 @@ MainWindow::MainWindow(std::shared_ptr<host::Application> application, std::stri
   auto* dock = new QDockWidget(QStringLiteral("Layers"), this);
   dock->setObjectName("LayersDock");
   dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
-  layers_ = new QListWidget(dock);
-  layers_->setObjectName("LayerList");
-  layers_->setSelectionMode(QAbstractItemView::SingleSelection);
-  QObject::connect(layers_, &QListWidget::currentRowChanged, this, [this](int row) { SelectLayer(row); });
+  layers_ = new screen::LayerList([this] { return application_->Document(); }, [this] { view_->Redraw(); }, dock);
   dock->setWidget(layers_);
   addDockWidget(Qt::LeftDockWidgetArea, dock);
   BuildMenus();
+  AddMapToolbar(*this, *view_);
+  view_->SetBoxSelected([this](const Box& box) { SelectInBox(box); });
   statusBar();
   // What the library writes to the status bar's first pane shows in ours.
   application_->StatusBar()->SetEcho([this](const std::string& text) { statusBar()->showMessage(Q(text)); });
@@ -132,25 +134,29 @@ void MainWindow::Run(const std::string& progID) {
   ShowDocument();
 }
 
-void MainWindow::SelectLayer(int row) {
-  if (showing_) return;
-  const bool valid = row >= 0 && static_cast<size_t>(row) < shown_.size();
-  application_->Document()->SetSelectedItem(valid ? shown_[static_cast<size_t>(row)] : nullptr);
-}
+QListWidget& MainWindow::LayerList() const { return *layers_; }
 
 void MainWindow::ShowDocument() {
-  showing_ = true;
-  layers_->clear();
-  auto map = application_->Document()->FocusMap();
-  shown_ = map->Layers(true);
-  const auto selected = application_->Document()->SelectedItem();
-  for (size_t row = 0; row < shown_.size(); ++row) {
-    const auto& layer = shown_[row];
-    auto* item = new QListWidgetItem(Q(layer->Name()), layers_);
-    if (!layer->Valid()) item->setForeground(Qt::gray);
-    if (selected && selected == layer) layers_->setCurrentRow(static_cast<int>(row));
+  layers_->ShowDocument();
+  view_->Redraw();
+}
+
+void MainWindow::SelectInBox(const Box& box) {
+  auto document = application_->Document();
+  auto layer = host::TryQuery<host::FeatureLayer>(document->SelectedItem());
+  if (!layer || !layer->Valid()) {
+    statusBar()->showMessage(QStringLiteral("Pick a feature layer in the list to select its features"));
+    return;
   }
-  showing_ = false;
+  const std::vector<int32_t> ids = FeaturesInBox(*layer, *document->FocusMap(), box);
+  if (ids.empty())
+    layer->Selection()->Clear();
+  else
+    layer->Select(ids);
+  layer->Selection()->SelectionChanged();
+  document->UpdateDocument();  // the document keeps each layer's selection: closing saves it
+  statusBar()->showMessage(
+      Q(std::to_string(ids.size()) + (ids.size() == 1 ? " feature" : " features") + " selected in " + layer->Name()));
   view_->Redraw();
 }
 

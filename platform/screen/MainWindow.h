@@ -1,8 +1,10 @@
 #pragma once
 // The host's desktop window: the library's toolbars and menus (from the
-// host's menu model), the map's layer list and the map view. A command
-// chosen runs with its dialogs on screen; the layers it adds show at once.
-// Closing the window saves the document, asking first when it changed.
+// host's menu model), the map's layer list, the map view and its toolbar.
+// A command chosen runs with its dialogs on screen; the layers it adds show
+// at once. A box drawn with the map's select tool selects features of the
+// layer picked in the list. Closing the window saves the document, asking
+// first when it changed.
 
 #include <QMainWindow>
 #include <memory>
@@ -21,7 +23,9 @@ struct MenuNode;
 
 namespace screen {
 
+class LayerList;
 class MapView;
+struct Box;
 
 class MainWindow : public QMainWindow {
  public:
@@ -30,7 +34,7 @@ class MainWindow : public QMainWindow {
   // The layer list and the map again, from the document.
   void ShowDocument();
   MapView& View() const { return *view_; }
-  QListWidget& LayerList() const { return *layers_; }
+  QListWidget& LayerList() const;
   // Runs a command as its menu item does; when its job has ended the status
   // bar no longer shows what it was doing.
   void Run(const std::string& progID);
@@ -40,9 +44,9 @@ class MainWindow : public QMainWindow {
 
  private:
   void BuildMenus();
-  // The layer picked in the list becomes the document's selected item, as
-  // in a table of contents: the dialogs preselect it.
-  void SelectLayer(int row);
+  // Selects the features of the picked layer that the box (map
+  // coordinates) meets, in place of its selection before.
+  void SelectInBox(const Box& box);
   // Saves the document; a refused save (a full disk, a file another program
   // changed) is shown, not thrown through the event loop. False when refused.
   bool SaveDocument();
@@ -52,9 +56,7 @@ class MainWindow : public QMainWindow {
   std::shared_ptr<host::Application> application_;
   std::string documentPath_;
   MapView* view_ = nullptr;
-  QListWidget* layers_ = nullptr;
-  std::vector<std::shared_ptr<host::Layer>> shown_;  // the list's layers, row by row
-  bool showing_ = false;
+  screen::LayerList* layers_ = nullptr;
 };
 
 }  // namespace screen

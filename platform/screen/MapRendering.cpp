@@ -44,6 +44,22 @@ GDALDataset* DatasetOf(host::RasterLayer& layer) {
   return dataset ? static_cast<GDALDataset*>(dataset->GdalHandle()) : nullptr;
 }
 
+// The band's colour table as colours by value; false when it has none a
+// screen can show (a grey, CMYK or HLS table, or an empty one).
+bool ReadColourTable(GDALRasterBand& band, std::vector<std::optional<QColor>>& entries) {
+  const GDALColorTable* table = band.GetColorTable();
+  if (!table || table->GetPaletteInterpretation() != GPI_RGB || table->GetColorEntryCount() == 0) return false;
+  entries.clear();
+  for (int i = 0; i < table->GetColorEntryCount(); ++i) {
+    const GDALColorEntry* e = table->GetColorEntry(i);
+    if (e->c4 == 0)
+      entries.emplace_back(std::nullopt);  // transparent: what lies below shows
+    else
+      entries.emplace_back(QColor(e->c1, e->c2, e->c3));
+  }
+  return true;
+}
+
 void DrawGeometry(QPainter& p, const MapFrame& f, const OGRGeometry* g) {
   if (!g) return;
   switch (wkbFlatten(g->getGeometryType())) {
@@ -76,58 +92,152 @@ void DrawGeometry(QPainter& p, const MapFrame& f, const OGRGeometry* g) {
   }
 }
 
-void DrawFeatures(QPainter& p, const MapFrame& f, host::FeatureLayer& layer) {
+void DrawFeatures(QPainter& p, const MapFrame& f, host::FeatureLayer& layer, const LayerProjection& projection) {
   auto fc = layer.FeatureClass();
   if (!fc) return;
-  p.setPen(QPen(QColor(40, 40, 40), 1));
-  p.setBrush(QColor(40, 40, 40));
+  const std::vector<int32_t> selected = layer.SelectedIDs();  // ascending
+  const QColor plain(40, 40, 40);
   auto cursor = fc->Search(nullptr, false);
   while (auto row = cursor->NextRow()) {
     auto feature = std::dynamic_pointer_cast<host::Feature>(row);
     if (!feature) continue;
     auto shape = feature->Shape();
     if (!shape) continue;
-    const auto ogr = shape->ToOgr();
+    auto ogr = shape->ToOgr();
+    if (!ogr || !projection.GeometryToMap(*ogr)) continue;
+    const bool isSelected = std::binary_search(selected.begin(), selected.end(), feature->OID());
+    const QColor colour = isSelected ? kSelectionColour : plain;
+    p.setPen(QPen(colour, isSelected ? 2 : 1));
+    p.setBrush(colour);
     DrawGeometry(p, f, ogr.get());
   }
 }
 
-void DrawRaster(QImage& image, const MapFrame& f, host::RasterLayer& layer) {
+// Which cell of the raster each pixel of the image shows: the cell under the
+// pixel's centre, found in the raster's own coordinates.
+struct CellsOfPixels {
+  int x0 = 0, y0 = 0, width = 0, height = 0;  // the pixels the raster may cover
+  std::vector<int> column, row;               // per pixel; -1 off the raster
+  int cmin = 0, cmax = -1, rmin = 0, rmax = -1;
+};
+
+CellsOfPixels FindCells(const QImage& image, const MapFrame& f, const double gt[6], int w, int h,
+                        const LayerProjection& projection) {
+  CellsOfPixels cells;
+  const std::optional<Box> inMap = projection.BoxToMap(Box{gt[0], gt[3] + h * gt[5], gt[0] + w * gt[1], gt[3]});
+  if (!inMap) return cells;
+  const QPointF a = f.ToPixel(inMap->xmin, inMap->ymax), b = f.ToPixel(inMap->xmax, inMap->ymin);
+  cells.x0 = std::max(0, static_cast<int>(std::floor(std::min(a.x(), b.x()))));
+  cells.y0 = std::max(0, static_cast<int>(std::floor(std::min(a.y(), b.y()))));
+  const int x1 = std::min(image.width(), static_cast<int>(std::ceil(std::max(a.x(), b.x()))));
+  const int y1 = std::min(image.height(), static_cast<int>(std::ceil(std::max(a.y(), b.y()))));
+  if (x1 <= cells.x0 || y1 <= cells.y0) return cells;
+  cells.width = x1 - cells.x0;
+  cells.height = y1 - cells.y0;
+  const size_t n = static_cast<size_t>(cells.width) * static_cast<size_t>(cells.height);
+  cells.column.assign(n, -1);
+  cells.row.assign(n, -1);
+  cells.cmin = w, cells.rmin = h;
+  std::vector<double> xs(static_cast<size_t>(cells.width)), ys(xs.size());
+  std::vector<int> ok(xs.size());
+  // A projection is smooth at a screen's scale: every kStep-th pixel of a
+  // row is projected and the pixels between take their place on the line
+  // between those two.
+  constexpr int kStep = 8;
+  const int step = projection.Identity() ? 1 : kStep;
+  const int samples = (cells.width - 1) / step + 2;
+  std::vector<double> sx(static_cast<size_t>(samples)), sy(sx.size());
+  std::vector<int> sok(sx.size());
+  for (int j = 0; j < cells.height; ++j) {
+    const double my = f.ymax - (cells.y0 + j + 0.5 - f.offsetY) * f.scale;
+    auto mapX = [&](int i) { return f.xmin + (cells.x0 + i + 0.5 - f.offsetX) * f.scale; };
+    if (step == 1) {
+      for (int i = 0; i < cells.width; ++i) {
+        xs[static_cast<size_t>(i)] = mapX(i);
+        ys[static_cast<size_t>(i)] = my;
+      }
+      projection.ToLayer(cells.width, xs.data(), ys.data(), ok.data());
+    } else {
+      for (int s = 0; s < samples; ++s) {
+        sx[static_cast<size_t>(s)] = mapX(s * step);
+        sy[static_cast<size_t>(s)] = my;
+      }
+      projection.ToLayer(samples, sx.data(), sy.data(), sok.data());
+      for (int i = 0; i < cells.width; ++i) {
+        const size_t s = static_cast<size_t>(i / step), k = static_cast<size_t>(i);
+        const double t = static_cast<double>(i % step) / step;
+        ok[k] = sok[s] && sok[s + 1];
+        xs[k] = sx[s] + t * (sx[s + 1] - sx[s]);
+        ys[k] = sy[s] + t * (sy[s + 1] - sy[s]);
+      }
+    }
+    for (int i = 0; i < cells.width; ++i) {
+      const size_t k = static_cast<size_t>(i);
+      if (!ok[k]) continue;
+      const double cf = std::floor((xs[k] - gt[0]) / gt[1]), rf = std::floor((ys[k] - gt[3]) / gt[5]);
+      if (!(cf >= 0 && cf < w && rf >= 0 && rf < h)) continue;
+      const int c = static_cast<int>(cf), r = static_cast<int>(rf);
+      const size_t at = static_cast<size_t>(j) * static_cast<size_t>(cells.width) + k;
+      cells.column[at] = c;
+      cells.row[at] = r;
+      cells.cmin = std::min(cells.cmin, c), cells.cmax = std::max(cells.cmax, c);
+      cells.rmin = std::min(cells.rmin, r), cells.rmax = std::max(cells.rmax, r);
+    }
+  }
+  return cells;
+}
+
+void DrawRaster(QImage& image, const MapFrame& f, host::RasterLayer& layer, const LayerProjection& projection) {
   GDALDataset* ds = DatasetOf(layer);
   RasterColours colours(layer);
   if (!ds || !colours.Usable()) return;
   double gt[6];
   if (ds->GetGeoTransform(gt) != CE_None || gt[2] != 0 || gt[4] != 0) return;
   const int w = ds->GetRasterXSize(), h = ds->GetRasterYSize();
-  // The raster's box on the image, clipped to it.
-  const QPointF a = f.ToPixel(gt[0], gt[3]), b = f.ToPixel(gt[0] + w * gt[1], gt[3] + h * gt[5]);
-  const int x0 = std::max(0, static_cast<int>(std::floor(std::min(a.x(), b.x()))));
-  const int y0 = std::max(0, static_cast<int>(std::floor(std::min(a.y(), b.y()))));
-  const int x1 = std::min(image.width(), static_cast<int>(std::ceil(std::max(a.x(), b.x()))));
-  const int y1 = std::min(image.height(), static_cast<int>(std::ceil(std::max(a.y(), b.y()))));
-  if (x1 <= x0 || y1 <= y0) return;
+  const CellsOfPixels cells = FindCells(image, f, gt, w, h, projection);
+  if (cells.cmax < cells.cmin || cells.rmax < cells.rmin) return;
+  // The cells the pixels show, read at most at twice the image's
+  // resolution: a large raster seen whole is not read cell by cell.
+  const int windowW = cells.cmax - cells.cmin + 1, windowH = cells.rmax - cells.rmin + 1;
+  const int bufferW = std::min(windowW, 2 * cells.width), bufferH = std::min(windowH, 2 * cells.height);
+  std::vector<double> values(static_cast<size_t>(bufferW) * static_cast<size_t>(bufferH));
   GDALRasterBand* band = ds->GetRasterBand(colours.Band());
+  if (band->RasterIO(GF_Read, cells.cmin, cells.rmin, windowW, windowH, values.data(), bufferW, bufferH, GDT_Float64, 0,
+                     0) != CE_None)
+    return;
   int hasNoData = 0;
   const double noData = band->GetNoDataValue(&hasNoData);
-  std::vector<double> row(static_cast<size_t>(w));
-  int lastRow = -1;
-  for (int y = y0; y < y1; ++y) {
-    // Each pixel shows the cell under its centre.
-    const double my = f.ymax - (y + 0.5 - f.offsetY) * f.scale;
-    const int r = static_cast<int>(std::floor((my - gt[3]) / gt[5]));
-    if (r < 0 || r >= h) continue;
-    if (r != lastRow) {
-      if (band->RasterIO(GF_Read, 0, r, w, 1, row.data(), w, 1, GDT_Float64, 0, 0) != CE_None) return;
-      lastRow = r;
-    }
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = x0; x < x1; ++x) {
-      const double mx = f.xmin + (x + 0.5 - f.offsetX) * f.scale;
-      const int c = static_cast<int>(std::floor((mx - gt[0]) / gt[1]));
-      if (c < 0 || c >= w) continue;
-      const double v = row[static_cast<size_t>(c)];
+  for (int j = 0; j < cells.height; ++j) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(cells.y0 + j));
+    for (int i = 0; i < cells.width; ++i) {
+      const size_t at = static_cast<size_t>(j) * static_cast<size_t>(cells.width) + static_cast<size_t>(i);
+      if (cells.column[at] < 0) continue;
+      const long long bx = static_cast<long long>(cells.column[at] - cells.cmin) * bufferW / windowW;
+      const long long by = static_cast<long long>(cells.row[at] - cells.rmin) * bufferH / windowH;
+      const double v = values[static_cast<size_t>(by * bufferW + bx)];
       if ((hasNoData && v == noData) || std::isnan(v)) continue;
-      if (const auto colour = colours.Of(v)) line[x] = colour->rgb();
+      if (const auto colour = colours.Of(v)) line[cells.x0 + i] = colour->rgb();
+    }
+  }
+}
+
+// Bottom first; a member of a hidden group is hidden with it.
+void DrawLayers(QImage& image, const MapFrame& frame, const host::Map& map,
+                const std::vector<std::shared_ptr<host::Layer>>& layers) {
+  for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+    const auto& layer = *it;
+    if (!layer->Valid() || !layer->Visible()) continue;
+    if (auto group = std::dynamic_pointer_cast<host::GroupLayer>(layer)) {
+      DrawLayers(image, frame, map, group->Layers());
+      continue;
+    }
+    const LayerProjection projection(*layer, map);
+    if (auto raster = std::dynamic_pointer_cast<host::RasterLayer>(layer)) {
+      DrawRaster(image, frame, *raster, projection);
+    } else if (auto features = std::dynamic_pointer_cast<host::FeatureLayer>(layer)) {
+      QPainter p(&image);
+      p.setRenderHint(QPainter::Antialiasing);
+      DrawFeatures(p, frame, *features, projection);
     }
   }
 }
@@ -143,6 +253,9 @@ struct RasterColours::Impl {
   std::map<std::string, QColor> classes;
   std::map<long long, std::string> fieldOfValue;  // from the attribute table
   bool viaTable = false;
+  // The raster's own colour table: entry i colours value i.
+  bool palette = false;
+  std::vector<std::optional<QColor>> entries;
 };
 
 RasterColours::RasterColours(host::RasterLayer& layer) : impl_(std::make_shared<Impl>()) {
@@ -167,6 +280,11 @@ RasterColours::RasterColours(host::RasterLayer& layer) : impl_(std::make_shared<
           impl_->fieldOfValue[rat->GetValueAsInt(r, valueCol)] = rat->GetValueAsString(r, fieldCol);
       }
     }
+    usable_ = true;
+    return;
+  }
+  if (!renderer && ReadColourTable(*ds->GetRasterBand(1), impl_->entries)) {
+    impl_->palette = true;
     usable_ = true;
     return;
   }
@@ -201,6 +319,11 @@ std::optional<QColor> RasterColours::Of(double value) const {
     if (it == m.classes.end()) return std::nullopt;
     return it->second;
   }
+  if (m.palette) {
+    if (!(value >= 0 && value < static_cast<double>(m.entries.size())) || std::floor(value) != value)
+      return std::nullopt;
+    return m.entries[static_cast<size_t>(value)];
+  }
   const int n = static_cast<int>(m.ramp.size());
   if (n == 0) return std::nullopt;
   const double t = m.high > m.low ? (value - m.low) / (m.high - m.low) : 0.0;
@@ -208,37 +331,34 @@ std::optional<QColor> RasterColours::Of(double value) const {
   return m.ramp[static_cast<size_t>(i)];
 }
 
-MapFrame FitMap(const host::Map& map, QSize size) {
+MapFrame FitBox(const Box& e, QSize size, int margin) {
   MapFrame f;
-  const host::Envelope e = map.Extent();
-  if (e.IsEmpty() || e.Width() <= 0 || e.Height() <= 0 || size.isEmpty()) return f;
-  f.scale = std::max(e.Width() / size.width(), e.Height() / size.height());
-  f.xmin = e.XMin();
-  f.ymax = e.YMax();
+  const int w = size.width() - 2 * margin, h = size.height() - 2 * margin;
+  if (!(e.Width() > 0) || !(e.Height() > 0) || w <= 0 || h <= 0) return f;
+  f.scale = std::max(e.Width() / w, e.Height() / h);
+  f.xmin = e.xmin;
+  f.ymax = e.ymax;
   f.offsetX = (size.width() - e.Width() / f.scale) / 2;
   f.offsetY = (size.height() - e.Height() / f.scale) / 2;
   f.valid = true;
   return f;
 }
 
+MapFrame FitMap(const host::Map& map, QSize size, int margin) {
+  const std::optional<Box> all = FullExtent(map);
+  return all ? FitBox(*all, size, margin) : MapFrame{};
+}
+
 QImage RenderMap(const host::Map& map, QSize size, QColor background) {
+  return RenderMap(map, FitMap(map, size), size, background);
+}
+
+QImage RenderMap(const host::Map& map, const MapFrame& frame, QSize size, QColor background) {
   QImage image(size, QImage::Format_RGB32);
   image.fill(background);
-  const MapFrame frame = FitMap(map, size);
   if (!frame.valid) return image;
-  const auto layers = map.Layers(true);
   // Table-of-contents order is top first: draw from the bottom up.
-  for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
-    const auto& layer = *it;
-    if (!layer->Valid() || !layer->Visible()) continue;
-    if (auto raster = std::dynamic_pointer_cast<host::RasterLayer>(layer)) {
-      DrawRaster(image, frame, *raster);
-    } else if (auto features = std::dynamic_pointer_cast<host::FeatureLayer>(layer)) {
-      QPainter p(&image);
-      p.setRenderHint(QPainter::Antialiasing);
-      DrawFeatures(p, frame, *features);
-    }
-  }
+  DrawLayers(image, frame, map, map.Layers(false));
   return image;
 }
 

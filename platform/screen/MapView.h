@@ -1,11 +1,20 @@
 #pragma once
-// The map on screen: the focus map drawn to fit the widget, redrawn when
-// told the layers changed or when the widget's size changes.
+// The map on screen: the focus map drawn in the widget, redrawn when told
+// the layers changed or when the widget's size changes. The wheel zooms
+// about the pointer; a drag pans (with the middle button always, with the
+// left one under the pan tool); under the select tool a dragged box (or a
+// click) hands its box to the window, which selects the features in it.
+// Until the user zooms or pans the view shows the full extent, which
+// follows the layers as they come and go.
 
 #include <QImage>
+#include <QPoint>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
+
+#include "platform/screen/MapRendering.h"
 
 namespace host {
 class Map;
@@ -15,18 +24,54 @@ namespace screen {
 
 class MapView : public QWidget {
  public:
+  enum class Tool { Pan, Select };
+
   // `map` gives the map to draw at each redraw (the document may change).
   explicit MapView(std::function<std::shared_ptr<host::Map>()> map, QWidget* parent = nullptr);
   void Redraw();
   const QImage& Image() const { return image_; }
+  // Map coordinates to the widget's pixels of what is drawn now.
+  const MapFrame& Frame() const { return frame_; }
+
+  void ShowFullExtent();
+  // factor > 1 zooms in; the map point under `about` stays under it.
+  void Zoom(double factor, QPointF about);
+  void Pan(QPoint by);  // the map moves with the pointer by these pixels
+
+  Tool CurrentTool() const { return tool_; }
+  void SetTool(Tool tool);
+  // Called with the box (in map coordinates) the select tool drew.
+  void SetBoxSelected(std::function<void(const Box&)> selected) { boxSelected_ = std::move(selected); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  // What the view shows when the user chose it: the map point at the
+  // widget's centre and the map units per pixel.
+  struct Placement {
+    double centreX = 0, centreY = 0, scale = 1;
+  };
+  MapFrame FrameToDraw() const;
+  // The shown placement, taken from the full extent when none is chosen.
+  std::optional<Placement> Current() const;
+
   std::function<std::shared_ptr<host::Map>()> map_;
   QImage image_;
+  MapFrame frame_;
+  std::optional<Placement> placement_;  // none: the full extent
+  Tool tool_ = Tool::Pan;
+  std::function<void(const Box&)> boxSelected_;
+  // A drag under way: where it started, where the pointer is, and whether it pans.
+  std::optional<QPoint> dragFrom_;
+  QPoint dragTo_;
+  bool dragPans_ = false;
+  int wheelRest_ = 0;  // eighths of a degree not yet turned into a zoom step
 };
 
 }  // namespace screen

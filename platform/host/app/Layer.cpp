@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/host/CallLog.h"
+#include "platform/host/data/Dataset.h"
+#include "platform/host/data/GdalSupport.h"
 #include "platform/host/data/Geometry.h"
 #include "platform/host/data/feature/FeatureClass.h"
 #include "platform/host/data/raster/Raster.h"
@@ -28,6 +30,16 @@ bool EnvelopeOf(const Envelope& e, double& xmin, double& ymin, double& xmax, dou
 
 bool Layer::ExtentOf(double&, double&, double&, double&) const { return false; }
 
+bool Layer::DataRemoved() const {
+  const std::string path = DataPath();
+  return !path.empty() && RemovalsOf(path) != removalsAtOpen_;
+}
+
+void Layer::NoteOpened() {
+  const std::string path = DataPath();
+  removalsAtOpen_ = path.empty() ? 0 : RemovalsOf(path);
+}
+
 // --- raster layers ----------------------------------------------------------
 
 void RasterLayer::Attach(std::shared_ptr<host::RasterDataset> dataset, std::optional<int32_t> band) {
@@ -39,6 +51,7 @@ void RasterLayer::Attach(std::shared_ptr<host::RasterDataset> dataset, std::opti
     raster_ = dataset_->CreateDefaultRaster();
   }
   valid_ = true;
+  NoteOpened();
 }
 
 void RasterLayer::CreateFromDataset(std::shared_ptr<host::RasterDataset> dataset) {
@@ -53,6 +66,7 @@ void RasterLayer::CreateFromRaster(std::shared_ptr<host::Raster> raster) {
   raster_ = std::move(raster);
   dataset_ = raster_->RasterDataset();
   valid_ = true;
+  NoteOpened();
   if (dataset_) {
     name_ = dataset_->Name();
     source_ = SourceOfDataset(*dataset_);
@@ -83,6 +97,8 @@ int32_t RasterLayer::BandCount() const { return raster_ ? raster_->BandCount() :
 
 std::string RasterLayer::DataSourcePath() const { return dataset_ ? dataset_->FullPath() : ""; }
 
+std::string RasterLayer::DataPath() const { return dataset_ ? CanonicalPath(dataset_->FullPath()) : ""; }
+
 void RasterLayer::RefreshValidity() {
   if (source_) {
     std::string name = name_;
@@ -109,6 +125,7 @@ void FeatureLayer::SetFeatureClass(std::shared_ptr<host::FeatureClass> featureCl
     if (name_.empty()) name_ = featureClass_->Name();
     source_ = SourceOfDataset(*featureClass_);
   }
+  NoteOpened();
 }
 
 void FeatureLayer::CreateFromSource(const DataSource& source, bool raiseOpenErrors) {
@@ -117,12 +134,15 @@ void FeatureLayer::CreateFromSource(const DataSource& source, bool raiseOpenErro
   try {
     featureClass_ = OpenFeatureClassSource(source);
     valid_ = true;
+    NoteOpened();
   } catch (const std::exception&) {
     featureClass_.reset();
     valid_ = false;
     if (raiseOpenErrors) throw;
   }
 }
+
+std::string FeatureLayer::DataPath() const { return featureClass_ ? CanonicalPath(featureClass_->FullPath()) : ""; }
 
 int32_t FeatureLayer::ShapeType() const { return featureClass_ ? featureClass_->ShapeType() : 0; }
 

@@ -35,8 +35,17 @@ class Layer : public os::Object {
   virtual void RefreshValidity() {}
   // The layer's extent in its own spatial reference; empty when invalid.
   virtual bool ExtentOf(double& xmin, double& ymin, double& xmax, double& ymax) const;
+  // The file or directory of the data the layer opened (canonical); empty
+  // when it opened none.
+  virtual std::string DataPath() const { return ""; }
+  // Whether those data were deleted or renamed away through the platform
+  // since the layer opened them (what it holds is gone).
+  bool DataRemoved() const;
 
  protected:
+  // After the data opened: the removals of their path so far.
+  void NoteOpened();
+  uint64_t removalsAtOpen_ = 0;
   std::string name_;
   bool valid_ = false;
   bool visible_ = true;
@@ -63,6 +72,7 @@ class RasterLayer : public Layer {
   std::string DataSourcePath() const;
   void RefreshValidity() override;
   bool ExtentOf(double& xmin, double& ymin, double& xmax, double& ymax) const override;
+  std::string DataPath() const override;
 
  private:
   void Attach(std::shared_ptr<host::RasterDataset> dataset, std::optional<int32_t> band);
@@ -98,6 +108,7 @@ class FeatureLayer : public Layer {
   void Select(const std::vector<int32_t>& oids);
   void RefreshValidity() override;
   bool ExtentOf(double& xmin, double& ymin, double& xmax, double& ymax) const override;
+  std::string DataPath() const override;
 
  private:
   std::shared_ptr<host::FeatureClass> featureClass_;

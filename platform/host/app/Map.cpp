@@ -1,11 +1,25 @@
 #include "platform/host/app/Map.h"
 
+#include "platform/host/data/GdalSupport.h"
 #include "platform/host/data/feature/FeatureClass.h"
 #include "platform/host/data/raster/Raster.h"
 
 namespace host {
 
 namespace {
+
+// Whether `old` shows data that `added` shows anew: the same data, removed
+// since `old` opened them (or never opened), then written again. Groups
+// have no data of their own.
+bool ShowsReplacedData(const Layer& old, const Layer& added) {
+  if (old.ClassName() != added.ClassName()) return false;
+  const std::string path = added.DataPath();
+  if (path.empty() || !added.Source() || !old.Source() || old.Source()->band != added.Source()->band) return false;
+  if (old.Valid()) return old.DataPath() == path && old.DataRemoved();
+  return CanonicalPath(old.Source()->workspace) == CanonicalPath(added.Source()->workspace) &&
+         old.Source()->dataset == added.Source()->dataset;
+}
+
 void Collect(const std::vector<std::shared_ptr<Layer>>& layers, std::vector<std::shared_ptr<Layer>>& out) {
   for (const auto& layer : layers) {
     out.push_back(layer);
@@ -28,6 +42,11 @@ std::vector<std::shared_ptr<Layer>> Map::Layers(bool recursive) const {
 
 void Map::AddLayer(std::shared_ptr<host::Layer> layer) {
   if (!layer) throw Error(err::ObjectNotSet, ClassName());
+  // A run that replaced its output adds a layer on the new data: the layer
+  // that showed the old ones goes, so the map does not hold a stale layer
+  // beside the new one under one name.
+  for (const auto& old : Layers(true))
+    if (old != layer && ShowsReplacedData(*old, *layer)) DeleteLayer(old);
   layers_.insert(layers_.begin(), std::move(layer));
 }
 

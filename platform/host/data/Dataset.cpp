@@ -1,5 +1,7 @@
 #include "platform/host/data/Dataset.h"
 
+#include <map>
+
 #include "platform/host/data/GdalSupport.h"
 #include "platform/host/data/Workspace.h"
 
@@ -14,9 +16,23 @@ bool Dataset::Exists() const { return workspace_ && workspace_->DatasetExists(ty
 
 bool Dataset::CanDelete() const { return workspace_ && Exists() && workspace_->CanDeleteDataset(*this); }
 
+namespace {
+std::map<std::string, uint64_t>& Removals() {
+  static std::map<std::string, uint64_t> removals;  // by canonical path; the UI thread's only
+  return removals;
+}
+}  // namespace
+
+uint64_t RemovalsOf(const std::string& path) {
+  const auto it = Removals().find(CanonicalPath(path));
+  return it == Removals().end() ? 0 : it->second;
+}
+
 void Dataset::Delete() {
   if (!CanDelete()) throw Error(err::ReadOnly, ClassName(), "'" + name_ + "' is read-only");
+  const std::string path = CanonicalPath(fullPath_);
   workspace_->DeleteDataset(*this);
+  ++Removals()[path];
 }
 
 void Dataset::Rename(const std::string& newName) {
@@ -25,7 +41,9 @@ void Dataset::Rename(const std::string& newName) {
     throw Error(err::AlreadyExists, ClassName(),
                 "Dataset '" + newName + "' already exists in '" + workspace_->PathName() + "'");
   if (!CanDelete()) throw Error(err::ReadOnly, ClassName(), "'" + name_ + "' is read-only");
+  const std::string path = CanonicalPath(fullPath_);
   workspace_->RenameDataset(*this, newName);
+  ++Removals()[path];
   fullPath_ = workspace_->DatasetPath(newName, type_);
   name_ = newName;
 }

@@ -57,6 +57,12 @@ class Geodataset {
   virtual std::shared_ptr<host::SpatialReference> SpatialReference() const = 0;
 };
 
+// How many times the data at this path were deleted or renamed away through
+// the platform in this process. A layer that opened them before the last
+// time holds data that are gone: a run that replaces its output deletes it
+// (or sets it aside) first.
+uint64_t RemovalsOf(const std::string& path);
+
 // One entry of a workspace listing.
 class DatasetName : public Object {
  public:

@@ -126,7 +126,7 @@ TEST_F(MapDrawing, TheWindowListsTheLayersDrawsThemAndAsksBeforeClosingAChangedD
   EXPECT_EQ(window.LayerList().item(0)->text(), "dem.tif");
   // A grey stretch without a renderer: the lowest cell black, the highest white.
   const QImage& drawn = window.View().Image();
-  const screen::MapFrame frame = screen::FitMap(*application->Document()->FocusMap(), drawn.size());
+  const screen::MapFrame& frame = window.View().Frame();
   EXPECT_EQ(drawn.pixelColor(frame.ToPixel(5, 15).toPoint()), QColor(0, 0, 0));
   EXPECT_EQ(drawn.pixelColor(frame.ToPixel(35, 5).toPoint()), QColor(255, 255, 255));
 
