@@ -18,20 +18,26 @@ namespace quarnel {
 
 enum class NumericBoxKind { Real, RealPositive, IntegerPositive };
 
-// The filter itself on the box's text and caret (its selection start, in
-// characters). The minus key of a Real box toggles a leading "-" of text and
-// moves caret with it; textChanged then is true.
-void FilterNumericKey(NumericBoxKind kind, int& keyAscii, std::string& text, int32_t& caret, bool& textChanged);
+// The filter itself on the box's text, caret and selection (its selection
+// start and length, in characters). A typed key replaces the selection, so
+// the filter judges the text without it: the minus key of a Real box first
+// deletes the selection, as typing over it would, then toggles a leading
+// "-" and moves caret with it (textChanged then is true); the point passes
+// where the text with the selection replaced by it is a number.
+void FilterNumericKey(NumericBoxKind kind, int& keyAscii, std::string& text, int32_t& caret, int32_t selection,
+                      bool& textChanged);
 
-// Box is any text box with Text(), SetText(), SelStart() and SetSelStart().
+// Box is any text box with Text(), SetText(), SelStart(), SelLength() and
+// SetSelStart() (which clears the selection).
 template <class Box>
 void FilterNumericKey(NumericBoxKind kind, int& keyAscii, Box& box, const char* procedure) {
   try {
     std::string text = box.Text();
     int32_t caret = static_cast<int32_t>(box.SelStart());
+    const auto selection = static_cast<int32_t>(box.SelLength());
     bool changed = false;
     int key = keyAscii;
-    FilterNumericKey(kind, key, text, caret, changed);
+    FilterNumericKey(kind, key, text, caret, selection, changed);
     if (changed) {
       box.SetText(text);
       box.SetSelStart(caret);

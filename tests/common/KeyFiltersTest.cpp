@@ -15,6 +15,7 @@ namespace {
 struct Box {
   std::string text;
   int selStart = 0;
+  int selLength = 0;
   int textSets = 0;
   const std::string& Text() const { return text; }
   void SetText(const std::string& t) {
@@ -22,7 +23,11 @@ struct Box {
     ++textSets;
   }
   int SelStart() const { return selStart; }
-  void SetSelStart(int s) { selStart = s; }
+  int SelLength() const { return selLength; }
+  void SetSelStart(int s) {
+    selStart = s;
+    selLength = 0;
+  }
 };
 
 int Filter(NumericBoxKind kind, int key, Box& box) {
@@ -84,6 +89,35 @@ TEST(NumericKeyFilters, PointPassesOnlyWhereTheTextStaysANumber) {
       EXPECT_EQ(Filter(kind, '.', box), c.passes ? '.' : 0) << '"' << c.text << "\" caret " << c.caret;
       EXPECT_EQ(box.text, c.text);
     }
+  }
+}
+
+// A typed key replaces the selected characters, so the filters judge the
+// text as it will be: the minus sign deletes the selection first and then
+// toggles the sign; the point is tested in place of the selection.
+TEST(NumericKeyFilters, KeysTypedOverASelectionJudgeTheTextWithoutIt) {
+  struct Case {
+    int key;
+    std::string text;
+    int selStart, selLength;
+    int passes;  // the key code that reaches the box
+    std::string newText;
+    int newCaret;
+  } cases[] = {
+      {'-', "0", 0, 1, 0, "-", 1},        // then "5": -5, not -50
+      {'-', "-50", 0, 3, 0, "-", 1},      // then "3": -3, not 350
+      {'-', "-50", 1, 2, 0, "", 0},       // the digits selected: the sign goes too
+      {'-', "125", 1, 1, 0, "-15", 2},    // the caret stays where the deleted "2" was
+      {'-', "-1.5", 2, 2, 0, "1", 1},     // ".5" selected
+      {'.', "1.5", 1, 2, '.', "1.5", 1},  // ".5" typed over by ".": "1."
+      {'.', "2.5", 0, 1, 0, "2.5", 0},    // "2" typed over by ".": "..5"
+      {'.', "-2.5", 2, 2, '.', "-2.5", 2},
+  };
+  for (const Case& c : cases) {
+    Box box{c.text, c.selStart, c.selLength};
+    EXPECT_EQ(Filter(NumericBoxKind::Real, c.key, box), c.passes) << c.text;
+    EXPECT_EQ(box.text, c.newText) << c.text;
+    EXPECT_EQ(box.selStart, c.newCaret) << c.text;
   }
 }
 

@@ -128,5 +128,43 @@ TEST_F(RealInput, TheDensityDialogsOutputBoxTakesAClickTypingAndTabAndItsBrowseB
   EXPECT_EQ(browseTitle, "Specify Output Density Raster Dataset");
 }
 
+// A threshold replaced as a user replaces any text: its digits selected with
+// Ctrl+A, then the new number typed. The minus sign takes the selection with
+// it, so the classes are cut at -1.5 and 2, not at -10.5 and 2.
+TEST_F(RealInput, ASignedThresholdTypedOverItsSelectionIsTheNumberTheRunClassifiesWith) {
+  std::string shown, thresholdA;
+  driver->WhenShown("frmSlope3", [&](forms::Form& f) {
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(driver->WindowOf(f)));
+    ClickItem(Widget<QComboBox>(f, "cbxNbrHoodType"), "Circle");
+    Click(Widget<QLineEdit>(f, "txtNbr1"));
+    X("key ctrl+a BackSpace");
+    Type("3");
+    ClickItem(Widget<QComboBox>(f, "cbxFormat"), "TIFF File");
+    Click(Widget<QLineEdit>(f, "txtOutput"));
+    X("key ctrl+a BackSpace");
+    Type((root / "classes3").string());
+    for (const auto& [box, number] : {std::pair{"txtThreshA", "0"}, {"txtThreshB", "2"}}) {
+      Click(Widget<QLineEdit>(f, box));
+      X("key ctrl+a BackSpace");
+      Type(number);
+    }
+    Click(Widget<QLineEdit>(f, "txtThreshA"));
+    X("key ctrl+a minus");
+    Type("1.5");
+    thresholdA = static_cast<forms::TextBox*>(f.Control("txtThreshA"))->Text();
+    Click(Widget<QPushButton>(f, "cmdOK"));
+  });
+  driver->WhenShown("frmReportDialog", [&](forms::Form& f) {
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(driver->WindowOf(f)));
+    shown = Widget<QTextEdit>(f, "txtReport")->toPlainText().toStdString();
+    Click(Widget<QPushButton>(f, "cmdOK"));
+  });
+  Run("Quarnel.cmdSlope3");
+  EXPECT_EQ(thresholdA, "-1.5");
+  EXPECT_TRUE(fs::exists(root / "classes3.tif"));
+  EXPECT_NE(shown.find("TPI <= [-1.5] units"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("[-1.5] units < TPI <= [2] units"), std::string::npos) << shown;
+}
+
 }  // namespace
 }  // namespace screentest

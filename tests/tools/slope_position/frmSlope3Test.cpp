@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/RichText.h"
@@ -130,6 +131,37 @@ TEST_F(Slope3DialogTest, ThresholdBoxesTakeSignedRealsAndRebuildTheLegendOnlyFor
   });
   EXPECT_FALSE(extension_->ShouldContinue());
   EXPECT_EQ(extension_->Slope3SplitA(), 0);  // only OK remembers thresholds
+}
+
+// A user replaces a threshold by selecting it and typing the new one: the
+// minus sign takes the selected digits with it, and OK asks for the numbers
+// the boxes show.
+TEST_F(Slope3DialogTest, ASignedThresholdTypedOverASelectionReplacesIt) {
+  Show([&](frmSlope3& d, forms::Actions& a) {
+    a.Pick(d.cbxFormat, "TIFF File");
+    a.SetText(d.txtNbr1, "3");
+    a.SetText(d.txtOutput, dir_ / "classes.tif");
+    struct Case {
+      forms::TextBox* box;
+      const char* before;
+      const char* typed;
+      const char* after;
+    } cases[] = {{&d.txtThreshA, "0", "-5", "-5"}, {&d.txtThreshB, "-50", "-3", "-3"}, {&d.txtThreshB, "2", "-", "-"}};
+    for (const Case& c : cases) {
+      a.SetText(*c.box, c.before);
+      c.box->SetSelStart(0);
+      c.box->SetSelLength(static_cast<int32_t>(std::string(c.before).size()));
+      a.Type(*c.box, c.typed);
+      EXPECT_EQ(c.box->Text(), c.after) << c.before << " typed over by " << c.typed;
+    }
+    a.Type(d.txtThreshB, "3");
+    EXPECT_TRUE(HasText(d.rtbClasses.Text(), "[-5] units < TPI <= [-3] units"));
+    a.Press(d.cmdOK);
+  });
+  auto r = extension_->frmSlope3Return();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->SplitA, -5);
+  EXPECT_EQ(r->SplitB, -3);
 }
 
 // The browse button checks OK again when it ends, also after a cancel, so an
