@@ -7,7 +7,8 @@
 
 namespace quarnel {
 
-CommandBase::CommandBase(std::string sourceName, int32_t bitmapResource) : source_(std::move(sourceName)) {
+CommandBase::CommandBase(std::string className, int32_t bitmapResource, std::string moduleName)
+    : className_(std::move(className)), source_(moduleName.empty() ? className_ : std::move(moduleName)) {
   try {
     bitmap_ = host::LoadBitmapResource(bitmapResource);
   } catch (...) {

@@ -22,10 +22,11 @@ class clsExtension;
 
 class CommandBase : public os::Object, public host::ICommand {
  public:
-  // `sourceName` names the command's source file in error reports.
-  CommandBase(std::string sourceName, int32_t bitmapResource);
+  // `className` is the command's class; `moduleName` names its module in
+  // error reports where that is not the class's own name.
+  CommandBase(std::string className, int32_t bitmapResource, std::string moduleName = {});
   ~CommandBase() override;
-  std::string ClassName() const override { return source_; }
+  std::string ClassName() const override { return className_; }
 
   bool Enabled() override { return true; }
   bool Checked() override { return false; }
@@ -37,12 +38,14 @@ class CommandBase : public os::Object, public host::ICommand {
   void OnCreate(std::shared_ptr<os::Object> hook) override;
 
  protected:
+  // The module the command's error reports name.
   const std::string& SourceName() const { return source_; }
   std::shared_ptr<host::Application> application_;
   std::shared_ptr<host::MapDocument> document_;
   std::shared_ptr<clsExtension> extension_;
 
  private:
+  std::string className_;
   std::string source_;
   host::BitmapHandle bitmap_ = 0;
 };

@@ -58,7 +58,7 @@ void cmdMahalAtPoints::OnClick() {
   try {
     if (!application_ || !document_ || !extension_)
       RaiseError(host::err::ObjectNotSet, "The command has no application, document or extension",
-                 "Quarnel." + SourceName());
+                 "Quarnel." + ClassName());
     clsExtension& extension = *extension_;
     ClearAtPointsWizardRecords(extension);
     const ToolContext context{application_, document_, extension_, kPointsWizard};

@@ -9,7 +9,7 @@ namespace quarnel {
 
 class cmdMahalAtPoints : public CommandBase {
  public:
-  cmdMahalAtPoints() : CommandBase("cmdMahalAtPoints", 111) {}
+  cmdMahalAtPoints() : CommandBase("cmdMahalAtPoints", 111, "clsMahalAtPoints") {}
   std::string Name() override { return "Mahalanobis_AtPoints"; }
   std::string Caption() override { return "Mahalanobis Distances - At &Points"; }
   std::string Tooltip() override { return "Mahalanobis - Points"; }

@@ -27,7 +27,7 @@ namespace quarnel {
 
 namespace {
 
-constexpr const char* kCovSourceBasicSource = "frmCovSourceBasic";
+constexpr const char* kCovSourceBasicSource = "general_tools\\Mahalanobis\\Code\\frmCovSourceBasic";
 constexpr const char* kValuePrompt = "Select Category Value from List Below:";
 
 std::string CovSourceBasicInstructions() {

@@ -26,7 +26,7 @@ namespace quarnel {
 
 namespace {
 
-constexpr const char* kGridLayersBasicSource = "frmGridLayersBasic";
+constexpr const char* kGridLayersBasicSource = "general_tools\\Mahalanobis\\Code\\frmGridLayersBasic";
 constexpr int kRasterTab = 1;
 constexpr int kPolygonTab = 2;
 constexpr int kOrderTab = 3;

@@ -43,7 +43,7 @@ void cmdCovFromDatasets::OnClick() {
   try {
     if (!application_ || !document_ || !extension_)
       RaiseError(host::err::ObjectNotSet, "The command has no application, document or extension",
-                 "Quarnel." + SourceName());
+                 "Quarnel." + ClassName());
     clsExtension& extension = *extension_;
     ClearCovWizardRecords(extension);
     const ToolContext context{application_, document_, extension_, kStatisticsWizard};

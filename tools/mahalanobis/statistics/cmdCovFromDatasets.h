@@ -9,7 +9,8 @@ namespace quarnel {
 
 class cmdCovFromDatasets : public CommandBase {
  public:
-  cmdCovFromDatasets() : CommandBase("cmdCovFromDatasets", 112) {}
+  cmdCovFromDatasets()
+      : CommandBase("cmdCovFromDatasets", 112, "general_tools\\Mahalanobis\\Code\\clsCovFromDatasets") {}
   std::string Name() override { return "Mahalanobis_CalcStatsFromDatasets"; }
   std::string Caption() override { return "&Statistical Matrices, Vector and Raster Inputs"; }
   std::string Tooltip() override { return "Statistical Matrices, Vector and Raster Inputs"; }

@@ -10,7 +10,7 @@ namespace quarnel {
 
 namespace {
 
-constexpr const char* kSaveTablesGeneralSource = "frmSaveTablesGeneral";
+constexpr const char* kSaveTablesGeneralSource = "general_tools\\Mahalanobis\\Code\\frmSaveTablesGeneral";
 
 }  // namespace
 

@@ -26,7 +26,7 @@ void cmdMahalanobis::OnClick() {
   try {
     if (!application_ || !document_ || !extension_)
       RaiseError(host::err::ObjectNotSet, "The command has no application, document or extension",
-                 "Quarnel." + SourceName());
+                 "Quarnel." + ClassName());
     clsExtension& extension = *extension_;
     ClearMahalanobisWizardRecords(extension);
     const ToolContext context{application_, document_, extension_, 0};

@@ -10,7 +10,7 @@ namespace quarnel {
 
 class cmdMahalanobis : public CommandBase {
  public:
-  cmdMahalanobis() : CommandBase("cmdMahalanobis", 110) {}
+  cmdMahalanobis() : CommandBase("cmdMahalanobis", 110, "clsQuarnel") {}
   std::string Name() override { return "Mahalanobis_CalcDistance"; }
   std::string Caption() override { return "Mahalanobis &Distances - Create Raster Surface"; }
   std::string Tooltip() override { return "Mahalanobis - Raster"; }
