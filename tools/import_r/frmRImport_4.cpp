@@ -1,6 +1,8 @@
 #include "tools/import_r/frmRImport_4.h"
 
+#include <filesystem>
 #include <optional>
+#include <system_error>
 
 #include "common/KeyFilters.h"
 #include "common/TextHelpers.h"
@@ -17,6 +19,8 @@ namespace quarnel {
 namespace {
 
 constexpr const char* kRImport4Source = "frmRImport_4";
+// The run-time error of a read past the end of a file.
+constexpr int32_t kInputPastEndOfFile = 62;
 
 const char* const kInstructionPieces[] = {
     "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\fnil\\fcharset0 "
@@ -172,18 +176,14 @@ void frmRImport_4::cmdLoad_Click() {
     cdlg.ShowOpen();
     const std::string path = cdlg.FileName();
     if (!path.empty()) {
-      std::string line;
-      try {
-        line = Trimmed(os::ReadFirstLine(path));
-      } catch (const os::Error& e) {
-        // The reason names the file: a pipe or a device is refused unread,
-        // and a first line longer than any number is not read to its end.
-        forms::MsgBox(std::string("Unable to read the Fuzziness Parameter File:") + kCrLf + kCrLf + e.description +
-                          kCrLf + kCrLf + "Please select a different file or enter the value manually.",
-                      forms::vbOKOnly, "Invalid File:");
-        txt1.SetFocus();
-        return;
-      }
+      // A file that cannot be read (also a pipe or a device, refused unread,
+      // and a first line longer than any number, not read to its end) or
+      // that has no first line ends the click in the error report, which
+      // names the file and the reason; txt1 keeps its text.
+      const std::string line = Trimmed(os::ReadFirstLine(path));
+      std::error_code sizeUnknown;
+      if (line.empty() && std::filesystem::file_size(path, sizeUnknown) == 0 && !sizeUnknown)
+        RaiseError(kInputPastEndOfFile, "Input past end of file: '" + path + "' has no first line");
       if (!os::IsNumeric(line)) {
         forms::MsgBox(std::string("Invalid Fuzziness Parameter File:") + kCrLf + kCrLf +
                           "The Fuzziness Parameter file should have a single line " + kCrLf +

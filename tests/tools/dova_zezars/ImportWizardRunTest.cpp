@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -188,21 +189,42 @@ TEST_F(ImportWizardRun, BackFromEveryStepComesBackAsLeftAndOkSavesTheSettingsInT
   EXPECT_TRUE(holds(0.45)) << stream.dump();
 }
 
+// The call stacks of the error reports in quarnel-host's output, each a
+// list of its location lines (top first).
+std::vector<std::vector<std::string>> ReportedStacks(const std::string& out) {
+  const std::string head = "Record Call Stack Sequence - Bottom line is error line.\r\n\r\n";
+  std::vector<std::vector<std::string>> stacks;
+  for (size_t at = out.find(head); at != std::string::npos; at = out.find(head, at)) {
+    at += head.size();
+    std::vector<std::string> stack;
+    for (size_t end; at < out.size() && out[at] == '\t' && (end = out.find("\r\n", at)) != std::string::npos;
+         at = end + 2)
+      stack.push_back(out.substr(at + 1, end - at - 1));
+    stacks.push_back(stack);
+  }
+  return stacks;
+}
+
 // Step 4's Load waited for ever on a pipe, and read /dev/zero until memory
 // ran out (4.5 GB in 10 s): a pipe or a device is refused unread, and a
-// file's first line is read no further than any parameter could need.
-TEST_F(ImportWizardRun, Step4LoadRefusesAPipeADeviceAndAFirstLineWithoutEnd) {
+// file's first line is read no further than any parameter could need. Such a
+// file, and one without a first line, ends the click in an error report that
+// names the file, with a call stack of module names and lines: no path of the
+// machine that built the program.
+TEST_F(ImportWizardRun, Step4LoadReportsAPipeADeviceAFirstLineWithoutEndAndAnEmptyFile) {
   const std::string pipe = dir_ / "phi.txt";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   std::ofstream(dir_ / "long.txt") << "1." << std::string(1 << 20, '5');
+  std::ofstream(dir_ / "empty.txt").flush();
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {pipe, "it is a pipe (FIFO)"},
+      {"/dev/zero", "it is a device"},
+      {dir_ / "long.txt", "its first line is longer than 65536 bytes"},
+      {dir_ / "empty.txt", "has no first line"}};
   json a = Forward(4);
-  for (const auto& [path, reason] : std::vector<std::pair<std::string, std::string>>{
-           {pipe, "it is a pipe (FIFO)"},
-           {"/dev/zero", "it is a device"},
-           {dir_ / "long.txt", "its first line is longer than 65536 bytes"}}) {
+  for (const auto& [path, reason] : refused) {
     a.push_back(Act(Step(4), "press", "cmdLoad"));
     a.push_back(json{{"do", "file"}, {"path", path}});
-    a.push_back(json{{"do", "msgbox"}, {"answer", "OK"}, {"expect", reason}});
     a.push_back(Assert(4, "txt1", "Text", "1.5"));
   }
   // A good file after them loads as ever.
@@ -211,7 +233,19 @@ TEST_F(ImportWizardRun, Step4LoadRefusesAPipeADeviceAndAFirstLineWithoutEnd) {
   a.push_back(Assert(4, "txt1", "Text", "1.7"));
   a.push_back(Act(Step(4), "press", "cmdCancel"));
   const HostRun run = Run(a);
-  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_EQ(run.exitCode, 1) << run.out;  // an error report was raised
+  const auto stacks = ReportedStacks(run.out);
+  ASSERT_EQ(stacks.size(), refused.size()) << run.out;
+  const std::regex location(R"(cmdLoad_Click frmRImport_4 Line : [1-9][0-9]*)");
+  for (const auto& stack : stacks) {
+    ASSERT_EQ(stack.size(), 1u) << run.out;
+    EXPECT_TRUE(std::regex_match(stack[0], location)) << stack[0];
+  }
+  size_t from = 0;
+  for (const auto& [path, reason] : refused) {
+    from = run.out.find(reason, from);
+    EXPECT_NE(from, std::string::npos) << reason << "\n" << run.out;
+  }
 }
 
 TEST_F(ImportWizardRun, CancelOrTheCloseBoxAtAnyStepEndsTheRun) {

@@ -135,22 +135,36 @@ TEST_F(Step4Test, LoadTakesTheFirstLineOfRsParameterFileOrRefusesAFileThatIsNoNu
     a.Press(d.cmdLoad);
     EXPECT_EQ(d.txt1.Text(), "2.0");
     EXPECT_EQ(extension_->frmImportStep4FuzzinessParam(), 2);
-    for (const char* bad : {"two.txt", "empty.txt"}) {
-      driver_->ExpectFileDialog(File(bad));
-      driver_->ExpectMessageBox(forms::vbOK, "Invalid Fuzziness Parameter File:");
-      a.Press(d.cmdLoad);
-      EXPECT_EQ(d.txt1.Text(), "2.0") << bad;
-    }
-    driver_->ExpectFileDialog(File("gone.txt"));
-    driver_->ExpectMessageBox(forms::vbOK, "Unable to read");
+    driver_->ExpectFileDialog(File("two.txt"));
+    driver_->ExpectMessageBox(forms::vbOK, "Invalid Fuzziness Parameter File:");
     a.Press(d.cmdLoad);
+    EXPECT_EQ(d.txt1.Text(), "2.0");
+    EXPECT_TRUE(ErrorReports().empty());
+    // A file without a first line, or one that cannot be read, is an error
+    // of the click, reported with the file's name.
+    struct Unreadable {
+      const char* name;
+      const char* number;
+      const char* reason;
+    } unreadable[] = {{"empty.txt", "\t62\r\n", "has no first line"}, {"gone.txt", "\t20003\r\n", "Cannot open"}};
+    for (const Unreadable& u : unreadable) {
+      driver_->ExpectFileDialog(File(u.name));
+      a.Press(d.cmdLoad);
+      EXPECT_EQ(d.txt1.Text(), "2.0") << u.name;
+      ASSERT_FALSE(ErrorReports().empty()) << u.name;
+      const std::string& report = ErrorReports().back();
+      EXPECT_NE(report.find("\tcmdLoad_Click frmRImport_4 Line : "), std::string::npos) << report;
+      EXPECT_NE(report.find(u.number), std::string::npos) << report;
+      EXPECT_NE(report.find(u.reason), std::string::npos) << report;
+      EXPECT_NE(report.find(File(u.name).path), std::string::npos) << report;
+    }
     driver_->ExpectFileDialog({false, ""});
     a.Press(d.cmdLoad);
     EXPECT_EQ(d.txt1.Text(), "2.0");
     a.Close(d);
   });
   EXPECT_EQ(driver_->PendingCount(), 0u);
-  EXPECT_TRUE(ErrorReports().empty());
+  EXPECT_EQ(ErrorReports().size(), 2u);
 }
 
 }  // namespace
