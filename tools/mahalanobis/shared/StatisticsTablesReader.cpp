@@ -59,23 +59,28 @@ std::string CovarianceProblem(const Matrix_kel& matrix, const std::string& table
         return refusal("it is not symmetric: row " + std::to_string(i + 1) + ", column " + std::to_string(j + 1) +
                        " differs from row " + std::to_string(j + 1) + ", column " + std::to_string(i + 1) + ".");
   // A covariance matrix is positive semi-definite: its Cholesky pivots are
-  // never below 0, and through the inverse of one that is not, some
-  // "squared" distances come out negative. A pivot of 0 (a variable without
-  // variance) is left to the inversion, which names that case itself.
+  // never below 0, and a pivot of 0 (a variable without variance, or one
+  // that the others determine) leaves nothing in the rest of its column.
+  // Through the inverse of a table that breaks either, some "squared"
+  // distances come out negative. A semi-definite table is singular where a
+  // pivot is 0, and that is left to the inversion, which names it itself.
+  const std::string notSemiDefinite =
+      "it is not positive semi-definite, as a covariance matrix is: squared distances through its inverse "
+      "would be negative.";
   DoubleGrid factor(n, n);
   for (int32_t j = 0; j < n; ++j) {
     double pivot = covariance(j, j);
     for (int32_t k = 0; k < j; ++k) pivot -= factor(j, k) * factor(j, k);
-    if (!(pivot >= -1e-9 * largest))
-      return refusal(
-          "it is not positive definite, as a covariance matrix is: squared distances through its inverse "
-          "would be negative.");
-    if (pivot <= 1e-12 * largest) return "";
-    factor(j, j) = std::sqrt(pivot);
+    if (!(pivot >= -1e-9 * largest)) return refusal(notSemiDefinite);
+    const bool zeroPivot = pivot <= 1e-12 * largest;
+    if (!zeroPivot) factor(j, j) = std::sqrt(pivot);
     for (int32_t i = j + 1; i < n; ++i) {
       double sum = covariance(i, j);
       for (int32_t k = 0; k < j; ++k) sum -= factor(i, k) * factor(j, k);
-      factor(i, j) = sum / factor(j, j);
+      if (!zeroPivot)
+        factor(i, j) = sum / factor(j, j);
+      else if (!(std::fabs(sum) <= tolerance))
+        return refusal(notSemiDefinite);
     }
   }
   return "";

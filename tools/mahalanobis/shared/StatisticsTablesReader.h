@@ -33,9 +33,10 @@ StatisticsFromTables ReadStatisticsTables(const MatrixTablesRecord& tables, int3
 std::string StatisticsTablesMisfit(const Matrix_kel& means, const Matrix_kel& covariance, int32_t n,
                                    const std::string& meanTableName, const std::string& covarianceTableName);
 
-// Empty for a symmetric, positive definite matrix; otherwise the failure
-// text naming the table and the reason. An edited table of either kind
-// would be inverted and give wrong, even negative, squared distances.
+// Empty for a symmetric, positive semi-definite matrix (a singular one is
+// left to the inversion); otherwise the failure text naming the table and
+// the reason. An edited table of either kind would be inverted and give
+// wrong, even negative, squared distances.
 std::string CovarianceProblem(const Matrix_kel& covariance, const std::string& tableName);
 
 }  // namespace quarnel

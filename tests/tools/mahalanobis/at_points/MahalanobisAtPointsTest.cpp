@@ -210,7 +210,7 @@ TEST_F(AtPointsRun, ARunThatEndsEarlyLeavesNoOutputAndNoEditSession) {
       {"indefinite covariance", nullptr, "indefinite", "means",
        "Operation Failed:\r\n--------------------------------\r\nThe covariance table indefinite cannot be used:\r\n  "
        "--> "
-       "it is not positive definite"},
+       "it is not positive semi-definite"},
       {"asymmetric covariance", nullptr, "asymmetric", "means",
        "The covariance table asymmetric cannot be used:\r\n  --> it is not symmetric: row 2, column 1 differs from "
        "row 1, column 2."},
