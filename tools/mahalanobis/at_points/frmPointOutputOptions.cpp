@@ -286,7 +286,6 @@ void frmPointOutputOptions::cmdOK_Click() {
                            : optAddToExisting.Value() ? kPointOutputExistingField
                            : optNewField.Value()      ? kPointOutputNewField
                                                       : kPointOutputNewTable;
-    extension.SetfrmMahalOutputChoice(choice);
     auto result = std::make_shared<PointOutputResult>();
     result->Choice = choice;
     if (choice == kPointOutputNewTable) {
@@ -314,6 +313,8 @@ void frmPointOutputOptions::cmdOK_Click() {
       result->NewFieldName =
           ReturnDBASEFieldName(txtFieldName.Text(), host::Variant(PointLayer->FeatureClass()->Fields()));
     }
+    // The choice is remembered for the next run only once OK is taken.
+    extension.SetfrmMahalOutputChoice(choice);
     extension.SetfrmMahalOutputOptions(result);
     extension.SetInputStep(4);
     extension.SetShouldContinue(true);

@@ -305,12 +305,13 @@ TEST_F(AtPointsSteps, OutputStepOkStoresTheChoiceBackAndCancelStoreNothing) {
   EXPECT_EQ(extension_->frmMahalOutputChoice(), 1);
 }
 
+// A refused OK leaves the choice remembered from the last accepted one.
 TEST_F(AtPointsSteps, OutputStepRefusesAnExistingFieldWithTooFewDecimalsForTheDistances) {
-  extension_->SetfrmMahalOutputChoice(1);
+  extension_->SetfrmMahalOutputChoice(0);
   const auto step = MakeOutput("narrow");
   EXPECT_EQ(Items(step->cbxExistingFields), (std::vector<std::string>{"1:  [NARROW]"}));
   ShowOutput(*step, [&](frmPointOutputOptions& s, forms::Actions& act) {
-    EXPECT_TRUE(s.optAddToExisting.Value());
+    act.Choose(s.optAddToExisting);
     // One decimal would round 2.970 to 3.0: refused at OK, the step stays.
     driver_->ExpectMessageBox(forms::vbOK, "The field 'NARROW' keeps 1 decimals; the distances are written with 8.");
     act.Press(s.cmdOK);
@@ -318,6 +319,7 @@ TEST_F(AtPointsSteps, OutputStepRefusesAnExistingFieldWithTooFewDecimalsForTheDi
     act.Press(s.cmdCancel);
   });
   EXPECT_FALSE(extension_->frmMahalOutputOptions());
+  EXPECT_EQ(extension_->frmMahalOutputChoice(), 0);
   EXPECT_FALSE(extension_->ShouldContinue());
   EXPECT_EQ(driver_->PendingCount(), 0u);
 }
