@@ -1,5 +1,6 @@
 #include "tools/dova_zezars/cmdImportFromR.h"
 
+#include <exception>
 #include <memory>
 
 #include "common/ErrorHandling.h"
@@ -95,11 +96,19 @@ void cmdImportFromR::OnClick() {
       return;
     }
     std::string report = CalcLandFacetRaster(context);
-    SettleReplacedOutputs();
+    // The run is done: a set-aside raster that cannot be deleted is an
+    // error of its own, reported after the report of the run is shown.
+    std::exception_ptr settling;
+    try {
+      SettleReplacedOutputs();
+    } catch (...) {
+      settling = std::current_exception();
+    }
     ShowLandFacetReport(report);
     ClearStepRecords(ext);
     document_->UpdateDocument();
     application_->EndCommand(true);
+    if (settling) std::rethrow_exception(settling);
   } catch (...) {
     HandleProcedureError(true, "ICommand_OnClick", SourceName());
     step1.reset();

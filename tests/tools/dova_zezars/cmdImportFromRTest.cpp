@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,7 @@ class ImportCommandTest : public ImportWizardSession {
               // The two variables are preselected by their layers' names.
               EXPECT_TRUE(d.cmdOK.Enabled()) << "step 3";
             } else {
+              if (atStep4_) atStep4_();
               next = &static_cast<frmRImport_4&>(f).cmdOK;
               // The first three records wait in the extension for the classification.
               EXPECT_TRUE(extension_->frmImportStep1Return() && extension_->frmImportStep2Return() &&
@@ -159,6 +162,7 @@ class ImportCommandTest : public ImportWizardSession {
   std::vector<int> shown_;
   std::string viewerText_;
   std::string replace_;
+  std::function<void()> atStep4_;  // done at step 4 before its button
 };
 
 TEST_F(ImportCommandTest, MembersOfTheMenuCommand) {
@@ -248,6 +252,34 @@ TEST_F(ImportCommandTest, AnOutputAgreedToBeReplacedIsSettledWhenTheCommandEnds)
     EXPECT_EQ(fixtures::ReadBand(dir_ / replace_).size(), run ? 4u : 9u);
     folder->OpenRasterDataset(replace_)->Delete();
   }
+}
+
+// The old raster set aside at step 1 cannot be deleted after the run (it is
+// no raster any more): the run's report is still shown, and the failure is
+// reported as well.
+TEST_F(ImportCommandTest, AFailedDeletionOfTheOutputSetAsideShowsTheReportAndTheError) {
+  replace_ = "facets";
+  host::Query<host::FolderRasterWorkspace>(host::RasterFolderWorkspaceFactory().OpenFromFile(dir_.path()))
+      ->CreateRasterDataset(replace_, "GRID", host::Point(0, 0), 3, 3, 1, 1, 1, host::pixel_type::Float, nullptr, true)
+      ->Commit();
+  atStep4_ = [this] {
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      if (entry.path().filename().string().find(".quarnel-replaced-") == std::string::npos) continue;
+      std::filesystem::remove_all(entry.path());
+      std::filesystem::create_directory(entry.path());
+      std::ofstream(entry.path() / "not_a_grid.txt") << "x";
+    }
+  };
+  Play({{1, "next"}, {2, "next"}, {3, "next"}, {4, "ok"}});
+  ExpectViewer();
+  Command()->OnClick();
+  EXPECT_EQ(driver_->PendingCount(), 0u);
+  EXPECT_NE(viewerText_.find("-- Brimwold Analysis Complete --"), std::string::npos) << viewerText_;
+  EXPECT_EQ(fixtures::ReadBand(dir_ / replace_).size(), 4u);
+  ASSERT_EQ(ErrorReports().size(), 1u);
+  EXPECT_NE(ErrorReports().front().find("\tICommand_OnClick cmdImportFromR Line : "), std::string::npos)
+      << ErrorReports().front();
+  EXPECT_FALSE(extension_->frmImportStep1Return());
 }
 
 TEST_F(ImportCommandTest, ARunThatClassifiesNoCellSaysSoInItsReport) {
