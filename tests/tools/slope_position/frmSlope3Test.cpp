@@ -175,6 +175,8 @@ TEST_F(Slope3DialogTest, ACancelledBrowseStillChecksOk) {
     driver_->ExpectBrowse(forms::BrowseAnswer{});
     a.Press(d.cmdGetWorkspace);
     EXPECT_EQ(driver_->PendingCount(), 0u);
+    ASSERT_EQ(driver_->BrowseRequests().size(), 1u);
+    EXPECT_EQ(driver_->BrowseRequests()[0].startingLocation, dir_.path());  // the output folder
     EXPECT_EQ(d.txtOutput.Text(), output);
     EXPECT_FALSE(d.cmdOK.Enabled());
     a.Close(d);

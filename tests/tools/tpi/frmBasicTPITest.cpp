@@ -116,7 +116,8 @@ TEST_F(frmBasicTPITest, TheProposedOutputAvoidsAnExistingGrid) {
 }
 
 // Browse: the name comes back cut at its last ".", a folder ending in ".gdb"
-// selects "ESRI GRID", and a cancelled browse keeps the path.
+// selects "ESRI GRID", and a cancelled browse keeps the path. Each browse
+// starts in the output folder while that folder is there.
 TEST_F(frmBasicTPITest, BrowseSetsThePathAndAGeodatabaseSelectsEsriGrid) {
   Show([&](frmBasicTPI& d, forms::Actions& a) {
     a.Pick(d.cbxFormat, "TIFF File");
@@ -133,6 +134,11 @@ TEST_F(frmBasicTPITest, BrowseSetsThePathAndAGeodatabaseSelectsEsriGrid) {
     EXPECT_EQ(d.txtOutput.Text(), dir_ / "out.gdb" + "/surface");
     a.Close(d);
   });
+  const auto& browses = driver_->BrowseRequests();
+  ASSERT_EQ(browses.size(), 3u);
+  EXPECT_EQ(browses[0].startingLocation, dir_.path());
+  EXPECT_EQ(browses[1].startingLocation, dir_.path());
+  EXPECT_EQ(browses[2].startingLocation, "");  // out.gdb was never made
 }
 
 TEST_F(frmBasicTPITest, OkRefusesInOrderAndWritesSettingsAsChecksPass) {
