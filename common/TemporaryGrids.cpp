@@ -1,5 +1,6 @@
 #include "common/TemporaryGrids.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -25,8 +26,12 @@ std::string ClaimPath(const std::string& folder, const std::string& name, int64_
 }
 
 // The grid a dead process left: through the host, so a grid's companions go
-// with it, else as a folder or file of that name.
+// with it, else as a folder or file of that name; a shapefile with its files.
 void RemoveLeftGrid(const std::string& folder, const std::string& name) {
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".shp") == 0) {
+    RemoveTemporaryShapefile(folder, name);
+    return;
+  }
   try {
     auto workspace = host::Query<host::RasterWorkspace>(host::RasterFolderWorkspaceFactory().OpenFromFile(folder, 0));
     auto grid = workspace->OpenRasterDataset(name);
@@ -70,6 +75,18 @@ void TemporaryGrids::RemoveAll() {
   for (const auto& name : claimed_)
     if (!ExistFileDir(folder_ + "/" + name)) ReleaseTemporaryGrid(folder_, name);
   claimed_.clear();
+}
+
+bool RemoveTemporaryShapefile(const std::string& folder, const std::string& name) noexcept {
+  const std::string stem = name.substr(0, name.size() - std::min<size_t>(name.size(), 4));
+  bool gone = true;
+  for (const char* extension : {".shp", ".shx", ".dbf", ".prj", ".cpg", ".qix", ".sbn", ".sbx"}) {
+    const std::string file = folder + "/" + stem + extension;
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    gone = gone && !std::filesystem::exists(std::filesystem::symlink_status(file, ec));
+  }
+  return gone;
 }
 
 void ClaimTemporaryGrid(const std::string& folder, const std::string& name) {

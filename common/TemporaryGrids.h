@@ -47,8 +47,14 @@ class TemporaryGrids {
 
 // Marks name in folder as a temporary grid of this process, before the grid
 // is made; ReleaseTemporaryGrid takes the mark away once the grid is gone.
+// A name ending in ".shp" claims a temporary shapefile the same way.
 void ClaimTemporaryGrid(const std::string& folder, const std::string& name);
 void ReleaseTemporaryGrid(const std::string& folder, const std::string& name) noexcept;
+
+// Removes the files of the temporary shapefile `name` ("temp_polygons.shp":
+// its .shp, .shx, .dbf, .prj, .cpg and index files), whatever a failed
+// write left of them; true when none is left. Never throws.
+bool RemoveTemporaryShapefile(const std::string& folder, const std::string& name) noexcept;
 
 // The start-up clean-up of a run writing into folder: the partial files and
 // the temporary grids (a reservation of a grid never written included) of

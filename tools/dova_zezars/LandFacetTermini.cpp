@@ -7,6 +7,7 @@
 #include "common/FieldsAndBands.h"
 #include "common/Paths.h"
 #include "common/Tables.h"
+#include "common/TemporaryGrids.h"
 #include "common/UniqueNames.h"
 #include "platform/forms/DoEvents.h"
 #include "platform/host/Arrays.h"
@@ -39,15 +40,18 @@ namespace {
 constexpr int32_t kSteps = 7;
 
 // What a run has made that must not outlive a failure: the temporary
-// polygons always go, the output only when the run did not finish, and the
-// progress bar is hidden on every way out.
+// polygons always go (whatever a failed conversion left of their files as
+// well), the output only when the run did not finish, and the progress bar
+// is hidden on every way out. The temporary polygons are claimed under
+// their name before they are made, so that a run killed meanwhile leaves
+// them to the next run in the folder to remove.
 class TerminiRun {
  public:
   explicit TerminiRun(std::shared_ptr<host::StatusBar> statusBar) : statusBar_(std::move(statusBar)) {}
   TerminiRun(const TerminiRun&) = delete;
   TerminiRun& operator=(const TerminiRun&) = delete;
   ~TerminiRun() {
-    DeleteQuietly(temporary_);
+    DropTemporary();
     if (!finished_) DeleteQuietly(output_);
     HideBar();
   }
@@ -75,9 +79,21 @@ class TerminiRun {
     statusBar_->HideProgressBar();
   }
 
+  // The name the temporary polygons will have in `folder`, claimed.
+  void ClaimTemporary(const std::string& folder, const std::string& name) {
+    ClaimTemporaryGrid(folder, name);
+    folder_ = folder;
+    temporaryName_ = name;
+  }
   void SetTemporary(std::shared_ptr<host::FeatureClass> fc) { temporary_ = std::move(fc); }
-  // Deletes the temporary polygons now, when the host lets it.
-  void DropTemporary() { DeleteQuietly(temporary_); }
+  // Deletes the temporary polygons now, and frees their name once no file
+  // of theirs is left.
+  void DropTemporary() {
+    DeleteQuietly(temporary_);
+    if (temporaryName_.empty()) return;
+    if (RemoveTemporaryShapefile(folder_, temporaryName_)) ReleaseTemporaryGrid(folder_, temporaryName_);
+    temporaryName_.clear();
+  }
   void SetOutput(std::shared_ptr<host::FeatureClass> fc) { output_ = std::move(fc); }
   void Finish() { finished_ = true; }
 
@@ -94,6 +110,7 @@ class TerminiRun {
 
   std::shared_ptr<host::StatusBar> statusBar_;
   std::shared_ptr<host::FeatureClass> temporary_;
+  std::string folder_, temporaryName_;
   std::shared_ptr<host::FeatureClass> output_;
   bool finished_ = false;
   bool shown_ = false;
@@ -259,6 +276,8 @@ std::string CalcLandFacetTermini(const ToolContext& context, const TerminiReques
     if (!request.Band) RaiseError(host::err::ObjectNotSet, "No analysis band was given", kLandFacetFunctionsSource);
     if (!request.OutputFolder)
       RaiseError(host::err::ObjectNotSet, "No output workspace was given", kLandFacetFunctionsSource);
+    // (What a killed run left here.)
+    RemoveDeadRunLeftovers(request.OutputFolderPath);
     TerminiRun run(context.Application->StatusBar());
     const auto working = request.Band->SpatialReference();
     const Blocks blocks = ReadBlocks(request, working);
@@ -300,6 +319,7 @@ std::string CalcLandFacetTermini(const ToolContext& context, const TerminiReques
         ReturnFilename(MakeUniqueShapeFilename(request.OutputFolderPath + "/temp_polygons.shp"));
     if (temporaryName.empty())
       RaiseError(host::err::InvalidArgument, "No free name for the temporary polygons", kLandFacetFunctionsSource);
+    run.ClaimTemporary(request.OutputFolderPath, temporaryName);
     run.Step("Extracting polygons from " + request.BandText + "...");
     auto temporary = conversion.ToFeatureClass(regions, request.OutputFolder, temporaryName, false);
     run.SetTemporary(temporary);

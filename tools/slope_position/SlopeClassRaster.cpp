@@ -27,6 +27,7 @@
 #include "platform/os/Clock.h"
 #include "platform/os/Locale.h"
 #include "tools/slope_position/SlopeClassTree.h"
+#include "tools/tpi/SavedOutput.h"
 #include "tools/tpi/TPI_Code.h"
 
 namespace quarnel {
@@ -78,6 +79,7 @@ std::string RunSlopeClassification(const ToolContext& context, const ClassRun& r
   std::shared_ptr<host::AnimationProgressor> animation;
   const std::string count = std::to_string(run.classCount);
   try {
+    SavedOutput saved;
     const os::DateTime began = os::Now();
     auto statusBar = context.Application->StatusBar();
     animation = statusBar->ProgressAnimation();
@@ -119,6 +121,7 @@ std::string RunSlopeClassification(const ToolContext& context, const ClassRun& r
       tpi.reset();
       slope.reset();
       output = SaveRequestedRaster(request, classes, pixelType);
+      if (!request.IsGeodatabase) saved.Hold(request.OutputWorkspace, request.OutputName + request.FileExtension);
     }
     auto band = output->Item(0);
     band->ComputeStatsAndHist();
@@ -130,6 +133,7 @@ std::string RunSlopeClassification(const ToolContext& context, const ClassRun& r
 
     statusBar->SetMessage(0, "  --> Adding " + count + "-Category Topographic Position to map...");
     auto layer = MakeClassLayer(output, *table, request.OutputName, run.names, ClassColors(run.classCount));
+    saved.Keep();
     context.Document->FocusMap()->AddLayer(layer);
 
     const os::DateTime completed = os::Now();
@@ -225,6 +229,9 @@ std::shared_ptr<host::RasterLayer> MakeClassLayer(const std::shared_ptr<host::Ra
     renderer->SetSymbol(0, index, symbol);
     cursor->UpdateRow(row);
   }
+  // Stored here, where a failure to store them fails the run, not as the
+  // cursor goes.
+  cursor->Flush();
   renderer->Update();
   layer->SetRenderer(renderer);
   return layer;

@@ -27,6 +27,7 @@
 #include "platform/host/render/Renderer.h"
 #include "platform/host/render/RgbColor.h"
 #include "platform/os/Clock.h"
+#include "tools/tpi/SavedOutput.h"
 
 namespace quarnel {
 namespace {
@@ -215,6 +216,7 @@ std::string Create_TPI(const ToolContext& context, const TPIRequest& request) {
   std::shared_ptr<host::AnimationProgressor> animation;
   std::string result = "Function failed...";
   try {
+    SavedOutput saved;
     auto statusBar = context.Application->StatusBar();
     animation = statusBar->ProgressAnimation();
     animation->Show();
@@ -231,8 +233,10 @@ std::string Create_TPI(const ToolContext& context, const TPIRequest& request) {
 
     auto surface = BuildTPISurface(request, dem, statusBar, focal, math, constants);
     auto output = SaveRequestedRaster(request, surface, host::pixel_type::Float);
+    if (!request.IsGeodatabase) saved.Hold(request.OutputWorkspace, request.OutputName + request.FileExtension);
     surface.reset();
     output->Item(0)->ComputeStatsAndHist();
+    saved.Keep();
     AddStretchedLayer(context.Document, output, request.OutputName, host::stretch_type::StandardDeviations,
                       GreenYellowRedRamp());
 

@@ -3,6 +3,7 @@
 #include <cpl_conv.h>
 #include <cpl_error.h>
 #include <gdal.h>
+#include <gdal_pam.h>
 #include <limits.h>
 #include <ogr_geometry.h>
 #include <stdlib.h>
@@ -49,11 +50,16 @@ void CplCapture::Handler(int eclass, int /*code*/, const char* msg) {
         lower.find("not successfully written") != std::string::npos || lower.find("too large") != std::string::npos ||
         lower.find("overflow") != std::string::npos || lower.find("out of range") != std::string::npos)
       self->dataLoss_ = true;
+    if (lower.find("unable to save auxiliary information") != std::string::npos) self->sidecarFailure_ = true;
   }
 }
 
 std::string CplCapture::Describe(const std::string& description) const {
   return last_.empty() ? description : description + ": " + last_;
+}
+
+void ForgetUnsavedSidecar(GDALDataset* dataset) {
+  if (auto* pam = dynamic_cast<GDALPamDataset*>(dataset)) pam->SetPamFlags(pam->GetPamFlags() & ~GPF_DIRTY);
 }
 
 void ThrowError(int32_t number, const std::string& className, const std::string& description,

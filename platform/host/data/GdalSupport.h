@@ -8,6 +8,8 @@
 
 #include "platform/host/Error.h"
 
+class GDALDataset;
+
 namespace host {
 
 // Registers the drivers and sets the configuration options once per process.
@@ -29,6 +31,9 @@ class CplCapture {
   // A warning that means data was not written as asked (a value not stored,
   // a field name truncated).
   bool HadDataLoss() const { return dataLoss_; }
+  // GDAL could not write a dataset's .aux.xml (statistics, histogram,
+  // attribute table), which it reports only as a warning.
+  bool HadSidecarFailure() const { return sidecarFailure_; }
   const std::vector<std::string>& Messages() const { return messages_; }
 
   // Appends ": <last message>" when GDAL reported something.
@@ -40,7 +45,13 @@ class CplCapture {
   std::vector<std::string> messages_;
   bool failure_ = false;
   bool dataLoss_ = false;
+  bool sidecarFailure_ = false;
 };
+
+// After a failed write of its .aux.xml: the dataset does not try again as
+// it closes, so that what the disk refused now cannot appear later, after
+// the output it belongs to is removed.
+void ForgetUnsavedSidecar(GDALDataset* dataset);
 
 [[noreturn]] void ThrowError(int32_t number, const std::string& className, const std::string& description,
                              const CplCapture* capture = nullptr);

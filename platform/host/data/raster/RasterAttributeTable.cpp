@@ -40,10 +40,17 @@ void StoreTable(RasterBand& band, const GDALRasterAttributeTable& rat, const std
   GDALRasterBand* b = GdalBand(band, true);
   if (!b || b->SetDefaultRAT(&rat) != CE_None)
     ThrowError(err::WriteFailed, source, "Cannot store " + what + " of '" + ds->Name() + "'", &capture);
-  if (ds->Format() == "IMAGINE Image")
+  if (ds->Format() == "IMAGINE Image") {
     ds->Flush();
-  else
-    b->GetDataset()->FlushCache(false);
+    return;
+  }
+  GDALDataset* gdal = b->GetDataset();
+  gdal->FlushCache(false);
+  // (Into the .aux.xml, whose failed write GDAL reports only as a warning.)
+  if (capture.HadSidecarFailure()) {
+    ForgetUnsavedSidecar(gdal);
+    ThrowError(err::WriteFailed, source, "Cannot store " + what + " of '" + ds->Name() + "'", &capture);
+  }
 }
 
 // A GRID whose table lives in an INFO directory cannot be edited here.

@@ -99,6 +99,10 @@ void RasterBand::ComputeStatsAndHist() {
       b->SetDefaultHistogram(s.histMin, s.histMax, static_cast<int>(counts.size()), counts.data());
     }
     ds->FlushCache(false);
+    if (capture.HadSidecarFailure()) {
+      ForgetUnsavedSidecar(ds);
+      ThrowError(err::WriteFailed, "RasterBand", "Cannot store the statistics of '" + dataset_->Name() + "'", &capture);
+    }
   }
   // Storing a table may close and reopen the dataset's handle (IMAGINE
   // writes its tree on close), so no GDAL pointer taken above outlives this.

@@ -267,12 +267,15 @@ void FileRasterDataset::Flush() {
   // and reopen for further writes.
   std::string path = readPath_.empty() ? FullPath() : readPath_;
   GDALClose(dataset_);
+  // What the close could not write (a full disk) is lost.
+  const bool lost = capture.HadFailure() || capture.HadSidecarFailure();
   dataset_ = GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_UPDATE);
   if (!dataset_) {
     dataset_ = GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY);
     metadataUpdate_ = false;
   }
   if (!dataset_) ThrowError(err::WriteFailed, ClassName(), "Cannot reopen '" + path + "'", &capture);
+  if (lost) ThrowError(err::WriteFailed, ClassName(), "Cannot write '" + path + "'", &capture);
 }
 
 std::shared_ptr<RasterDataset> OpenRasterFile(const std::shared_ptr<host::Workspace>& workspace,

@@ -156,7 +156,12 @@ GDALDataset* CreateGdal(const std::string& driverName, const std::string& path, 
   opts.push_back(nullptr);
   GDALDataset* ds =
       driver->Create(path.c_str(), g.cols, g.rows, bands, static_cast<GDALDataType>(GdalTypeOf(type)), opts.data());
-  if (!ds) ThrowError(err::WriteFailed, "RasterDataset", "Cannot create '" + path + "'", &capture);
+  if (!ds) {
+    // A driver that fails to write the header (a full disk) may leave the
+    // file begun.
+    DiscardPartial(driverName, path);
+    ThrowError(err::WriteFailed, "RasterDataset", "Cannot create '" + path + "'", &capture);
+  }
   double gt[6] = {g.xMin, g.cellX, 0, g.yMax, 0, -g.cellY};
   ds->SetGeoTransform(gt);
   if (g.sr) ds->SetSpatialRef(&g.sr->Ogr());
@@ -179,6 +184,15 @@ std::vector<std::string> TiffOptions(int32_t type, bool compressed) {
 std::string ScratchPath(const std::string& stem) {
   static std::atomic<int> serial{0};
   return JoinPath(SessionTempWorkspace()->PathName(), stem + "_" + std::to_string(++serial) + ".tif");
+}
+
+// A grid this save wrote and cannot finish: gone again, with its sidecars.
+void RemoveGridQuietly(const std::string& folder, const std::string& name) noexcept {
+  try {
+    grid::DeleteGrid(folder, name);
+  } catch (...) {
+    // The error that ended the save is the one to report.
+  }
 }
 
 void RemoveDataset(const std::string& path) {
@@ -350,11 +364,21 @@ std::shared_ptr<RasterDataset> SaveBands(const std::vector<BandSource>& bands, s
     });
     acc.Settle();
     writer.Finish();
+    // The statistics and the value table go into the grid's .aux.xml as it
+    // closes; GDAL reports a failure to write it (a full disk) only as a
+    // warning, and a grid without them is no finished save.
     CplCapture capture;
     GDALDataset* ds = GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY);
-    if (!ds) ThrowError(err::WriteFailed, "RasterDataset", "Cannot read back '" + path + "'", &capture);
+    if (!ds) {
+      RemoveGridQuietly(folder, name);
+      ThrowError(err::WriteFailed, "RasterDataset", "Cannot read back '" + path + "'", &capture);
+    }
     StoreStatistics(ds, {acc}, integer);
     GDALClose(ds);
+    if (capture.HadFailure() || capture.HadSidecarFailure()) {
+      RemoveGridQuietly(folder, name);
+      ThrowError(err::WriteFailed, "RasterDataset", "Cannot write '" + path + ".aux.xml'", &capture);
+    }
     return OpenRasterFile(workspace, name, path);
   }
 
@@ -377,7 +401,7 @@ std::shared_ptr<RasterDataset> SaveBands(const std::vector<BandSource>& bands, s
       // The last compressed blocks reach the file as it closes.
       CplCapture capture;
       GDALClose(ds);
-      if (capture.HadFailure()) {
+      if (capture.HadFailure() || capture.HadSidecarFailure()) {
         DiscardPartial(driverName, partial);
         ThrowError(err::WriteFailed, "RasterDataset", "Cannot write '" + path + "'", &capture);
       }
@@ -445,10 +469,17 @@ std::shared_ptr<RasterDataset> SaveBands(const std::vector<BandSource>& bands, s
     DiscardPartial(driverName, partial);
     ThrowError(err::WriteFailed, "RasterDataset", "Cannot read back '" + path + "'", &capture);
   }
-  if (key == "JP2")
-    for (size_t k = 0; k < noData.size(); ++k) out->GetRasterBand(static_cast<int>(k) + 1)->SetNoDataValue(noData[k]);
-  StoreStatistics(out, acc, integer);
-  GDALClose(out);
+  {
+    CplCapture sidecar;
+    if (key == "JP2")
+      for (size_t k = 0; k < noData.size(); ++k) out->GetRasterBand(static_cast<int>(k) + 1)->SetNoDataValue(noData[k]);
+    StoreStatistics(out, acc, integer);
+    GDALClose(out);
+    if (sidecar.HadFailure() || sidecar.HadSidecarFailure()) {
+      DiscardPartial(driverName, partial);
+      ThrowError(err::WriteFailed, "RasterDataset", "Cannot write '" + path + ".aux.xml'", &sidecar);
+    }
+  }
   MovePartialInto(driverName, partial, path);
   return OpenRasterFile(workspace, name, path);
 }

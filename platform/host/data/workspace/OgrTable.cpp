@@ -218,6 +218,7 @@ bool OgrLayerStore::StartAppending() {
   layer_ = nullptr;
   source_.reset();
   appendingPath_ = path;
+  appendingFields_ = numbers.size();
   if (hasGeometry_)
     shapeAppender_ = ShapefileAppender::Open(path);
   else
@@ -250,6 +251,12 @@ void OgrLayerStore::StopAppending() const {
   if (!source_ || source_->GetLayerCount() < 1)
     ThrowError(err::CannotOpen, "Table", "Cannot open '" + path + "' again as a table", &capture);
   layer_ = source_->GetLayer(0);
+  // The writer stores a new table's header as it closes, without checking
+  // that the write succeeded (a full disk): a table without it has no
+  // fields, and every value written to it would be lost.
+  if (static_cast<size_t>(layer_->GetLayerDefn()->GetFieldCount()) != appendingFields_)
+    ThrowError(err::WriteFailed, "Table",
+               "Cannot write the table of '" + path + "': its header is not on the disk whole", &capture);
 }
 
 void ForgetOgrLayer(const OGRLayer* layer) {
@@ -632,7 +639,9 @@ int64_t OgrLayerStore::Insert(Table& table, Row& row) {
   CplCapture capture;
   OGRFeature f(Layer()->GetLayerDefn());
   FillFeature(table, row, f);
-  if (Layer()->CreateFeature(&f) != OGRERR_NONE || capture.HadDataLoss())
+  // (The shapefile driver reports a record its table could not take, a
+  // full disk, and still says the feature was created.)
+  if (Layer()->CreateFeature(&f) != OGRERR_NONE || capture.HadDataLoss() || capture.HadFailure())
     ThrowError(err::WriteFailed, "Table", "Cannot write a row to '" + table.Name() + "'", &capture);
   dirty_ = true;
   return f.GetFID();
@@ -645,7 +654,7 @@ void OgrLayerStore::Update(Table& table, Row& row) {
   if (!f)
     throw Error(err::NotFound, "Table", "Row '" + std::to_string(row.OID()) + "' not found in '" + table.Name() + "'");
   FillFeature(table, row, *f);
-  if (Layer()->SetFeature(f.get()) != OGRERR_NONE || capture.HadDataLoss())
+  if (Layer()->SetFeature(f.get()) != OGRERR_NONE || capture.HadDataLoss() || capture.HadFailure())
     ThrowError(err::WriteFailed, "Table",
                "Cannot write row " + std::to_string(row.OID()) + " of '" + table.Name() + "'", &capture);
   dirty_ = true;
@@ -673,7 +682,8 @@ void OgrLayerStore::Commit() {
   dirty_ = false;
   if (!layer_) return;  // deleted: nothing left to commit
   CplCapture capture;
-  if (Layer()->SyncToDisk() != OGRERR_NONE) ThrowError(err::WriteFailed, "Table", "Cannot commit the writes", &capture);
+  if (Layer()->SyncToDisk() != OGRERR_NONE || capture.HadFailure())
+    ThrowError(err::WriteFailed, "Table", "Cannot commit the writes", &capture);
   source_->FlushCache();
 }
 

@@ -119,6 +119,8 @@ class OgrLayerStore {
   // layer's.
   std::shared_ptr<host::SpatialReference> sameAsLayer_;
   mutable std::string appendingPath_;
+  // The fields the table had when the appending began.
+  size_t appendingFields_ = 0;
   OgrFlavour flavour_;
   bool hasGeometry_;
   bool dirty_ = false;

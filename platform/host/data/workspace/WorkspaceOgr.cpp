@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 
 #include "platform/host/data/DatasetRegistry.h"
@@ -44,6 +45,23 @@ std::string FindEntry(const std::string& folder, const std::string& wanted) {
   for (const auto& entry : os::ListEntries(folder))
     if (IEquals(entry, wanted)) return entry;
   return "";
+}
+
+// Whether a new shapefile's (or dBASE table's) files reached the disk whole.
+// The shapefile writer does not check its writes of the projection and the
+// code page: a full disk leaves them empty while it reports success. (The
+// table's header is written with its first row or as it closes.)
+constexpr const char* kNotWhole = "its files did not reach the disk whole (no room left?)";
+
+bool WrittenWhole(const std::string& folder, const std::string& stem, bool shapes, bool projection) {
+  const auto size = [&](const char* extension) -> int64_t {
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(JoinPath(folder, stem + extension), ec);
+    return ec ? -1 : static_cast<int64_t>(bytes);
+  };
+  if (size(".cpg") <= 0) return false;
+  if (shapes && (size(".shp") < 100 || size(".shx") < 100)) return false;
+  return !projection || size(".prj") > 0;
 }
 
 void AddAttributes(OGRLayer* layer, const CreationPlan& plan, OgrFlavour flavour, Table& table) {
@@ -199,24 +217,38 @@ std::shared_ptr<Table> FolderFeatureWorkspace::CreateTable(const std::string& na
   auto plan = PlanCreation(IsText() ? OgrFlavour::Text : OgrFlavour::DBase, fields, false);
   CplCapture capture;
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(IsText() ? "CSV" : "ESRI Shapefile");
+  // What a creation that fails half-way (a full disk) has written goes again.
+  const auto removeMade = [&] {
+    for (const auto& f : FileSet(StemOf(file), dataset_type::Table))
+      if (os::PathExists(f)) os::DeleteFile(f);
+    if (IsText() && os::PathExists(path)) os::DeleteFile(path);
+  };
   OgrSource source = AdoptOgrSource(driver ? driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr) : nullptr);
-  if (!source) ThrowError(err::WriteFailed, "Workspace", "Cannot create table '" + path + "'", &capture);
+  if (!source) {
+    removeMade();
+    ThrowError(err::WriteFailed, "Workspace", "Cannot create table '" + path + "'", &capture);
+  }
   const char* options[] = {"ENCODING=UTF-8", nullptr};
   const char* csvOptions[] = {"LINEFORMAT=CRLF", nullptr};
   OGRLayer* layer =
       source->CreateLayer(StemOf(file).c_str(), nullptr, wkbNone, const_cast<char**>(IsText() ? csvOptions : options));
-  if (!layer) ThrowError(err::WriteFailed, "Workspace", "Cannot create table '" + path + "'", &capture);
+  if (!layer) {
+    source.reset();
+    removeMade();
+    ThrowError(err::WriteFailed, "Workspace", "Cannot create table '" + path + "'", &capture);
+  }
   auto table = std::make_shared<OgrTable>(shared_from_this(), IsText() ? file : StemOf(file), path, source, layer,
                                           IsText() ? OgrFlavour::Text : OgrFlavour::DBase, "OID");
   try {
     AddAttributes(layer, plan, OgrFlavour::DBase, *table);
-    table->Store().Layer()->SyncToDisk();
+    if (table->Store().Layer()->SyncToDisk() != OGRERR_NONE || capture.HadFailure())
+      ThrowError(err::WriteFailed, "Workspace", "Cannot create table '" + path + "'", &capture);
+    if (!IsText() && !WrittenWhole(path_, StemOf(file), false, false))
+      throw Error(err::WriteFailed, "Workspace", "Cannot create table '" + path + "': " + kNotWhole);
   } catch (...) {
     table.reset();
     source.reset();
-    for (const auto& f : FileSet(StemOf(file), dataset_type::Table))
-      if (os::PathExists(f)) os::DeleteFile(f);
-    if (IsText() && os::PathExists(path)) os::DeleteFile(path);
+    removeMade();
     throw;
   }
   return table;
@@ -238,23 +270,39 @@ std::shared_ptr<FeatureClass> FolderFeatureWorkspace::CreateFeatureClass(const s
   CplCapture capture;
   const HostOrientsShapefileRings orientedHere;
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+  // What a creation that fails half-way (a full disk) has written goes again.
+  const auto removeMade = [&] {
+    for (const auto& f : FileSet(stem, dataset_type::FeatureClass))
+      if (os::PathExists(f)) os::DeleteFile(f);
+  };
   OgrSource source = AdoptOgrSource(driver ? driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr) : nullptr);
-  if (!source) ThrowError(err::WriteFailed, "Workspace", "Cannot create shapefile '" + path + "'", &capture);
+  if (!source) {
+    removeMade();
+    ThrowError(err::WriteFailed, "Workspace", "Cannot create shapefile '" + path + "'", &capture);
+  }
   auto sr = plan.geometryDef->SpatialReference();
   const char* options[] = {"ENCODING=UTF-8", nullptr};
   OGRLayer* layer = source->CreateLayer(stem.c_str(), sr ? const_cast<OGRSpatialReference*>(&sr->Ogr()) : nullptr,
                                         static_cast<OGRwkbGeometryType>(WkbTypeOf(*plan.geometryDef, true)),
                                         const_cast<char**>(options));
-  if (!layer) ThrowError(err::WriteFailed, "Workspace", "Cannot create shapefile '" + path + "'", &capture);
+  if (!layer) {
+    source.reset();
+    removeMade();
+    ThrowError(err::WriteFailed, "Workspace", "Cannot create shapefile '" + path + "'", &capture);
+  }
   auto fc = std::make_shared<OgrFeatureClass>(shared_from_this(), stem, path, source, layer, OgrFlavour::DBase, "FID");
   try {
     AddAttributes(layer, plan, OgrFlavour::DBase, *fc);
-    layer->SyncToDisk();
+    // A table whose header did not reach the disk would give every row's
+    // values as Null.
+    if (layer->SyncToDisk() != OGRERR_NONE || capture.HadFailure())
+      ThrowError(err::WriteFailed, "Workspace", "Cannot create shapefile '" + path + "'", &capture);
+    if (!WrittenWhole(path_, stem, true, sr && !sr->Ogr().IsEmpty()))
+      throw Error(err::WriteFailed, "Workspace", "Cannot create shapefile '" + path + "': " + kNotWhole);
   } catch (...) {
     fc.reset();
     source.reset();
-    for (const auto& f : FileSet(stem, dataset_type::FeatureClass))
-      if (os::PathExists(f)) os::DeleteFile(f);
+    removeMade();
     throw;
   }
   return fc;
