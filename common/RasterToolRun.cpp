@@ -71,6 +71,9 @@ void RasterToolRun::OpenInput(const std::shared_ptr<host::RasterBand>& band, Inp
   auto properties = input_->Properties();
   cols_ = properties->Width();
   rows_ = properties->Height();
+  // Refused before the rows' buffers are made: those of a raster of 2^31
+  // columns would be gigabytes.
+  host::RequireColumnsHeld(cols_, "The raster '" + dataset->Name() + "'");
   // A strip of whole file tiles while it stays within a few MiB.
   stripRows_ = std::clamp(static_cast<int32_t>(kStripCells / std::max(1, cols_)), 16, 256);
   stripRows_ = std::min(stripRows_, std::max(1, rows_));

@@ -84,6 +84,38 @@ bool IsDirectory(const std::string& path) {
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || stat(path.c_str(), &st) != 0) return std::nullopt;
+  FileIdentity identity;
+  identity.device = static_cast<uint64_t>(st.st_dev);
+  identity.inode = static_cast<uint64_t>(st.st_ino);
+  if (!S_ISDIR(st.st_mode)) return identity;
+  std::vector<std::pair<std::string, uint64_t>> files;
+  if (DIR* dir = opendir(path.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      struct stat inside {};
+      const std::string name = entry->d_name;
+      if (name == "." || name == ".." || stat((path + "/" + name).c_str(), &inside) != 0 || !S_ISREG(inside.st_mode))
+        continue;
+      files.emplace_back(name, static_cast<uint64_t>(inside.st_ino));
+    }
+    closedir(dir);
+  }
+  std::sort(files.begin(), files.end());
+  // FNV-1a over the names and inodes.
+  uint64_t hash = 1469598103934665603ull;
+  const auto mix = [&hash](const void* bytes, size_t n) {
+    for (size_t i = 0; i < n; ++i) hash = (hash ^ static_cast<const unsigned char*>(bytes)[i]) * 1099511628211ull;
+  };
+  for (const auto& [name, inode] : files) {
+    mix(name.data(), name.size() + 1);
+    mix(&inode, sizeof inode);
+  }
+  identity.contents = hash;
+  return identity;
+}
+
 bool IsRegularFile(const std::string& path) {
   struct stat st {};
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);

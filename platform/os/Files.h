@@ -1,6 +1,8 @@
 #pragma once
 // Files and folders. Paths are written with "/"; helpers accept "\" too.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,19 @@ std::string NonFileKind(const std::string& path);
 // dataset (a GRID, a geodatabase) an entry directly inside it. "" when there
 // is none.
 std::string NonFileCompanion(const std::string& path);
+
+// What a path names, told apart from another file put under the same name
+// (renamed over it, or deleted and made again): the file's device and inode,
+// and for a folder (an ESRI GRID) the names and inodes of the files
+// directly inside it as well. Writing into the same file keeps it. Nothing
+// for a path that names nothing.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t contents = 0;  // a folder's files, hashed; 0 for a file
+  bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> IdentityOf(const std::string& path);
 
 std::vector<std::string> ListFiles(const std::string& folder);    // regular non-hidden files, names, sorted
 std::vector<std::string> ListEntries(const std::string& folder);  // files and directories, names, sorted

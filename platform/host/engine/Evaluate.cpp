@@ -119,6 +119,19 @@ constexpr int32_t kFinishedPerTwoWorkers = 1;
 // work.
 constexpr int32_t kLeastBandRows = 8;
 
+}  // namespace
+
+int64_t MostColumns() { return kBudget / (static_cast<int64_t>(kLeastBandRows) * 9); }
+
+void RequireColumnsHeld(int64_t cols, const std::string& what) {
+  if (cols <= MostColumns()) return;
+  throw Error(err::EngineInvalid, "RasterEngine",
+              what + " is " + std::to_string(cols) + " columns wide; the engine holds rows of at most " +
+                  std::to_string(MostColumns()) + " columns");
+}
+
+namespace {
+
 int64_t BandBytes(const NodePtr& root, int32_t bandRows) {
   return static_cast<int64_t>(bandRows) * root->Grid().cols * 9;
 }
@@ -282,11 +295,19 @@ TilePtr EvalContext::Rows(const NodePtr& node, int32_t r0, int32_t r1) {
   return tile;
 }
 
-void* EvalContext::Handle(const std::string& path) {
+void* EvalContext::Handle(const std::string& path, const std::function<void()>& opened) {
   auto it = handles_.find(path);
   if (it != handles_.end()) return it->second;
   GDALDatasetH h = GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
   if (!h) throw Error(err::CannotOpen, "RasterEngine", "Cannot open raster \"" + path + "\"");
+  if (opened) {
+    try {
+      opened();
+    } catch (...) {
+      GDALClose(h);
+      throw;
+    }
+  }
   handles_[path] = h;
   return h;
 }
@@ -402,6 +423,7 @@ void EvaluateStaged(const NodePtr& root, int32_t r0, int32_t r1,
     throw Error(err::EngineInvalid, "RasterEngine",
                 root->IsScalar() ? "A constant raster has no extent" : "The raster has no cells");
   }
+  RequireColumnsHeld(root->Grid().cols, "The raster");
   r0 = std::max(r0, 0);
   r1 = std::min(r1, root->Grid().rows);
   if (r0 >= r1) return;

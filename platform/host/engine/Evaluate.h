@@ -29,8 +29,10 @@ class EvalContext {
   // Rows [r0, r1) of node (clipped by the caller to the node's grid). A node
   // with several consumers in the graph is computed once per window.
   TilePtr Rows(const NodePtr& node, int32_t r0, int32_t r1);
-  // This worker's read-only handle on a raster file (a GDALDatasetH).
-  void* Handle(const std::string& path);
+  // This worker's read-only handle on a raster file (a GDALDatasetH);
+  // `opened` runs once the handle is opened, and a failure it raises closes
+  // it again and fails the read.
+  void* Handle(const std::string& path, const std::function<void()>& opened = {});
   // The root's rows being computed: nodes of several consumers are then
   // computed once over the widest rows the band needs of them.
   void StartBand(int32_t r0, int32_t r1);
@@ -72,6 +74,14 @@ struct EvalOptions {
 
 // QUARNEL_THREADS when set (1 = serial), else the hardware concurrency.
 int32_t DefaultWorkerCount();
+
+// The widest rows the engine holds: one band of the fewest rows it computes
+// at a time (8 rows, 9 bytes a cell) within its working memory of 512 MiB,
+// 7456540 columns. Every place that makes buffers of whole rows refuses a
+// wider raster first: error 20040, "<what> is <cols> columns wide; ..." (a
+// raster of 2^31 columns has rows of 16 GB of doubles).
+int64_t MostColumns();
+void RequireColumnsHeld(int64_t cols, const std::string& what);
 // Rows of input the whole graph needs around an output window.
 int32_t TotalHalo(const NodePtr& root);
 // The band height an evaluation of the whole root uses.

@@ -58,17 +58,25 @@ class ReadFailures {
   std::string first_;
 };
 
+[[noreturn]] void ThrowReplaced(const std::string& path) {
+  throw Error(err::CannotOpen, "RasterEngine",
+              "The raster \"" + path +
+                  "\" was replaced while it was being read: another file has its name now, and a run reads the "
+                  "one it opened from start to end");
+}
+
 class FileSource final : public Node {
  public:
   FileSource(GridSpec grid, int32_t type, double noData, bool hasNoData, std::string path, int32_t band,
-             int32_t blockCols, int32_t blockRows, bool maskBand)
+             int32_t blockCols, int32_t blockRows, bool maskBand, std::optional<os::FileIdentity> identity)
       : Node(std::move(grid), type, noData, 0, {}),
         hasNoData_(hasNoData),
         path_(std::move(path)),
         band_(band),
         blockCols_(blockCols),
         blockRows_(blockRows),
-        maskBand_(maskBand) {}
+        maskBand_(maskBand),
+        identity_(identity) {}
 
   const char* Kind() const override { return "Source"; }
   const std::string& Path() const { return path_; }
@@ -120,7 +128,7 @@ class FileSource final : public Node {
   // Rows [r0, r1) as GDAL gives them: values, and its mask (1 = valid).
   void Read(EvalContext& ctx, int32_t r0, int32_t r1, void* values, GDALDataType type, uint8_t* valid) const {
     const int32_t cols = Grid().cols;
-    auto* ds = static_cast<GDALDatasetH>(ctx.Handle(path_));
+    auto* ds = static_cast<GDALDatasetH>(Handle(ctx));
     GDALRasterBandH band = GDALGetRasterBand(ds, band_ + 1);
     // A damaged file can make GDAL report a failure and still return cells
     // (zeros or garbage): any failure it reports fails the read.
@@ -173,6 +181,13 @@ class FileSource final : public Node {
     if (!std::all_of(valid.begin(), valid.end(), [](uint8_t m) { return m != 0; })) rows.mask = std::move(valid);
   }
 
+  // The worker's handle, its file checked as the handle is opened.
+  void* Handle(EvalContext& ctx) const {
+    return ctx.Handle(path_, [this] {
+      if (identity_ && os::IdentityOf(path_) != identity_) ThrowReplaced(path_);
+    });
+  }
+
   int32_t BlockRowEnd(int32_t index) const { return std::min(Grid().rows, (index + 1) * blockRows_); }
 
   // Block `bx` of block row `index` (its `rows` rows) straight from the
@@ -180,7 +195,7 @@ class FileSource final : public Node {
   // GDAL's block cache would only add memory.
   void ReadBlock(EvalContext& ctx, int32_t index, int32_t bx, int32_t rows, void* values, GDALDataType type) const {
     const int32_t cols = Grid().cols;
-    auto* ds = static_cast<GDALDatasetH>(ctx.Handle(path_));
+    auto* ds = static_cast<GDALDatasetH>(Handle(ctx));
     GDALRasterBandH band = GDALGetRasterBand(ds, band_ + 1);
     int blockCols = 0, blockRows = 0;
     GDALGetBlockSize(band, &blockCols, &blockRows);
@@ -255,6 +270,7 @@ class FileSource final : public Node {
   int32_t blockCols_;
   int32_t blockRows_;
   bool maskBand_;  // validity read from a mask, not from NoData
+  std::optional<os::FileIdentity> identity_;
 };
 
 class MemorySource final : public Node {
@@ -279,7 +295,7 @@ class MemorySource final : public Node {
 
 }  // namespace
 
-NodePtr MakeFileSource(const std::string& path, int32_t bandIndex) {
+NodePtr MakeFileSource(const std::string& path, int32_t bandIndex, std::optional<os::FileIdentity> opened) {
   GDALAllRegister();
   GDALDatasetH ds = GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
   if (!ds) throw Error(err::CannotOpen, "RasterEngine", "Cannot open raster \"" + path + "\"");
@@ -287,6 +303,9 @@ NodePtr MakeFileSource(const std::string& path, int32_t bandIndex) {
     GDALDatasetH h;
     ~Closer() { GDALClose(h); }
   } closer{ds};
+  // (Taken after the open: a file replaced meanwhile is found then.)
+  const auto identity = os::IdentityOf(path);
+  if (opened && identity != opened) ThrowReplaced(path);
   if (bandIndex < 0 || bandIndex >= GDALGetRasterCount(ds)) {
     throw Error(err::SubscriptOutOfRange, "RasterEngine",
                 "Raster \"" + path + "\" has no band " + std::to_string(bandIndex));
@@ -324,7 +343,7 @@ NodePtr MakeFileSource(const std::string& path, int32_t bandIndex) {
   const int maskFlags = GDALGetMaskFlags(band);
   const bool maskBand = !(maskFlags & GMF_ALL_VALID || maskFlags & GMF_NODATA);
   return std::make_shared<FileSource>(std::move(grid), type, nd, hasNoData, path, bandIndex, blockCols, blockRows,
-                                      maskBand);
+                                      maskBand, opened ? opened : identity);
 }
 
 NodePtr MakeMemorySource(GridSpec grid, int32_t pixelType, double noData, std::vector<double> values,

@@ -1,10 +1,12 @@
 #pragma once
 // Leaves of the graph: bands of raster files and cells held in memory.
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/host/engine/Node.h"
+#include "platform/os/Files.h"
 
 namespace host::engine {
 
@@ -15,7 +17,14 @@ namespace host::engine {
 // is NaN. Bands without a NoData value report kFloatNoData (float types) or
 // kIntNoData (integer types) as theirs. Errors: 20003 (cannot open), 9
 // (no such band), 5 (unsupported pixel type).
-NodePtr MakeFileSource(const std::string& path, int32_t bandIndex);
+//
+// Every read is of the one file: `opened` is the file as its dataset opened
+// it (else as it is opened here), and a path that names another file when
+// it is opened here, or when a worker opens its handle, is error 20003
+// naming the change (a DEM renamed over between two passes of a run would
+// otherwise give cells of two files).
+NodePtr MakeFileSource(const std::string& path, int32_t bandIndex,
+                       std::optional<os::FileIdentity> opened = std::nullopt);
 
 // Cells held in memory (a materialised result); values.size() and
 // valid.size() must equal grid.CellCount().

@@ -2,6 +2,7 @@
 // steps in turn, Next, Back, Cancel and the close box from every step, the
 // classification and its report after the last OK, the records cleared
 // whatever the outcome, and an error inside the click.
+#include <gdal_priv.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -284,10 +285,16 @@ TEST_F(ImportCommandTest, AFailedDeletionOfTheOutputSetAsideShowsTheReportAndThe
 
 TEST_F(ImportCommandTest, ARunThatClassifiesNoCellSaysSoInItsReport) {
   // Both "valley" cells lack an elevation.
-  fixtures::RasterSpec spec;
-  spec.width = 2;
-  spec.height = 2;
-  fixtures::WriteFloatTiff(dir_ / "elev.tif", spec, {1, -9999, -9999, 4});
+  // Written into the file the layer has open: a new file put in its place
+  // would be refused by the run, which reads the file it opened.
+  {
+    GDALAllRegister();
+    auto* elev = static_cast<GDALDataset*>(GDALOpen((dir_ / "elev.tif").c_str(), GA_Update));
+    ASSERT_NE(elev, nullptr);
+    float cells[] = {1, -9999, -9999, 4};
+    ASSERT_EQ(elev->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, 2, 2, cells, 2, 2, GDT_Float32, 0, 0), CE_None);
+    GDALClose(elev);
+  }
   Play({{1, "next"}, {2, "next"}, {3, "next"}, {4, "ok"}});
   ExpectViewer();
   Command()->OnClick();

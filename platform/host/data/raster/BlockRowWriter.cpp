@@ -7,6 +7,7 @@
 
 #include "platform/host/Error.h"
 #include "platform/host/data/GdalSupport.h"
+#include "platform/host/engine/Evaluate.h"
 
 namespace host {
 
@@ -33,9 +34,11 @@ BlockRowWriter::BlockRowWriter(GDALRasterBand* band, int gdalType)
   band_->GetBlockSize(&bw, &bh);
   cols_ = band_->GetXSize();
   rows_ = band_->GetYSize();
+  engine::RequireColumnsHeld(cols_, "The raster written");
   blockCols_ = std::max(1, bw);
   blockRows_ = std::max(1, bh);
-  across_ = (cols_ + blockCols_ - 1) / blockCols_;
+  // (In 64 bits: the columns of the last block may pass 2^31 - 1.)
+  across_ = static_cast<int32_t>((static_cast<int64_t>(cols_) + blockCols_ - 1) / blockCols_);
   blockBytes_ = static_cast<size_t>(blockCols_) * blockRows_ * bytes_;
   most_ = std::clamp<size_t>(kHeldBytes / std::max<size_t>(1, blockBytes_ * across_), kFewestHeld, kMostHeld);
   thread_ = std::thread([this] { Run(); });

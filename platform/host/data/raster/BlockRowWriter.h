@@ -21,7 +21,8 @@ namespace host {
 
 class BlockRowWriter {
  public:
-  // `band` holds cells of `gdalType` (a GDALDataType).
+  // `band` holds cells of `gdalType` (a GDALDataType). A band wider than
+  // the engine's rows (engine::MostColumns) is error 20040.
   BlockRowWriter(GDALRasterBand* band, int gdalType);
   // Stops the thread; what was not written yet is dropped.
   ~BlockRowWriter();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/host/data/RasterFormat.h"
+#include "platform/host/engine/Evaluate.h"
 
 namespace host {
 
@@ -47,6 +48,7 @@ void PixelArray::Set(int32_t col, int32_t row, double value) { values_[Index(col
 PixelBlock::PixelBlock(int32_t width, int32_t height, std::vector<int32_t> planeTypes)
     : width_(width), height_(height) {
   if (width < 0 || height < 0) throw Error(err::InvalidArgument, ClassName());
+  engine::RequireColumnsHeld(width, "A pixel block");
   size_t n = static_cast<size_t>(width) * height;
   for (int32_t t : planeTypes)
     planes_.push_back({NormalisePixelType(t), std::vector<double>(n), std::vector<uint8_t>(n)});
@@ -136,5 +138,7 @@ void PixelBlock::Normalise(int32_t plane) {
   auto& p = At(plane);
   for (auto& v : p.values) v = RoundTo(p.pixelType, v);
 }
+
+void RequireColumnsHeld(int64_t cols, const std::string& what) { engine::RequireColumnsHeld(cols, what); }
 
 }  // namespace host

@@ -75,4 +75,8 @@ class PixelBlock : public Object {
   std::vector<Plane> planes_;
 };
 
+// Error 20040 when rows of `cols` columns are wider than the engine holds
+// (what names the raster in the message), before any buffer is made.
+void RequireColumnsHeld(int64_t cols, const std::string& what);
+
 }  // namespace host

@@ -114,6 +114,7 @@ FileRasterDataset::FileRasterDataset(std::shared_ptr<host::Workspace> workspace,
       temporary_(temporary) {
   format_ = RasterFormat::KeyOfDriver(dataset_->GetDriver() ? dataset_->GetDriver()->GetDescription() : "");
   grid_ = GridOfGdal(*dataset_, FullPath());
+  identity_ = os::IdentityOf(FullPath());
 }
 
 FileRasterDataset::~FileRasterDataset() {
@@ -243,7 +244,7 @@ void FileRasterDataset::WriteBlock(int32_t band, int32_t x0, int32_t y0, int32_t
 
 std::shared_ptr<const engine::Node> FileRasterDataset::EngineNode(int32_t band) {
   Flush();
-  return engine::MakeFileSource(FullPath(), band);
+  return engine::MakeFileSource(FullPath(), band, identity_);
 }
 
 void* FileRasterDataset::GdalUpdateHandle() {

@@ -10,6 +10,7 @@
 #include "platform/host/data/raster/RasterDataset.h"
 #include "platform/host/data/raster/RasterStatistics.h"
 #include "platform/host/engine/Node.h"
+#include "platform/os/Files.h"
 
 class GDALDataset;
 
@@ -50,6 +51,9 @@ class FileRasterDataset : public RasterDataset {
   std::string format_;
   std::string readPath_;
   RasterGrid grid_;
+  // The file opened, which the engine's reads of the dataset must find
+  // under its name.
+  std::optional<os::FileIdentity> identity_;
 };
 
 // Reads the grid of an open GDAL dataset (error 20003 for rotated grids).

@@ -317,6 +317,7 @@ std::shared_ptr<RasterDataset> SaveBands(const std::vector<BandSource>& bands, s
   for (const auto& b : bands)
     if (b.dataset->Grid().cols != g.cols || b.dataset->Grid().rows != g.rows)
       throw Error(err::InvalidArgument, "Raster", "The bands do not share one grid");
+  engine::RequireColumnsHeld(g.cols, "The raster '" + name + "'");
   std::string path = JoinPath(folder, name);
   RemoveStalePartials(folder);
   bool integer = IsIntegerPixelType(type);

@@ -39,6 +39,7 @@ StatsResult StatsAccumulator::Result() const {
 StatsResult ComputeBandStatistics(RasterBand& band, bool withHistogram) {
   auto ds = band.RasterDataset();
   const auto& g = ds->Grid();
+  engine::RequireColumnsHeld(g.cols, "The raster '" + ds->Name() + "'");
   int32_t index = band.Index();
   StatsAccumulator acc(IsIntegerPixelType(ds->BandPixelType(index)), withHistogram);
   const int32_t step = 256;

@@ -149,4 +149,21 @@ TEST(BlockRowWriter, AFailedWriteReachesTheCallerAndNothingWaitsForever) {
   GDALClose(ds);
 }
 
+// A band of 2^31 - 1 columns (a VRT without cells): its count of blocks
+// across was computed in 32 bits, a signed overflow, and a block row of it
+// is terabytes. It is refused before anything is made for it.
+TEST(BlockRowWriter, ABandWiderThanTheEngineHoldsIsRefused) {
+  EnsureGdal();
+  GDALDataset* vrt = GetGDALDriverManager()->GetDriverByName("VRT")->Create("", 2147483647, 1, 1, GDT_Float32, nullptr);
+  ASSERT_NE(vrt, nullptr);
+  try {
+    BlockRowWriter writer(vrt->GetRasterBand(1), GDT_Float32);
+    ADD_FAILURE() << "a writer was made";
+  } catch (const host::Error& e) {
+    EXPECT_EQ(e.number, err::EngineInvalid);
+    EXPECT_NE(e.description.find("2147483647 columns wide"), std::string::npos) << e.description;
+  }
+  GDALClose(vrt);
+}
+
 }  // namespace
