@@ -15,4 +15,8 @@ void DesignPicture(forms::Image& image, DialogPicture picture) {
   image.Design().Picture = forms::LoadResPicture(static_cast<int>(picture));
 }
 
+void DesignPicture(forms::PictureBox& box, DialogPicture picture) {
+  box.Design().Picture = forms::LoadResPicture(static_cast<int>(picture));
+}
+
 }  // namespace quarnel

@@ -1,7 +1,8 @@
 // quarnel-draw-pictures: draws the dialogs' own pictures into the resource
 // folder: the browse buttons' folder, the size grip, the loaded and missing
 // markers, the two formulas of the fuzziness step, the arrows that order
-// the variables and the about box's banner and inset panel. The pictures are ours,
+// the variables, the about box's banner and inset panel and the progress
+// meters' bar trough and fill. The pictures are ours,
 // drawn here from their descriptions; the PNG files are kept in the
 // repository, so the build does not run this.
 //   usage: quarnel-draw-pictures RESOURCE_FOLDER
@@ -239,6 +240,26 @@ QImage Confusion() {
   return image;
 }
 
+// A progress bar's trough: white inside a grey outline.
+QImage BarTrough() {
+  QImage image(278, 17, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  p.setPen(QColor(113, 113, 113));
+  p.drawRect(0, 0, image.width() - 1, image.height() - 1);
+  return image;
+}
+
+// A progress bar's full fill: seven bands of green, light at the top edge.
+QImage BarFill() {
+  const QColor bands[] = {{143, 206, 165}, {151, 210, 172}, {128, 200, 153}, {12, 150, 60},
+                          {10, 128, 51},   {9, 111, 44},    {8, 95, 38}};
+  QImage image(275, 7, QImage::Format_RGB32);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) image.setPixelColor(x, y, bands[y]);
+  return image;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -260,7 +281,9 @@ int main(int argc, char** argv) {
       {209, [] { return Arrow(false, false); }},
       {210, [] { return Arrow(false, true); }},
       {211, Banner},
-      {212, Inset}};
+      {212, Inset},
+      {213, BarTrough},
+      {214, BarFill}};
   bool ok = true;
   for (const auto& [id, draw] : pictures) {
     const std::string path = folder + "/bitmap" + std::to_string(id) + ".png";

@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
@@ -26,6 +25,7 @@
 #include "platform/forms/RichTextBox.h"
 #include "platform/forms/TabStrip.h"
 #include "platform/forms/TextControls.h"
+#include "platform/os/Clipboard.h"
 #include "platform/screen/LineWidget.h"
 #include "platform/screen/ScreenDriver.h"
 #include "platform/screen/ScreenUnits.h"
@@ -37,14 +37,12 @@ namespace {
 
 bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
-// Labels, images and lines are drawn on their container itself, under every
-// control that has a window of its own, as the dialogs were designed for.
+}  // namespace
+
 bool IsGraphical(const forms::Control* c) {
   return dynamic_cast<const forms::Label*>(c) || dynamic_cast<const forms::Image*>(c) ||
          dynamic_cast<const forms::Line*>(c);
 }
-
-}  // namespace
 
 FormWindow::FormWindow(ScreenDriver& driver, forms::Form& form) : driver_(driver), form_(&form) {
   setObjectName(Q(form.Name()));
@@ -292,7 +290,7 @@ bool FormWindow::TypeKey(Bound& b, QKeyEvent* key) {
     chars = "\b";  // deletes the selection, or the character after the caret
     extend = 1;
   } else if (key->matches(QKeySequence::Paste)) {
-    chars = S(QApplication::clipboard()->text());
+    chars = os::Clipboard::GetText();  // the clipboard the program's Copy fills too
   } else if (key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
     return true;  // edits the form would not see
   } else if (!key->text().isEmpty() && key->text().at(0).isPrint() &&

@@ -15,11 +15,16 @@ class QKeyEvent;
 namespace forms {
 class Control;
 class Form;
+class Label;
 }  // namespace forms
 
 namespace screen {
 
 class ScreenDriver;
+
+// Labels, images and lines are drawn on their container itself, under every
+// control that has a window of its own, as the dialogs were designed for.
+bool IsGraphical(const forms::Control* c);
 
 class FormWindow : public QWidget {
  public:
@@ -60,7 +65,13 @@ class FormWindow : public QWidget {
   void Stack();
   void SyncForm();
   void SyncControl(Bound& b);
-  void SyncGeometry(Bound& b);
+  void SyncGeometry(Bound& b, const QFont& font);
+  // The font a control is shown in: the design's, but for a caption of one
+  // line that cannot be whole in its room at that size (LabelRoom), the
+  // largest smaller size that holds it, as the design fonts are fitted.
+  QFont ShownFont(Bound& b);
+  // The pixels a label's one line of caption may take from its left.
+  int LabelRoom(forms::Label& l);
   void SyncFocus();
   Bound* Find(QObject* widget);
   // Runs a user action on the form, then shows the form's new state; a

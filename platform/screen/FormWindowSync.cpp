@@ -109,10 +109,10 @@ QString ButtonCaption(QAbstractButton* q, forms::Control& c, const std::string& 
   return out + line;
 }
 
-// The size an auto-sized label takes for its caption: one line, or lines
-// broken at its width when it wraps.
-QSize TextSize(forms::Label& l) {
-  const QFontMetrics m(QtFont(l.Font()));
+// The size an auto-sized label takes for its caption in `font`: one line,
+// or lines broken at its width when it wraps.
+QSize TextSize(forms::Label& l, const QFont& font) {
+  const QFontMetrics m(font);
   const QString text = LabelText(l.Caption());
   if (l.WordWrap()) {
     const int width = Px(l.Width());
@@ -120,6 +120,24 @@ QSize TextSize(forms::Label& l) {
   }
   const QRect box = m.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), 0, text);
   return {box.width() + 1, std::max(box.height(), Px(l.Height()))};
+}
+
+// Whether a label shows its caption on one line, at its design height.
+bool OneLine(forms::Label& l) {
+  return !l.WordWrap() && l.Height() <= 2 * forms::TextHeightTwips("X", l.Font()) &&
+         l.Caption().find_first_of("\r\n") == std::string::npos;
+}
+
+// The smallest font a caption is fitted down to.
+constexpr int kSmallestFontPixels = 7;
+
+// `font` as it is, or, where a caption of one line cannot be whole in
+// `room` pixels at the design's size, the largest smaller size that holds it.
+QFont FittedFont(QFont font, const QString& text, int room) {
+  if (room <= 0 || font.pixelSize() <= 0) return font;
+  auto width = [&] { return QFontMetrics(font).boundingRect(QRect(0, 0, 1 << 20, 1 << 20), 0, text).width(); };
+  while (font.pixelSize() > kSmallestFontPixels && width() > room) font.setPixelSize(font.pixelSize() - 1);
+  return font;
 }
 
 }  // namespace
@@ -164,7 +182,32 @@ void FormWindow::SyncForm() {
   if (!form_->Icon().IsEmpty() && windowIcon().isNull()) setWindowIcon(QIcon(QtPixmap(form_->Icon())));
 }
 
-void FormWindow::SyncGeometry(Bound& b) {
+int FormWindow::LabelRoom(forms::Label& l) {
+  if (!l.AutoSize()) return Px(l.Width());
+  // A label sized to its text may take its container's width from its left,
+  // up to the first control beside it on its row that has a window of its
+  // own (which would cover the rest).
+  forms::Control* box = l.Container();
+  int right = box ? Px(box->Width()) : Px(form_->ScaleWidth());
+  if (auto* p = dynamic_cast<forms::PictureBox*>(box); p && p->BorderStyle() == 1) right -= 2;
+  const int left = Px(l.Left()), top = Px(l.Top()), bottom = top + Px(l.Height());
+  for (const Bound& other : bound_) {
+    forms::Control* c = other.control;
+    if (!other.widget || c == &l || c->Container() != box || IsGraphical(c) || !c->Visible()) continue;
+    const int cl = Px(c->Left()), ct = Px(c->Top()), cb = ct + Px(c->Height());
+    if (cl > left && ct < bottom && cb > top) right = std::min(right, cl);
+  }
+  return right - left;
+}
+
+QFont FormWindow::ShownFont(Bound& b) {
+  QFont font = QtFont(b.control->Font());
+  auto* l = dynamic_cast<forms::Label*>(b.control);
+  if (!l || !OneLine(*l)) return font;
+  return FittedFont(font, LabelText(l->Caption()), LabelRoom(*l));
+}
+
+void FormWindow::SyncGeometry(Bound& b, const QFont& font) {
   forms::Control& c = *b.control;
   int dx = 0, dy = 0;
   if (auto* box = dynamic_cast<forms::PictureBox*>(c.Container()); box && box->BorderStyle() == 1) dx = dy = 1;
@@ -180,7 +223,7 @@ void FormWindow::SyncGeometry(Bound& b) {
   QRect r(Px(c.Left()) + dx, Px(c.Top()) + dy, Px(c.Width()), Px(c.Height()));
   // A label sized to its text takes the size of its text on screen: the
   // form measures it in a font of nominal widths.
-  if (auto* l = dynamic_cast<forms::Label*>(&c); l && l->AutoSize()) r.setSize(TextSize(*l));
+  if (auto* l = dynamic_cast<forms::Label*>(&c); l && l->AutoSize()) r.setSize(TextSize(*l, font));
   if (b.widget->geometry() != r) b.widget->setGeometry(r);
 }
 
@@ -191,8 +234,8 @@ void FormWindow::SyncControl(Bound& b) {
   std::optional<QSignalBlocker> blockEditor;
   if (b.editor && b.editor != w) blockEditor.emplace(b.editor);
 
-  SyncGeometry(b);
-  const QFont font = QtFont(c->Font());
+  const QFont font = ShownFont(b);
+  SyncGeometry(b, font);
   if (w->font() != font) w->setFont(font);
   if (w->isEnabled() != c->Enabled()) w->setEnabled(c->Enabled());
   const QString tip = Q(c->ToolTipText());
@@ -291,7 +334,7 @@ void FormWindow::SyncControl(Bound& b) {
     q->setFrameStyle(pb->BorderStyle() == 1 ? QFrame::Box | QFrame::Plain : QFrame::NoFrame);
     q->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     if (b.rtf != pb->Picture().path) {
-      q->setPixmap(QtPixmap(pb->Picture()));
+      q->setPixmap(ShownPixmap(pb->Picture()));
       b.rtf = pb->Picture().path;
     }
     q->setAutoFillBackground(QtColor(pb->BackColor()).has_value());
@@ -304,7 +347,7 @@ void FormWindow::SyncControl(Bound& b) {
     q->setAutoFillBackground(QtColor(im->BackColor()).has_value());  // a plain panel of its colour
     SetColours(q, *c, QPalette::Window, QPalette::WindowText);
     if (b.rtf != im->Picture().path) {  // the picture's file stands for the picture
-      q->setPixmap(QtPixmap(im->Picture()));
+      q->setPixmap(ShownPixmap(im->Picture()));
       b.rtf = im->Picture().path;
     }
   } else if (auto* ln = dynamic_cast<forms::Line*>(c)) {

@@ -63,6 +63,14 @@ QPixmap QtPixmap(const forms::Picture& picture) {
   return p;
 }
 
+QPixmap ShownPixmap(const forms::Picture& picture) {
+  QPixmap p = QtPixmap(picture);
+  const double scale = Dpi() / 96.0;
+  if (p.isNull() || std::abs(scale - 1.0) < 0.01) return p;
+  return p.scaled(static_cast<int>(std::lround(p.width() * scale)), static_cast<int>(std::lround(p.height() * scale)),
+                  Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 QString WithLf(const std::string& text) {
   QString s = Q(text);
   s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -36,6 +36,10 @@ QFont QtFont(const forms::Font& font);
 std::optional<QColor> QtColor(int32_t packed);
 
 QPixmap QtPixmap(const forms::Picture& picture);
+// A picture as a picture box or an image shows it: its pixels are those of
+// a 96 DPI screen, which the design's boxes were sized to, so at another DPI
+// it is scaled with the boxes (a bar's fill then fills its trough).
+QPixmap ShownPixmap(const forms::Picture& picture);
 
 inline QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 inline std::string S(const QString& s) { return s.toUtf8().toStdString(); }

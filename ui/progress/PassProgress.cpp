@@ -167,6 +167,9 @@ void PassProgress::Complete() {
     meter_.reset();
     return;
   }
+  // Row reports come every two seconds at most: the last row is the job's
+  // last step, which the meter shows at the end.
+  if (rows_ > 0) meter_->Est_Time_Left(rows_, rowDescription_, "Extracting Data: Row ");
   details_ += std::string(" --> ") + "Calculations Complete..." + kCrLf + "          [time stamp " + Stamp(os::Now()) +
               "]" + kCrLf + kCrLf + ReturnTimeElapsed(jobStart_, os::Now());
   meter_->txtDetails.SetText(details_);

@@ -1,11 +1,14 @@
 #include "ui/progress/ProgressMeterCore.h"
 
+#include <algorithm>
+
 #include "common/ErrorHandling.h"
 #include "common/TextHelpers.h"
 #include "platform/forms/DoEvents.h"
 #include "platform/host/app/ModelessFrame.h"
 #include "platform/os/Clock.h"
 #include "platform/os/Locale.h"
+#include "ui/DialogPictures.h"
 #include "ui/DialogSupport.h"
 #include "ui/progress/ProgressRules.h"
 
@@ -94,7 +97,11 @@ void ProgressMeterCore::DesignMeterLabel(forms::Label& label, int32_t left, int3
 
 void ProgressMeterCore::DesignBar(forms::PictureBox& trough, forms::PictureBox& fill, forms::Label& percent,
                                   int32_t top) {
+  // The trough shows a white box in a grey outline; the fill a green bar of
+  // the fill's full width, drawn from the left, so a part fill shows its left part.
   DesignBox(trough.Design(), 15, top, 4215, 300);
+  DesignPicture(trough, DialogPicture::BarTrough);
+  DesignPicture(fill, DialogPicture::BarFill);
   auto& f = fill.Design();
   DesignBox(f, 15, 60, 4125, 105);
   f.BorderStyle = 0;
@@ -178,6 +185,8 @@ void ProgressMeterCore::LoadCommon(bool topmost, bool clockAfterBeginLine) {
   chkClose.SetValue(autoClose_ ? 1 : 0);
   Frame();
   ExpandProgress();
+  lastStep_ = {};
+  endShown_ = false;
   lblBeginTime.SetCaption(BeganText(os::Now()));
   if (clockAfterBeginLine) Timer1_Timer();
   lblTimeLeft.SetCaption("Estimated time remaining: ---:---:---");
@@ -198,6 +207,7 @@ void ProgressMeterCore::DrawMainBar(int32_t step, const std::string& header, flo
 template <typename Mark>
 void ProgressMeterCore::StepMainBar(int32_t step, const std::string& description, const std::string& header, Mark& mark,
                                     const std::function<void()>& estimate) {
+  lastStep_ = {true, step, recCount_, description, header};
   const BarStep bar = RedrawStep(step, recCount_, mark);
   if (!bar.redraw) {
     lblIndex.SetCaption(description);
@@ -222,6 +232,28 @@ void ProgressMeterCore::MainBarStep(int32_t step, const std::string& description
 void ProgressMeterCore::MainBarStep(int32_t step, const std::string& description, const std::string& header,
                                     float& mark, const std::function<void()>& estimate) {
   StepMainBar(step, description, header, mark, estimate);
+}
+
+void ProgressMeterCore::ShowJobEnd() {
+  endShown_ = true;
+  ShowInnerBarEnd();
+  if (!lastStep_.given) return;
+  const bool stopped = !continue_;
+  // A job sees a Stop at the report of a step it has not carried out yet.
+  const int32_t step = stopped ? std::max(0, lastStep_.step - 1) : lastStep_.step;
+  const BarStep bar = RedrawStep(step, lastStep_.count, 0.0);
+  lblIndex.SetCaption(lastStep_.description);
+  strRecCount_ = InsertCommas(lastStep_.count);
+  DrawMainBar(step, lastStep_.header, bar.fraction, bar.percent);
+  if (!stopped && lastStep_.count > 0 && step >= lastStep_.count) {
+    const os::DateTime now = os::Now();
+    lblEstCompletionTime.SetCaption("Estimated completion time: " + os::FormatDate(now, "ttttt"));
+    lblTimeLeft.SetCaption("Estimated time remaining:  " + HoursMinutesSeconds(0));
+  } else {
+    lblTimeLeft.SetCaption("Estimated time remaining:  -------");
+    lblEstCompletionTime.SetCaption("Estimated completion time:  -------");
+  }
+  Refresh();
 }
 
 void ProgressMeterCore::WriteEstimateLabels(const os::DateTime& now, double totalSeconds, int64_t remainingSeconds) {
@@ -275,6 +307,7 @@ void ProgressMeterCore::Form_Terminate() {
 
 void ProgressMeterCore::Timer1_Timer() {
   try {
+    if (!endShown_ && cmdStop.Caption() != "Stop") ShowJobEnd();
     const std::string now = os::FormatDate(os::Now(), "ttttt");
     if (now != lblCurrentTime.Caption()) {
       lblCurrentTime.SetCaption(now);

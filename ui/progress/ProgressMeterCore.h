@@ -106,6 +106,13 @@ class ProgressMeterCore : public forms::Form {
   void WriteEstimateLabels(const os::DateTime& now, double totalSeconds, int64_t remainingSeconds);
   // Where an error is reported from.
   void Report(const char* procedure, uint32_t line = __builtin_LINE());
+  // Once the job has ended (it wrote "Close" into cmdStop), the meter shows
+  // the job's own last state, which the redraw rule may have left undrawn:
+  // the main bar at the last step given, or after a Stop at the steps done
+  // before it; the time left 0:00:00 when the job completed its count, the
+  // dashes when it did not. The two-bar meter adds its inner bar.
+  void ShowJobEnd();
+  virtual void ShowInnerBarEnd() {}
 
   void Form_QueryUnload(int& cancel, int mode) override;
   void Form_Unload(int& cancel) override;
@@ -121,6 +128,16 @@ class ProgressMeterCore : public forms::Form {
   bool autoClose_ = false;
   int32_t lngBorderHeight_ = 0;
   std::shared_ptr<host::ModelessFrame> frame_;
+  // The last step a job gave the main bar, drawn or not.
+  struct LastStep {
+    bool given = false;
+    int32_t step = 0;
+    int32_t count = 0;
+    std::string description;
+    std::string header;
+  };
+  LastStep lastStep_;
+  bool endShown_ = false;
 
  private:
   void cmdDetails_Click();

@@ -40,6 +40,7 @@ void frmKelProgressMeter::ResetShortTimer() {
     icnProgressLineShort.SetWidth(1);
     lblIndexShort.SetCaption("   ");
     theLastPercentShort_ = 0;
+    lastShort_ = {};
     Refresh();
     forms::DoEvents();
   } catch (...) {
@@ -50,6 +51,7 @@ void frmKelProgressMeter::ResetShortTimer() {
 void frmKelProgressMeter::Est_Time_Left_Short(int32_t theRecordNumber, const std::string& theCurrentDescription,
                                               int32_t theRecordCount) {
   try {
+    lastShort_ = {true, theRecordNumber, theRecordCount, theCurrentDescription};
     const BarStep step = RedrawStep(theRecordNumber, theRecordCount, theLastPercentShort_);
     if (step.redraw) {
       forms::DoEvents();
@@ -64,6 +66,14 @@ void frmKelProgressMeter::Est_Time_Left_Short(int32_t theRecordNumber, const std
   } catch (...) {
     Report("Est_Time_Left_Short");
   }
+}
+
+void frmKelProgressMeter::ShowInnerBarEnd() {
+  if (!lastShort_.given) return;
+  const BarStep step = RedrawStep(lastShort_.pass, lastShort_.count, 0.0);
+  lblIndexShort.SetCaption(lastShort_.description);
+  icnProgressLineShort.SetWidth(os::CLng(FillWidth(step.fraction, pct_barBorderShort.Width())));
+  lblPercentDoneShort.SetCaption(PercentLabel(step.percent));
 }
 
 void frmKelProgressMeter::ShowSamplingProgress(int32_t done, const std::string& text, int32_t total) {

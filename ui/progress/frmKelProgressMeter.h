@@ -45,10 +45,19 @@ class frmKelProgressMeter : public ProgressMeterCore, public SamplingMeter {
 
  protected:
   void Form_Load() override;
+  // The inner bar at the last pass its loop gave, drawn or not.
+  void ShowInnerBarEnd() override;
 
  private:
   double theLastPercent_ = 0;
   double theLastPercentShort_ = 0;
+  struct LastPass {
+    bool given = false;
+    int32_t pass = 0;
+    int32_t count = 0;
+    std::string description;
+  };
+  LastPass lastShort_;
 };
 
 }  // namespace quarnel

@@ -29,23 +29,6 @@
 namespace screentest {
 namespace {
 
-// Labels whose design place cannot hold their text in Arial's widths, and
-// so in those of its metric twin: the meters' clock at two-digit hours, the
-// start time beside it (which then runs under the clock), and the
-// percentages beside the bars, which run past the window's edge. Their
-// sizes and places are kept as designed.
-const char* const kTooSmallByDesign[] = {
-    "frmKelProgressMeter.lblCurrentTime ",      "frmKelProgressMeter.lblBeginTime ",
-    "frmKelProgressMeter.lblPercentDone ",      "frmKelProgressMeter.lblPercentDoneShort ",
-    "frmKelProgressMeterBasic.lblCurrentTime ", "frmKelProgressMeterBasic.lblBeginTime ",
-    "frmKelProgressMeterBasic.lblPercentDone "};
-
-bool TooSmallByDesign(const std::string& problem) {
-  for (const char* control : kTooSmallByDesign)
-    if (problem.rfind(control, 0) == 0) return true;
-  return false;
-}
-
 // One user action of a walk: on `form`, `verb` the control with the text or index.
 struct Do {
   Do(std::string f, std::string v, std::string c, std::string t = "", int i = -1)
@@ -71,8 +54,7 @@ class Looking : public screen::ScreenDriver {
     QWidget* window = WindowOf(form);
     if (!window || !window->isVisible()) return;  // a meter already gone again
     (void)QTest::qWaitForWindowExposed(window);
-    for (const std::string& p : ProblemsOnScreen(*this, form))
-      if (!TooSmallByDesign(p)) Note(p);
+    for (const std::string& p : ProblemsOnScreen(*this, form)) Note(p);
     const bool first = checked.insert(form.Name()).second;
     // scripts/screenshots.sh asks for a picture of each form as it first shows.
     if (const char* folder = std::getenv("QUARNEL_SCREENS_DIR"); first && folder && WindowOf(form))

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/forms/Actions.h"
 #include "platform/forms/TestDriver.h"
@@ -178,6 +179,57 @@ TEST_F(ProgressMeters, ASecondPassResumesDrawingOnceItsPercentageReachesTheMark)
   meter->Est_Time_Left(119, "row", "Row ");  // 0.595 % shows as 0.6
   EXPECT_EQ(meter->lblRecordNumber.Caption(), "Row 119 of 20,000...");
   EXPECT_EQ(meter->lblPercentDone.Caption(), "(0.6%)");
+}
+
+// At a job's end the meter shows the job's last state, though the redraw
+// rule left it undrawn: a last step given within the same second as the
+// one before, a step after a jump the mark had not caught up with, a Stop
+// seen at a step not yet carried out, an inner loop too long to redraw at
+// its first pass.
+TEST_F(ProgressMeters, AtTheJobsEndTheMeterShowsTheJobsLastState) {
+  struct Case {
+    const char* name;
+    int32_t firstPass;  // steps 1 to this, when > 0, on a first count of as many
+    int32_t count;      // the count of the pass the job ends in
+    int32_t lastStep;   // steps 1 to this of it
+    bool stop;
+    const char* percent;
+    const char* record;
+    const char* timeLeft;
+  } cases[] = {
+      // A first pass of 1000 steps takes the mark to 100: no step of the second redraws.
+      {"completed, a second pass the mark ran past", 1000, 10, 10, false, "(100%)", "Row 10 of 10...",
+       "Estimated time remaining:  0:00:00"},
+      {"stopped at the report of the fourth step", 0, 4, 4, true, "(75%)", "Row 3 of 4...",
+       "Estimated time remaining:  -------"},
+      {"failed after two steps", 0, 4, 2, false, "(50%)", "Row 2 of 4...", "Estimated time remaining:  -------"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    driver->Clock()->Set(start);
+    auto meter = StartJob<frmKelProgressMeterBasic>(c.firstPass > 0 ? c.firstPass : c.count);
+    for (int32_t n = 1; n <= c.firstPass; ++n) meter->Est_Time_Left(n, "layer", "Layer ");
+    meter->SetProgRecCount(c.count);
+    for (int32_t n = 1; n <= c.lastStep; ++n) meter->Est_Time_Left(n, "row", "Row ");
+    if (c.stop) driver->Act().Press(meter->cmdStop);
+    meter->cmdStop.SetCaption("Close");
+    driver->AdvanceClock(500);
+    EXPECT_EQ(meter->lblPercentDone.Caption(), c.percent);
+    EXPECT_EQ(meter->lblRecordNumber.Caption(), c.record);
+    EXPECT_EQ(meter->lblTimeLeft.Caption(), c.timeLeft);
+  }
+
+  auto meter = StartJob<frmKelProgressMeter>(2);
+  bool estimate = true;
+  meter->Est_Time_Left(2, "Calculating Distances...", "Step ", estimate);
+  meter->ResetShortTimer();
+  meter->Est_Time_Left_Short(1, "point", 5000);  // 0.02 %: not drawn
+  EXPECT_EQ(meter->lblPercentDoneShort.Caption(), "(0%)");
+  meter->cmdStop.SetCaption("Close");
+  driver->AdvanceClock(500);
+  EXPECT_EQ(meter->lblPercentDoneShort.Caption(), "(0.02%)");
+  EXPECT_EQ(meter->lblIndexShort.Caption(), "point");
+  EXPECT_EQ(meter->lblPercentDone.Caption(), "(100%)");
 }
 
 TEST_F(ProgressMeters, StopClearsTheFlagAndCloseUnloads) {
