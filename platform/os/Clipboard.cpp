@@ -30,6 +30,13 @@ Store& TheStore() {
   return s;
 }
 
+ClipboardSystem& System() {
+  static ClipboardSystem system;
+  return system;
+}
+
+bool HasSystem() { return static_cast<bool>(System().publish); }
+
 bool OnPath(const std::string& program) {
   const char* path = std::getenv("PATH");
   if (!path) return false;
@@ -89,6 +96,11 @@ bool HandToX11(const std::string& data, const std::string& target) {
 
 void Publish() {
   const Store& s = TheStore();
+  if (HasSystem()) {
+    System().publish(s.hasText ? &s.text : nullptr, s.hasRtf ? &s.rtf : nullptr);
+    RecordCall("Clipboard", "System", std::to_string(s.text.size()) + " text bytes");
+    return;
+  }
   const char* rtfPref = std::getenv("QUARNEL_CLIPBOARD_RTF");
   bool x11 = false;
   if (rtfPref && std::string(rtfPref) == "1" && s.hasRtf) {
@@ -104,6 +116,7 @@ void Publish() {
 void Clipboard::Clear() {
   TheStore() = Store{};
   RecordCall("Clipboard", "Clear", "");
+  if (HasSystem()) System().publish(nullptr, nullptr);
 }
 
 void Clipboard::SetText(const std::string& utf8) {
@@ -118,9 +131,28 @@ void Clipboard::SetRtf(const std::string& rtf) {
   Publish();
 }
 
-std::string Clipboard::GetText() { return TheStore().text; }
-std::string Clipboard::GetRtf() { return TheStore().rtf; }
-bool Clipboard::HasText() { return TheStore().hasText; }
-bool Clipboard::HasRtf() { return TheStore().hasRtf; }
+// With the window system's clipboard installed, what it holds now: the
+// user may have copied in a box, or another program, since the store changed.
+std::string Clipboard::GetText() {
+  if (HasSystem() && System().text) return System().text().value_or("");
+  return TheStore().text;
+}
+
+std::string Clipboard::GetRtf() {
+  if (HasSystem() && System().rtf) return System().rtf().value_or("");
+  return TheStore().rtf;
+}
+
+bool Clipboard::HasText() {
+  if (HasSystem() && System().text) return System().text().has_value();
+  return TheStore().hasText;
+}
+
+bool Clipboard::HasRtf() {
+  if (HasSystem() && System().rtf) return System().rtf().has_value();
+  return TheStore().hasRtf;
+}
+
+void Clipboard::SetSystem(ClipboardSystem system) { System() = std::move(system); }
 
 }  // namespace os

@@ -10,8 +10,12 @@
 
 #include "platform/forms/Control.h"
 #include "platform/forms/Form.h"
+#include "platform/os/Clipboard.h"
 #include "platform/screen/FormWindow.h"
+#include "platform/screen/ScreenClipboard.h"
 #include "platform/screen/ScreenDialogs.h"
+#include "platform/screen/ScreenStyle.h"
+#include "platform/screen/SidePlacement.h"
 
 namespace screen {
 
@@ -36,6 +40,12 @@ std::string Env(const char* name) {
 bool IsAlive(forms::Form* form) {
   const auto loaded = forms::LoadedForms();
   return std::find(loaded.begin(), loaded.end(), form) != loaded.end();
+}
+
+// Screen drivers alive (a new one may be made before the last goes).
+int& Drivers() {
+  static int count = 0;
+  return count;
 }
 
 void EnsureApplication() {
@@ -71,6 +81,9 @@ bool ScreenDriver::DisplayAvailable(std::string* why) {
 
 ScreenDriver::ScreenDriver() {
   EnsureApplication();
+  // One clipboard: what the program copies is what its boxes paste.
+  UseScreenStyle();
+  if (Drivers()++ == 0) os::Clipboard::SetSystem(QtClipboard());
   ticker_ = new QTimer();
   ticker_->setInterval(kTickMs);
   QObject::connect(ticker_, &QTimer::timeout, [this] { Tick(); });
@@ -78,6 +91,7 @@ ScreenDriver::ScreenDriver() {
 }
 
 ScreenDriver::~ScreenDriver() {
+  if (--Drivers() == 0) os::Clipboard::SetSystem({});
   delete ticker_;
   for (auto& [form, window] : windows_) {
     window->Detach();
@@ -149,6 +163,10 @@ void ScreenDriver::Present(forms::Form& form, bool modal) {
   window->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
   window->Sync();
   window->show();
+  // A dialog opened from a modal one leaves the buttons of that one in sight.
+  if (modal && !loops_.empty() && loops_.back().form != &form && IsAlive(loops_.back().form))
+    if (QWidget* parent = WindowOf(*loops_.back().form))
+      KeepOffButtons(*window, *parent, form.Left() == 0 && form.Top() == 0);
   window->raise();
   window->activateWindow();
   SyncAll();

@@ -1,0 +1,50 @@
+// One clipboard: a report copied with the viewer's "Copy to Clipboard",
+// clicked with the mouse, is what Ctrl+V then pastes into a text box of the
+// program, whatever was copied before; the window system's clipboard holds
+// it too, in plain text and RTF, for other programs.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "platform/forms/TextControls.h"
+#include "platform/os/Clipboard.h"
+#include "tests/platform/screen/RealInputSupport.h"
+#include "tests/platform/screen/ScreenTestForms.h"
+#include "ui/report/frmReportDialog.h"
+
+namespace screentest {
+namespace {
+
+const char* const kReport =
+    "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Statistics Report\\par Mean\\tab 108.5\\par Layers: dem, "
+    "slope\\par}";
+const char* const kReportText = "Statistics Report\r\nMean\t108.5\r\nLayers: dem, slope\r\n";
+
+TEST_F(RealInput, AReportCopiedInTheViewerIsWhatCtrlVPastesIntoABoxOfTheProgram) {
+  // Something copied before, in another box.
+  QGuiApplication::clipboard()->setText(QStringLiteral("copied before"));
+
+  auto viewer = forms::MakeForm<quarnel::frmReportDialog>();
+  viewer->SetReport(kReport);
+  ShowModal(*viewer, [&] {
+    Click(Widget<QPushButton>(*viewer, "cmdCopy"));
+    Click(Widget<QPushButton>(*viewer, "cmdOK"));
+  });
+  const QMimeData* held = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->text().toStdString(), kReportText);
+  EXPECT_EQ(held->data(QStringLiteral("text/rtf")).toStdString(), kReport);
+  EXPECT_EQ(os::Clipboard::GetText(), kReportText);
+
+  auto form = forms::MakeForm<frmKinds>();
+  ShowModal(*form, [&] {
+    Click(Widget<QPlainTextEdit>(*form, "txtNotes"));
+    X("key ctrl+v");
+    EXPECT_EQ(form->txtNotes.Text(), kReportText);
+  });
+}
+
+}  // namespace
+}  // namespace screentest
