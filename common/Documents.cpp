@@ -38,7 +38,10 @@ void OpenDoc(const std::string& fileName, const std::string& folder) {
     const std::string fullPath = folder + (hasSeparator ? "" : "/") + fileName;
     if (FileExists(fullPath)) {
       // The full path, so that the handler finds the file whatever folder it starts in.
-      os::ShellOpen(fullPath, folder);
+      if (!os::ShellOpen(fullPath, folder))
+        forms::MsgBox(std::string("No program on this computer could open the following file:") + kCrLf + kCrLf +
+                          fullPath + kCrLf + kCrLf + "Please open it with a program of your choice.",
+                      forms::vbOKOnly, "Unable to Open File:");
       return;
     }
     forms::MsgBox(
@@ -46,6 +49,17 @@ void OpenDoc(const std::string& fileName, const std::string& folder) {
         forms::vbOKOnly, "Missing File:");
   } catch (...) {
     HandleProcedureError(true, "OpenDoc", kGeneralOperationsModule);
+  }
+}
+
+void OpenAddress(const std::string& link, const std::string& shown) {
+  try {
+    if (!os::ShellOpen(link))
+      forms::MsgBox(
+          std::string("No program on this computer could open the following address:") + kCrLf + kCrLf + shown,
+          forms::vbOKOnly, "Unable to Open Link:");
+  } catch (...) {
+    HandleProcedureError(true, "OpenAddress", kGeneralOperationsModule);
   }
 }
 

@@ -21,8 +21,14 @@ std::string GetMxDocPath(const std::shared_ptr<host::Application>& application);
 std::string MapDocumentFolder(const std::shared_ptr<host::Application>& application);
 
 // Opens folder/fileName with the desktop's default action (folder given
-// with or without its final "/"); a missing file is a "Missing File:" notice.
+// with or without its final "/"); a missing file is a "Missing File:" notice,
+// a file no program could open an "Unable to Open File:" notice naming it.
 void OpenDoc(const std::string& fileName, const std::string& folder);
+
+// Opens a web or mail link with the desktop's handler; when no program could
+// open it, an "Unable to Open Link:" notice names `shown` (the address as the
+// user would write it).
+void OpenAddress(const std::string& link, const std::string& shown);
 
 // Writes text and one CR LF to path. An existing file is replaced only with
 // overwrite or after the user's OK, and never lost before the new text is

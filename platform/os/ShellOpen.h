@@ -8,7 +8,10 @@
 
 namespace os {
 
-// Spawns {"xdg-open", target}; false when the spawn fails (callers may ignore it).
+// Spawns {"xdg-open", target}; for a PDF file xdg-open has no program for,
+// an installed PDF viewer of a common desktop. False when nothing could open
+// it (the spawn failed or every opener exited with a failure), so that the
+// caller can say so. Waits up to a second for an opener's verdict.
 bool ShellOpen(const std::string& target, const std::string& workingFolder = "");
 
 using ShellOpener = std::function<bool(const std::string& target, const std::string& workingFolder)>;

@@ -7,7 +7,6 @@
 #include "platform/forms/RichText.h"
 #include "platform/host/app/Application.h"
 #include "platform/os/Files.h"
-#include "platform/os/ShellOpen.h"
 #include "shell/clsExtension.h"
 #include "ui/CornerGrip.h"
 #include "ui/DialogPictures.h"
@@ -242,7 +241,7 @@ void frmAbout::cmdManual_Click() {
 
 void frmAbout::cmdSuggestions_Click() {
   try {
-    os::ShellOpen(SuggestionLink(settings_.suggestionAddress));
+    OpenAddress(SuggestionLink(settings_.suggestionAddress), settings_.suggestionAddress);
   } catch (...) {
     HandleProcedureError(true, "cmdSuggestions_Click", kSource);
   }
@@ -277,7 +276,7 @@ void frmAbout::cmdDocs_Click() {
 
 void frmAbout::OpenWebLink() {
   try {
-    if (IsWebAddress(settings_.webLink.address)) os::ShellOpen(settings_.webLink.address);
+    if (IsWebAddress(settings_.webLink.address)) OpenAddress(settings_.webLink.address, settings_.webLink.address);
   } catch (...) {
     HandleProcedureError(true, "lblSES2_Click", kSource);
   }
@@ -285,7 +284,7 @@ void frmAbout::OpenWebLink() {
 
 void frmAbout::OpenMailLink(const char* procedure, const std::string& address) {
   try {
-    if (!address.empty()) os::ShellOpen("mailto:" + PercentEncode(address, true));
+    if (!address.empty()) OpenAddress("mailto:" + PercentEncode(address, true), address);
   } catch (...) {
     HandleProcedureError(true, procedure, kSource);
   }

@@ -44,6 +44,45 @@ TEST(ShellOpen, SpawnsXdgOpenWithOneArgumentWhateverTheTargetHolds) {
   EXPECT_FALSE(os::PathExists(dir / "pwned"));
 }
 
+TEST(ShellOpen, AnOpenerThatFailsIsAFailureAndAPdfFallsBackToAnInstalledViewer) {
+  fixtures::TempDir dir;
+  const std::string pdf = dir / "manual.pdf", viewed = dir / "viewed.txt";
+  std::ofstream(pdf) << "%PDF-1.4";
+  auto stub = [&](const std::string& name, const std::string& body) {
+    std::ofstream(dir / name) << "#!/bin/sh\n" << body << "\n";
+    chmod((dir / name).c_str(), 0755);
+  };
+  struct Case {
+    const char* xdgOpen;  // the stand-in's body
+    bool viewer;          // a PDF viewer is installed (one that records its argument)
+    std::string target;
+    bool opened;
+  } cases[] = {
+      {"exit 0", false, pdf, true},
+      {"exit 3", false, pdf, false},  // "no method available"
+      {"exit 3", false, "mailto:someone@example.org", false},
+      {"exit 3", true, pdf, true},
+      {"exit 3", true, "mailto:someone@example.org", false},  // a viewer opens files only
+      {"sleep 5", false, pdf, true},                          // a handler still running has opened it
+  };
+  stub("evince", "exit 1");  // a viewer tried before that fails: the next is tried
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (dir.path() + ":" + oldPath).c_str(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.xdgOpen) + (c.viewer ? " with a viewer, " : ", ") + c.target);
+    stub("xdg-open", c.xdgOpen);
+    std::remove((dir / "okular").c_str());
+    std::remove(viewed.c_str());
+    if (c.viewer) stub("okular", "printf '%s' \"$1\" > '" + viewed + "'");
+    EXPECT_EQ(os::ShellOpen(c.target), c.opened);
+    EXPECT_EQ(os::FileExists(viewed), c.viewer && c.opened);
+    if (os::FileExists(viewed)) {
+      EXPECT_EQ(os::ReadFile(viewed), pdf);
+    }
+  }
+  setenv("PATH", oldPath.c_str(), 1);
+}
+
 TEST(ShellOpen, RecorderReplacesTheSpawnAndEveryCallIsLogged) {
   std::vector<std::string> log, opened;
   os::SetCallRecorder(
