@@ -4,9 +4,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 #include "platform/screen/ScreenUnits.h"
+#include "platform/screen/SidePlacement.h"
 
 namespace screen {
 
@@ -47,7 +50,12 @@ QMessageBox::Icon IconOf(int code) {
   }
 }
 
-QWidget* DialogParent() { return QApplication::activeWindow(); }
+// The dialog that asks: the top modal window (a window manager may not have
+// made it the active one yet), else the active window.
+QWidget* DialogParent() {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  return QApplication::activeWindow();
+}
 
 // Qt's own dialogs, not the desktop's: they look and answer the same under
 // every desktop and under Xvfb, where tests drive them.
@@ -85,6 +93,14 @@ int ShowMessageBox(const forms::MessageBoxRequest& request) {
   box.setDefaultButton(static_cast<QPushButton*>(made[std::min(defaultIndex, made.size() - 1)]));
   for (size_t i = 0; i < buttons.size(); ++i)
     if (buttons[i].second == kCancel || buttons.size() == 1) box.setEscapeButton(made[i]);
+  // Qt centres a message box on the window that asks; once it has its size,
+  // it moves off that window's buttons.
+  if (QWidget* parent = box.parentWidget()) {
+    QPointer<QWidget> asking(parent);
+    QTimer::singleShot(0, &box, [&box, asking] {
+      if (asking) KeepOffButtons(box, *asking);
+    });
+  }
   box.exec();
   for (size_t i = 0; i < made.size(); ++i)
     if (box.clickedButton() == made[i]) return buttons[i].second;
