@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The program installed by cmake --install, run as a user runs it.
 
-usage: installed_sample.py BUILD_DIR SOURCE_DIR
+usage: installed_sample.py BUILD_DIR SOURCE_DIR [BUILD_TYPE]
 
 Installs the build tree into a temporary prefix, checks that the program, the
 library, its pictures, the manual, the R script and the documents are there
@@ -62,7 +62,7 @@ def sample_copy(source, folder):
     return os.path.join(folder, "sample_map.json"), os.path.join(folder, "tpi_sample_script.json")
 
 
-def main(build, source):
+def main(build, source, build_type):
     build, source = os.path.realpath(build), os.path.realpath(source)
     work = tempfile.mkdtemp(prefix="quarnel-install-")
     try:
@@ -85,9 +85,12 @@ def main(build, source):
             fail("lib/quarnel/docs links to an absolute path: the installed tree cannot be moved")
 
         # No installed file names the build tree (a compiled-in path or an
-        # RPATH into it).
+        # RPATH into it). A tree with debug information or sanitizer checks
+        # records its compile folder and source paths by design (for stack
+        # traces and reports), so only a Release tree is searched; the run
+        # below, with both trees out of sight, holds for every tree.
         needle = build.encode()
-        for folder, _, files in os.walk(prefix):
+        for folder, _, files in os.walk(prefix) if build_type == "Release" else ():
             for name in files:
                 path = os.path.join(folder, name)
                 if os.path.islink(path):
@@ -161,6 +164,6 @@ def main(build, source):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
+    if len(sys.argv) not in (3, 4):
         sys.exit(__doc__)
-    main(sys.argv[1], sys.argv[2])
+    main(sys.argv[1], sys.argv[2], sys.argv[3] if len(sys.argv) == 4 else "Release")
