@@ -79,25 +79,25 @@ LayerProjection::LayerProjection(const host::Layer& layer, const host::Map& map)
 
 LayerProjection::~LayerProjection() = default;
 
-void LayerProjection::ToMap(int n, double* x, double* y, int* ok) const {
-  if (!toMap_) {
+namespace {
+
+// Points a transformation cannot carry are marked in ok, not reported: a view
+// edge beyond a projection's domain is ordinary while panning.
+void TransformQuietly(const std::unique_ptr<OGRCoordinateTransformation>& t, int n, double* x, double* y, int* ok) {
+  if (!t) {
     std::fill(ok, ok + n, TRUE);
     return;
   }
   CPLPushErrorHandler(CPLQuietErrorHandler);
-  toMap_->Transform(n, x, y, nullptr, ok);
+  t->Transform(n, x, y, nullptr, ok);
   CPLPopErrorHandler();
 }
 
-void LayerProjection::ToLayer(int n, double* x, double* y, int* ok) const {
-  if (!toLayer_) {
-    std::fill(ok, ok + n, TRUE);
-    return;
-  }
-  CPLPushErrorHandler(CPLQuietErrorHandler);
-  toLayer_->Transform(n, x, y, nullptr, ok);
-  CPLPopErrorHandler();
-}
+}  // namespace
+
+void LayerProjection::ToMap(int n, double* x, double* y, int* ok) const { TransformQuietly(toMap_, n, x, y, ok); }
+
+void LayerProjection::ToLayer(int n, double* x, double* y, int* ok) const { TransformQuietly(toLayer_, n, x, y, ok); }
 
 std::optional<Box> LayerProjection::BoxToMap(const Box& box) const { return Carry(toMap_.get(), box); }
 std::optional<Box> LayerProjection::BoxToLayer(const Box& box) const { return Carry(toLayer_.get(), box); }
