@@ -185,6 +185,7 @@ class BinaryNode final : public Node {
   BinaryNode(BinaryOp op, NodePtr a, NodePtr b, int32_t type)
       : Node(GridOf({a, b}), type, NoDataOf(type), 0, {a, b}), op_(op) {}
   const char* Kind() const override { return "Cellwise"; }
+  BinaryOp Op() const { return op_; }
   void Compute(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out) const override {
     const Operand a = Fetch(ctx, Children()[0], r0, r1);
     const Operand b = Fetch(ctx, Children()[1], r0, r1);
@@ -262,6 +263,17 @@ NodePtr MakeBinary(BinaryOp op, NodePtr a, NodePtr b) {
     }
   }
   return std::make_shared<BinaryNode>(op, std::move(a), std::move(b), type);
+}
+
+bool ArithmeticParts(const NodePtr& node, BinaryOp& op, NodePtr& a, NodePtr& b) {
+  const auto* binary = dynamic_cast<const BinaryNode*>(node.get());
+  if (!binary) return false;
+  const BinaryOp o = binary->Op();
+  if (o != BinaryOp::Plus && o != BinaryOp::Minus && o != BinaryOp::Times && o != BinaryOp::Divide) return false;
+  op = o;
+  a = binary->Children()[0];
+  b = binary->Children()[1];
+  return true;
 }
 
 NodePtr MakeUnary(UnaryOp op, NodePtr a) {

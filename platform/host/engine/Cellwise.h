@@ -33,6 +33,10 @@ enum class UnaryOp {
 // MakeResample first). Plus, Minus and Times are Int32 when both operands are
 // integer, else Float32. Two scalars are folded into a scalar.
 NodePtr MakeBinary(BinaryOp op, NodePtr a, NodePtr b);
+// For a node MakeBinary made for Plus, Minus, Times or Divide: its operation
+// and operands (an expression computes such a node among its own steps
+// instead of reading its tile). False for any other node.
+bool ArithmeticParts(const NodePtr& node, BinaryOp& op, NodePtr& a, NodePtr& b);
 NodePtr MakeUnary(UnaryOp op, NodePtr a);
 // cond NoData gives NoData; cond != 0 takes whenTrue, cond == 0 whenFalse.
 // Int32 when both branches are integer, else Float32.

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <string>
+#include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/host/Error.h"
@@ -12,9 +15,6 @@
 namespace host::engine {
 namespace {
 
-// Cells of one block: the intermediate values of a block stay in the cache.
-constexpr size_t kBlock = 1024;
-
 // The result type of one operation, as MakeBinary gives it.
 int32_t StepType(BinaryOp op, int32_t a, int32_t b) {
   if (op == BinaryOp::Divide) return pixel::Float32;
@@ -22,12 +22,6 @@ int32_t StepType(BinaryOp op, int32_t a, int32_t b) {
 }
 
 double ExpressionNoDataOf(int32_t type) { return type == pixel::Int32 ? kIntNoData : kFloatNoData; }
-
-struct FusedStep {
-  int32_t operand;
-  BinaryOp op;
-  int32_t type;  // of the operation's result
-};
 
 // Within a block an invalid cell is a NaN: every operation then carries
 // NoData through without a validity byte, and its checks are those of a
@@ -39,7 +33,7 @@ constexpr double kFloatLimit = 3.4028234663852886e+38;
 
 // A side of an operation: a block of cells or a broadcast constant.
 struct BlockCells {
-  const double* v;
+  const double* __restrict v;
   double At(size_t k) const { return v[k]; }
 };
 struct BlockConstant {
@@ -48,7 +42,7 @@ struct BlockConstant {
 };
 
 template <class A, class B, class F>
-void Apply(const A& a, const B& b, size_t m, int32_t type, double* r, F f) {
+[[gnu::always_inline]] inline void Apply(const A& a, const B& b, size_t m, int32_t type, double* __restrict r, F f) {
   if (type == pixel::Float32) {
     for (size_t k = 0; k < m; ++k) {
       const double v = static_cast<float>(f(a.At(k), b.At(k)));
@@ -68,7 +62,8 @@ void Apply(const A& a, const B& b, size_t m, int32_t type, double* r, F f) {
 
 // Division by zero gives an infinity or NaN, which the checks refuse.
 template <class A, class B>
-void ApplyOp(BinaryOp op, const A& a, const B& b, size_t m, int32_t type, double* r) {
+[[gnu::always_inline]] inline void ApplyOp(BinaryOp op, const A& a, const B& b, size_t m, int32_t type,
+                                           double* __restrict r) {
   switch (op) {
     case BinaryOp::Plus:
       return Apply(a, b, m, type, r, [](double x, double y) { return x + y; });
@@ -81,85 +76,212 @@ void ApplyOp(BinaryOp op, const A& a, const B& b, size_t m, int32_t type, double
   }
 }
 
-// A value on the evaluation stack: a block or a constant.
-struct StackValue {
-  const double* v = nullptr;
-  double s = 0;
-  bool constant = false;
+// One value of an expression: a leaf (one of the node's children: a
+// constant or the cells of another node) or an operation on two earlier
+// values. Every value but a constant has a block slot of its own while it
+// is still to be read.
+struct ProgramValue {
+  bool leaf = false;
+  int32_t child = -1;  // leaf: the child's index
+  BinaryOp op = BinaryOp::Plus;
+  int32_t a = -1, b = -1;  // operation: the values it combines
+  int32_t type = 0;        // the value's pixel type
+  int32_t slot = -1;       // -1: a constant
+  double constant = 0;
 };
 
-void ApplyValues(BinaryOp op, const StackValue& a, const StackValue& b, size_t m, int32_t type, double* r) {
-  if (a.constant && b.constant) return ApplyOp(op, BlockConstant{a.s}, BlockConstant{b.s}, m, type, r);
-  if (a.constant) return ApplyOp(op, BlockConstant{a.s}, BlockCells{b.v}, m, type, r);
-  if (b.constant) return ApplyOp(op, BlockCells{a.v}, BlockConstant{b.s}, m, type, r);
-  ApplyOp(op, BlockCells{a.v}, BlockCells{b.v}, m, type, r);
+// Where a block's cells come from and go to: per child the cells of the
+// node's rows (null for a constant), and the output rows.
+struct BlockIo {
+  const double* const* childValues;
+  const uint8_t* const* childValid;
+  double* values;
+  uint8_t* valid;
+  double noData;
+};
+
+// The cells [base, base + m) of every value, the last value's into the
+// output. Compiled for AVX2 as well (its operations on four doubles at once
+// round each cell exactly as two at once do; no contraction into fused
+// multiply-adds, which would change them), picked when the processor has it.
+[[gnu::target_clones("avx2", "default")]] void EvaluateBlock(const ProgramValue* program, size_t count, int32_t root,
+                                                             const BlockIo& io, size_t base, size_t m, double* slots,
+                                                             size_t blockCells) {
+  for (size_t i = 0; i < count; ++i) {
+    const ProgramValue& p = program[i];
+    if (p.slot < 0) continue;
+    double* __restrict r = slots + static_cast<size_t>(p.slot) * blockCells;
+    if (p.leaf) {
+      const double* __restrict v = io.childValues[p.child] + base;
+      const uint8_t* __restrict ok = io.childValid[p.child] + base;
+      for (size_t k = 0; k < m; ++k) {
+        const double x = v[k];
+        r[k] = ok[k] != 0 ? x : kNaN;
+      }
+      continue;
+    }
+    const ProgramValue& a = program[p.a];
+    const ProgramValue& b = program[p.b];
+    const double* av = a.slot < 0 ? nullptr : slots + static_cast<size_t>(a.slot) * blockCells;
+    const double* bv = b.slot < 0 ? nullptr : slots + static_cast<size_t>(b.slot) * blockCells;
+    if (!av && !bv)
+      ApplyOp(p.op, BlockConstant{a.constant}, BlockConstant{b.constant}, m, p.type, r);
+    else if (!av)
+      ApplyOp(p.op, BlockConstant{a.constant}, BlockCells{bv}, m, p.type, r);
+    else if (!bv)
+      ApplyOp(p.op, BlockCells{av}, BlockConstant{b.constant}, m, p.type, r);
+    else
+      ApplyOp(p.op, BlockCells{av}, BlockCells{bv}, m, p.type, r);
+  }
+  const double* __restrict v = slots + static_cast<size_t>(program[root].slot) * blockCells;
+  double* __restrict values = io.values + base;
+  uint8_t* __restrict valid = io.valid + base;
+  const double noData = io.noData;
+  for (size_t k = 0; k < m; ++k) {
+    const double x = v[k];
+    values[k] = x == x ? x : noData;  // NaN: NoData
+  }
+  // No valid result equals the NoData value: the checks refused it.
+  for (size_t k = 0; k < m; ++k) valid[k] = values[k] != noData;
 }
 
 class ExpressionNode final : public Node {
  public:
-  ExpressionNode(const GridSpec& grid, std::vector<NodePtr> operands, std::vector<FusedStep> program, size_t depth)
-      : Node(grid, program.back().type, ExpressionNoDataOf(program.back().type), 0, std::move(operands)),
+  ExpressionNode(const GridSpec& grid, std::vector<NodePtr> children, std::vector<ProgramValue> program, int32_t root)
+      : Node(grid, program[static_cast<size_t>(root)].type, ExpressionNoDataOf(program[static_cast<size_t>(root)].type),
+             0, std::move(children)),
         program_(std::move(program)),
-        depth_(depth) {}
+        root_(root) {
+    Schedule();
+  }
   const char* Kind() const override { return "Cellwise"; }
+  const std::vector<ProgramValue>& Program() const { return program_; }
+  int32_t Root() const { return root_; }
 
   void Compute(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out) const override {
-    const auto& operands = Children();
-    std::vector<TilePtr> tiles(operands.size());
-    for (size_t i = 0; i < operands.size(); ++i)
-      if (!operands[i]->IsScalar()) tiles[i] = ctx.Rows(operands[i], r0, r1);
+    const auto& children = Children();
+    std::vector<TilePtr> tiles(children.size());
+    std::vector<const double*> values(children.size(), nullptr);
+    std::vector<const uint8_t*> valid(children.size(), nullptr);
+    for (size_t i = 0; i < children.size(); ++i) {
+      if (children[i]->IsScalar()) continue;
+      tiles[i] = ctx.Rows(children[i], r0, r1);
+      const size_t first = tiles[i]->Index(0, r0);
+      values[i] = tiles[i]->values.data() + first;
+      valid[i] = tiles[i]->valid.data() + first;
+    }
     out.Resize(r0, r1, Grid().cols);
     const size_t n = out.values.size();
-    // Stack position p keeps its block in slot p; an operation writes its
-    // result where its left operand stood.
-    std::vector<double> slots(depth_ * kBlock);
-    std::vector<StackValue> stack(depth_);
-    const double noData = NoData();
-    for (size_t base = 0; base < n; base += kBlock) {
-      const size_t m = std::min(kBlock, n - base);
-      size_t sp = 0;
-      for (const FusedStep& step : program_) {
-        if (step.operand >= 0) {
-          const size_t i = static_cast<size_t>(step.operand);
-          StackValue& top = stack[sp];
-          top.constant = !tiles[i];
-          if (top.constant) {
-            top.s = operands[i]->ScalarValue();
-          } else {
-            double* block = slots.data() + sp * kBlock;
-            const size_t first = tiles[i]->Index(0, r0) + base;
-            const double* v = tiles[i]->values.data() + first;
-            const uint8_t* ok = tiles[i]->valid.data() + first;
-            for (size_t k = 0; k < m; ++k) {
-              const double x = v[k];
-              block[k] = ok[k] != 0 ? x : kNaN;
-            }
-            top.v = block;
-          }
-          ++sp;
-          continue;
-        }
-        const StackValue b = stack[--sp];
-        const StackValue a = stack[--sp];
-        double* r = slots.data() + sp * kBlock;
-        ApplyValues(step.op, a, b, m, step.type, r);
-        stack[sp++] = StackValue{r, 0, false};
-      }
-      const double* v = stack[0].v;
-      double* values = out.values.data() + base;
-      uint8_t* valid = out.valid.data() + base;
-      for (size_t k = 0; k < m; ++k) {
-        const double x = v[k];
-        values[k] = x == x ? x : noData;  // NaN: NoData
-      }
-      // No valid result equals the NoData value: the checks refused it.
-      for (size_t k = 0; k < m; ++k) valid[k] = values[k] != noData;
-    }
+    CellVector<double> slots(static_cast<size_t>(slots_) * blockCells_);
+    const BlockIo io{values.data(), valid.data(), out.values.data(), out.valid.data(), NoData()};
+    for (size_t base = 0; base < n; base += blockCells_)
+      EvaluateBlock(program_.data(), program_.size(), root_, io, base, std::min(blockCells_, n - base), slots.data(),
+                    blockCells_);
   }
 
  private:
-  std::vector<FusedStep> program_;
-  size_t depth_;
+  // Gives every value but a constant a slot, taken back after its last
+  // reader: a slot an operation reads is never the one it writes.
+  void Schedule() {
+    const size_t count = program_.size();
+    std::vector<size_t> lastRead(count, 0);
+    for (size_t i = 0; i < count; ++i) {
+      if (program_[i].leaf) continue;
+      lastRead[static_cast<size_t>(program_[i].a)] = i;
+      lastRead[static_cast<size_t>(program_[i].b)] = i;
+    }
+    lastRead[static_cast<size_t>(root_)] = count;
+    std::vector<int32_t> free;
+    for (size_t i = 0; i < count; ++i) {
+      ProgramValue& p = program_[i];
+      if (p.leaf && Children()[static_cast<size_t>(p.child)]->IsScalar()) {
+        p.constant = Children()[static_cast<size_t>(p.child)]->ScalarValue();
+        p.slot = -1;
+        continue;
+      }
+      if (free.empty()) {
+        p.slot = slots_++;
+      } else {
+        p.slot = free.back();
+        free.pop_back();
+      }
+      if (p.leaf) continue;
+      for (const int32_t operand : {p.a, p.b}) {
+        const ProgramValue& o = program_[static_cast<size_t>(operand)];
+        if (o.slot >= 0 && lastRead[static_cast<size_t>(operand)] == i &&
+            std::find(free.begin(), free.end(), o.slot) == free.end())
+          free.push_back(o.slot);
+      }
+    }
+    // The blocks of all slots stay within the first-level cache.
+    constexpr size_t kSlotBytes = 24 * 1024;
+    blockCells_ = std::clamp<size_t>(kSlotBytes / sizeof(double) / static_cast<size_t>(std::max(slots_, 1)), 64, 1024);
+    blockCells_ -= blockCells_ % 32;
+  }
+
+  std::vector<ProgramValue> program_;
+  int32_t root_;
+  int32_t slots_ = 0;
+  size_t blockCells_ = 1024;
+};
+
+// The values of an expression over the nodes it is given: an expression or
+// an arithmetic operation among them is taken apart into its own values
+// (an expression over the results of others is one pass over their
+// inputs), a value several of them compute is computed once.
+class ProgramBuilder {
+ public:
+  int32_t Of(const NodePtr& node) {
+    if (const auto it = ofNode_.find(node.get()); it != ofNode_.end()) return it->second;
+    int32_t value;
+    BinaryOp op;
+    NodePtr a, b;
+    if (const auto* expression = dynamic_cast<const ExpressionNode*>(node.get())) {
+      const std::vector<ProgramValue>& program = expression->Program();
+      std::vector<int32_t> mapped(program.size());
+      for (size_t i = 0; i < program.size(); ++i) {
+        const ProgramValue& p = program[i];
+        mapped[i] = p.leaf ? Of(expression->Children()[static_cast<size_t>(p.child)])
+                           : Operation(p.op, mapped[static_cast<size_t>(p.a)], mapped[static_cast<size_t>(p.b)]);
+      }
+      value = mapped[static_cast<size_t>(expression->Root())];
+    } else if (ArithmeticParts(node, op, a, b)) {
+      const int32_t x = Of(a);
+      const int32_t y = Of(b);
+      value = Operation(op, x, y);
+    } else {
+      ProgramValue leaf;
+      leaf.leaf = true;
+      leaf.child = static_cast<int32_t>(children.size());
+      leaf.type = node->PixelType();
+      children.push_back(node);
+      value = Add(leaf);
+    }
+    ofNode_[node.get()] = value;
+    return value;
+  }
+
+  int32_t Operation(BinaryOp op, int32_t a, int32_t b) {
+    const auto key = std::make_tuple(static_cast<int32_t>(op), a, b);
+    if (const auto it = operations_.find(key); it != operations_.end()) return it->second;
+    ProgramValue p;
+    p.op = op;
+    p.a = a;
+    p.b = b;
+    p.type = StepType(op, program[static_cast<size_t>(a)].type, program[static_cast<size_t>(b)].type);
+    return operations_[key] = Add(p);
+  }
+
+  std::vector<NodePtr> children;
+  std::vector<ProgramValue> program;
+
+ private:
+  int32_t Add(const ProgramValue& p) {
+    program.push_back(p);
+    return static_cast<int32_t>(program.size() - 1);
+  }
+  std::unordered_map<const Node*, int32_t> ofNode_;
+  std::map<std::tuple<int32_t, int32_t, int32_t>, int32_t> operations_;
 };
 
 [[noreturn]] void Malformed(const std::string& what) { throw Error(err::EngineInvalid, "RasterEngine", what); }
@@ -171,6 +293,10 @@ NodePtr MakeExpression(std::vector<NodePtr> operands, std::vector<ExpressionStep
     if (!operand) throw Error(err::ObjectNotSet, "RasterEngine", "No input raster");
   // Constant parts are folded first, as MakeBinary folds them; what stays is
   // a program over unique operands.
+  struct FusedStep {
+    int32_t operand;
+    BinaryOp op;
+  };
   struct Item {
     NodePtr node;                  // a single operand (or folded constant)
     std::vector<FusedStep> steps;  // else: the steps that compute it
@@ -183,7 +309,7 @@ NodePtr MakeExpression(std::vector<NodePtr> operands, std::vector<ExpressionStep
     return static_cast<int32_t>(unique.size() - 1);
   };
   auto stepsOf = [&indexOf](Item& item) {
-    if (item.node) return std::vector<FusedStep>{{indexOf(item.node), BinaryOp::Plus, item.node->PixelType()}};
+    if (item.node) return std::vector<FusedStep>{{indexOf(item.node), BinaryOp::Plus}};
     return std::move(item.steps);
   };
   std::vector<Item> stack;
@@ -208,13 +334,12 @@ NodePtr MakeExpression(std::vector<NodePtr> operands, std::vector<ExpressionStep
     std::vector<FusedStep> steps = stepsOf(a);
     std::vector<FusedStep> right = stepsOf(b);
     steps.insert(steps.end(), right.begin(), right.end());
-    steps.push_back({-1, step.op, 0});
+    steps.push_back({-1, step.op});
     stack.push_back({nullptr, std::move(steps)});
   }
   if (stack.size() != 1) Malformed("An expression must leave one value");
   if (stack.back().node) return stack.back().node;
 
-  std::vector<FusedStep> steps = std::move(stack.back().steps);
   const GridSpec* grid = nullptr;
   for (const auto& node : unique) {
     if (node->IsScalar()) continue;
@@ -222,22 +347,20 @@ NodePtr MakeExpression(std::vector<NodePtr> operands, std::vector<ExpressionStep
       throw Error(err::EngineInvalid, "RasterEngine", "Operands of a cell-by-cell operation lie on different grids");
     grid = &node->Grid();
   }
-  // The types and the stack depth.
-  std::vector<int32_t> types;
-  size_t depth = 0;
-  for (FusedStep& step : steps) {
+  ProgramBuilder builder;
+  std::vector<int32_t> values;
+  for (const FusedStep& step : stack.back().steps) {
     if (step.operand >= 0) {
-      types.push_back(unique[static_cast<size_t>(step.operand)]->PixelType());
-      depth = std::max(depth, types.size());
+      values.push_back(builder.Of(unique[static_cast<size_t>(step.operand)]));
       continue;
     }
-    const int32_t b = types.back();
-    types.pop_back();
-    step.type = StepType(step.op, types.back(), b);
-    types.back() = step.type;
+    const int32_t b = values.back();
+    values.pop_back();
+    values.back() = builder.Operation(step.op, values.back(), b);
   }
   const GridSpec cells = grid ? *grid : unique.front()->Grid();
-  return std::make_shared<ExpressionNode>(cells, std::move(unique), std::move(steps), depth);
+  return std::make_shared<ExpressionNode>(cells, std::move(builder.children), std::move(builder.program),
+                                          values.back());
 }
 
 }  // namespace host::engine

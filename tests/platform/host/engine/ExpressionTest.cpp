@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -101,6 +102,52 @@ TEST(Expression, CellsEqualTheChainOfOperations) {
   EXPECT_EQ(sum->Children()[0], operands[0]);
   EXPECT_EQ(sum->Children()[1], operands[4]);
   EXPECT_EQ(sum->Children()[2], operands[1]);
+}
+
+// An expression over other expressions and operations (the deviations of
+// variables, sums of their products, a sum over those) computes them among
+// its own steps, each shared one once, and gives the cells of the whole
+// chain built operation by operation.
+TEST(Expression, ExpressionsOverExpressionsAreOnePassOverTheirInputs) {
+  const GridSpec g = MakeGrid(1500, 4);
+  std::vector<double> x = TestSurface(g, 0.05, 3), y = TestSurface(g, 0.05, 4);
+  std::vector<int32_t> z(static_cast<size_t>(g.CellCount()));
+  for (size_t k = 0; k < z.size(); ++k) {
+    z[k] = k % 19 == 0 ? -9999 : static_cast<int32_t>(k % 7) - 3;  // zeros to divide by
+    if (k % 97 == 0) y[k] = x[k];
+  }
+  const NodePtr sx = MemoryFloat(g, x), sy = MemoryFloat(g, y), sz = MemoryInt(g, z);
+  const NodePtr mean = MakeScalar(1500.25, false), weight = MakeScalar(0.37, false), two = MakeScalar(2, true);
+  // Operations as a tool makes them one by one, and one that stays a child.
+  const NodePtr dx = MakeBinary(BinaryOp::Minus, sx, mean);
+  const NodePtr dy = MakeBinary(BinaryOp::Minus, sy, mean);
+  const NodePtr ratio = MakeBinary(BinaryOp::Divide, dx, sz);
+  const NodePtr twice = MakeBinary(BinaryOp::Times, sz, two);  // integer
+  const NodePtr above = MakeBinary(BinaryOp::GreaterThan, sx, sy);
+  // Built of chains only, for the expected cells.
+  const std::vector<NodePtr> chainOperands = {dx, dy, weight, ratio, twice, above};
+  const auto firstProgram = Program("ac*bc*+ab*+d+");  // dx*w + dy*w + dx*dy + ratio
+  const auto secondProgram = Program("ae*f+");         // dx*twice + above
+  const NodePtr firstChain = Chain(chainOperands, firstProgram);
+  const NodePtr secondChain = Chain(chainOperands, secondProgram);
+  const NodePtr chain = Chain({firstChain, secondChain, dx, dy}, Program("ac*bd*+"));
+  // The same through expressions.
+  const NodePtr first = MakeExpression(chainOperands, firstProgram);
+  const NodePtr second = MakeExpression(chainOperands, secondProgram);
+  const NodePtr fused = MakeExpression({first, second, dx, dy}, Program("ac*bd*+"));
+  EXPECT_EQ(fused->PixelType(), chain->PixelType());
+  const Tile expected = EvalAll(chain);
+  for (int32_t workers : {1, 3}) {
+    const Tile got = EvalAll(fused, workers, 1);
+    EXPECT_EQ(Plain(got.valid), Plain(expected.valid));
+    EXPECT_EQ(Plain(got.values), Plain(expected.values));
+  }
+  // Its inputs are the variables, the constants and the comparison; nothing
+  // in between is a tile.
+  const std::vector<NodePtr> inputs = {sx, mean, weight, sy, sz, two, above};
+  std::vector<NodePtr> children = fused->Children();
+  ASSERT_EQ(children.size(), inputs.size());
+  for (const NodePtr& input : inputs) EXPECT_NE(std::find(children.begin(), children.end(), input), children.end());
 }
 
 TEST(Expression, SingleOperandsAndConstantsNeedNoNode) {
