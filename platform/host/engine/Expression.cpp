@@ -101,12 +101,13 @@ struct BlockIo {
 };
 
 // The cells [base, base + m) of every value, the last value's into the
-// output. Compiled for AVX2 as well (its operations on four doubles at once
-// round each cell exactly as two at once do; no contraction into fused
-// multiply-adds, which would change them), picked when the processor has it.
-[[gnu::target_clones("avx2", "default")]] void EvaluateBlock(const ProgramValue* program, size_t count, int32_t root,
-                                                             const BlockIo& io, size_t base, size_t m, double* slots,
-                                                             size_t blockCells) {
+// output. Compiled for AVX-512 and AVX2 as well (their operations on eight
+// or four doubles at once round each cell exactly as two at once do; no
+// contraction into fused multiply-adds, which would change them), the
+// widest the processor has picked when the library loads.
+[[gnu::target_clones("avx512f", "avx2", "default")]] void EvaluateBlock(const ProgramValue* program, size_t count,
+                                                                        int32_t root, const BlockIo& io, size_t base,
+                                                                        size_t m, double* slots, size_t blockCells) {
   for (size_t i = 0; i < count; ++i) {
     const ProgramValue& p = program[i];
     if (p.slot < 0) continue;
