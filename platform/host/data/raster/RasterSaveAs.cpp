@@ -17,6 +17,7 @@
 #include "platform/host/data/SpatialReference.h"
 #include "platform/host/data/Workspace.h"
 #include "platform/host/data/raster/BlockRowWriter.h"
+#include "platform/host/data/raster/EqualBinSpill.h"
 #include "platform/host/data/raster/KnownStatistics.h"
 #include "platform/host/data/raster/PartialOutputs.h"
 #include "platform/host/data/raster/Raster.h"
@@ -66,34 +67,12 @@ void ForEachRowStep(const BandSource& source, int32_t step, std::vector<double>&
   });
 }
 
-// Rows handed to the GRID writer at a time.
-constexpr int32_t kWriteStepRows = 64;
-
-// Writes every band of the source into an open GDAL dataset; returns
-// per-band accumulators. The cells are stored (converted and checked) by the
-// engine's workers; this thread only sums them in row order and gathers them
-// into block rows, which a writer thread hands to GDAL while the next rows
-// are computed.
-std::vector<SaveAccumulator> StreamInto(const std::vector<BandSource>& bands, int32_t type, GDALDataset* out,
-                                        const std::vector<double>& noData, const std::string& key) {
-  std::vector<SaveAccumulator> acc(bands.size());
-  for (size_t k = 0; k < bands.size(); ++k) {
-    const CellStore store{type, noData[k], key};
-    BlockRowWriter writer(out->GetRasterBand(static_cast<int>(k) + 1), GdalTypeOf(type));
-    ForEachStoredRows(bands[k], store, [&](StoredRows& rows) {
-      acc[k].Add(rows, store);
-      writer.Put(rows.r0, rows.r1, rows.cells.data());
-    });
-    writer.Finish();
-    acc[k].Settle();
-  }
-  return acc;
-}
-
 // What ComputeBandStatistics will find in the saved band: the same cells in
 // the same order, so the same sums; the histogram when the values were
 // counted one by one (equal bins need the minimum and maximum first).
-StatsResult SavedStatistics(const SaveAccumulator& a, bool integer) {
+// `equalBins`: the 256 equal bins over [minimum, maximum] of a float band,
+// when they were counted in the save.
+StatsResult SavedStatistics(const SaveAccumulator& a, bool integer, const std::vector<uint64_t>& equalBins = {}) {
   StatsResult s;
   if (a.count == 0) return s;
   s.count = a.count;
@@ -101,6 +80,11 @@ StatsResult SavedStatistics(const SaveAccumulator& a, bool integer) {
   s.maximum = a.maximum;
   s.mean = a.Mean();
   s.stdDev = a.Std();
+  if (!integer && !equalBins.empty()) {
+    s.histMin = a.minimum;
+    s.histMax = a.maximum;
+    s.histogram = equalBins;
+  }
   if (integer && !a.tooMany && a.maximum - a.minimum < 65536) {
     s.histMin = a.minimum - 0.5;
     s.histMax = a.maximum + 0.5;
@@ -116,6 +100,47 @@ std::optional<StatsResult> KnownStatisticsOf(const BandSource& source) {
     return engineResult->IsMaterialised() ? engineResult->KnownStatistics() : std::nullopt;
   if (source.dataset->IsTemporary()) return std::nullopt;
   return RecallStatistics(source.dataset->Path(), source.band);
+}
+
+// The source's equal bins are known and go with its cells (see SaveBands).
+bool HistogramKnown(const BandSource& source) {
+  const auto known = KnownStatisticsOf(source);
+  return known && !known->histogram.empty();
+}
+
+// Rows handed to the GRID writer at a time.
+constexpr int32_t kWriteStepRows = 64;
+
+// Writes every band of the source into an open GDAL dataset; returns
+// per-band accumulators. The cells are stored (converted and checked) by the
+// engine's workers; this thread only sums them in row order and gathers them
+// into block rows, which a writer thread hands to GDAL while the next rows
+// are computed.
+// `equalBins`: the equal bins of each float band as well, counted on the way
+// where they are not known already (left empty where the count failed).
+std::vector<SaveAccumulator> StreamInto(const std::vector<BandSource>& bands, int32_t type, GDALDataset* out,
+                                        const std::vector<double>& noData, const std::string& key,
+                                        std::vector<std::vector<uint64_t>>* equalBins = nullptr) {
+  std::vector<SaveAccumulator> acc(bands.size());
+  if (equalBins) equalBins->assign(bands.size(), {});
+  for (size_t k = 0; k < bands.size(); ++k) {
+    const CellStore store{type, noData[k], key};
+    std::optional<EqualBinSpill> spill;
+    if (equalBins && type == pixel_type::Float && !HistogramKnown(bands[k]))
+      spill.emplace(SessionTempWorkspace()->PathName(),
+                    static_cast<uint64_t>(out->GetRasterXSize()) * out->GetRasterYSize());
+    BlockRowWriter writer(out->GetRasterBand(static_cast<int>(k) + 1), GdalTypeOf(type));
+    ForEachStoredRows(bands[k], store, [&](StoredRows& rows) {
+      acc[k].Add(rows, store);
+      writer.Put(rows.r0, rows.r1, rows.cells.data());
+      if (spill) spill->Add(std::move(rows.cells), store.noData);
+    });
+    writer.Finish();
+    acc[k].Settle();
+    if (spill)
+      if (auto bins = spill->Bins(SavedStatistics(acc[k], false))) (*equalBins)[k] = std::move(*bins);
+  }
+  return acc;
 }
 
 void StoreStatistics(GDALDataset* ds, const std::vector<SaveAccumulator>& acc, bool integer) {
@@ -389,8 +414,9 @@ std::shared_ptr<RasterDataset> SaveBands(const std::vector<BandSource>& bands, s
     GDALDataset* ds = CreateGdal(driverName, partial, g, static_cast<int>(bands.size()), type, noData,
                                  key == "TIFF" ? TiffOptions(type, true) : std::vector<std::string>{});
     std::vector<SaveAccumulator> acc;
+    std::vector<std::vector<uint64_t>> equalBins;
     try {
-      acc = StreamInto(bands, type, ds, noData, key);
+      acc = StreamInto(bands, type, ds, noData, key, &equalBins);
       StoreStatistics(ds, acc, integer);
     } catch (...) {
       CplCapture quiet;  // (what the close fails to write as well)
@@ -414,7 +440,8 @@ std::shared_ptr<RasterDataset> SaveBands(const std::vector<BandSource>& bands, s
       const bool floats = !integer && !IsIntegerPixelType(bands[k].dataset->BandPixelType(bands[k].band));
       auto carried = acc[k].changed || !floats ? std::nullopt : KnownStatisticsOf(bands[k]);
       const bool same = carried && carried->count == acc[k].count && !carried->histogram.empty();
-      RememberStatistics(path, static_cast<int32_t>(k), same ? *carried : SavedStatistics(acc[k], integer));
+      RememberStatistics(path, static_cast<int32_t>(k),
+                         same ? *carried : SavedStatistics(acc[k], integer, equalBins[k]));
     }
     return OpenRasterFile(workspace, name, path);
   }

@@ -1,0 +1,164 @@
+#include "platform/host/data/raster/EqualBinSpill.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/host/engine/Evaluate.h"
+
+namespace host {
+
+namespace {
+
+constexpr size_t kMostQueued = 3;
+// The copy leaves this much of its file system free.
+constexpr uint64_t kSpareBytes = uint64_t{1} << 30;
+// Cells counted at a time (a whole number of pages).
+constexpr uint64_t kPieceCells = uint64_t{1} << 20;
+// Counts kept apart, so that runs of cells in one bin (most cells of a
+// terrain index lie in a few central bins) do not wait for each other.
+constexpr size_t kLanes = 4;
+
+}  // namespace
+
+EqualBinSpill::EqualBinSpill(const std::string& folder, uint64_t cells) : room_(cells * sizeof(float)) {
+  struct statvfs fs {};
+  if (::statvfs(folder.c_str(), &fs) != 0 || static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize < room_ + kSpareBytes) {
+    failed_ = true;
+    return;
+  }
+  std::string name = folder + "/bins_XXXXXX";
+  fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd_ < 0) {
+    failed_ = true;
+    return;
+  }
+  ::unlink(name.c_str());
+  thread_ = std::thread([this] { Run(); });
+}
+
+EqualBinSpill::~EqualBinSpill() {
+  Stop();
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void EqualBinSpill::Add(engine::CellVector<unsigned char> floats, double noData) {
+  if (!thread_.joinable() || floats.empty()) return;
+  std::unique_lock lock(mu_);
+  cv_.wait(lock, [&] { return queued_.size() < kMostQueued; });
+  queued_.push_back({std::move(floats), noData});
+  cv_.notify_all();
+}
+
+void EqualBinSpill::Stop() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard lock(mu_);
+    done_ = true;
+  }
+  cv_.notify_all();
+  thread_.join();
+}
+
+void EqualBinSpill::Run() {
+  for (;;) {
+    Batch batch;
+    {
+      std::unique_lock lock(mu_);
+      cv_.wait(lock, [&] { return done_ || !queued_.empty(); });
+      if (queued_.empty()) return;
+      batch = std::move(queued_.front());
+      queued_.pop_front();
+    }
+    cv_.notify_all();
+    if (failed_) continue;
+    // (One band's cells: one NoData.)
+    if (noDataSet_ && !(batch.noData == noData_)) failed_ = true;
+    noData_ = batch.noData, noDataSet_ = true;
+    if (batch.floats.size() % sizeof(float) != 0 || written_ + batch.floats.size() > room_ ||
+        !Write(batch.floats.data(), batch.floats.size()))
+      failed_ = true;
+  }
+}
+
+bool EqualBinSpill::Write(const unsigned char* data, size_t bytes) {
+  while (bytes > 0) {
+    const ssize_t n = ::write(fd_, data, bytes);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n, bytes -= static_cast<size_t>(n), written_ += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+std::optional<std::vector<uint64_t>> EqualBinSpill::Bins(const StatsResult& s) {
+  Stop();
+  if (failed_) return std::nullopt;
+  std::vector<uint64_t> bins(256, 0);
+  const uint64_t cells = written_ / sizeof(float);
+  if (cells == 0) return s.count == 0 ? std::optional(bins) : std::nullopt;
+  const EqualBins equalBins(s);
+  const uint64_t pieces = (cells + kPieceCells - 1) / kPieceCells;
+  const size_t workers = static_cast<size_t>(std::clamp<uint64_t>(engine::DefaultWorkerCount(), 1, pieces));
+  std::vector<std::vector<uint64_t>> parts(workers, std::vector<uint64_t>(256 * kLanes, 0));
+  std::vector<uint64_t> valid(workers, 0);
+  std::atomic<uint64_t> next{0};
+  std::atomic<bool> ok{true};
+  auto work = [&](size_t w) {
+    for (uint64_t k = next++; k < pieces && ok; k = next++) {
+      const uint64_t first = k * kPieceCells, last = std::min(cells, first + kPieceCells);
+      if (!Count(equalBins, first, last, parts[w], valid[w])) ok = false;
+    }
+  };
+  std::vector<std::thread> pool;
+  for (size_t w = 1; w < workers; ++w) pool.emplace_back(work, w);
+  work(0);
+  for (auto& t : pool) t.join();
+  if (!ok) return std::nullopt;
+  uint64_t total = 0;
+  for (size_t w = 0; w < workers; ++w) {
+    total += valid[w];
+    for (size_t i = 0; i < 256 * kLanes; ++i) bins[i / kLanes] += parts[w][i];
+  }
+  if (total != static_cast<uint64_t>(s.count)) return std::nullopt;
+  return bins;
+}
+
+// Counts cells [first, last) of the copy into `counts` (kLanes a bin). The
+// piece is mapped, not read: the cells are not copied again, and a piece
+// no longer mapped is no memory of the program's.
+bool EqualBinSpill::Count(const EqualBins& bins, uint64_t first, uint64_t last, std::vector<uint64_t>& counts,
+                          uint64_t& valid) const {
+  const size_t bytes = (last - first) * sizeof(float);
+  void* mapped = ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED, fd_, static_cast<off_t>(first * sizeof(float)));
+  if (mapped == MAP_FAILED) return false;
+  const auto* cells = static_cast<const float*>(mapped);
+  const size_t n = last - first;
+  const double noData = noData_;
+  uint64_t seen = 0;
+  bool ok = true;
+  for (size_t i = 0; i < n; ++i) {
+    const double v = cells[i];
+    if (v != v || v == noData) continue;
+    if (std::isinf(v)) {
+      ok = false;  // (no such cell is stored)
+      break;
+    }
+    ++counts[bins.Of(v) * kLanes + seen % kLanes];
+    ++seen;
+  }
+  ::munmap(mapped, bytes);
+  valid += seen;
+  return ok;
+}
+
+}  // namespace host
