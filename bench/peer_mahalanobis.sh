@@ -7,7 +7,9 @@
 # files (the same number of threads, the same GRID writer), NumPy on one core
 # and GRASS r.mapcalc of the same expression (imports untimed). Checks that
 # every surface agrees with the command's (1e-5 relative to max(1, D2), equal
-# NoData) and prints times, ratios and the command's peak memory.
+# NoData) and prints times, ratios and the command's peak memory; the CPU
+# (user + system) of the command and of one run of the fused loop (its
+# process's CPU, less that of the process doing nothing, per run) beside.
 #   bench/peer_mahalanobis.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:?usage: peer_mahalanobis.sh BUILD_DIR}" && pwd)
@@ -75,14 +77,21 @@ mkdir -p "$work/tool"
 } >"$work/script.json"
 
 echo "# $n Float32 variables of 2048 x 2048, $(getconf _NPROCESSORS_ONLN) processors, load $(cut -d' ' -f1-3 /proc/loadavg)"
-/usr/bin/time -f "%e %M" -o "$work/time.txt" \
+/usr/bin/time -f "%e %M %U %S" -o "$work/time.txt" \
   "$build/bin/quarnel-host" run "$work/map.json" --command Quarnel.cmdMahalanobis --script "$work/script.json" \
   >"$work/report.txt"
 grep -q "Mahalanobis Raster Complete" "$work/report.txt" || { cat "$work/report.txt"; exit 1; }
-read -r command_s command_kb <"$work/time.txt"
+read -r command_s command_kb command_user command_system <"$work/time.txt"
 
-QUARNEL_MAHAL_BENCH_DIR="$work" "$build/bin/MahalanobisRasterBench" --benchmark_filter=BM_FusedLoopToGrid \
-  --benchmark_format=json >"$work/fused.json" 2>/dev/null
+QUARNEL_MAHAL_BENCH_DIR="$work" /usr/bin/time -f "%U %S" -o "$work/fused_time.txt" \
+  "$build/bin/MahalanobisRasterBench" --benchmark_filter=BM_FusedLoopToGrid --benchmark_format=json \
+  >"$work/fused.json" 2>/dev/null
+QUARNEL_MAHAL_BENCH_DIR="$work" /usr/bin/time -f "%U %S" -o "$work/idle_time.txt" \
+  "$build/bin/MahalanobisRasterBench" --benchmark_filter=NONE >/dev/null 2>&1
+fused_cpu=$(/usr/bin/python3 -c "import json,sys
+b=json.load(open(sys.argv[1]))['benchmarks'][0]
+run=sum(map(float,open(sys.argv[2]).read().split())); idle=sum(map(float,open(sys.argv[3]).read().split()))
+print((run-idle)/b['iterations'])" "$work/fused.json" "$work/fused_time.txt" "$work/idle_time.txt")
 fused_s=$(/usr/bin/python3 -c "import json,sys; b=json.load(open(sys.argv[1]))['benchmarks'][0]; print(b['real_time']/1000)" "$work/fused.json")
 workers=$(/usr/bin/python3 -c "import json,sys; print(int(json.load(open(sys.argv[1]))['benchmarks'][0]['workers']))" "$work/fused.json")
 echo "# the engine and the fused loop use $workers worker threads"
@@ -110,12 +119,14 @@ SH
 grass --tmp-location EPSG:26912 --exec bash "$work/grass.sh" >"$work/grass.log" 2>&1 || { cat "$work/grass.log"; exit 1; }
 grass_s=$(cat "$work/grass_time.txt")
 
-/usr/bin/python3 - "$work" "$n" "$command_s" "$command_kb" "$fused_s" "$grass_s" <<'PY'
+/usr/bin/python3 - "$work" "$n" "$command_s" "$command_kb" "$fused_s" "$grass_s" \
+  "$(echo "$command_user + $command_system" | bc)" "$fused_cpu" <<'PY'
 import sys, time
 import numpy as np
 from osgeo import gdal
 work, n = sys.argv[1], int(sys.argv[2])
 command, peak_kb, fused, grass = float(sys.argv[3]), float(sys.argv[4]), float(sys.argv[5]), float(sys.argv[6])
+command_cpu, fused_cpu = float(sys.argv[7]), float(sys.argv[8])
 def read(path):
     ds = gdal.Open(path)
     b = ds.GetRasterBand(1)
@@ -145,7 +156,8 @@ print(f"quarnel-host, whole command   {command:8.2f} s  (peak {peak_kb / 1024:.0
 print(f"fused C++ loop to GRID        {fused:8.2f} s")
 print(f"NumPy einsum, one core        {numpy_s:8.2f} s")
 print(f"GRASS r.mapcalc               {grass:8.2f} s")
-print(f"ratio command / fused loop    {command / fused:8.2f}x  (target <= 3)")
+print(f"ratio command / fused loop    {command / fused:8.2f}x  (target <= 1.5)")
+print(f"CPU: command {command_cpu:.2f} s, fused loop {fused_cpu:.2f} s, ratio {command_cpu / fused_cpu:.2f}x")
 print(f"ratio command / NumPy         {command / numpy_s:8.2f}x")
 print(f"ratio command / r.mapcalc     {command / grass:8.2f}x")
 sys.exit(0 if worst <= 1e-5 else 1)
