@@ -159,25 +159,55 @@ class ExpressionNode final : public Node {
   const std::vector<ProgramValue>& Program() const { return program_; }
   int32_t Root() const { return root_; }
 
+  // A file's cells are read a few rows at a time (from the block rows its
+  // workers share), so that they are still in the cache when the rows'
+  // values are computed, and no tile of the band is held for them.
+  bool ReadsWindowsOf(size_t index) const override { return Children()[index]->ComputesWindows(); }
+
+  int64_t ScratchBytes(int32_t) const override {
+    int64_t windowed = 0;
+    for (size_t i = 0; i < Children().size(); ++i) windowed += ReadsWindowsOf(i) ? 1 : 0;
+    return windowed * ChunkRows() * Grid().cols * 9 + static_cast<int64_t>(slots_) * blockCells_ * 8;
+  }
+
   void Compute(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out) const override {
     const auto& children = Children();
+    const int32_t cols = Grid().cols;
     std::vector<TilePtr> tiles(children.size());
-    std::vector<const double*> values(children.size(), nullptr);
-    std::vector<const uint8_t*> valid(children.size(), nullptr);
+    bool windowed = false;
     for (size_t i = 0; i < children.size(); ++i) {
       if (children[i]->IsScalar()) continue;
-      tiles[i] = ctx.Rows(children[i], r0, r1);
-      const size_t first = tiles[i]->Index(0, r0);
-      values[i] = tiles[i]->values.data() + first;
-      valid[i] = tiles[i]->valid.data() + first;
+      if (ReadsWindowsOf(i))
+        windowed = true;
+      else
+        tiles[i] = ctx.Rows(children[i], r0, r1);
     }
-    out.Resize(r0, r1, Grid().cols);
-    const size_t n = out.values.size();
+    out.Resize(r0, r1, cols);
+    std::vector<Tile> windows(children.size());
+    std::vector<const double*> values(children.size(), nullptr);
+    std::vector<const uint8_t*> valid(children.size(), nullptr);
     CellVector<double> slots(static_cast<size_t>(slots_) * blockCells_);
-    const BlockIo io{values.data(), valid.data(), out.values.data(), out.valid.data(), NoData()};
-    for (size_t base = 0; base < n; base += blockCells_)
-      EvaluateBlock(program_.data(), program_.size(), root_, io, base, std::min(blockCells_, n - base), slots.data(),
-                    blockCells_);
+    const int32_t step = windowed ? ChunkRows() : r1 - r0;
+    for (int32_t a = r0; a < r1; a += step) {
+      const int32_t e = std::min(r1, a + step);
+      for (size_t i = 0; i < children.size(); ++i) {
+        if (tiles[i]) {
+          const size_t first = tiles[i]->Index(0, a);
+          values[i] = tiles[i]->values.data() + first;
+          valid[i] = tiles[i]->valid.data() + first;
+        } else if (!children[i]->IsScalar()) {
+          children[i]->ComputeWindow(ctx, a, e, 0, cols, windows[i]);
+          values[i] = windows[i].values.data();
+          valid[i] = windows[i].valid.data();
+        }
+      }
+      const size_t first = out.Index(0, a);
+      const BlockIo io{values.data(), valid.data(), out.values.data() + first, out.valid.data() + first, NoData()};
+      const size_t n = static_cast<size_t>(e - a) * static_cast<size_t>(cols);
+      for (size_t base = 0; base < n; base += blockCells_)
+        EvaluateBlock(program_.data(), program_.size(), root_, io, base, std::min(blockCells_, n - base), slots.data(),
+                      blockCells_);
+    }
   }
 
  private:
@@ -218,6 +248,16 @@ class ExpressionNode final : public Node {
     constexpr size_t kSlotBytes = 24 * 1024;
     blockCells_ = std::clamp<size_t>(kSlotBytes / sizeof(double) / static_cast<size_t>(std::max(slots_, 1)), 64, 1024);
     blockCells_ -= blockCells_ % 32;
+  }
+
+  // Rows read at a time from the files: their windows together within
+  // about half the second-level cache, one row at least.
+  int32_t ChunkRows() const {
+    int64_t windowed = 0;
+    for (size_t i = 0; i < Children().size(); ++i) windowed += ReadsWindowsOf(i) ? 1 : 0;
+    constexpr int64_t kWindowBytes = 512 * 1024;
+    const int64_t cells = kWindowBytes / (9 * std::max<int64_t>(windowed, 1));
+    return static_cast<int32_t>(std::max<int64_t>(1, cells / std::max(Grid().cols, 1)));
   }
 
   std::vector<ProgramValue> program_;

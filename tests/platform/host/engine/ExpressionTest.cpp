@@ -1,16 +1,19 @@
 // Expressions evaluated as one node give the cells of the same expression
 // built operation by operation.
 
+#include <gdal.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/host/Error.h"
 #include "platform/host/engine/Cellwise.h"
 #include "platform/host/engine/Expression.h"
+#include "tests/fixtures/Fixtures.h"
 #include "tests/platform/host/engine/EngineTestSupport.h"
 
 namespace {
@@ -148,6 +151,52 @@ TEST(Expression, ExpressionsOverExpressionsAreOnePassOverTheirInputs) {
   std::vector<NodePtr> children = fused->Children();
   ASSERT_EQ(children.size(), inputs.size());
   for (const NodePtr& input : inputs) EXPECT_NE(std::find(children.begin(), children.end(), input), children.end());
+}
+
+// Tiled files under an expression are read a few rows at a time from their
+// decoded block rows: the same bits as the same cells held in memory, for
+// every worker count and band height, beside another reader of one file.
+TEST(Expression, FilesReadByRowWindowsGiveTheSameBits) {
+  GDALAllRegister();
+  fixtures::TempDir dir;
+  const GridSpec g = MakeGrid(700, 90);
+  const std::vector<double> x = TestSurface(g, 0.03, 7), y = TestSurface(g, 0.03, 8);
+  auto write = [&](const std::string& path, const std::vector<double>& cells) {
+    const char* options[] = {"TILED=YES", "BLOCKXSIZE=256", "BLOCKYSIZE=16", nullptr};
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), g.cols, g.rows, 1, GDT_Float32,
+                                 const_cast<char**>(options));
+    ASSERT_NE(ds, nullptr);
+    double gt[6] = {g.XMin, g.cx, 0, g.YMax, 0, -g.cy};
+    GDALSetGeoTransform(ds, gt);
+    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+    GDALSetRasterNoDataValue(band, -9999.0);
+    std::vector<float> values(cells.size());
+    for (size_t k = 0; k < cells.size(); ++k)
+      values[k] = std::isnan(cells[k]) ? -9999.0f : static_cast<float>(cells[k]);
+    ASSERT_EQ(GDALRasterIO(band, GF_Write, 0, 0, g.cols, g.rows, values.data(), g.cols, g.rows, GDT_Float32, 0, 0),
+              CE_None);
+    GDALClose(ds);
+  };
+  write(dir / "x.tif", x);
+  write(dir / "y.tif", y);
+  const NodePtr fx = MakeFileSource(dir / "x.tif", 0), fy = MakeFileSource(dir / "y.tif", 0);
+  ASSERT_TRUE(fx->ComputesWindows());
+  const NodePtr mean = MakeScalar(1499.5, false), weight = MakeScalar(-0.61, false);
+  // The deviations, a sum of their products and the sum over it, with a
+  // comparison that reads one file as a tile.
+  auto surface = [&](const NodePtr& a, const NodePtr& b) {
+    const NodePtr da = MakeBinary(BinaryOp::Minus, a, mean), db = MakeBinary(BinaryOp::Minus, b, mean);
+    const NodePtr step = MakeExpression({da, db, weight}, Program("ac*bc*+ab*+"));
+    return MakeExpression({step, da, MakeBinary(BinaryOp::LessThan, a, b)}, Program("ab*c+"));
+  };
+  const Tile expected = EvalAll(surface(MemoryFloat(g, x), MemoryFloat(g, y)));
+  const NodePtr fused = surface(fx, fy);
+  for (auto [workers, band] : {std::tuple{1, 0}, std::tuple{3, 7}, std::tuple{8, 16}, std::tuple{2, 90}}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers, band " + std::to_string(band));
+    const Tile got = EvalAll(fused, workers, band);
+    EXPECT_EQ(Plain(got.valid), Plain(expected.valid));
+    EXPECT_EQ(Plain(got.values), Plain(expected.values));
+  }
 }
 
 TEST(Expression, SingleOperandsAndConstantsNeedNoNode) {
