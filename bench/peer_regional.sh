@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Times whole tool runs at regional sizes, each command a whole process, in
 # one run per size: quarnel-host's TPI command (circle of 10 and 25 cells,
-# TIFF out) and 3-class slope positions, against gdal_translate of the same
-# DEM into the same kind of file (tiled, DEFLATE, predictor 3, all cores) and
-# gdaldem TPI (the same output options). Wall time, CPU time (user + system)
+# TIFF out) and 3-class slope positions, against gdal_translate recompressing
+# each TPI run's own output into the same kind of file (tiled, DEFLATE,
+# predictor 3, all cores: the cost of writing that result at all), of the
+# DEM likewise, and gdaldem TPI (the same output options). Wall time, CPU time (user + system)
 # and peak memory come from /usr/bin/time -v; the 1-minute load average is
 # printed with each figure; the ratios the targets name come at the end.
 #   bench/peer_regional.sh BUILD_DIR DATA_DIR [SIZE ...]   (default 4096 16384 32768 65536)
@@ -100,6 +101,8 @@ for n in "${sizes[@]}"; do
   for r in 10 25; do
     script "$run/tpi_r$r.json" frmBasicTPI "$here/../data/tpi_sample_script.json" "$stem" "$r" "$run/tpi_r$r.tif"
     timed "quarnel_tpi_r${r}_$n" "$host" run "$run/map.json" --command Quarnel.cmdTPI --script "$run/tpi_r$r.json"
+    timed "gdal_translate_tpi_r${r}_$n" gdal_translate -q "${tiff[@]}" "$run/tpi_r$r.tif" "$run/translated.tif"
+    rm -f "$run/translated.tif"
     keep "$run" "tpi_r$r.tif" "$n"
   done
   script "$run/slope3.json" frmSlope3 "$here/../data/slope3_sample_script.json" "$stem" 10 "$run/slope3.tif"
@@ -115,17 +118,22 @@ done
 import sys
 rows = [line.split() for line in open(sys.argv[1]) if line.strip()]
 t = {r[0]: float(r[1]) for r in rows}
+cpu = {r[0]: float(r[2]) for r in rows}
 peak = {r[0]: float(r[3]) for r in rows}
 print(f"# whole processes, one run, {sys.argv[2]} processors (load: 1-minute load average as each started)")
 print(f"{'':36s} {'wall':>9s} {'cpu':>9s} {'peak':>8s}")
 for label, wall, cpu, mb, load in rows:
     print(f"{label:36s} {float(wall):8.2f}s {float(cpu):8.2f}s {mb:>6s}MB  load {load}")
-def ratio(label, a, b):
-    if a in t and b in t:
-        print(f"{label:60s} {t[a] / t[b]:6.2f}")
+def ratio(label, a, b, of=t):
+    if a in of and b in of:
+        print(f"{label:60s} {of[a] / of[b]:6.2f}")
 sizes = sorted({int(k.rsplit('_', 1)[1]) for k in t})
 for n in sizes:
     print(f"# {n} x {n}")
+    for r in ("tpi_r10", "tpi_r25"):
+        own = f"gdal_translate_{r}_{n}"
+        ratio(f"quarnel {r} cpu / recompressing its output (target <= 1.3)", f"quarnel_{r}_{n}", own, cpu)
+        ratio(f"quarnel {r} wall / recompressing its output", f"quarnel_{r}_{n}", own)
     for r in ("tpi_r10", "tpi_r25", "slope3_r10"):
         ratio(f"quarnel {r} / gdal_translate (TPI target <= 1.5)", f"quarnel_{r}_{n}", f"gdal_translate_{n}")
     ratio("quarnel tpi_r10 / gdaldem TPI", f"quarnel_tpi_r10_{n}", f"gdaldem_tpi_{n}")

@@ -250,6 +250,20 @@ double SpikeDistance(const double* z, const uint8_t* ok, int32_t cols, double sh
   return std::max(*middle, std::numeric_limits<double>::min()) * 16777216.0;
 }
 
+// s[i] += (pb[i] - pa[i]) + (qb[i] - qa[i]) for i in [0, n): each cell's
+// window sum from two prefixes, the rounded parts and their errors apart.
+// Nearly all of a focal mean's arithmetic is here. Each cell's operations
+// and their order are the same in every clone (no multiply, so nothing to
+// fuse): the wider registers only do more cells at once, and every cell gets
+// the same bits on any processor.
+[[gnu::target_clones("avx512f", "avx2", "default")]] void AddDifferences(double* __restrict s,
+                                                                         const double* __restrict pa,
+                                                                         const double* __restrict pb,
+                                                                         const double* __restrict qa,
+                                                                         const double* __restrict qb, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) s[i] += (pb[i] - pa[i]) + (qb[i] - qa[i]);
+}
+
 // The running state of the cells [x0, x0 + width) of one output row: sums
 // and the flatness of each cell's window over the runs added so far; cell x
 // at x - x0.
@@ -260,6 +274,9 @@ struct RowAccumulator {
   int32_t x0 = 0;
   int32_t undecided = 0;  // cells whose window may still be flat
   int32_t fullCount = 0;  // valid cells every cell has beyond n
+  // Once few cells are undecided: those cells (x - x0), in no order.
+  std::vector<int32_t> pending;
+  bool listed = false;
 
   void Reset(int32_t first, int32_t width) {
     x0 = first;
@@ -267,6 +284,7 @@ struct RowAccumulator {
     n.assign(width, 0), missing.assign(width, 0), flat.assign(width, 0);
     undecided = width;
     fullCount = 0;
+    listed = false;
   }
 };
 
@@ -280,6 +298,8 @@ class FocalNode final : public Node {
         ignoreNoData_(ignoreNoData),
         stripColumns_(stripColumns) {
     for (const RowRun& r : runs_) reach_ = std::max({reach_, std::abs(r.i0), std::abs(r.i1)});
+    for (size_t k = 0; k < runs_.size(); ++k)
+      if (runs_[k].i1 - runs_[k].i0 > runs_[widest_].i1 - runs_[widest_].i0) widest_ = k;
   }
 
   const char* Kind() const override { return "Focal"; }
@@ -378,6 +398,8 @@ class FocalNode final : public Node {
           }
         }
         acc.Reset(x0, x1 - x0);
+        if (const int32_t yy = y + runs_[widest_].j; yy >= 0 && yy < g.rows)
+          RuleOutFlatness(acc, prefix, (yy - ia) % ring, runs_[widest_], cols);
         for (const RowRun& run : runs_) {
           const int32_t yy = y + run.j;
           if (yy < 0 || yy >= g.rows) continue;
@@ -485,21 +507,98 @@ class FocalNode final : public Node {
     double* fv = acc.flatValue.data();
     uint8_t* flat = acc.flat.data();
     int32_t decided = 0;
-    for (int32_t x = xBegin; x < xEnd; ++x) {
+    // Whether cell x's window so far and this run's cells of it hold one
+    // value; true when it has been decided that it does not.
+    const auto decide = [&](int32_t x) __attribute__((always_inline)) {
       const int32_t i = x - x0;
       const uint8_t st = flat[i];
-      if (st == 2) continue;
       const int32_t a = std::max(0, x + run.i0), b = std::min(cols - 1, x + run.i1);
-      if (pv[b + 1 - B] == pv[a - B]) continue;
+      if (pv[b + 1 - B] == pv[a - B]) return false;
       const int32_t f = nv[a - B], l = lv[b - B];
       if (pc[l + 1 - B] != pc[f + 1 - B] || (st == 1 && fv[i] != z[f - B])) {
         flat[i] = 2;
         ++decided;
-      } else if (st == 0) {
-        flat[i] = 1, fv[i] = z[f - B];
+        return true;
+      }
+      if (st == 0) flat[i] = 1, fv[i] = z[f - B];
+      return false;
+    };
+    if (acc.listed) {
+      // Only the few cells still undecided are looked at; the list keeps
+      // those this run leaves undecided.
+      size_t kept = 0;
+      for (const int32_t i : acc.pending) {
+        const int32_t x = x0 + i;
+        if (x < xBegin || x >= xEnd || !decide(x)) acc.pending[kept++] = i;
+      }
+      acc.pending.resize(kept);
+    } else {
+      for (int32_t x = xBegin; x < xEnd; ++x)
+        if (flat[x - x0] != 2) decide(x);
+    }
+    acc.undecided -= decided;
+    ListUndecided(acc);
+  }
+
+  // Marks not flat every cell whose widest run alone holds two values, before
+  // the runs are added in their order: that settles nearly every cell of a
+  // terrain in one light pass, and the runs then look only at the cells
+  // left (a plateau's, or those whose window is NoData so far). Whether a
+  // window holds one value does not depend on the order its cells are
+  // seen; the value a flat window gives is still its first valid cell's in
+  // the runs' order, as the runs find it.
+  static void RuleOutFlatness(RowAccumulator& acc, const PrefixRows& p, int32_t row, const RowRun& run, int32_t cols) {
+    const size_t o = p.Offset(row);
+    const int32_t x0 = acc.x0, x1 = acc.x0 + static_cast<int32_t>(acc.n.size());
+    const int32_t xBegin = std::max(x0, -run.i1), xEnd = std::min(x1, cols - run.i0);
+    const int32_t B = p.base;
+    const int32_t* pv = &p.count[o];
+    const int32_t* pc = &p.changes[o];
+    const int32_t* nv = &p.nextValid[o];
+    const int32_t* lv = &p.prevValid[o];
+    uint8_t* flat = acc.flat.data();
+    int32_t decided = 0;
+    if (p.allValid[static_cast<size_t>(row)]) {
+      // Every cell counts: a cell's first and last valid cells are the
+      // run's ends, and its window cells [x + i0, x + i1] are inside the
+      // raster away from the edges.
+      const int32_t inBegin = std::min(std::max(xBegin, -run.i0), xEnd);
+      const int32_t inEnd = std::max(inBegin, std::min(xEnd, cols - run.i1));
+      const auto edge = [&](int32_t x) {
+        const int32_t a = std::max(0, x + run.i0), b = std::min(cols - 1, x + run.i1);
+        const uint8_t two = pc[b + 1 - B] != pc[a + 1 - B];
+        flat[x - x0] = two ? 2 : 0;
+        decided += two;
+      };
+      for (int32_t x = xBegin; x < inBegin; ++x) edge(x);
+      const int32_t* lo = pc + 1 - B + run.i0;
+      const int32_t* hi = pc + 1 - B + run.i1;
+      for (int32_t x = inBegin; x < inEnd; ++x) {
+        const uint8_t two = hi[x] != lo[x];
+        flat[x - x0] = two ? 2 : 0;
+        decided += two;
+      }
+      for (int32_t x = inEnd; x < xEnd; ++x) edge(x);
+    } else {
+      for (int32_t x = xBegin; x < xEnd; ++x) {
+        const int32_t a = std::max(0, x + run.i0), b = std::min(cols - 1, x + run.i1);
+        if (pv[b + 1 - B] == pv[a - B]) continue;
+        const int32_t f = nv[a - B], l = lv[b - B];
+        if (pc[l + 1 - B] != pc[f + 1 - B]) flat[x - x0] = 2, ++decided;
       }
     }
     acc.undecided -= decided;
+    ListUndecided(acc);
+  }
+
+  // Once at most half the cells are undecided, the runs look only at those.
+  static void ListUndecided(RowAccumulator& acc) {
+    const int32_t width = static_cast<int32_t>(acc.n.size());
+    if (acc.listed || acc.undecided == 0 || acc.undecided * 2 > width) return;
+    acc.pending.clear();
+    for (int32_t i = 0; i < width; ++i)
+      if (acc.flat[i] != 2) acc.pending.push_back(i);
+    acc.listed = true;
   }
 
   // A run without valid cells adds exactly 0 to the sums (its prefix values
@@ -535,23 +634,23 @@ class FocalNode final : public Node {
     // at or after the strip's base.
     const int32_t width = run.i1 - run.i0 + 1;
     const int32_t i0 = x0 + run.i0 - B, i1 = x0 + run.i1 + 1 - B;
+    const int32_t first = inBegin - x0, last = inEnd - x0;
     if (full) {
       acc.fullCount += width;
       const int32_t cells = static_cast<int32_t>(acc.n.size());
-      for (int32_t i = 0; i < inBegin - x0; ++i) n[i] -= width;
-      for (int32_t i = inEnd - x0; i < cells; ++i) n[i] -= width;
-      for (int32_t i = inBegin - x0; i < inEnd - x0; ++i) {
-        s1[i] += (p1[i + i1] - p1[i + i0]) + (q1[i + i1] - q1[i + i0]);
-        if (Std) s2[i] += (p2[i + i1] - p2[i + i0]) + (q2[i + i1] - q2[i + i0]);
-      }
+      for (int32_t i = 0; i < first; ++i) n[i] -= width;
+      for (int32_t i = last; i < cells; ++i) n[i] -= width;
     } else {
-      for (int32_t i = inBegin - x0; i < inEnd - x0; ++i) {
+      for (int32_t i = first; i < last; ++i) {
         const int32_t cnt = pv[i + i1] - pv[i + i0];
         if (Missing) miss[i] += width - cnt;
         n[i] += cnt;
-        s1[i] += (p1[i + i1] - p1[i + i0]) + (q1[i + i1] - q1[i + i0]);
-        if (Std) s2[i] += (p2[i + i1] - p2[i + i0]) + (q2[i + i1] - q2[i + i0]);
       }
+    }
+    if (first < last) {
+      AddDifferences(s1 + first, p1 + first + i0, p1 + first + i1, q1 + first + i0, q1 + first + i1, last - first);
+      if constexpr (Std)
+        AddDifferences(s2 + first, p2 + first + i0, p2 + first + i1, q2 + first + i0, q2 + first + i1, last - first);
     }
     for (int32_t x = inEnd; x < xEnd; ++x) clipped(x);
   }
@@ -630,6 +729,7 @@ class FocalNode final : public Node {
   bool ignoreNoData_;
   int32_t stripColumns_;  // 0: chosen for the cache
   int32_t reach_ = 0;     // the farthest column of a run from its cell
+  size_t widest_ = 0;     // the run with the most cells
   mutable std::once_flag shiftOnce_;
   mutable double shift_ = 0.0;
 };
