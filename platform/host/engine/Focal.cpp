@@ -264,6 +264,42 @@ double SpikeDistance(const double* z, const uint8_t* ok, int32_t cols, double sh
   for (int32_t i = 0; i < n; ++i) s[i] += (pb[i] - pa[i]) + (qb[i] - qa[i]);
 }
 
+// The cell as the 32-bit output stores it: NoData where the statistic has no
+// valid cell, counts a missing one, or is no float (squares of 1e200
+// overflow; a mean of 1e300 is no float) or the NoData value itself.
+inline void StoreFinished(bool valid, double value, double noData, double& v, uint8_t& ok) {
+  constexpr double kLimit = 3.4028234663852886e+38;
+  const double r = static_cast<float>(value);
+  const bool good = valid && std::abs(value) <= kLimit && r >= -kLimit && r <= kLimit && r != noData;
+  v = good ? r : noData;
+  ok = good;
+}
+
+// The means of a strip row's cells from their sums (c + s1 / n, or the
+// window's one value when it is flat), stored as the output holds them.
+[[gnu::target_clones("avx512f", "avx2", "default")]] void FinishMeans(
+    const double* __restrict s1, const int32_t* __restrict n, const int32_t* __restrict missing,
+    const uint8_t* __restrict flat, const double* __restrict flatValue, int32_t fullCount, double c, bool countMissing,
+    double noData, int32_t width, double* __restrict v, uint8_t* __restrict ok) {
+  for (int32_t i = 0; i < width; ++i) {
+    const int32_t k = n[i] + fullCount;
+    const double mean = flat[i] == 1 ? flatValue[i] : c + s1[i] / k;
+    StoreFinished(k != 0 && !(countMissing && missing[i] > 0), mean, noData, v[i], ok[i]);
+  }
+}
+
+// The population standard deviations likewise (0 where the window is flat).
+[[gnu::target_clones("avx512f", "avx2", "default")]] void FinishDeviations(
+    const double* __restrict s1, const double* __restrict s2, const int32_t* __restrict n,
+    const int32_t* __restrict missing, const uint8_t* __restrict flat, int32_t fullCount, bool countMissing,
+    double noData, int32_t width, double* __restrict v, uint8_t* __restrict ok) {
+  for (int32_t i = 0; i < width; ++i) {
+    const int32_t k = n[i] + fullCount;
+    const double sd = flat[i] == 1 ? 0.0 : std::sqrt(std::max(0.0, (s2[i] - s1[i] * s1[i] / k) / k));
+    StoreFinished(k != 0 && !(countMissing && missing[i] > 0), sd, noData, v[i], ok[i]);
+  }
+}
+
 // The running state of the cells [x0, x0 + width) of one output row: sums
 // and the flatness of each cell's window over the runs added so far; cell x
 // at x - x0.
@@ -409,7 +445,8 @@ class FocalNode final : public Node {
         FinishCells(acc, c, &out.values[out.Index(0, y)], &out.valid[out.Index(0, y)], wantStd);
       }
     }
-    Finish(out);
+    // (Each cell was stored as the 32-bit output holds it as it was
+    // finished.)
   }
 
  private:
@@ -447,24 +484,13 @@ class FocalNode final : public Node {
   // The statistic of the accumulator's cells from their sums.
   void FinishCells(const RowAccumulator& acc, double c, double* v, uint8_t* ok, bool wantStd) const {
     const int32_t width = static_cast<int32_t>(acc.n.size());
-    for (int32_t i = 0; i < width; ++i) {
-      const int32_t x = acc.x0 + i;
-      const int32_t n = acc.n[i] + acc.fullCount;
-      if (n == 0 || (!ignoreNoData_ && acc.missing[i] > 0)) {
-        ok[x] = 0;
-        continue;
-      }
-      ok[x] = 1;
-      const bool flat = acc.flat[i] == 1;
-      if (wantStd) {
-        v[x] = flat ? 0.0 : std::sqrt(std::max(0.0, (acc.s2[i] - acc.s1[i] * acc.s1[i] / n) / n));
-      } else {
-        v[x] = flat ? acc.flatValue[i] : c + acc.s1[i] / n;
-      }
-      // A statistic the 32-bit output cannot hold (squares of 1e200
-      // overflow; a mean of 1e300 is no float) is NoData, not inf.
-      if (!(std::abs(v[x]) <= std::numeric_limits<float>::max())) ok[x] = 0;
-    }
+    const int32_t x = acc.x0;
+    if (wantStd)
+      FinishDeviations(acc.s1.data(), acc.s2.data(), acc.n.data(), acc.missing.data(), acc.flat.data(), acc.fullCount,
+                       !ignoreNoData_, NoData(), width, v + x, ok + x);
+    else
+      FinishMeans(acc.s1.data(), acc.n.data(), acc.missing.data(), acc.flat.data(), acc.flatValue.data(), acc.fullCount,
+                  c, !ignoreNoData_, NoData(), width, v + x, ok + x);
   }
 
   // Adds one run of one input row to every cell of the accumulator: first
