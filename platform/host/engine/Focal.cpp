@@ -54,6 +54,9 @@ struct PrefixRows {
   int32_t base = 0, width = 0;
   std::vector<double> s1, e1, s2, e2;
   std::vector<int32_t> count, changes, nextValid, prevValid, nextSpike;
+  // A row all of whose cells count has none of count, nextValid, prevValid
+  // and nextSpike written: its prefix count at k is k - base, its first and
+  // last valid columns of a span are the span's ends, and it has no spike.
   std::vector<uint8_t> hasSpikes, allValid;
 
   // The sums of squares only for a standard deviation: a mean's ring is a
@@ -143,17 +146,9 @@ struct PrefixRows {
         const size_t j = static_cast<size_t>(next - base);
         *rows[r].state = RowState{p1[r][j], q1[r][j], Squares ? p2[r][j] : a2[r], Squares ? q2[r][j] : b2[r]};
       }
-      int32_t* pv = &count[o];
+      // Counts, valid neighbours and spikes follow from every cell counting
+      // (see allValid), so they are not written out.
       int32_t* pc = &changes[o];
-      int32_t* nv = &nextValid[o];
-      int32_t* lv = &prevValid[o];
-      int32_t* ns = &nextSpike[o];
-      for (int32_t i = 0; i < width; ++i) {
-        pv[i + 1] = i + 1;
-        lv[i] = nv[i] = base + i;
-        ns[i] = end;
-      }
-      pv[0] = 0, ns[width] = end;
       const double* z = rows[r].z;
       int32_t changed = 0;
       pc[0] = pc[1] = 0;
@@ -509,14 +504,16 @@ class FocalNode final : public Node {
     const int32_t inEnd = std::max(inBegin, std::min(xEnd, cols - run.i1));
     const bool spikes = p.hasSpikes[static_cast<size_t>(row)] != 0;
     const bool full = p.allValid[static_cast<size_t>(row)] != 0;
+    // (A row whose every cell counts misses none, whether missing cells
+    // count or not.)
     if (wantStd) {
-      if (countMissing)
+      if (countMissing && !full)
         AddSums<true, true>(acc, p, o, run, cols, xBegin, inBegin, inEnd, xEnd, false);
       else
         AddSums<true, false>(acc, p, o, run, cols, xBegin, inBegin, inEnd, xEnd, full);
       if (spikes) AddSpikes<true>(acc, p, o, z, c, run, cols, xBegin, xEnd);
     } else {
-      if (countMissing)
+      if (countMissing && !full)
         AddSums<false, true>(acc, p, o, run, cols, xBegin, inBegin, inEnd, xEnd, false);
       else
         AddSums<false, false>(acc, p, o, run, cols, xBegin, inBegin, inEnd, xEnd, full);
@@ -539,8 +536,8 @@ class FocalNode final : public Node {
       const int32_t i = x - x0;
       const uint8_t st = flat[i];
       const int32_t a = std::max(0, x + run.i0), b = std::min(cols - 1, x + run.i1);
-      if (pv[b + 1 - B] == pv[a - B]) return false;
-      const int32_t f = nv[a - B], l = lv[b - B];
+      if (!full && pv[b + 1 - B] == pv[a - B]) return false;
+      const int32_t f = full ? a : nv[a - B], l = full ? b : lv[b - B];
       if (pc[l + 1 - B] != pc[f + 1 - B] || (st == 1 && fv[i] != z[f - B])) {
         flat[i] = 2;
         ++decided;
@@ -648,7 +645,7 @@ class FocalNode final : public Node {
     int32_t* miss = acc.missing.data();
     auto clipped = [&](int32_t x) {
       const int32_t a = std::max(0, x + run.i0) - B, b = std::min(cols - 1, x + run.i1) + 1 - B;
-      const int32_t cnt = pv[b] - pv[a];
+      const int32_t cnt = full ? b - a : pv[b] - pv[a];
       const int32_t i = x - x0;
       if (Missing) miss[i] += (b - a) - cnt;
       n[i] += cnt;
