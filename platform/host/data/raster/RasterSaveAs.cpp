@@ -10,7 +10,9 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <limits>
 
 #include "platform/host/data/GdalSupport.h"
 #include "platform/host/data/RasterFormat.h"
@@ -374,22 +376,42 @@ std::shared_ptr<RasterDataset> SaveBands(const std::vector<BandSource>& bands, s
     std::vector<double> values(static_cast<size_t>(g.cols) * step);
     std::vector<uint8_t> valid(values.size());
     SaveAccumulator acc;
+    // A float grid's cells as written (invalid ones NaN), for its equal bins.
+    std::optional<EqualBinSpill> spill;
+    if (!integer && !HistogramKnown(bands[0]))
+      spill.emplace(SessionTempWorkspace()->PathName(), static_cast<uint64_t>(g.cols) * g.rows);
+    bool finite = true;
     ForEachRowStep(bands[0], step, values, valid, [&](int32_t, int32_t h) {
+      engine::CellVector<unsigned char> floats(spill ? static_cast<size_t>(g.cols) * h * sizeof(float) : 0);
       for (int32_t r = 0; r < h; ++r) {
         double* rowValues = values.data() + static_cast<size_t>(r) * g.cols;
         const uint8_t* rowValid = valid.data() + static_cast<size_t>(r) * g.cols;
         for (int32_t c = 0; c < g.cols; ++c) {
-          if (!rowValid[c]) continue;
-          double v = integer ? std::round(rowValues[c]) : static_cast<double>(static_cast<float>(rowValues[c]));
-          if (integer && (v > 2147483646.0 || v < -2147483646.0)) CannotStore(key, type);
-          rowValues[c] = v;
-          acc.Add(v, integer);
+          float cell = std::numeric_limits<float>::quiet_NaN();
+          if (rowValid[c]) {
+            double v = integer ? std::round(rowValues[c]) : static_cast<double>(static_cast<float>(rowValues[c]));
+            if (integer && (v > 2147483646.0 || v < -2147483646.0)) CannotStore(key, type);
+            rowValues[c] = v;
+            acc.Add(v, integer);
+            cell = static_cast<float>(v);
+            finite = finite && std::isfinite(v);
+          }
+          if (spill)
+            std::memcpy(floats.data() + (static_cast<size_t>(r) * g.cols + c) * sizeof cell, &cell, sizeof cell);
         }
         writer.WriteRow({rowValues, static_cast<size_t>(g.cols)}, {rowValid, static_cast<size_t>(g.cols)});
       }
+      if (spill) spill->Add(std::move(floats), -FLT_MAX);  // (which no valid cell of a grid holds)
     });
     acc.Settle();
     writer.Finish();
+    // The grid holds exactly the cells summed (the writer refuses a valid
+    // cell it would read back as NoData): a read of it finds the same
+    // statistics, and the equal bins counted from the copy.
+    std::optional<StatsResult> known;
+    if (spill && finite)
+      if (auto bins = spill->Bins(SavedStatistics(acc, false))) known = SavedStatistics(acc, false, *bins);
+    spill.reset();
     // The statistics and the value table go into the grid's .aux.xml as it
     // closes; GDAL reports a failure to write it (a full disk) only as a
     // warning, and a grid without them is no finished save.
@@ -405,6 +427,7 @@ std::shared_ptr<RasterDataset> SaveBands(const std::vector<BandSource>& bands, s
       RemoveGridQuietly(folder, name);
       ThrowError(err::WriteFailed, "RasterDataset", "Cannot write '" + path + ".aux.xml'", &capture);
     }
+    if (known) RememberStatistics(path, 0, *known);
     return OpenRasterFile(workspace, name, path);
   }
 
