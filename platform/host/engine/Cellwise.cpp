@@ -153,6 +153,44 @@ void BinaryLoop(const Operand& a, const Operand& b, Tile& out, F f) {
   }
 }
 
+// x op y for two tiles of a Float32 result, each cell stored at once as the
+// output holds it (the rounding and checks of Node::Finish, in the same
+// pass): the sums and differences of two rasters, the commonest cell-by-cell
+// work, then cross the memory once. One operation per cell, so the wider
+// clones give the same bits.
+template <class F>
+[[gnu::always_inline]] inline void FloatPairLoop(const double* __restrict x, const uint8_t* __restrict vx,
+                                                 const double* __restrict y, const uint8_t* __restrict vy, size_t n,
+                                                 double noData, double* __restrict r, uint8_t* __restrict ok, F f) {
+  constexpr double kLimit = 3.4028234663852886e+38;
+  for (size_t k = 0; k < n; ++k) {
+    const double v = static_cast<float>(f(x[k], y[k]));
+    const bool good = (vx[k] != 0) & (vy[k] != 0) & (v >= -kLimit) & (v <= kLimit) & (v != noData);
+    r[k] = good ? v : noData;
+    ok[k] = good;
+  }
+}
+
+[[gnu::target_clones("avx512f", "avx2", "default")]] void PlusToFloat(const double* x, const uint8_t* vx,
+                                                                      const double* y, const uint8_t* vy, size_t n,
+                                                                      double noData, double* r, uint8_t* ok) {
+  FloatPairLoop(x, vx, y, vy, n, noData, r, ok, [](double a, double b) { return a + b; });
+}
+
+[[gnu::target_clones("avx512f", "avx2", "default")]] void MinusToFloat(const double* x, const uint8_t* vx,
+                                                                       const double* y, const uint8_t* vy, size_t n,
+                                                                       double noData, double* r, uint8_t* ok) {
+  FloatPairLoop(x, vx, y, vy, n, noData, r, ok, [](double a, double b) { return a - b; });
+}
+
+// Whether the operation of two tiles was done and finished in one pass.
+bool RunFinishedFloatPair(BinaryOp op, const Operand& a, const Operand& b, double noData, Tile& out) {
+  if (!a.tile || !b.tile || (op != BinaryOp::Plus && op != BinaryOp::Minus)) return false;
+  const auto run = op == BinaryOp::Plus ? &PlusToFloat : &MinusToFloat;
+  run(a.values, a.valid, b.values, b.valid, out.values.size(), noData, out.values.data(), out.valid.data());
+  return true;
+}
+
 void RunBinary(BinaryOp op, const Operand& a, const Operand& b, Tile& out) {
   switch (op) {
     case BinaryOp::Plus:
@@ -190,6 +228,7 @@ class BinaryNode final : public Node {
     const Operand a = Fetch(ctx, Children()[0], r0, r1);
     const Operand b = Fetch(ctx, Children()[1], r0, r1);
     out.Resize(r0, r1, Grid().cols);
+    if (PixelType() == pixel::Float32 && RunFinishedFloatPair(op_, a, b, NoData(), out)) return;
     RunBinary(op_, a, b, out);
     Finish(out);
   }

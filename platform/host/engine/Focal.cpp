@@ -265,21 +265,24 @@ double SpikeDistance(const double* z, const uint8_t* ok, int32_t cols, double sh
 inline void StoreFinished(bool valid, double value, double noData, double& v, uint8_t& ok) {
   constexpr double kLimit = 3.4028234663852886e+38;
   const double r = static_cast<float>(value);
-  const bool good = valid && std::abs(value) <= kLimit && r >= -kLimit && r <= kLimit && r != noData;
+  const bool good = valid & (std::abs(value) <= kLimit) & (r >= -kLimit) & (r <= kLimit) & (r != noData);
   v = good ? r : noData;
   ok = good;
 }
 
 // The means of a strip row's cells from their sums (c + s1 / n, or the
 // window's one value when it is flat), stored as the output holds them.
+// (The quotients go first into v, in a loop of their own: computed beside
+// the choice, the compiler would branch around the division.)
 [[gnu::target_clones("avx512f", "avx2", "default")]] void FinishMeans(
     const double* __restrict s1, const int32_t* __restrict n, const int32_t* __restrict missing,
     const uint8_t* __restrict flat, const double* __restrict flatValue, int32_t fullCount, double c, bool countMissing,
     double noData, int32_t width, double* __restrict v, uint8_t* __restrict ok) {
+  for (int32_t i = 0; i < width; ++i) v[i] = c + s1[i] / (n[i] + fullCount);
   for (int32_t i = 0; i < width; ++i) {
-    const int32_t k = n[i] + fullCount;
-    const double mean = flat[i] == 1 ? flatValue[i] : c + s1[i] / k;
-    StoreFinished(k != 0 && !(countMissing && missing[i] > 0), mean, noData, v[i], ok[i]);
+    const double one = flatValue[i], quotient = v[i];  // (both read: no branch)
+    const double mean = flat[i] == 1 ? one : quotient;
+    StoreFinished((n[i] + fullCount != 0) & !(countMissing & (missing[i] > 0)), mean, noData, v[i], ok[i]);
   }
 }
 
@@ -290,8 +293,12 @@ inline void StoreFinished(bool valid, double value, double noData, double& v, ui
     double noData, int32_t width, double* __restrict v, uint8_t* __restrict ok) {
   for (int32_t i = 0; i < width; ++i) {
     const int32_t k = n[i] + fullCount;
-    const double sd = flat[i] == 1 ? 0.0 : std::sqrt(std::max(0.0, (s2[i] - s1[i] * s1[i] / k) / k));
-    StoreFinished(k != 0 && !(countMissing && missing[i] > 0), sd, noData, v[i], ok[i]);
+    v[i] = std::sqrt(std::max(0.0, (s2[i] - s1[i] * s1[i] / k) / k));
+  }
+  for (int32_t i = 0; i < width; ++i) {
+    const double root = v[i];
+    const double sd = flat[i] == 1 ? 0.0 : root;
+    StoreFinished((n[i] + fullCount != 0) & !(countMissing & (missing[i] > 0)), sd, noData, v[i], ok[i]);
   }
 }
 
