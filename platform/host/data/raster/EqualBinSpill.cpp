@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 #include "platform/host/engine/Evaluate.h"
@@ -43,7 +44,11 @@ EqualBinSpill::EqualBinSpill(const std::string& folder, uint64_t cells) : room_(
     return;
   }
   ::unlink(name.c_str());
-  thread_ = std::thread([this] { Run(); });
+  try {
+    thread_ = std::thread([this] { Run(); });
+  } catch (const std::system_error&) {
+    failed_ = true;  // (no thread to be had: the bins are left to a read of the file)
+  }
 }
 
 EqualBinSpill::~EqualBinSpill() {
@@ -120,7 +125,13 @@ std::optional<std::vector<uint64_t>> EqualBinSpill::Bins(const StatsResult& s) {
     }
   };
   std::vector<std::thread> pool;
-  for (size_t w = 1; w < workers; ++w) pool.emplace_back(work, w);
+  for (size_t w = 1; w < workers; ++w) {
+    try {
+      pool.emplace_back(work, w);
+    } catch (const std::system_error&) {
+      break;  // (the pieces no worker takes are counted here)
+    }
+  }
   work(0);
   for (auto& t : pool) t.join();
   if (!ok) return std::nullopt;
@@ -139,7 +150,8 @@ std::optional<std::vector<uint64_t>> EqualBinSpill::Bins(const StatsResult& s) {
 bool EqualBinSpill::Count(const EqualBins& bins, uint64_t first, uint64_t last, std::vector<uint64_t>& counts,
                           uint64_t& valid) const {
   const size_t bytes = (last - first) * sizeof(float);
-  void* mapped = ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED, fd_, static_cast<off_t>(first * sizeof(float)));
+  void* mapped =
+      ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED | MAP_POPULATE, fd_, static_cast<off_t>(first * sizeof(float)));
   if (mapped == MAP_FAILED) return false;
   const auto* cells = static_cast<const float*>(mapped);
   const size_t n = last - first;
