@@ -95,10 +95,11 @@ class FileSource final : public Node {
   void Compute(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out) const override {
     const int32_t cols = Grid().cols;
     out.Resize(r0, r1, cols);
-    if (ReadsBlockRows())
+    if (ReadsBlockRows()) {
       ReadThroughBlockRows(ctx, r0, r1, 0, cols, out);
-    else
-      Read(ctx, r0, r1, out.values.data(), GDT_Float64, out.valid.data());
+      return;
+    }
+    Read(ctx, r0, r1, out.values.data(), GDT_Float64, out.valid.data());
     MarkValid(out);
   }
 
@@ -107,7 +108,6 @@ class FileSource final : public Node {
   void ComputeWindow(EvalContext& ctx, int32_t r0, int32_t r1, int32_t c0, int32_t c1, Tile& out) const override {
     out.Resize(r0, r1, c1 - c0);
     ReadThroughBlockRows(ctx, r0, r1, c0, c1, out);
-    MarkValid(out);
   }
 
  private:
@@ -123,6 +123,24 @@ class FileSource final : public Node {
       ok[k] = good;
       if (!good) v[k] = nd;
     }
+  }
+
+  // n cells from a decoded block row (and its mask, if any) as MarkValid
+  // leaves them.
+  template <class T>
+  void CopyMarked(const T* from, const uint8_t* mask, size_t n, double* v, uint8_t* ok) const {
+    const double nd = NoData();
+    const bool hasNoData = hasNoData_;
+    const auto mark = [&](size_t k, bool unmasked) __attribute__((always_inline)) {
+      const double z = static_cast<double>(from[k]);
+      const bool good = unmasked & (z == z) & !(hasNoData & (z == nd));
+      v[k] = good ? z : nd;
+      ok[k] = good;
+    };
+    if (mask)
+      for (size_t k = 0; k < n; ++k) mark(k, mask[k] != 0);
+    else
+      for (size_t k = 0; k < n; ++k) mark(k, true);
   }
 
   // Rows [r0, r1) as GDAL gives them: values, and its mask (1 = valid).
@@ -219,7 +237,7 @@ class FileSource final : public Node {
   // read in bands of 64 rows and their halos: every tile five times over):
   // the block rows are decoded once, for all workers.
   // Columns [c0, c1) of rows [r0, r1) into out, which holds just those
-  // columns.
+  // columns, marked valid as MarkValid does in the same pass.
   void ReadThroughBlockRows(EvalContext& ctx, int32_t r0, int32_t r1, int32_t c0, int32_t c1, Tile& out) const {
     const size_t cols = static_cast<size_t>(Grid().cols);
     const size_t width = static_cast<size_t>(c1 - c0);
@@ -237,14 +255,11 @@ class FileSource final : public Node {
       for (size_t k = 0; k < runs; ++k) {
         const size_t from = (static_cast<size_t>(a - b * blockRows_) + k) * cols + static_cast<size_t>(c0);
         const size_t to = out.Index(0, a) + k * width;
+        const uint8_t* mask = rows->mask.empty() ? nullptr : rows->mask.data() + from;
         if (FitsAFloat())
-          std::copy_n(rows->floats.data() + from, count, out.values.data() + to);
+          CopyMarked(rows->floats.data() + from, mask, count, out.values.data() + to, out.valid.data() + to);
         else
-          std::copy_n(rows->doubles.data() + from, count, out.values.data() + to);
-        if (rows->mask.empty())
-          std::fill_n(out.valid.data() + to, count, uint8_t{1});
-        else
-          std::copy_n(rows->mask.data() + from, count, out.valid.data() + to);
+          CopyMarked(rows->doubles.data() + from, mask, count, out.values.data() + to, out.valid.data() + to);
       }
     }
   }
