@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,8 @@ namespace host {
 namespace {
 
 constexpr size_t kMostQueued = 3;
+// The longest the save waits for room in the queue.
+constexpr std::chrono::milliseconds kMostWait{250};
 // The copy leaves this much of its file system free.
 constexpr uint64_t kSpareBytes = uint64_t{1} << 30;
 // Cells counted at a time (a whole number of pages).
@@ -59,7 +62,14 @@ EqualBinSpill::~EqualBinSpill() {
 void EqualBinSpill::Add(engine::CellVector<unsigned char> floats, double noData) {
   if (!thread_.joinable() || floats.empty()) return;
   std::unique_lock lock(mu_);
-  cv_.wait(lock, [&] { return queued_.size() < kMostQueued; });
+  if (behind_) return;
+  if (!cv_.wait_for(lock, kMostWait, [&] { return queued_.size() < kMostQueued; })) {
+    // The file system takes the copy slower than the save makes the cells
+    // (a disk already busy writing back): the save does not wait for it.
+    behind_ = true;
+    queued_.clear();
+    return;
+  }
   queued_.push_back({std::move(floats), noData});
   cv_.notify_all();
 }
@@ -83,6 +93,7 @@ void EqualBinSpill::Run() {
       if (queued_.empty()) return;
       batch = std::move(queued_.front());
       queued_.pop_front();
+      if (behind_) failed_ = true;
     }
     cv_.notify_all();
     if (failed_) continue;
@@ -107,7 +118,7 @@ bool EqualBinSpill::Write(const unsigned char* data, size_t bytes) {
 
 std::optional<std::vector<uint64_t>> EqualBinSpill::Bins(const StatsResult& s) {
   Stop();
-  if (failed_) return std::nullopt;
+  if (failed_ || behind_) return std::nullopt;
   std::vector<uint64_t> bins(256, 0);
   const uint64_t cells = written_ / sizeof(float);
   if (cells == 0) return s.count == 0 ? std::optional(bins) : std::nullopt;

@@ -35,7 +35,7 @@ class EqualBinSpill {
 
   // The next float cells as stored (any order); a cell is valid when it is
   // neither NaN nor `noData`. Waits while a few batches are still on their
-  // way to the file.
+  // way to the file, but not for long: a copy that falls behind is given up.
   void Add(engine::CellVector<unsigned char> floats, double noData);
   // The count in each of the 256 bins CountEqualBins makes of `s` (whose
   // count, minimum and maximum are those of the valid cells added); nothing
@@ -65,6 +65,7 @@ class EqualBinSpill {
   std::condition_variable cv_;
   std::deque<Batch> queued_;
   bool done_ = false;
+  bool behind_ = false;  // the copy was given up for falling behind the save
   std::thread thread_;
 };
 
