@@ -1,6 +1,7 @@
 #include "platform/host/engine/Focal.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -218,6 +219,40 @@ struct PrefixRows {
   }
 };
 
+// The three passes of a spike distance over a whole row, each written so it
+// vectorises (a row is read once for every band that needs it).
+[[gnu::target_clones("avx512f", "avx2", "default")]] int32_t CountingCells(const double* __restrict z,
+                                                                           const uint8_t* __restrict ok, int32_t cols) {
+  int32_t valid = 0;
+  for (int32_t k = 0; k < cols; ++k) valid += (ok[k] != 0) & (std::fabs(z[k]) <= std::numeric_limits<double>::max());
+  return valid;
+}
+
+// The largest |z - shift| of the counting cells (0 when none counts). The
+// distances are never negative nor NaN, and such doubles order as their bit
+// patterns do, so the maximum is taken on those exactly.
+[[gnu::target_clones("avx512f", "avx2", "default")]] double FarthestDistance(const double* __restrict z,
+                                                                             const uint8_t* __restrict ok, int32_t cols,
+                                                                             double shift) {
+  uint64_t farthest = 0;
+  for (int32_t k = 0; k < cols; ++k) {
+    const uint64_t counts =
+        -static_cast<uint64_t>((ok[k] != 0) & (std::fabs(z[k]) <= std::numeric_limits<double>::max()));
+    const uint64_t bits = std::bit_cast<uint64_t>(std::fabs(z[k] - shift)) & counts;
+    farthest = bits > farthest ? bits : farthest;
+  }
+  return std::bit_cast<double>(farthest);
+}
+
+[[gnu::target_clones("avx512f", "avx2", "default")]] int32_t CellsNearer(const double* __restrict z,
+                                                                         const uint8_t* __restrict ok, int32_t cols,
+                                                                         double shift, double near) {
+  int32_t nearer = 0;
+  for (int32_t k = 0; k < cols; ++k)
+    nearer += (ok[k] != 0) & (std::fabs(z[k]) <= std::numeric_limits<double>::max()) & (std::fabs(z[k] - shift) < near);
+  return nearer;
+}
+
 // 2^24 times the median distance of the row's cells from the shift (the
 // smallest positive double when that is 0): nearer cells go into the
 // prefixes, where the rounding errors they leave stay far below what a
@@ -226,16 +261,11 @@ struct PrefixRows {
 // is at least that, so no cell is a spike, and the median is not looked for.
 double SpikeDistance(const double* z, const uint8_t* ok, int32_t cols, double shift, std::vector<double>& distances) {
   constexpr double kInfinity = std::numeric_limits<double>::infinity();
-  int32_t valid = 0;
-  double farthest = 0;
-  for (int32_t k = 0; k < cols; ++k)
-    if (Counts(ok[k], z[k])) ++valid, farthest = std::max(farthest, std::fabs(z[k] - shift));
+  const int32_t valid = CountingCells(z, ok, cols);
   if (valid == 0) return kInfinity;
-  const double near = farthest / 16777216.0;
+  const double near = FarthestDistance(z, ok, cols, shift) / 16777216.0;
   if (near >= std::numeric_limits<double>::min() && near < kInfinity) {
-    int32_t nearer = 0;
-    for (int32_t k = 0; k < cols; ++k) nearer += Counts(ok[k], z[k]) && std::fabs(z[k] - shift) < near;
-    if (nearer <= valid / 2) return kInfinity;
+    if (CellsNearer(z, ok, cols, shift, near) <= valid / 2) return kInfinity;
   }
   distances.clear();
   for (int32_t k = 0; k < cols; ++k)
