@@ -179,6 +179,24 @@ TEST(EqualBinSpill, ASavedFloatResultKnowsTheBinsOfItsFile) {
     CountEqualBins(*folder->OpenRasterDataset(name)->Item(0), read);
     EXPECT_EQ(known->histogram, read.histogram) << format;
   }
+  // Two bands of other ranges in one file: each band's own bins.
+  std::vector<double> halved(values.size());
+  for (size_t i = 0; i < values.size(); ++i) halved[i] = static_cast<float>(values[i] / 2 - 100);
+  auto stack = std::make_shared<Raster>();
+  for (const auto* cells : {&values, &halved})
+    stack->AppendBand(
+        MakeEngineResult(engine::MakeMemorySource(grid, engine::pixel::Float32, engine::kFloatNoData, *cells, valid))
+            ->Item(0));
+  stack->SaveAs("two.tif", folder, "TIFF");
+  for (int32_t band = 0; band < 2; ++band) {
+    const auto known = RecallStatistics(dir / "two.tif", band);
+    ASSERT_TRUE(known.has_value()) << band;
+    ASSERT_EQ(known->histogram.size(), 256u) << band;
+    StatsResult read = *known;
+    CountEqualBins(*folder->OpenRasterDataset("two.tif")->Item(band), read);
+    EXPECT_EQ(known->histogram, read.histogram) << band;
+    EXPECT_EQ(known->histMin, band == 0 ? -12.5 : -106.25) << band;
+  }
 }
 
 }  // namespace equal_bin_spill_test
