@@ -118,7 +118,7 @@ done
 import sys
 rows = [line.split() for line in open(sys.argv[1]) if line.strip()]
 t = {r[0]: float(r[1]) for r in rows}
-cpu = {r[0]: float(r[2]) for r in rows}
+cpus = {r[0]: float(r[2]) for r in rows}
 peak = {r[0]: float(r[3]) for r in rows}
 print(f"# whole processes, one run, {sys.argv[2]} processors (load: 1-minute load average as each started)")
 print(f"{'':36s} {'wall':>9s} {'cpu':>9s} {'peak':>8s}")
@@ -132,7 +132,7 @@ for n in sizes:
     print(f"# {n} x {n}")
     for r in ("tpi_r10", "tpi_r25"):
         own = f"gdal_translate_{r}_{n}"
-        ratio(f"quarnel {r} cpu / recompressing its output (target <= 1.3)", f"quarnel_{r}_{n}", own, cpu)
+        ratio(f"quarnel {r} cpu / recompressing its output (target <= 1.3)", f"quarnel_{r}_{n}", own, cpus)
         ratio(f"quarnel {r} wall / recompressing its output", f"quarnel_{r}_{n}", own)
     for r in ("tpi_r10", "tpi_r25", "slope3_r10"):
         ratio(f"quarnel {r} / gdal_translate (TPI target <= 1.5)", f"quarnel_{r}_{n}", f"gdal_translate_{n}")

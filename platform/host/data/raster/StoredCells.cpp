@@ -1,6 +1,7 @@
 #include "platform/host/data/raster/StoredCells.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <type_traits>
 
@@ -45,8 +46,75 @@ double StoredAs(double v) {
     return std::round(v);
 }
 
+// A double's place in the order of doubles as an unsigned integer (-0 just
+// below +0).
+inline uint64_t OrderKey(double v) {
+  const uint64_t bits = std::bit_cast<uint64_t>(v);
+  return bits ^ ((0 - (bits >> 63)) | (uint64_t{1} << 63));
+}
+
+// The cells of Float32 rows whose every valid cell is a float already, inside
+// the type's range and not NoData (as an engine result leaves them), stored
+// and counted in one vectorised pass; false when some valid cell is not, and
+// the cells then go through Store's own loop. The least and greatest valid
+// values come back as their order keys.
+[[gnu::target_clones("avx512f", "avx2", "default")]] bool StoreFinishedFloats(
+    const double* __restrict values, const uint8_t* __restrict valid, size_t n, double lowest, double highest,
+    double noData, float noDataCell, float* __restrict cells, int64_t& count, uint64_t& least, uint64_t& greatest) {
+  uint8_t odd = 0;
+  int64_t counted = 0;
+  uint64_t low = ~uint64_t{0}, high = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double x = values[i];
+    const float f = static_cast<float>(x);
+    const double v = f;
+    const bool ok = valid[i] != 0;
+    odd |= ok & ((v != x) | !(v >= lowest) | !(v <= highest) | (v == noData));
+    cells[i] = ok ? f : noDataCell;
+    counted += ok;
+    const uint64_t key = OrderKey(v), counts = 0 - static_cast<uint64_t>(ok);
+    low = std::min(low, key | ~counts);
+    high = std::max(high, key & counts);
+  }
+  count = counted, least = low, greatest = high;
+  return !odd;
+}
+
+// Store's result for Float32 rows StoreFinishedFloats takes, when it can
+// give the very minimum and maximum Store's loop finds: that loop keeps the
+// first of equal values, and only +0 and -0 are equal with two keys.
+bool StoreFloatsAtOnce(const engine::Tile& rows, const CellStore& store, StoredRows& out) {
+  const size_t n = static_cast<size_t>(rows.Rows()) * rows.cols;
+  out.cells.resize(n * sizeof(float));
+  const PixelRange range = RangeOfPixelType(store.type);
+  int64_t count = 0;
+  uint64_t least = 0, greatest = 0;
+  if (!StoreFinishedFloats(rows.values.data(), rows.valid.data(), n, range.lowest, range.highest, store.noData,
+                           static_cast<float>(store.noData), reinterpret_cast<float*>(out.cells.data()), count, least,
+                           greatest))
+    return false;
+  out.count = count;
+  out.changed = false;
+  out.tooManyValues = false;
+  if (count == 0) return true;
+  const auto valueOf = [](uint64_t key) {
+    return std::bit_cast<double>(key ^ ((key >> 63) ? uint64_t{1} << 63 : ~uint64_t{0}));
+  };
+  out.minimum = valueOf(least);
+  out.maximum = valueOf(greatest);
+  if (out.minimum == 0 || out.maximum == 0) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (rows.valid[i]) {
+      out.first = static_cast<float>(rows.values[i]);
+      break;
+    }
+  return true;
+}
+
 template <class T>
 void Store(const engine::Tile& rows, const CellStore& store, StoredRows& out) {
+  if constexpr (std::is_same_v<T, float>)
+    if (StoreFloatsAtOnce(rows, store, out)) return;
   const size_t n = static_cast<size_t>(rows.Rows()) * rows.cols;
   out.cells.resize(n * sizeof(T));
   T* cells = reinterpret_cast<T*>(out.cells.data());
