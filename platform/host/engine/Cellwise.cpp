@@ -162,13 +162,7 @@ template <class F>
 [[gnu::always_inline]] inline void FloatPairLoop(const double* __restrict x, const uint8_t* __restrict vx,
                                                  const double* __restrict y, const uint8_t* __restrict vy, size_t n,
                                                  double noData, double* __restrict r, uint8_t* __restrict ok, F f) {
-  constexpr double kLimit = 3.4028234663852886e+38;
-  for (size_t k = 0; k < n; ++k) {
-    const double v = static_cast<float>(f(x[k], y[k]));
-    const bool good = (vx[k] != 0) & (vy[k] != 0) & (v >= -kLimit) & (v <= kLimit) & (v != noData);
-    r[k] = good ? v : noData;
-    ok[k] = good;
-  }
+  for (size_t k = 0; k < n; ++k) StoreFloat32((vx[k] != 0) & (vy[k] != 0), f(x[k], y[k]), noData, r[k], ok[k]);
 }
 
 [[gnu::target_clones("avx512f", "avx2", "default")]] void PlusToFloat(const double* x, const uint8_t* vx,

@@ -73,6 +73,34 @@ struct PrefixRows {
   void Start(int32_t b, int32_t e) { base = b, width = e - b; }
   size_t Offset(int32_t row) const { return static_cast<size_t>(row) * (width + 1); }
 
+  // One row's valid columns and changes as flatness reads them, held by
+  // value: the loops that store flags through a byte pointer would otherwise
+  // reload the vectors' data for every cell.
+  struct Spans {
+    const int32_t *count, *changes, *nextValid, *prevValid;  // from the strip's base on
+    int32_t base;
+    bool full;  // every cell of the row counts (count and the neighbours unwritten)
+    // The first and last valid columns f and l of columns [a, b] (a and b
+    // when every cell counts); false when none of them is valid.
+    bool ValidEnds(int32_t a, int32_t b, int32_t& f, int32_t& l) const {
+      if (full) {
+        f = a, l = b;
+        return true;
+      }
+      if (count[b + 1 - base] == count[a - base]) return false;
+      f = nextValid[a - base], l = prevValid[b - base];
+      return true;
+    }
+    // Whether the valid cells from column f to column l hold more than one
+    // value.
+    bool Varies(int32_t f, int32_t l) const { return changes[l + 1 - base] != changes[f + 1 - base]; }
+  };
+  // Row `row`'s spans, indexed by column.
+  Spans SpansOf(int32_t row) const {
+    const size_t o = Offset(row);
+    return {&count[o], &changes[o], &nextValid[o], &prevValid[o], base, allValid[static_cast<size_t>(row)] != 0};
+  }
+
   // One input row to build into the ring: its cells z (and their validity
   // ok) of columns [base, base + width), z[0] at column base, its spike
   // distance, and its running sums at base, which leave holding the row's
@@ -291,13 +319,10 @@ double SpikeDistance(const double* z, const uint8_t* ok, int32_t cols, double sh
 
 // The cell as the 32-bit output stores it: NoData where the statistic has no
 // valid cell, counts a missing one, or is no float (squares of 1e200
-// overflow; a mean of 1e300 is no float) or the NoData value itself.
+// overflow; a mean of 1e300 is no float, nor one just past the largest float
+// that would round to it).
 inline void StoreFinished(bool valid, double value, double noData, double& v, uint8_t& ok) {
-  constexpr double kLimit = 3.4028234663852886e+38;
-  const double r = static_cast<float>(value);
-  const bool good = valid & (std::abs(value) <= kLimit) & (r >= -kLimit) & (r <= kLimit) & (r != noData);
-  v = good ? r : noData;
-  ok = good;
+  StoreFloat32(valid & (std::abs(value) <= 3.4028234663852886e+38), value, noData, v, ok);
 }
 
 // The means of a strip row's cells from their sums (c + s1 / n, or the
@@ -560,10 +585,7 @@ class FocalNode final : public Node {
     // to look at here.
     if (acc.undecided == 0) return;
     const int32_t B = p.base;
-    const int32_t* pv = &p.count[o];
-    const int32_t* pc = &p.changes[o];
-    const int32_t* nv = &p.nextValid[o];
-    const int32_t* lv = &p.prevValid[o];
+    const PrefixRows::Spans spans = p.SpansOf(row);
     double* fv = acc.flatValue.data();
     uint8_t* flat = acc.flat.data();
     int32_t decided = 0;
@@ -572,10 +594,9 @@ class FocalNode final : public Node {
     const auto decide = [&](int32_t x) __attribute__((always_inline)) {
       const int32_t i = x - x0;
       const uint8_t st = flat[i];
-      const int32_t a = std::max(0, x + run.i0), b = std::min(cols - 1, x + run.i1);
-      if (!full && pv[b + 1 - B] == pv[a - B]) return false;
-      const int32_t f = full ? a : nv[a - B], l = full ? b : lv[b - B];
-      if (pc[l + 1 - B] != pc[f + 1 - B] || (st == 1 && fv[i] != z[f - B])) {
+      int32_t f = 0, l = 0;
+      if (!spans.ValidEnds(std::max(0, x + run.i0), std::min(cols - 1, x + run.i1), f, l)) return false;
+      if (spans.Varies(f, l) || (st == 1 && fv[i] != z[f - B])) {
         flat[i] = 2;
         ++decided;
         return true;
@@ -608,44 +629,32 @@ class FocalNode final : public Node {
   // seen; the value a flat window gives is still its first valid cell's in
   // the runs' order, as the runs find it.
   static void RuleOutFlatness(RowAccumulator& acc, const PrefixRows& p, int32_t row, const RowRun& run, int32_t cols) {
-    const size_t o = p.Offset(row);
     const int32_t x0 = acc.x0, x1 = acc.x0 + static_cast<int32_t>(acc.n.size());
     const int32_t xBegin = std::max(x0, -run.i1), xEnd = std::min(x1, cols - run.i0);
-    const int32_t B = p.base;
-    const int32_t* pv = &p.count[o];
-    const int32_t* pc = &p.changes[o];
-    const int32_t* nv = &p.nextValid[o];
-    const int32_t* lv = &p.prevValid[o];
     uint8_t* flat = acc.flat.data();
     int32_t decided = 0;
-    if (p.allValid[static_cast<size_t>(row)]) {
-      // Every cell counts: a cell's first and last valid cells are the
-      // run's ends, and its window cells [x + i0, x + i1] are inside the
-      // raster away from the edges.
+    const PrefixRows::Spans spans = p.SpansOf(row);
+    const bool full = spans.full;
+    const auto ruleOut = [&](int32_t x) {
+      int32_t f = 0, l = 0;
+      if (spans.ValidEnds(std::max(0, x + run.i0), std::min(cols - 1, x + run.i1), f, l) && spans.Varies(f, l))
+        flat[x - x0] = 2, ++decided;
+    };
+    if (full) {
+      // Every cell counts, and inside the raster's edges a cell's window
+      // cells are [x + i0, x + i1]: one straight pass over the changes.
       const int32_t inBegin = std::min(std::max(xBegin, -run.i0), xEnd);
       const int32_t inEnd = std::max(inBegin, std::min(xEnd, cols - run.i1));
-      const auto edge = [&](int32_t x) {
-        const int32_t a = std::max(0, x + run.i0), b = std::min(cols - 1, x + run.i1);
-        const uint8_t two = pc[b + 1 - B] != pc[a + 1 - B];
-        flat[x - x0] = two ? 2 : 0;
-        decided += two;
-      };
-      for (int32_t x = xBegin; x < inBegin; ++x) edge(x);
-      const int32_t* lo = pc + 1 - B + run.i0;
-      const int32_t* hi = pc + 1 - B + run.i1;
+      for (int32_t x = xBegin; x < inBegin; ++x) ruleOut(x);
+      const int32_t i0 = run.i0, i1 = run.i1;  // (not read again after each flag stored)
       for (int32_t x = inBegin; x < inEnd; ++x) {
-        const uint8_t two = hi[x] != lo[x];
+        const uint8_t two = spans.Varies(x + i0, x + i1);
         flat[x - x0] = two ? 2 : 0;
         decided += two;
       }
-      for (int32_t x = inEnd; x < xEnd; ++x) edge(x);
+      for (int32_t x = inEnd; x < xEnd; ++x) ruleOut(x);
     } else {
-      for (int32_t x = xBegin; x < xEnd; ++x) {
-        const int32_t a = std::max(0, x + run.i0), b = std::min(cols - 1, x + run.i1);
-        if (pv[b + 1 - B] == pv[a - B]) continue;
-        const int32_t f = nv[a - B], l = lv[b - B];
-        if (pc[l + 1 - B] != pc[f + 1 - B]) flat[x - x0] = 2, ++decided;
-      }
+      for (int32_t x = xBegin; x < xEnd; ++x) ruleOut(x);
     }
     acc.undecided -= decided;
     ListUndecided(acc);

@@ -61,14 +61,7 @@ void Node::Finish(Tile& out) const {
   uint8_t* ok = out.valid.data();
   const double nd = noData_;
   if (pixelType_ == pixel::Float32) {
-    constexpr double lim = 3.4028234663852886e+38;
-    for (size_t k = 0; k < n; ++k) {
-      const double r = static_cast<float>(v[k]);
-      // NaN fails both comparisons; overflowing values fail the bound.
-      const bool good = ok[k] && r >= -lim && r <= lim && r != nd;
-      v[k] = good ? r : nd;
-      ok[k] = good;
-    }
+    for (size_t k = 0; k < n; ++k) StoreFloat32(ok[k] != 0, v[k], nd, v[k], ok[k]);
     return;
   }
   for (size_t k = 0; k < n; ++k) {

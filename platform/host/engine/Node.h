@@ -51,6 +51,18 @@ inline constexpr double kIntNoData = -2147483648.0;
 // integer types). Returns false when v is not finite or does not fit the type.
 bool RoundToType(int32_t pixelType, double& v);
 
+// A cell as a Float32 result holds it: `value` rounded to a float, or
+// `noData` where the cell is not valid or its float is NaN, beyond the
+// float range or NoData itself. Branch-free and inline, so the loops that
+// finish cells with it vectorise.
+[[gnu::always_inline]] inline void StoreFloat32(bool valid, double value, double noData, double& v, uint8_t& ok) {
+  constexpr double kLimit = 3.4028234663852886e+38;
+  const double r = static_cast<float>(value);
+  const bool good = valid & (r >= -kLimit) & (r <= kLimit) & (r != noData);
+  v = good ? r : noData;
+  ok = good;
+}
+
 // Cell buffers that grow without initialising the new cells: every node
 // writes each cell of its output tile, so filling megabytes with zeros first
 // would only be a second pass over them.
