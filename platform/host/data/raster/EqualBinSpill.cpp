@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <system_error>
 #include <vector>
 
@@ -31,6 +32,32 @@ constexpr uint64_t kPieceCells = uint64_t{1} << 20;
 // Counts kept apart, so that runs of cells in one bin (most cells of a
 // terrain index lie in a few central bins) do not wait for each other.
 constexpr size_t kLanes = 4;
+// The bin BinsOf gives a cell that is not counted (NaN or NoData).
+constexpr uint16_t kNotCounted = 256;
+// Cells binned at a time before they are counted.
+constexpr size_t kBinnedAtOnce = 4096;
+
+// The bins EqualBins::Of gives cells [0, n) (kNotCounted for NaN and
+// NoData), over bins of width > 0 from `minimum`, in one pass that
+// vectorises: the very quotient and truncation, a lane at a time. True when
+// a counted cell is infinite.
+[[gnu::target_clones("avx512f", "avx2", "default")]] bool BinsOf(const float* __restrict cells, size_t n, double noData,
+                                                                 double minimum, double width,
+                                                                 uint16_t* __restrict bins) {
+  int32_t infinite = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double v = cells[i];
+    const bool skip = (v != v) | (v == noData);
+    const bool inf = std::fabs(v) > std::numeric_limits<double>::max();
+    infinite |= inf & !skip;
+    // (the bin is at most 255, so the quotient may be cut there first; a
+    // cell that is not binned gets 0 instead, whose truncation is defined)
+    const double q = std::min((v - minimum) / width, 255.0);
+    const double safe = skip | inf ? 0.0 : q;
+    bins[i] = skip ? kNotCounted : static_cast<uint16_t>(static_cast<int32_t>(safe));
+  }
+  return infinite != 0;
+}
 
 }  // namespace
 
@@ -166,18 +193,47 @@ bool EqualBinSpill::Count(const EqualBins& bins, uint64_t first, uint64_t last, 
   if (mapped == MAP_FAILED) return false;
   const auto* cells = static_cast<const float*>(mapped);
   const size_t n = last - first;
-  const double noData = noData_;
   uint64_t seen = 0;
   bool ok = true;
-  for (size_t i = 0; i < n; ++i) {
-    const double v = cells[i];
-    if (v != v || v == noData) continue;
-    if (std::isinf(v)) {
-      ok = false;  // (no such cell is stored)
-      break;
+  if (bins.Width() > 0) {
+    uint64_t notCounted[kLanes] = {};
+    uint16_t of[kBinnedAtOnce];
+    for (size_t at = 0; at < n && ok; at += kBinnedAtOnce) {
+      const size_t m = std::min(kBinnedAtOnce, n - at);
+      if (BinsOf(cells + at, m, noData_, bins.Minimum(), bins.Width(), of)) {
+        ok = false;  // (no such cell is stored)
+        break;
+      }
+      size_t i = 0;
+      for (; i + kLanes <= m; i += kLanes)
+        for (size_t lane = 0; lane < kLanes; ++lane) {
+          const uint16_t b = of[i + lane];
+          if (b == kNotCounted)
+            ++notCounted[lane];
+          else
+            ++counts[b * kLanes + lane];
+        }
+      for (; i < m; ++i) {
+        if (of[i] == kNotCounted)
+          ++notCounted[0];
+        else
+          ++counts[of[i] * kLanes];
+      }
+      seen += m;
     }
-    ++counts[bins.Of(v) * kLanes + seen % kLanes];
-    ++seen;
+    for (const uint64_t c : notCounted) seen -= c;
+  } else {
+    const double noData = noData_;
+    for (size_t i = 0; i < n; ++i) {
+      const double v = cells[i];
+      if (v != v || v == noData) continue;
+      if (std::isinf(v)) {
+        ok = false;  // (no such cell is stored)
+        break;
+      }
+      ++counts[bins.Of(v) * kLanes + seen % kLanes];
+      ++seen;
+    }
   }
   ::munmap(mapped, bytes);
   valid += seen;

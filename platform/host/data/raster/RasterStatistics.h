@@ -69,6 +69,8 @@ class EqualBins {
     const size_t bin = width_ > 0 ? static_cast<size_t>((v - minimum_) / width_) : 0;
     return std::min<size_t>(bin, 255);
   }
+  double Minimum() const { return minimum_; }
+  double Width() const { return width_; }
 
  private:
   double minimum_;
