@@ -219,6 +219,11 @@ class BinaryNode final : public Node {
   const char* Kind() const override { return "Cellwise"; }
   BinaryOp Op() const { return op_; }
   void Compute(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out) const override {
+    // A focal mean taken from its minuend (a terrain's position index)
+    // computes the difference in its own finishing pass.
+    if (PixelType() == pixel::Float32 && op_ == BinaryOp::Minus &&
+        Children()[1]->ComputeDifferenceFrom(ctx, Children()[0], NoData(), r0, r1, out))
+      return;
     const Operand a = Fetch(ctx, Children()[0], r0, r1);
     const Operand b = Fetch(ctx, Children()[1], r0, r1);
     out.Resize(r0, r1, Grid().cols);

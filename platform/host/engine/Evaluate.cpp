@@ -248,6 +248,12 @@ std::shared_ptr<Tile> EvalContext::NewTile(size_t cells) {
 
 int32_t EvalContext::RowsInFlight() const { return plan_ ? plan_->rowsInFlight : 0; }
 
+int32_t EvalContext::Consumers(const Node* node) const {
+  if (!plan_) return 0;
+  const auto it = plan_->consumers.find(node);
+  return it == plan_->consumers.end() ? 0 : it->second;
+}
+
 std::shared_ptr<void> EvalContext::SharedState(const std::string& key,
                                                const std::function<std::shared_ptr<void>()>& make) {
   std::lock_guard lock(pool_->mu);

@@ -44,6 +44,8 @@ class EvalContext {
   // Rows of the evaluation's root the running bands span at most (0 when
   // not known): what shared state of a node should hold.
   int32_t RowsInFlight() const;
+  // How many nodes read node's tiles in this evaluation (0 when not known).
+  int32_t Consumers(const Node* node) const;
   // State shared by every worker of this evaluation under `key` (a node's
   // SharedBytes key): made on first use, dropped with the evaluation.
   template <class T>

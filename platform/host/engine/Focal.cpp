@@ -325,6 +325,15 @@ inline void StoreFinished(bool valid, double value, double noData, double& v, ui
   StoreFloat32(valid & (std::abs(value) <= 3.4028234663852886e+38), value, noData, v, ok);
 }
 
+// z - m of each cell, stored as a Float32 result holds it (valid where both
+// are): the very operation and rounding of a cell-by-cell difference of the
+// two rasters.
+[[gnu::target_clones("avx512f", "avx2", "default")]] void DifferenceToFloat(
+    const double* __restrict z, const uint8_t* __restrict zValid, const double* __restrict m,
+    const uint8_t* __restrict mValid, int32_t n, double noData, double* __restrict r, uint8_t* __restrict ok) {
+  for (int32_t i = 0; i < n; ++i) StoreFloat32((zValid[i] != 0) & (mValid[i] != 0), z[i] - m[i], noData, r[i], ok[i]);
+}
+
 // The means of a strip row's cells from their sums (c + s1 / n, or the
 // window's one value when it is flat), stored as the output holds them.
 // (The quotients go first into v, in a loop of their own: computed beside
@@ -414,7 +423,27 @@ class FocalNode final : public Node {
     return ring + accumulator + window + static_cast<int64_t>(rows) * perRow + static_cast<int64_t>(Grid().cols) * 8;
   }
 
-  void Compute(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out) const override {
+  void Compute(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out) const override { Run(ctx, r0, r1, out, nullptr); }
+
+  // The mean's difference from its own input, when nothing else reads the
+  // mean: the input's cells of each output row are at hand in the strip, so
+  // the difference is taken as each row is finished, without the mean's
+  // tile nor a tile of the input's rows.
+  bool ComputeDifferenceFrom(EvalContext& ctx, const NodePtr& minuend, double noData, int32_t r0, int32_t r1,
+                             Tile& out) const override {
+    if (statistic_ != FocalStatistic::Mean || !minuend->SameCellsAs(*Children()[0]) || ctx.Consumers(this) != 1)
+      return false;
+    Run(ctx, r0, r1, out, &noData);
+    return true;
+  }
+
+ private:
+  struct Scratch;
+
+  // Rows [r0, r1) of the statistic into out, or of its input minus the
+  // statistic, stored as a Float32 result of NoData *difference holds it,
+  // when `difference` is given.
+  void Run(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out, const double* difference) const {
     const double c = Shift();
     const GridSpec& g = Grid();
     const int32_t cols = g.cols;
@@ -499,14 +528,24 @@ class FocalNode final : public Node {
           AddRun(acc, prefix, (yy - ia) % ring, &cells.values[cells.Index(first, yy)], c, run, cols, wantStd,
                  !ignoreNoData_);
         }
-        FinishCells(acc, c, &out.values[out.Index(0, y)], &out.valid[out.Index(0, y)], wantStd);
+        if (!difference) {
+          FinishCells(acc, c, &out.values[out.Index(0, y)], &out.valid[out.Index(0, y)], wantStd);
+        } else {
+          // (the means go to a row of their own, indexed by column)
+          scratch.mean.resize(static_cast<size_t>(cols)), scratch.meanValid.resize(static_cast<size_t>(cols));
+          FinishCells(acc, c, scratch.mean.data(), scratch.meanValid.data(), wantStd);
+          const size_t at = cells.Index(first, y) + static_cast<size_t>(x0 - base);
+          const size_t o = out.Index(x0, y);
+          DifferenceToFloat(&cells.values[at], &cells.valid[at], &scratch.mean[static_cast<size_t>(x0)],
+                            &scratch.meanValid[static_cast<size_t>(x0)], x1 - x0, *difference, &out.values[o],
+                            &out.valid[o]);
+        }
       }
     }
     // (Each cell was stored as the 32-bit output holds it as it was
     // finished.)
   }
 
- private:
   // The spike distance of each input row [ia, ib) into `spikes`, for an
   // input read strip by strip: a row's distance needs the whole row, read
   // here one row at a time. The workers of an evaluation share the rows'
@@ -785,6 +824,8 @@ class FocalNode final : public Node {
     std::vector<double> spikes, distances;
     Tile window;
     RowAccumulator acc;
+    std::vector<double> mean;  // a row of means whose difference is taken
+    std::vector<uint8_t> meanValid;
   };
   // This worker's scratch, found once per band: a thread-local of a shared
   // library costs a call each time its address is taken, and the compiler

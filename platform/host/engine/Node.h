@@ -162,6 +162,18 @@ class Node {
   virtual SharedMemory SharedBytes(int32_t rowsInFlight) const;
   // The raster file this node reads itself (empty for most nodes).
   virtual std::string FileRead() const { return {}; }
+  // Whether `other` gives exactly this node's cells (the node itself; a
+  // source of the same band of the same file read the same way).
+  virtual bool SameCellsAs(const Node& other) const { return this == &other; }
+  // Computes rows [r0, r1) of minuend - this node into out, each cell as a
+  // Float32 result of NoData `noData` holds it, in this node's own pass
+  // (without a tile of its own or of the minuend); false, leaving out as it
+  // was, where this node cannot.
+  virtual bool ComputeDifferenceFrom(EvalContext& ctx, const NodePtr& minuend, double noData, int32_t r0, int32_t r1,
+                                     Tile& out) const {
+    (void)ctx, (void)minuend, (void)noData, (void)r0, (void)r1, (void)out;
+    return false;
+  }
 
  protected:
   // Rounds every valid value to the pixel type; non-finite, out-of-range and

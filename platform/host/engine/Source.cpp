@@ -84,6 +84,15 @@ class FileSource final : public Node {
 
   int32_t Band() const { return band_; }
 
+  bool SameCellsAs(const Node& other) const override {
+    if (this == &other) return true;
+    const auto* o = dynamic_cast<const FileSource*>(&other);
+    return o && o->path_ == path_ && o->band_ == band_ && o->Grid().SameCells(Grid()) &&
+           o->PixelType() == PixelType() && o->hasNoData_ == hasNoData_ && (!hasNoData_ || o->NoData() == NoData()) &&
+           o->maskBand_ == maskBand_ && o->blockCols_ == blockCols_ && o->blockRows_ == blockRows_ &&
+           o->identity_ == identity_;
+  }
+
   // Sources of one band of one file share its decoded rows.
   SharedMemory SharedBytes(int32_t rowsInFlight) const override {
     if (!ReadsBlockRows()) return {};

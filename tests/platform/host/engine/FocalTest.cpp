@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -332,6 +333,59 @@ TEST(FocalStatistics, AnInputReadByColumnWindowsGivesTheSameBits) {
         EXPECT_EQ(tpi.valid, expectedTpi.valid);
       }
     }
+  }
+}
+
+// A mean's difference from its own input is taken in the focal's finishing
+// pass (no tile of the mean, none of the input's rows): its cells must be
+// those of the cell-by-cell difference, here made with the mean of a copy of
+// the file, which no focal takes as its own input.
+TEST(FocalStatistics, DifferenceFromItsOwnInputIsTheCellwiseDifference) {
+  GDALAllRegister();
+  fixtures::TempDir dir;
+  const GridSpec g = MakeGrid(300, 70);
+  std::vector<double> cells = TestSurface(g, 0.03, 11);
+  cells[9 * 300 + 40] = 3e38, cells[30 * 300 + 200] = -0.0, cells[31 * 300 + 200] = 1e30;
+  for (int32_t x = 10; x < 90; ++x) cells[50 * 300 + x] = 123.25;  // a flat stretch
+  const std::string path = dir / "dem.tif", copy = dir / "copy.tif";
+  {
+    const char* options[] = {"TILED=YES", "BLOCKXSIZE=128", "BLOCKYSIZE=16", nullptr};
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), g.cols, g.rows, 1, GDT_Float32,
+                                 const_cast<char**>(options));
+    ASSERT_NE(ds, nullptr);
+    double gt[6] = {g.XMin, g.cx, 0, g.YMax, 0, -g.cy};
+    GDALSetGeoTransform(ds, gt);
+    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+    GDALSetRasterNoDataValue(band, -9999.0);
+    std::vector<float> values(cells.size());
+    for (size_t k = 0; k < cells.size(); ++k)
+      values[k] = std::isnan(cells[k]) ? -9999.0f : static_cast<float>(cells[k]);
+    ASSERT_EQ(GDALRasterIO(band, GF_Write, 0, 0, g.cols, g.rows, values.data(), g.cols, g.rows, GDT_Float32, 0, 0),
+              CE_None);
+    GDALClose(ds);
+  }
+  std::filesystem::copy_file(path, copy);
+  const NodePtr file = MakeFileSource(path, 0), again = MakeFileSource(path, 0), other = MakeFileSource(copy, 0);
+  for (bool ignore : {true, false}) {
+    const auto runs = Runs({ShapeKind::Circle, 6.0}, 1, 1);
+    const Tile expected =
+        EvalAll(MakeBinary(BinaryOp::Minus, file, MakeFocal(other, FocalStatistic::Mean, runs, ignore)));
+    for (auto [minuend, workers, band] : {std::tuple{file, 1, 0}, std::tuple{again, 3, 8}, std::tuple{file, 8, 5}}) {
+      SCOPED_TRACE(std::to_string(workers) + " workers, band " + std::to_string(band) +
+                   (ignore ? ", ignoring NoData" : ""));
+      const Tile tpi = EvalAll(
+          MakeBinary(BinaryOp::Minus, minuend, MakeFocal(file, FocalStatistic::Mean, runs, ignore)), workers, band);
+      EXPECT_EQ(tpi.values, expected.values);
+      EXPECT_EQ(tpi.valid, expected.valid);
+    }
+    // A mean that something else reads too keeps its tile.
+    const NodePtr mean = MakeFocal(file, FocalStatistic::Mean, runs, ignore);
+    const Tile twice = EvalAll(MakeBinary(BinaryOp::Minus, MakeBinary(BinaryOp::Minus, file, mean), mean), 3, 8);
+    const Tile reference = EvalAll(MakeBinary(
+        BinaryOp::Minus, MakeBinary(BinaryOp::Minus, file, MakeFocal(other, FocalStatistic::Mean, runs, ignore)),
+        MakeFocal(other, FocalStatistic::Mean, runs, ignore)));
+    EXPECT_EQ(twice.values, reference.values);
+    EXPECT_EQ(twice.valid, reference.valid);
   }
 }
 
