@@ -59,6 +59,12 @@ struct PrefixRows {
   // and nextSpike written: its prefix count at k is k - base, its first and
   // last valid columns of a span are the span's ends, and it has no spike.
   std::vector<uint8_t> hasSpikes, allValid;
+  // A row whose sums (of squares) all have no rounding error, as the
+  // prefixes of a DEM's floats mostly are (their differences from the
+  // shift are exact doubles, and so are their sums while they need no more
+  // than 53 bits): its windows' error parts are all 0, so its sums are the
+  // differences of the rounded parts alone, bit for bit.
+  std::vector<uint8_t> exact1, exact2;
 
   // The sums of squares only for a standard deviation: a mean's ring is a
   // third smaller.
@@ -68,6 +74,7 @@ struct PrefixRows {
     if (squares) s2.resize(n), e2.resize(n);
     count.resize(n), changes.resize(n), nextValid.resize(n), prevValid.resize(n), nextSpike.resize(n);
     hasSpikes.resize(static_cast<size_t>(rows)), allValid.resize(static_cast<size_t>(rows));
+    exact1.resize(static_cast<size_t>(rows)), exact2.resize(static_cast<size_t>(rows));
   }
   // The strip the rows are built for next: columns [b, e).
   void Start(int32_t b, int32_t e) { base = b, width = e - b; }
@@ -147,6 +154,7 @@ struct PrefixRows {
   void BuildPlain(const RowToBuild (&rows)[N], double shift, int32_t next) {
     double *p1[N], *q1[N], *p2[N], *q2[N];
     double a1[N], b1[N], a2[N], b2[N];
+    bool inexact1[N], inexact2[N];
     for (int r = 0; r < N; ++r) {
       const size_t o = Offset(rows[r].row);
       p1[r] = &s1[o], q1[r] = &e1[o];
@@ -155,15 +163,18 @@ struct PrefixRows {
       a1[r] = st.a1, b1[r] = st.b1, a2[r] = st.a2, b2[r] = st.b2;
       p1[r][0] = a1[r], q1[r][0] = b1[r];
       if (Squares) p2[r][0] = a2[r], q2[r][0] = b2[r];
+      inexact1[r] = b1[r] != 0, inexact2[r] = b2[r] != 0;
     }
     for (int32_t i = 0; i < width; ++i) {
       for (int r = 0; r < N; ++r) {
         const double d = rows[r].z[i] - shift;
         AddExactly(a1[r], b1[r], d);
         p1[r][i + 1] = a1[r], q1[r][i + 1] = b1[r];
+        inexact1[r] |= b1[r] != 0;
         if (Squares) {
           AddExactly(a2[r], b2[r], d * d);
           p2[r][i + 1] = a2[r], q2[r][i + 1] = b2[r];
+          inexact2[r] |= b2[r] != 0;
         }
       }
     }
@@ -184,6 +195,8 @@ struct PrefixRows {
       for (int32_t i = 1; i < width; ++i) pc[i + 1] = changed += z[i] != z[i - 1];
       hasSpikes[static_cast<size_t>(rows[r].row)] = 0;
       allValid[static_cast<size_t>(rows[r].row)] = 1;
+      exact1[static_cast<size_t>(rows[r].row)] = !inexact1[r];
+      exact2[static_cast<size_t>(rows[r].row)] = Squares && !inexact2[r];
     }
   }
 
@@ -193,6 +206,7 @@ struct PrefixRows {
     int32_t *pv[N], *pc[N], *nv[N], *lv[N], *ns[N];
     double a1[N], b1[N], a2[N], b2[N], lastValue[N];
     int32_t nvalid[N], nchange[N], last[N];
+    bool inexact1[N], inexact2[N];
     for (int r = 0; r < N; ++r) {
       const size_t o = Offset(rows[r].row);
       p1[r] = &s1[o], q1[r] = &e1[o];
@@ -201,6 +215,7 @@ struct PrefixRows {
       const RowState& st = *rows[r].state;
       a1[r] = st.a1, b1[r] = st.b1, a2[r] = st.a2, b2[r] = st.b2;
       nvalid[r] = 0, nchange[r] = 0, last[r] = -1, lastValue[r] = 0;
+      inexact1[r] = b1[r] != 0, inexact2[r] = b2[r] != 0;
       p1[r][0] = a1[r], q1[r][0] = b1[r], pv[r][0] = 0, pc[r][0] = 0;
       if (squares) p2[r][0] = a2[r], q2[r][0] = b2[r];
     }
@@ -214,7 +229,8 @@ struct PrefixRows {
           const double d = z - shift;
           if (!(std::fabs(d) > rows[r].spike)) {
             AddExactly(a1[r], b1[r], d);
-            if (squares) AddExactly(a2[r], b2[r], d * d);
+            inexact1[r] |= b1[r] != 0;
+            if (squares) AddExactly(a2[r], b2[r], d * d), inexact2[r] |= b2[r] != 0;
           }
           ++nvalid[r];
           if (last[r] >= 0 && z != lastValue[r]) ++nchange[r];
@@ -243,6 +259,8 @@ struct PrefixRows {
       }
       hasSpikes[static_cast<size_t>(rows[r].row)] = nextSpiky < end;
       allValid[static_cast<size_t>(rows[r].row)] = nvalid[r] == width;
+      exact1[static_cast<size_t>(rows[r].row)] = !inexact1[r];
+      exact2[static_cast<size_t>(rows[r].row)] = squares && !inexact2[r];
     }
   }
 };
@@ -315,6 +333,16 @@ double SpikeDistance(const double* z, const uint8_t* ok, int32_t cols, double sh
                                                                          const double* __restrict qa,
                                                                          const double* __restrict qb, int32_t n) {
   for (int32_t i = 0; i < n; ++i) s[i] += (pb[i] - pa[i]) + (qb[i] - qa[i]);
+}
+
+// s[i] += pb[i] - pa[i]: AddDifferences where every error part is 0. Its
+// (qb - qa) is then +0, and (pb - pa) + 0 is pb - pa (a prefix is never
+// -0: it starts at +0 and -0 + -0 is the only sum that gives -0), so each
+// cell gets the bits AddDifferences would give it.
+[[gnu::target_clones("avx512f", "avx2", "default")]] void AddExactDifferences(double* __restrict s,
+                                                                              const double* __restrict pa,
+                                                                              const double* __restrict pb, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) s[i] += pb[i] - pa[i];
 }
 
 // The cell as the 32-bit output stores it: NoData where the statistic has no
@@ -609,15 +637,15 @@ class FocalNode final : public Node {
     // count or not.)
     if (wantStd) {
       if (countMissing && !full)
-        AddSums<true, true>(acc, p, o, run, cols, xBegin, inBegin, inEnd, xEnd, false);
+        AddSums<true, true>(acc, p, row, run, cols, xBegin, inBegin, inEnd, xEnd, false);
       else
-        AddSums<true, false>(acc, p, o, run, cols, xBegin, inBegin, inEnd, xEnd, full);
+        AddSums<true, false>(acc, p, row, run, cols, xBegin, inBegin, inEnd, xEnd, full);
       if (spikes) AddSpikes<true>(acc, p, o, z, c, run, cols, xBegin, xEnd);
     } else {
       if (countMissing && !full)
-        AddSums<false, true>(acc, p, o, run, cols, xBegin, inBegin, inEnd, xEnd, false);
+        AddSums<false, true>(acc, p, row, run, cols, xBegin, inBegin, inEnd, xEnd, false);
       else
-        AddSums<false, false>(acc, p, o, run, cols, xBegin, inBegin, inEnd, xEnd, full);
+        AddSums<false, false>(acc, p, row, run, cols, xBegin, inBegin, inEnd, xEnd, full);
       if (spikes) AddSpikes<false>(acc, p, o, z, c, run, cols, xBegin, xEnd);
     }
     // Once no window of the row can be flat, the later runs have nothing
@@ -716,8 +744,9 @@ class FocalNode final : public Node {
   // is added once for all cells of the strip, and the cells without a whole
   // window take it back and count their own.
   template <bool Std, bool Missing>
-  static void AddSums(RowAccumulator& acc, const PrefixRows& p, size_t o, const RowRun& run, int32_t cols,
+  static void AddSums(RowAccumulator& acc, const PrefixRows& p, int32_t row, const RowRun& run, int32_t cols,
                       int32_t xBegin, int32_t inBegin, int32_t inEnd, int32_t xEnd, bool full) {
+    const size_t o = p.Offset(row);
     const int32_t B = p.base, x0 = acc.x0;
     const double* p1 = &p.s1[o];
     const double* q1 = &p.e1[o];
@@ -756,9 +785,16 @@ class FocalNode final : public Node {
       }
     }
     if (first < last) {
-      AddDifferences(s1 + first, p1 + first + i0, p1 + first + i1, q1 + first + i0, q1 + first + i1, last - first);
-      if constexpr (Std)
-        AddDifferences(s2 + first, p2 + first + i0, p2 + first + i1, q2 + first + i0, q2 + first + i1, last - first);
+      if (p.exact1[static_cast<size_t>(row)])
+        AddExactDifferences(s1 + first, p1 + first + i0, p1 + first + i1, last - first);
+      else
+        AddDifferences(s1 + first, p1 + first + i0, p1 + first + i1, q1 + first + i0, q1 + first + i1, last - first);
+      if constexpr (Std) {
+        if (p.exact2[static_cast<size_t>(row)])
+          AddExactDifferences(s2 + first, p2 + first + i0, p2 + first + i1, last - first);
+        else
+          AddDifferences(s2 + first, p2 + first + i0, p2 + first + i1, q2 + first + i0, q2 + first + i1, last - first);
+      }
     }
     for (int32_t x = inEnd; x < xEnd; ++x) clipped(x);
   }
