@@ -2,6 +2,8 @@
 // Small helpers shared by the engine tests: grids, in-memory inputs, and a
 // serial evaluation of a whole node.
 
+#include <gdal.h>
+
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -16,6 +18,28 @@
 namespace enginetest {
 
 using namespace host::engine;
+
+// Writes cells into a tiled Float32 GeoTIFF over grid g, blocks of
+// blockCols x blockRows, NaN cells as its NoData -9999; false when GDAL
+// cannot. (GDALAllRegister first.)
+inline bool WriteTiledFloat(const std::string& path, const GridSpec& g, const std::vector<double>& cells,
+                            int32_t blockCols, int32_t blockRows) {
+  const std::string bx = "BLOCKXSIZE=" + std::to_string(blockCols), by = "BLOCKYSIZE=" + std::to_string(blockRows);
+  const char* options[] = {"TILED=YES", bx.c_str(), by.c_str(), nullptr};
+  GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), g.cols, g.rows, 1, GDT_Float32,
+                               const_cast<char**>(options));
+  if (!ds) return false;
+  double gt[6] = {g.XMin, g.cx, 0, g.YMax, 0, -g.cy};
+  GDALSetGeoTransform(ds, gt);
+  GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+  GDALSetRasterNoDataValue(band, -9999.0);
+  std::vector<float> values(cells.size());
+  for (size_t k = 0; k < cells.size(); ++k) values[k] = std::isnan(cells[k]) ? -9999.0f : static_cast<float>(cells[k]);
+  const bool written =
+      GDALRasterIO(band, GF_Write, 0, 0, g.cols, g.rows, values.data(), g.cols, g.rows, GDT_Float32, 0, 0) == CE_None;
+  GDALClose(ds);
+  return written;
+}
 
 // The host error number `f` raises (and its description), or 0.
 inline int32_t ErrorOf(const std::function<void()>& f, std::string* description = nullptr) {

@@ -161,24 +161,8 @@ TEST(Expression, FilesReadByRowWindowsGiveTheSameBits) {
   fixtures::TempDir dir;
   const GridSpec g = MakeGrid(700, 90);
   const std::vector<double> x = TestSurface(g, 0.03, 7), y = TestSurface(g, 0.03, 8);
-  auto write = [&](const std::string& path, const std::vector<double>& cells) {
-    const char* options[] = {"TILED=YES", "BLOCKXSIZE=256", "BLOCKYSIZE=16", nullptr};
-    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), g.cols, g.rows, 1, GDT_Float32,
-                                 const_cast<char**>(options));
-    ASSERT_NE(ds, nullptr);
-    double gt[6] = {g.XMin, g.cx, 0, g.YMax, 0, -g.cy};
-    GDALSetGeoTransform(ds, gt);
-    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
-    GDALSetRasterNoDataValue(band, -9999.0);
-    std::vector<float> values(cells.size());
-    for (size_t k = 0; k < cells.size(); ++k)
-      values[k] = std::isnan(cells[k]) ? -9999.0f : static_cast<float>(cells[k]);
-    ASSERT_EQ(GDALRasterIO(band, GF_Write, 0, 0, g.cols, g.rows, values.data(), g.cols, g.rows, GDT_Float32, 0, 0),
-              CE_None);
-    GDALClose(ds);
-  };
-  write(dir / "x.tif", x);
-  write(dir / "y.tif", y);
+  ASSERT_TRUE(WriteTiledFloat(dir / "x.tif", g, x, 256, 16));
+  ASSERT_TRUE(WriteTiledFloat(dir / "y.tif", g, y, 256, 16));
   const NodePtr fx = MakeFileSource(dir / "x.tif", 0), fy = MakeFileSource(dir / "y.tif", 0);
   ASSERT_TRUE(fx->ComputesWindows());
   const NodePtr mean = MakeScalar(1499.5, false), weight = MakeScalar(-0.61, false);

@@ -294,22 +294,7 @@ TEST(FocalStatistics, AnInputReadByColumnWindowsGivesTheSameBits) {
   cells[5 * 700 + 250] = 1e20, cells[40 * 700 + 399] = 3e38, cells[42 * 700 + 400] = INFINITY;
   for (int32_t x = 100; x < 180; ++x) cells[60 * 700 + x] = NAN;
   const std::string path = dir / "tiled.tif";
-  {
-    const char* options[] = {"TILED=YES", "BLOCKXSIZE=256", "BLOCKYSIZE=16", nullptr};
-    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), g.cols, g.rows, 1, GDT_Float32,
-                                 const_cast<char**>(options));
-    ASSERT_NE(ds, nullptr);
-    double gt[6] = {g.XMin, g.cx, 0, g.YMax, 0, -g.cy};
-    GDALSetGeoTransform(ds, gt);
-    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
-    GDALSetRasterNoDataValue(band, -9999.0);
-    std::vector<float> values(cells.size());
-    for (size_t k = 0; k < cells.size(); ++k)
-      values[k] = std::isnan(cells[k]) ? -9999.0f : static_cast<float>(cells[k]);
-    ASSERT_EQ(GDALRasterIO(band, GF_Write, 0, 0, g.cols, g.rows, values.data(), g.cols, g.rows, GDT_Float32, 0, 0),
-              CE_None);
-    GDALClose(ds);
-  }
+  ASSERT_TRUE(WriteTiledFloat(path, g, cells, 256, 16));
   const NodePtr file = MakeFileSource(path, 0);
   ASSERT_TRUE(file->ComputesWindows());
   const NodePtr rows = MemoryFloat(g, cells);
@@ -348,22 +333,7 @@ TEST(FocalStatistics, DifferenceFromItsOwnInputIsTheCellwiseDifference) {
   cells[9 * 300 + 40] = 3e38, cells[30 * 300 + 200] = -0.0, cells[31 * 300 + 200] = 1e30;
   for (int32_t x = 10; x < 90; ++x) cells[50 * 300 + x] = 123.25;  // a flat stretch
   const std::string path = dir / "dem.tif", copy = dir / "copy.tif";
-  {
-    const char* options[] = {"TILED=YES", "BLOCKXSIZE=128", "BLOCKYSIZE=16", nullptr};
-    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), g.cols, g.rows, 1, GDT_Float32,
-                                 const_cast<char**>(options));
-    ASSERT_NE(ds, nullptr);
-    double gt[6] = {g.XMin, g.cx, 0, g.YMax, 0, -g.cy};
-    GDALSetGeoTransform(ds, gt);
-    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
-    GDALSetRasterNoDataValue(band, -9999.0);
-    std::vector<float> values(cells.size());
-    for (size_t k = 0; k < cells.size(); ++k)
-      values[k] = std::isnan(cells[k]) ? -9999.0f : static_cast<float>(cells[k]);
-    ASSERT_EQ(GDALRasterIO(band, GF_Write, 0, 0, g.cols, g.rows, values.data(), g.cols, g.rows, GDT_Float32, 0, 0),
-              CE_None);
-    GDALClose(ds);
-  }
+  ASSERT_TRUE(WriteTiledFloat(path, g, cells, 128, 16));
   std::filesystem::copy_file(path, copy);
   const NodePtr file = MakeFileSource(path, 0), again = MakeFileSource(path, 0), other = MakeFileSource(copy, 0);
   for (bool ignore : {true, false}) {
