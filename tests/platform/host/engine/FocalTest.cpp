@@ -336,6 +336,9 @@ TEST(FocalStatistics, DifferenceFromItsOwnInputIsTheCellwiseDifference) {
   ASSERT_TRUE(WriteTiledFloat(path, g, cells, 128, 16));
   std::filesystem::copy_file(path, copy);
   const NodePtr file = MakeFileSource(path, 0), again = MakeFileSource(path, 0), other = MakeFileSource(copy, 0);
+  // Doubles held in memory: read by rows, not windows, and their sums are not
+  // exact; a second node of the same cells is not taken for the first.
+  const NodePtr rows = MemoryFloat(g, cells), sameCells = MemoryFloat(g, cells);
   for (bool ignore : {true, false}) {
     const auto runs = Runs({ShapeKind::Circle, 6.0}, 1, 1);
     const Tile expected =
@@ -356,6 +359,12 @@ TEST(FocalStatistics, DifferenceFromItsOwnInputIsTheCellwiseDifference) {
         MakeFocal(other, FocalStatistic::Mean, runs, ignore)));
     EXPECT_EQ(twice.values, reference.values);
     EXPECT_EQ(twice.valid, reference.valid);
+    const Tile fromRows =
+        EvalAll(MakeBinary(BinaryOp::Minus, rows, MakeFocal(rows, FocalStatistic::Mean, runs, ignore)), 3, 8);
+    const Tile cellwise =
+        EvalAll(MakeBinary(BinaryOp::Minus, sameCells, MakeFocal(rows, FocalStatistic::Mean, runs, ignore)));
+    EXPECT_EQ(fromRows.values, cellwise.values);
+    EXPECT_EQ(fromRows.valid, cellwise.valid);
   }
 }
 
