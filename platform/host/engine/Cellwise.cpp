@@ -171,11 +171,15 @@ template <class F>
   FloatPairLoop(x, vx, y, vy, n, noData, r, ok, [](double a, double b) { return a + b; });
 }
 
+}  // namespace
+
 [[gnu::target_clones("avx512f", "avx2", "default")]] void MinusToFloat(const double* x, const uint8_t* vx,
                                                                        const double* y, const uint8_t* vy, size_t n,
                                                                        double noData, double* r, uint8_t* ok) {
   FloatPairLoop(x, vx, y, vy, n, noData, r, ok, [](double a, double b) { return a - b; });
 }
+
+namespace {
 
 // Whether the operation of two tiles was done and finished in one pass.
 bool RunFinishedFloatPair(BinaryOp op, const Operand& a, const Operand& b, double noData, Tile& out) {

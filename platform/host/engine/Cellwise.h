@@ -38,6 +38,11 @@ NodePtr MakeBinary(BinaryOp op, NodePtr a, NodePtr b);
 // instead of reading its tile). False for any other node.
 bool ArithmeticParts(const NodePtr& node, BinaryOp& op, NodePtr& a, NodePtr& b);
 NodePtr MakeUnary(UnaryOp op, NodePtr a);
+// r = x - y for n cells, each stored as a Float32 result of NoData `noData`
+// holds it (valid where both operands are): the cell-by-cell difference of
+// two tiles, for a node that has both operands' cells at hand itself.
+void MinusToFloat(const double* x, const uint8_t* vx, const double* y, const uint8_t* vy, size_t n, double noData,
+                  double* r, uint8_t* ok);
 // cond NoData gives NoData; cond != 0 takes whenTrue, cond == 0 whenFalse.
 // Int32 when both branches are integer, else Float32.
 NodePtr MakeCon(NodePtr cond, NodePtr whenTrue, NodePtr whenFalse);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/host/Error.h"
+#include "platform/host/engine/Cellwise.h"
 #include "platform/host/engine/Evaluate.h"
 
 namespace host::engine {
@@ -18,7 +19,8 @@ namespace {
 // A cell takes part in the statistics when it is valid and finite: an
 // infinite or NaN value is NoData for them, so it cannot turn the sums of
 // every later window of its row into inf - inf.
-inline bool Counts(uint8_t ok, double z) { return ok && std::isfinite(z); }
+// (Branch-free, so the loops over whole rows that test it vectorise.)
+inline bool Counts(uint8_t ok, double z) { return (ok != 0) & (std::fabs(z) <= std::numeric_limits<double>::max()); }
 
 // a + b as the rounded sum and the exact rounding error (Knuth's TwoSum).
 inline void AddExactly(double& hi, double& lo, double d) {
@@ -143,8 +145,7 @@ struct PrefixRows {
   bool Plain(const RowToBuild& row, double shift) const {
     bool plain = true;
     for (int32_t i = 0; i < width; ++i)
-      plain &= (row.ok[i] != 0) & (std::fabs(row.z[i]) <= std::numeric_limits<double>::max()) &
-               !(std::fabs(row.z[i] - shift) > row.spike);
+      plain &= Counts(row.ok[i], row.z[i]) & !(std::fabs(row.z[i] - shift) > row.spike);
     return plain;
   }
 
@@ -270,7 +271,7 @@ struct PrefixRows {
 [[gnu::target_clones("avx512f", "avx2", "default")]] int32_t CountingCells(const double* __restrict z,
                                                                            const uint8_t* __restrict ok, int32_t cols) {
   int32_t valid = 0;
-  for (int32_t k = 0; k < cols; ++k) valid += (ok[k] != 0) & (std::fabs(z[k]) <= std::numeric_limits<double>::max());
+  for (int32_t k = 0; k < cols; ++k) valid += Counts(ok[k], z[k]);
   return valid;
 }
 
@@ -282,8 +283,7 @@ struct PrefixRows {
                                                                              double shift) {
   uint64_t farthest = 0;
   for (int32_t k = 0; k < cols; ++k) {
-    const uint64_t counts =
-        -static_cast<uint64_t>((ok[k] != 0) & (std::fabs(z[k]) <= std::numeric_limits<double>::max()));
+    const uint64_t counts = -static_cast<uint64_t>(Counts(ok[k], z[k]));
     const uint64_t bits = std::bit_cast<uint64_t>(std::fabs(z[k] - shift)) & counts;
     farthest = bits > farthest ? bits : farthest;
   }
@@ -294,8 +294,7 @@ struct PrefixRows {
                                                                          const uint8_t* __restrict ok, int32_t cols,
                                                                          double shift, double near) {
   int32_t nearer = 0;
-  for (int32_t k = 0; k < cols; ++k)
-    nearer += (ok[k] != 0) & (std::fabs(z[k]) <= std::numeric_limits<double>::max()) & (std::fabs(z[k] - shift) < near);
+  for (int32_t k = 0; k < cols; ++k) nearer += Counts(ok[k], z[k]) & (std::fabs(z[k] - shift) < near);
   return nearer;
 }
 
@@ -351,15 +350,6 @@ double SpikeDistance(const double* z, const uint8_t* ok, int32_t cols, double sh
 // that would round to it).
 inline void StoreFinished(bool valid, double value, double noData, double& v, uint8_t& ok) {
   StoreFloat32(valid & (std::abs(value) <= 3.4028234663852886e+38), value, noData, v, ok);
-}
-
-// z - m of each cell, stored as a Float32 result holds it (valid where both
-// are): the very operation and rounding of a cell-by-cell difference of the
-// two rasters.
-[[gnu::target_clones("avx512f", "avx2", "default")]] void DifferenceToFloat(
-    const double* __restrict z, const uint8_t* __restrict zValid, const double* __restrict m,
-    const uint8_t* __restrict mValid, int32_t n, double noData, double* __restrict r, uint8_t* __restrict ok) {
-  for (int32_t i = 0; i < n; ++i) StoreFloat32((zValid[i] != 0) & (mValid[i] != 0), z[i] - m[i], noData, r[i], ok[i]);
 }
 
 // The means of a strip row's cells from their sums (c + s1 / n, or the
@@ -564,9 +554,10 @@ class FocalNode final : public Node {
           FinishCells(acc, c, scratch.mean.data(), scratch.meanValid.data(), wantStd);
           const size_t at = cells.Index(first, y) + static_cast<size_t>(x0 - base);
           const size_t o = out.Index(x0, y);
-          DifferenceToFloat(&cells.values[at], &cells.valid[at], &scratch.mean[static_cast<size_t>(x0)],
-                            &scratch.meanValid[static_cast<size_t>(x0)], x1 - x0, *difference, &out.values[o],
-                            &out.valid[o]);
+          // (the cell-by-cell difference's own loop: the same bits)
+          MinusToFloat(&cells.values[at], &cells.valid[at], &scratch.mean[static_cast<size_t>(x0)],
+                       &scratch.meanValid[static_cast<size_t>(x0)], static_cast<size_t>(x1 - x0), *difference,
+                       &out.values[o], &out.valid[o]);
         }
       }
     }
