@@ -165,9 +165,7 @@ class ExpressionNode final : public Node {
   bool ReadsWindowsOf(size_t index) const override { return Children()[index]->ComputesWindows(); }
 
   int64_t ScratchBytes(int32_t) const override {
-    int64_t windowed = 0;
-    for (size_t i = 0; i < Children().size(); ++i) windowed += ReadsWindowsOf(i) ? 1 : 0;
-    return windowed * ChunkRows() * Grid().cols * 9 + static_cast<int64_t>(slots_) * blockCells_ * 8;
+    return WindowedChildren() * ChunkRows() * Grid().cols * 9 + static_cast<int64_t>(slots_) * blockCells_ * 8;
   }
 
   void Compute(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out) const override {
@@ -253,11 +251,16 @@ class ExpressionNode final : public Node {
   // Rows read at a time from the files: their windows together within
   // about half the second-level cache, one row at least.
   int32_t ChunkRows() const {
+    constexpr int64_t kWindowBytes = 512 * 1024;
+    const int64_t cells = kWindowBytes / (9 * std::max<int64_t>(WindowedChildren(), 1));
+    return static_cast<int32_t>(std::max<int64_t>(1, cells / std::max(Grid().cols, 1)));
+  }
+
+  // Children read a few rows at a time (files).
+  int64_t WindowedChildren() const {
     int64_t windowed = 0;
     for (size_t i = 0; i < Children().size(); ++i) windowed += ReadsWindowsOf(i) ? 1 : 0;
-    constexpr int64_t kWindowBytes = 512 * 1024;
-    const int64_t cells = kWindowBytes / (9 * std::max<int64_t>(windowed, 1));
-    return static_cast<int32_t>(std::max<int64_t>(1, cells / std::max(Grid().cols, 1)));
+    return windowed;
   }
 
   std::vector<ProgramValue> program_;

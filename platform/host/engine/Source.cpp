@@ -124,32 +124,26 @@ class FileSource final : public Node {
   // invalid cell holds NoData.
   void MarkValid(Tile& out) const {
     const size_t n = out.values.size();
-    const double nd = NoData();
     double* v = out.values.data();
     uint8_t* ok = out.valid.data();
-    for (size_t k = 0; k < n; ++k) {
-      const bool good = ok[k] != 0 && !std::isnan(v[k]) && !(hasNoData_ && v[k] == nd);
-      ok[k] = good;
-      if (!good) v[k] = nd;
-    }
+    for (size_t k = 0; k < n; ++k) Mark(v[k], ok[k] != 0, v[k], ok[k]);
+  }
+
+  // Cell z (unmasked or not) as MarkValid leaves it.
+  [[gnu::always_inline]] void Mark(double z, bool unmasked, double& v, uint8_t& ok) const {
+    const bool good = unmasked & (z == z) & !(hasNoData_ & (z == NoData()));
+    v = good ? z : NoData();
+    ok = good;
   }
 
   // n cells from a decoded block row (and its mask, if any) as MarkValid
   // leaves them.
   template <class T>
   void CopyMarked(const T* from, const uint8_t* mask, size_t n, double* v, uint8_t* ok) const {
-    const double nd = NoData();
-    const bool hasNoData = hasNoData_;
-    const auto mark = [&](size_t k, bool unmasked) __attribute__((always_inline)) {
-      const double z = static_cast<double>(from[k]);
-      const bool good = unmasked & (z == z) & !(hasNoData & (z == nd));
-      v[k] = good ? z : nd;
-      ok[k] = good;
-    };
     if (mask)
-      for (size_t k = 0; k < n; ++k) mark(k, mask[k] != 0);
+      for (size_t k = 0; k < n; ++k) Mark(static_cast<double>(from[k]), mask[k] != 0, v[k], ok[k]);
     else
-      for (size_t k = 0; k < n; ++k) mark(k, true);
+      for (size_t k = 0; k < n; ++k) Mark(static_cast<double>(from[k]), true, v[k], ok[k]);
   }
 
   // Rows [r0, r1) as GDAL gives them: values, and its mask (1 = valid).
