@@ -38,13 +38,15 @@ constexpr uint16_t kNotCounted = 256;
 constexpr size_t kBinnedAtOnce = 4096;
 
 // The bins EqualBins::Of gives cells [0, n) (kNotCounted for NaN and
-// NoData), over bins of width > 0 from `minimum`, in one pass that
-// vectorises: the very quotient and truncation, a lane at a time. True when
-// a counted cell is infinite.
+// NoData), over bins of `width` from `minimum` (all in the first unless the
+// width is > 0), in one pass that vectorises: the very quotient and
+// truncation, a lane at a time. True when a counted cell is infinite.
 [[gnu::target_clones("avx512f", "avx2", "default")]] bool BinsOf(const float* __restrict cells, size_t n, double noData,
                                                                  double minimum, double width,
                                                                  uint16_t* __restrict bins) {
   int32_t infinite = 0;
+  const bool spread = width > 0;
+  const double divisor = spread ? width : 1.0;  // (no quotient is taken by 0)
   for (size_t i = 0; i < n; ++i) {
     const double v = cells[i];
     const bool skip = (v != v) | (v == noData);
@@ -52,8 +54,8 @@ constexpr size_t kBinnedAtOnce = 4096;
     infinite |= inf & !skip;
     // (the bin is at most 255, so the quotient may be cut there first; a
     // cell that is not binned gets 0 instead, whose truncation is defined)
-    const double q = std::min((v - minimum) / width, 255.0);
-    const double safe = skip | inf ? 0.0 : q;
+    const double q = std::min((v - minimum) / divisor, 255.0);
+    const double safe = skip | inf | !spread ? 0.0 : q;
     bins[i] = skip ? kNotCounted : static_cast<uint16_t>(static_cast<int32_t>(safe));
   }
   return infinite != 0;
@@ -195,46 +197,32 @@ bool EqualBinSpill::Count(const EqualBins& bins, uint64_t first, uint64_t last, 
   const size_t n = last - first;
   uint64_t seen = 0;
   bool ok = true;
-  if (bins.Width() > 0) {
-    uint64_t notCounted[kLanes] = {};
-    uint16_t of[kBinnedAtOnce];
-    for (size_t at = 0; at < n && ok; at += kBinnedAtOnce) {
-      const size_t m = std::min(kBinnedAtOnce, n - at);
-      if (BinsOf(cells + at, m, noData_, bins.Minimum(), bins.Width(), of)) {
-        ok = false;  // (no such cell is stored)
-        break;
-      }
-      size_t i = 0;
-      for (; i + kLanes <= m; i += kLanes)
-        for (size_t lane = 0; lane < kLanes; ++lane) {
-          const uint16_t b = of[i + lane];
-          if (b == kNotCounted)
-            ++notCounted[lane];
-          else
-            ++counts[b * kLanes + lane];
-        }
-      for (; i < m; ++i) {
-        if (of[i] == kNotCounted)
-          ++notCounted[0];
+  uint64_t notCounted[kLanes] = {};
+  uint16_t of[kBinnedAtOnce];
+  for (size_t at = 0; at < n && ok; at += kBinnedAtOnce) {
+    const size_t m = std::min(kBinnedAtOnce, n - at);
+    if (BinsOf(cells + at, m, noData_, bins.Minimum(), bins.Width(), of)) {
+      ok = false;  // (no such cell is stored)
+      break;
+    }
+    size_t i = 0;
+    for (; i + kLanes <= m; i += kLanes)
+      for (size_t lane = 0; lane < kLanes; ++lane) {
+        const uint16_t b = of[i + lane];
+        if (b == kNotCounted)
+          ++notCounted[lane];
         else
-          ++counts[of[i] * kLanes];
+          ++counts[b * kLanes + lane];
       }
-      seen += m;
+    for (; i < m; ++i) {
+      if (of[i] == kNotCounted)
+        ++notCounted[0];
+      else
+        ++counts[of[i] * kLanes];
     }
-    for (const uint64_t c : notCounted) seen -= c;
-  } else {
-    const double noData = noData_;
-    for (size_t i = 0; i < n; ++i) {
-      const double v = cells[i];
-      if (v != v || v == noData) continue;
-      if (std::isinf(v)) {
-        ok = false;  // (no such cell is stored)
-        break;
-      }
-      ++counts[bins.Of(v) * kLanes + seen % kLanes];
-      ++seen;
-    }
+    seen += m;
   }
+  for (const uint64_t c : notCounted) seen -= c;
   ::munmap(mapped, bytes);
   valid += seen;
   return ok;
