@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -28,6 +29,107 @@ inline void AddExactly(double& hi, double& lo, double d) {
   const double back = s - hi;
   lo += (hi - (s - back)) + (d - back);
   hi = s;
+}
+
+// Whether every cell of a row's strip counts and none is farther from the
+// shift than the row's spike distance (most rows of a DEM), and the largest
+// |z| among them.
+[[gnu::target_clones("avx512f", "avx2", "default")]] bool PlainCells(const double* __restrict z,
+                                                                     const uint8_t* __restrict ok, int32_t n,
+                                                                     double shift, double spike, double& largest) {
+  int32_t odd = 0;
+  uint64_t big = 0;  // (non-negative doubles order as their bits do)
+  for (int32_t i = 0; i < n; ++i) {
+    const bool counts = Counts(ok[i], z[i]);
+    odd |= !counts | (std::fabs(z[i] - shift) > spike);
+    const uint64_t bits = std::bit_cast<uint64_t>(std::fabs(z[i])) & (0 - static_cast<uint64_t>(counts));
+    big = bits > big ? bits : big;
+  }
+  largest = std::bit_cast<double>(big);
+  return odd == 0;
+}
+
+// 1.5 * 2^52: for |y| <= 2^51, (y + it) - it is y rounded to an integer.
+constexpr double kRoundToInteger = 6755399441055744.0;
+
+// Whether x is a whole multiple of the power of two `unit`, for
+// |x| <= 2^51 * unit. (The quotient is exact unless it underflows, and then
+// the multiple it rounds to is not x.)
+inline bool MultipleOf(double x, double unit, double scale) {
+  const double y = x * scale;
+  return ((y + kRoundToInteger) - kRoundToInteger) * unit == x;
+}
+
+using Lanes = double __attribute__((vector_size(64)));
+using LaneMasks = int64_t __attribute__((vector_size(64)));
+using Counts8 = int32_t __attribute__((vector_size(32)));
+
+// Each lane plus the lanes before it. The shifted-in lanes are +0, which
+// may turn an intermediate -0 into +0; see ExactPrefixes for why that
+// cannot show.
+inline void ScanLanes(Lanes& v) {
+  const Lanes zero = {};
+  v += __builtin_shufflevector(v, zero, 8, 0, 1, 2, 3, 4, 5, 6);
+  v += __builtin_shufflevector(v, zero, 8, 8, 0, 1, 2, 3, 4, 5);
+  v += __builtin_shufflevector(v, zero, 8, 8, 8, 8, 0, 1, 2, 3);
+}
+
+// The prefixes of a plain row's strip whose sums are all exact: p[i + 1] =
+// p[0] + the sum of (z[k] - shift) for k <= i, q[i + 1] = 0, and the changes
+// of value as the compensated loop counts them. The caller has made sure
+// that every partial sum of p[0] and the differences, in any grouping,
+// stays within 2^51 * unit, and that p[0] and the shift are multiples of
+// unit; when every cell is one too (false otherwise, and the row is built
+// the compensated way), every addition here is exact, so the order does not
+// matter and each prefix is the very double the sequential chain gives, with
+// an error part of 0. A prefix that is 0 is +0 as there: each is a sum with
+// the previous prefix, never -0, so only a -0 from the other side could make
+// it -0, and x + -0 with x = +0 is +0.
+[[gnu::target_clones("avx512f", "avx2", "default")]] bool ExactPrefixes(const double* __restrict z, int32_t n,
+                                                                        double shift, double unit, double* __restrict p,
+                                                                        double* __restrict q,
+                                                                        int32_t* __restrict changes) {
+  const double scale = 1.0 / unit;
+  double carry = p[0] + (z[0] - shift);
+  bool off = !MultipleOf(z[0], unit, scale);
+  p[1] = carry, q[1] = 0, changes[0] = changes[1] = 0;
+  int32_t i = 1;
+  if (n >= 9) {
+    const Lanes one = {1, 1, 1, 1, 1, 1, 1, 1};
+    Lanes carryLanes = Lanes{} + carry, changedLanes = {};
+    LaneMasks offLanes = {};
+    for (; i + 8 <= n; i += 8) {
+      Lanes cells, previous;
+      std::memcpy(&cells, z + i, sizeof cells);
+      std::memcpy(&previous, z + i - 1, sizeof previous);
+      const Lanes y = cells * scale;
+      offLanes |= ((y + kRoundToInteger) - kRoundToInteger) * unit != cells;
+      Lanes sums = cells - shift;
+      ScanLanes(sums);
+      sums += carryLanes;
+      std::memcpy(p + i + 1, &sums, sizeof sums);
+      const Lanes zero = {};
+      std::memcpy(q + i + 1, &zero, sizeof zero);
+      Lanes changed = reinterpret_cast<Lanes>(reinterpret_cast<LaneMasks>(one) & (cells != previous));
+      ScanLanes(changed);
+      changed += changedLanes;
+      const Counts8 counted = __builtin_convertvector(changed, Counts8);
+      std::memcpy(changes + i + 1, &counted, sizeof counted);
+      carryLanes = __builtin_shufflevector(sums, sums, 7, 7, 7, 7, 7, 7, 7, 7);
+      changedLanes = __builtin_shufflevector(changed, changed, 7, 7, 7, 7, 7, 7, 7, 7);
+    }
+    for (int k = 0; k < 8; ++k) off |= offLanes[k] != 0;
+    carry = carryLanes[0];
+    changes[i] = static_cast<int32_t>(changedLanes[0]);
+  }
+  int32_t counted = changes[i];
+  for (; i < n; ++i) {
+    off |= !MultipleOf(z[i], unit, scale);
+    carry += z[i] - shift;
+    p[i + 1] = carry, q[i + 1] = 0;
+    changes[i + 1] = counted += z[i] != z[i - 1];
+  }
+  return !off;
 }
 
 // The running sums of one input row at one column: where the prefixes of
@@ -129,6 +231,26 @@ struct PrefixRows {
   // numbers it would get alone.
   template <int N>
   void Build(const RowToBuild (&rows)[N], double shift, bool squares, int32_t next) {
+    if (!squares) {
+      RowToBuild rest[N];
+      int left = 0;
+      for (int r = 0; r < N; ++r)
+        if (!BuildExact(rows[r], shift, next)) rest[left++] = rows[r];
+      if (left == 0) return;
+      if constexpr (N == 2) {
+        if (left == 1) {
+          const RowToBuild one[1] = {rest[0]};
+          BuildCompensated(one, shift, squares, next);
+          return;
+        }
+      }
+    }
+    BuildCompensated(rows, shift, squares, next);
+  }
+
+ private:
+  template <int N>
+  void BuildCompensated(const RowToBuild (&rows)[N], double shift, bool squares, int32_t next) {
     bool plain = true;
     for (int r = 0; r < N && plain; ++r) plain = Plain(rows[r], shift);
     if (!plain)
@@ -139,7 +261,39 @@ struct PrefixRows {
       BuildPlain<N, false>(rows, shift, next);
   }
 
- private:
+  // A plain row (see Plain) of a mean whose prefixes over the strip are
+  // exact whatever the order of the additions: the row's sums at the base
+  // have no error part, and a unit divides the shift, those sums and every
+  // cell while the sums stay under 2^51 units. A DEM's floats mostly are such
+  // rows (a float is a multiple of 2^-23 of its magnitude's power of two),
+  // and their prefixes then take one vectorised pass instead of the
+  // compensated chain, with the same bits. False, with nothing of the ring
+  // nor the row's state changed that the compensated build does not write
+  // again, for any other row.
+  bool BuildExact(const RowToBuild& row, double shift, int32_t next) {
+    double largest = 0;
+    if (width < 1 || !PlainCells(row.z, row.ok, width, shift, row.spike, largest)) return false;
+    const RowState st = *row.state;
+    if (st.b1 != 0) return false;
+    // (a margin for the rounding of the bound itself)
+    const double bound = (std::fabs(st.a1) + width * (largest + std::fabs(shift))) * (1 + 0x1p-20);
+    if (!(bound <= 0x1p1000)) return false;
+    int e = 0;
+    std::frexp(bound * 0x1p-51, &e);
+    const double unit = std::ldexp(1.0, std::max(e, -1022));
+    if (!MultipleOf(st.a1, unit, 1.0 / unit) || !MultipleOf(shift, unit, 1.0 / unit)) return false;
+    const size_t o = Offset(row.row);
+    s1[o] = st.a1, e1[o] = st.b1;
+    if (!ExactPrefixes(row.z, width, shift, unit, &s1[o], &e1[o], &changes[o])) return false;
+    if (next >= base && next < base + width) {
+      const size_t j = o + static_cast<size_t>(next - base);
+      *row.state = RowState{s1[j], e1[j], st.a2, st.b2};
+    }
+    const size_t r = static_cast<size_t>(row.row);
+    hasSpikes[r] = 0, allValid[r] = 1, exact1[r] = 1, exact2[r] = 0;
+    return true;
+  }
+
   // Whether every cell of the row's strip counts and none is a spike: most
   // rows of a DEM, whose counts and neighbours need no test per cell.
   bool Plain(const RowToBuild& row, double shift) const {
@@ -398,9 +552,11 @@ struct RowAccumulator {
   std::vector<int32_t> pending;
   bool listed = false;
 
-  void Reset(int32_t first, int32_t width) {
+  // (The sums of squares only for a standard deviation.)
+  void Reset(int32_t first, int32_t width, bool squares) {
     x0 = first;
-    s1.assign(width, 0.0), s2.assign(width, 0.0), flatValue.assign(width, 0.0);
+    s1.assign(width, 0.0), flatValue.assign(width, 0.0);
+    if (squares) s2.assign(width, 0.0);
     n.assign(width, 0), missing.assign(width, 0), flat.assign(width, 0);
     undecided = width;
     fullCount = 0;
@@ -537,7 +693,7 @@ class FocalNode final : public Node {
             built += 1;
           }
         }
-        acc.Reset(x0, x1 - x0);
+        acc.Reset(x0, x1 - x0, wantStd);
         if (const int32_t yy = y + runs_[widest_].j; yy >= 0 && yy < g.rows)
           RuleOutFlatness(acc, prefix, (yy - ia) % ring, runs_[widest_], cols);
         for (const RowRun& run : runs_) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -275,6 +276,47 @@ TEST(FocalStatistics, ResultDoesNotDependOnColumnStrips) {
       }
     }
   }
+}
+
+// A mean's prefixes take a vectorised pass where every sum of a strip's
+// cells is provably exact and the compensated chain elsewhere, with the same
+// bits. Which way a strip goes depends on its columns: rows of multiples of
+// 2^-14 go the fast way; a row with one cell of 100 + 1/3 (no multiple of
+// any unit its sums allow) fails at the end of that strip's pass and is
+// built again; a row of multiples of 2^-30 with a cell of 2^36 midway goes
+// the fast way before that cell and the compensated way after it, where
+// sums without their error parts would show in the 32-bit means. Whole rows
+// take the compensated way for the last two kinds, narrow strips mostly the
+// fast one, and rows are built in pairs of one fast and one compensated.
+TEST(FocalStatistics, ExactAndCompensatedPrefixesGiveTheSameBits) {
+  const GridSpec g = MakeGrid(600, 24);
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int32_t> units(0, 1 << 20);
+  std::vector<double> values(static_cast<size_t>(g.CellCount()));
+  for (int32_t y = 0; y < g.rows; ++y)
+    for (int32_t x = 0; x < g.cols; ++x) {
+      double v = 100.0 + units(rng) * 0x1p-14;
+      if (y % 4 == 1 && x == (37 * y) % g.cols) v = 100.0 + 1.0 / 3.0;
+      if (y % 4 == 3) v = x == 300 ? 0x1p36 : 100.0 + units(rng) * 0x1p-30;
+      values[static_cast<size_t>(y) * g.cols + x] = v;
+    }
+  values[0] = 10000.0;  // the shift, far enough for the large cell to be no spike
+  const NodePtr in = MakeMemorySource(g, pixel::Float64, -9999.0, values, std::vector<uint8_t>(values.size(), 1));
+  const auto runs = Runs(Shape{ShapeKind::Circle, 5.0}, 1, 1);
+  const Tile whole = EvalAll(MakeFocal(in, FocalStatistic::Mean, runs, true, g.cols), 1);
+  for (int32_t strip : {1, 9, 64, 250, 0}) {
+    const Tile t = EvalAll(MakeFocal(in, FocalStatistic::Mean, runs, true, strip), 2, 8);
+    EXPECT_EQ(Plain(t.values), Plain(whole.values)) << "strips of " << strip;
+    EXPECT_EQ(Plain(t.valid), Plain(whole.valid)) << "strips of " << strip;
+  }
+  const Shape shape{ShapeKind::Circle, 5.0};
+  for (int32_t y = 0; y < g.rows; ++y)
+    for (int32_t x = 0; x < g.cols; ++x) {
+      const Reference ref = BruteForce(g, values, shape, x, y, FocalStatistic::Mean, true);
+      const size_t k = whole.Index(x, y);
+      ASSERT_TRUE(ref.valid && whole.valid[k]) << "cell " << x << "," << y;
+      ASSERT_NEAR(whole.values[k], ref.value, 1e-5 * std::fabs(ref.value)) << "cell " << x << "," << y;
+    }
 }
 
 // A focal over a tiled file reads its input strip by strip (column windows
