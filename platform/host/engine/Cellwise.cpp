@@ -225,8 +225,8 @@ class BinaryNode final : public Node {
   void Compute(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out) const override {
     // A focal mean taken from its minuend (a terrain's position index)
     // computes the difference in its own finishing pass.
-    if (PixelType() == pixel::Float32 && op_ == BinaryOp::Minus &&
-        Children()[1]->ComputeDifferenceFrom(ctx, Children()[0], NoData(), r0, r1, out))
+    if (const Node* taker = DifferenceTaker();
+        taker && taker->ComputeDifferenceFrom(ctx, Children()[0], NoData(), r0, r1, out))
       return;
     const Operand a = Fetch(ctx, Children()[0], r0, r1);
     const Operand b = Fetch(ctx, Children()[1], r0, r1);
@@ -234,6 +234,11 @@ class BinaryNode final : public Node {
     if (PixelType() == pixel::Float32 && RunFinishedFloatPair(op_, a, b, NoData(), out)) return;
     RunBinary(op_, a, b, out);
     Finish(out);
+  }
+  const Node* DifferenceTaker() const override {
+    const bool takes =
+        PixelType() == pixel::Float32 && op_ == BinaryOp::Minus && Children()[1]->TakesDifferenceFrom(*Children()[0]);
+    return takes ? Children()[1].get() : nullptr;
   }
 
  private:

@@ -157,6 +157,12 @@ class LiveBytes {
  private:
   void Visit(const Node* n) {
     Take(Tile(n));
+    // (a focal mean taking its difference from its own input writes into
+    // this node's tile: neither its tile nor the input's is made)
+    if (const Node* taker = n->DifferenceTaker(); taker && Consumers(taker) == 1) {
+      peak_ = std::max(peak_, live_ + taker->ScratchBytes(Rows(n) + 2 * taker->Halo()));
+      return;
+    }
     std::vector<const Node*> fetched;
     for (size_t i = 0; i < n->Children().size(); ++i) {
       const NodePtr& c = n->Children()[i];
@@ -177,6 +183,10 @@ class LiveBytes {
   int32_t Rows(const Node* n) {
     const int32_t reach = ReachOf(n, plan_.parents, reach_);
     return bandRows_ + 2 * (reach >= 0 ? reach : totalHalo_);
+  }
+  int32_t Consumers(const Node* n) const {
+    const auto it = plan_.consumers.find(n);
+    return it == plan_.consumers.end() ? 0 : it->second;
   }
   int64_t Tile(const Node* n) { return n->IsScalar() ? 0 : static_cast<int64_t>(Rows(n)) * n->Grid().cols * 9; }
 

@@ -605,10 +605,12 @@ class FocalNode final : public Node {
   // tile nor a tile of the input's rows.
   bool ComputeDifferenceFrom(EvalContext& ctx, const NodePtr& minuend, double noData, int32_t r0, int32_t r1,
                              Tile& out) const override {
-    if (statistic_ != FocalStatistic::Mean || !minuend->SameCellsAs(*Children()[0]) || ctx.Consumers(this) != 1)
-      return false;
+    if (!TakesDifferenceFrom(*minuend) || ctx.Consumers(this) != 1) return false;
     Run(ctx, r0, r1, out, &noData);
     return true;
+  }
+  bool TakesDifferenceFrom(const Node& minuend) const override {
+    return statistic_ == FocalStatistic::Mean && minuend.SameCellsAs(*Children()[0]);
   }
 
  private:

@@ -174,6 +174,16 @@ class Node {
     (void)ctx, (void)minuend, (void)noData, (void)r0, (void)r1, (void)out;
     return false;
   }
+  // Whether ComputeDifferenceFrom(minuend) gives the difference when this
+  // node has no other consumer.
+  virtual bool TakesDifferenceFrom(const Node& minuend) const {
+    (void)minuend;
+    return false;
+  }
+  // The child that computes this node's rows (another child less it) in its
+  // own pass when it has no other consumer: the children's tiles are then
+  // not made. None for most nodes.
+  virtual const Node* DifferenceTaker() const { return nullptr; }
 
  protected:
   // Rounds every valid value to the pixel type; non-finite, out-of-range and

@@ -137,6 +137,30 @@ TEST(Evaluate, AWideRasterKeepsEveryWorker) {
   }
 }
 
+// A TPI's mean writes the difference into the TPI's own tile, so the plan
+// counts neither the mean's tile nor the DEM's rows: its bands are higher
+// than those of a difference whose mean is read again (and so made).
+TEST(Evaluate, AFusedDifferenceIsPlannedWithoutTheTilesItDoesNotMake) {
+  GDALAllRegister();
+  fixtures::TempDir dir;
+  const std::string path = dir / "wide.tif";
+  {
+    const char* options[] = {"TILED=YES", "COMPRESS=DEFLATE", "SPARSE_OK=TRUE", nullptr};
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), 16384, 4096, 1, GDT_Float32,
+                                 const_cast<char**>(options));
+    ASSERT_NE(ds, nullptr);
+    GDALClose(ds);
+  }
+  const NodePtr dem = MakeFileSource(path, 0);
+  const auto runs = Runs(Shape{ShapeKind::Circle, 25.0}, 1, 1);
+  const NodePtr mean = MakeFocal(dem, FocalStatistic::Mean, runs, true);
+  const NodePtr tpi = MakeBinary(BinaryOp::Minus, dem, mean);
+  const NodePtr meanReadTwice = MakeBinary(BinaryOp::Plus, MakeBinary(BinaryOp::Minus, dem, mean), mean);
+  const EvalSizes fused = PlannedSizes(tpi, 4096, 8), made = PlannedSizes(meanReadTwice, 4096, 8);
+  EXPECT_EQ(fused.workers, 8);
+  EXPECT_GT(fused.bandRows, made.bandRows + made.bandRows / 2);
+}
+
 TEST(FileSource, ReadsGridAndNoDataThroughGdal) {
   fixtures::TempDir dir;
   fixtures::RasterSpec spec;
