@@ -17,6 +17,40 @@
 namespace host::engine {
 namespace {
 
+// Cell z (unmasked or not) as a file source gives it: valid unless masked,
+// NaN or the NoData value; an invalid cell holds NoData.
+[[gnu::always_inline]] inline void MarkCell(double z, bool unmasked, bool hasNoData, double noData, double& v,
+                                            uint8_t& ok) {
+  const bool good = unmasked & (z == z) & !(hasNoData & (z == noData));
+  v = good ? z : noData;
+  ok = good;
+}
+
+// n decoded cells (and their mask, if any) marked as MarkCell does, in a
+// loop that vectorises: the rule's settings are arguments, which the stores
+// through a byte pointer cannot make the compiler read again per cell.
+template <class T>
+[[gnu::always_inline]] inline void CopyMarkedCells(const T* __restrict from, const uint8_t* __restrict mask, size_t n,
+                                                   bool hasNoData, double noData, double* __restrict v,
+                                                   uint8_t* __restrict ok) {
+  if (mask)
+    for (size_t k = 0; k < n; ++k) MarkCell(static_cast<double>(from[k]), mask[k] != 0, hasNoData, noData, v[k], ok[k]);
+  else
+    for (size_t k = 0; k < n; ++k) MarkCell(static_cast<double>(from[k]), true, hasNoData, noData, v[k], ok[k]);
+}
+
+[[gnu::target_clones("avx512f", "avx2", "default")]] void CopyMarkedFloats(const float* from, const uint8_t* mask,
+                                                                           size_t n, bool hasNoData, double noData,
+                                                                           double* v, uint8_t* ok) {
+  CopyMarkedCells(from, mask, n, hasNoData, noData, v, ok);
+}
+
+[[gnu::target_clones("avx512f", "avx2", "default")]] void CopyMarkedDoubles(const double* from, const uint8_t* mask,
+                                                                            size_t n, bool hasNoData, double noData,
+                                                                            double* v, uint8_t* ok) {
+  CopyMarkedCells(from, mask, n, hasNoData, noData, v, ok);
+}
+
 int32_t PixelTypeOf(GDALDataType t) {
   switch (t) {
     case GDT_Byte:
@@ -126,24 +160,18 @@ class FileSource final : public Node {
     const size_t n = out.values.size();
     double* v = out.values.data();
     uint8_t* ok = out.valid.data();
-    for (size_t k = 0; k < n; ++k) Mark(v[k], ok[k] != 0, v[k], ok[k]);
-  }
-
-  // Cell z (unmasked or not) as MarkValid leaves it.
-  [[gnu::always_inline]] void Mark(double z, bool unmasked, double& v, uint8_t& ok) const {
-    const bool good = unmasked & (z == z) & !(hasNoData_ & (z == NoData()));
-    v = good ? z : NoData();
-    ok = good;
+    const bool hasNoData = hasNoData_;
+    const double noData = NoData();
+    for (size_t k = 0; k < n; ++k) MarkCell(v[k], ok[k] != 0, hasNoData, noData, v[k], ok[k]);
   }
 
   // n cells from a decoded block row (and its mask, if any) as MarkValid
   // leaves them.
-  template <class T>
-  void CopyMarked(const T* from, const uint8_t* mask, size_t n, double* v, uint8_t* ok) const {
-    if (mask)
-      for (size_t k = 0; k < n; ++k) Mark(static_cast<double>(from[k]), mask[k] != 0, v[k], ok[k]);
-    else
-      for (size_t k = 0; k < n; ++k) Mark(static_cast<double>(from[k]), true, v[k], ok[k]);
+  void CopyMarked(const float* from, const uint8_t* mask, size_t n, double* v, uint8_t* ok) const {
+    CopyMarkedFloats(from, mask, n, hasNoData_, NoData(), v, ok);
+  }
+  void CopyMarked(const double* from, const uint8_t* mask, size_t n, double* v, uint8_t* ok) const {
+    CopyMarkedDoubles(from, mask, n, hasNoData_, NoData(), v, ok);
   }
 
   // Rows [r0, r1) as GDAL gives them: values, and its mask (1 = valid).
