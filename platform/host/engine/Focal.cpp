@@ -75,8 +75,9 @@ inline void ScanLanes(Lanes& v) {
 }
 
 // The prefixes of a plain row's strip whose sums are all exact: p[i + 1] =
-// p[0] + the sum of (z[k] - shift) for k <= i, q[i + 1] = 0, and the changes
-// of value as the compensated loop counts them. The caller has made sure
+// p[0] + the sum of (z[k] - shift) for k <= i, and the changes of value as
+// the compensated loop counts them (the error parts, all 0, are not
+// written: the row is marked exact, and its readers then do not read them). The caller has made sure
 // that every partial sum of p[0] and the differences, in any grouping,
 // stays within 2^51 * unit, and that p[0] and the shift are multiples of
 // unit; when every cell is one too (false otherwise, and the row is built
@@ -87,12 +88,11 @@ inline void ScanLanes(Lanes& v) {
 // it -0, and x + -0 with x = +0 is +0.
 [[gnu::target_clones("avx512f", "avx2", "default")]] bool ExactPrefixes(const double* __restrict z, int32_t n,
                                                                         double shift, double unit, double* __restrict p,
-                                                                        double* __restrict q,
                                                                         int32_t* __restrict changes) {
   const double scale = 1.0 / unit;
   double carry = p[0] + (z[0] - shift);
   bool off = !MultipleOf(z[0], unit, scale);
-  p[1] = carry, q[1] = 0, changes[0] = changes[1] = 0;
+  p[1] = carry, changes[0] = changes[1] = 0;
   int32_t i = 1;
   if (n >= 9) {
     const Lanes one = {1, 1, 1, 1, 1, 1, 1, 1};
@@ -108,8 +108,6 @@ inline void ScanLanes(Lanes& v) {
       ScanLanes(sums);
       sums += carryLanes;
       std::memcpy(p + i + 1, &sums, sizeof sums);
-      const Lanes zero = {};
-      std::memcpy(q + i + 1, &zero, sizeof zero);
       Lanes changed = reinterpret_cast<Lanes>(reinterpret_cast<LaneMasks>(one) & (cells != previous));
       ScanLanes(changed);
       changed += changedLanes;
@@ -126,7 +124,7 @@ inline void ScanLanes(Lanes& v) {
   for (; i < n; ++i) {
     off |= !MultipleOf(z[i], unit, scale);
     carry += z[i] - shift;
-    p[i + 1] = carry, q[i + 1] = 0;
+    p[i + 1] = carry;
     changes[i + 1] = counted += z[i] != z[i - 1];
   }
   return !off;
@@ -167,7 +165,8 @@ struct PrefixRows {
   // prefixes of a DEM's floats mostly are (their differences from the
   // shift are exact doubles, and so are their sums while they need no more
   // than 53 bits): its windows' error parts are all 0, so its sums are the
-  // differences of the rounded parts alone, bit for bit.
+  // differences of the rounded parts alone, bit for bit (a row built the
+  // fast way, see BuildExact, does not even write them).
   std::vector<uint8_t> exact1, exact2;
 
   // The sums of squares only for a standard deviation: a mean's ring is a
@@ -284,10 +283,10 @@ struct PrefixRows {
     if (!MultipleOf(st.a1, unit, 1.0 / unit) || !MultipleOf(shift, unit, 1.0 / unit)) return false;
     const size_t o = Offset(row.row);
     s1[o] = st.a1, e1[o] = st.b1;
-    if (!ExactPrefixes(row.z, width, shift, unit, &s1[o], &e1[o], &changes[o])) return false;
+    if (!ExactPrefixes(row.z, width, shift, unit, &s1[o], &changes[o])) return false;
     if (next >= base && next < base + width) {
       const size_t j = o + static_cast<size_t>(next - base);
-      *row.state = RowState{s1[j], e1[j], st.a2, st.b2};
+      *row.state = RowState{s1[j], st.b1, st.a2, st.b2};
     }
     const size_t r = static_cast<size_t>(row.row);
     hasSpikes[r] = 0, allValid[r] = 1, exact1[r] = 1, exact2[r] = 0;
@@ -906,13 +905,16 @@ class FocalNode final : public Node {
     double* s2 = acc.s2.data();
     int32_t* n = acc.n.data();
     int32_t* miss = acc.missing.data();
+    // (an exact row's error parts are 0: those of a row built the fast way
+    // are not even written)
+    const bool exact = p.exact1[static_cast<size_t>(row)] != 0;
     auto clipped = [&](int32_t x) {
       const int32_t a = std::max(0, x + run.i0) - B, b = std::min(cols - 1, x + run.i1) + 1 - B;
       const int32_t cnt = full ? b - a : pv[b] - pv[a];
       const int32_t i = x - x0;
       if (Missing) miss[i] += (b - a) - cnt;
       n[i] += cnt;
-      s1[i] += (p1[b] - p1[a]) + (q1[b] - q1[a]);
+      s1[i] += exact ? p1[b] - p1[a] : (p1[b] - p1[a]) + (q1[b] - q1[a]);
       if (Std) s2[i] += (p2[b] - p2[a]) + (q2[b] - q2[a]);
     };
     for (int32_t x = xBegin; x < inBegin; ++x) clipped(x);
