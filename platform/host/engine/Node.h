@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host/engine/CellMemory.h"
+
 namespace host::engine {
 
 // A north-up grid: cell (col, row) spans [XMin + col*cx, XMin + (col+1)*cx)
@@ -65,9 +67,23 @@ bool RoundToType(int32_t pixelType, double& v);
 
 // Cell buffers that grow without initialising the new cells: every node
 // writes each cell of its output tile, so filling megabytes with zeros first
-// would only be a second pass over them.
+// would only be a second pass over them. A large one is mapped on its own
+// (CellMemory.h); under AddressSanitizer every buffer comes from the heap,
+// where overruns are caught.
 template <class T>
 struct UninitialisedAllocator : std::allocator<T> {
+  T* allocate(size_t n) {
+#ifndef __SANITIZE_ADDRESS__
+    if (n >= kMappedCellBytes / sizeof(T)) return static_cast<T*>(MapCells(n * sizeof(T)));
+#endif
+    return std::allocator<T>::allocate(n);
+  }
+  void deallocate(T* p, size_t n) noexcept {
+#ifndef __SANITIZE_ADDRESS__
+    if (n >= kMappedCellBytes / sizeof(T)) return UnmapCells(p, n * sizeof(T));
+#endif
+    std::allocator<T>::deallocate(p, n);
+  }
   template <class U>
   struct rebind {
     using other = UninitialisedAllocator<U>;
