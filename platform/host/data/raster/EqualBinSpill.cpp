@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <system_error>
 #include <vector>
 
@@ -36,6 +37,14 @@ constexpr size_t kLanes = 4;
 constexpr uint16_t kNotCounted = 256;
 // Cells binned at a time before they are counted.
 constexpr size_t kBinnedAtOnce = 4096;
+// Direct transfers start, end and lie in memory on whole blocks of this
+// size (the largest logical block of a disk).
+constexpr size_t kBlock = 4096;
+// Bytes gathered before each direct write.
+constexpr size_t kStagedBytes = size_t{8} << 20;
+static_assert(kStagedBytes % kBlock == 0 && kPieceCells * sizeof(float) % kBlock == 0);
+
+size_t WholeBlocks(size_t bytes) { return (bytes + kBlock - 1) / kBlock * kBlock; }
 
 // The bins EqualBins::Of gives cells [0, n) (kNotCounted for NaN and
 // NoData), over bins of `width` from `minimum` (all in the first unless the
@@ -76,12 +85,23 @@ EqualBinSpill::EqualBinSpill(const std::string& folder, uint64_t cells) : room_(
     return;
   }
   ::unlink(name.c_str());
+  // (A file system that cannot write past its cache keeps the copy in it.)
+  if (const int flags = ::fcntl(fd_, F_GETFL); flags >= 0 && ::fcntl(fd_, F_SETFL, flags | O_DIRECT) == 0) {
+    direct_ = true;
+    staging_.emplace(kStagedBytes);
+  }
   try {
     thread_ = std::thread([this] { Run(); });
   } catch (const std::system_error&) {
     failed_ = true;  // (no thread to be had: the bins are left to a read of the file)
   }
 }
+
+EqualBinSpill::Aligned::Aligned(size_t bytes) : data(static_cast<unsigned char*>(std::aligned_alloc(kBlock, bytes))) {
+  if (!data) throw std::bad_alloc();
+}
+
+EqualBinSpill::Aligned::~Aligned() { std::free(data); }
 
 EqualBinSpill::~EqualBinSpill() {
   Stop();
@@ -119,7 +139,10 @@ void EqualBinSpill::Run() {
     {
       std::unique_lock lock(mu_);
       cv_.wait(lock, [&] { return done_ || !queued_.empty(); });
-      if (queued_.empty()) return;
+      if (queued_.empty()) {
+        if (!failed_ && !behind_ && !WriteStaged(true)) failed_ = true;
+        return;
+      }
       batch = std::move(queued_.front());
       queued_.pop_front();
       if (behind_) failed_ = true;
@@ -130,17 +153,47 @@ void EqualBinSpill::Run() {
     if (noDataSet_ && !(batch.noData == noData_)) failed_ = true;
     noData_ = batch.noData, noDataSet_ = true;
     if (batch.floats.size() % sizeof(float) != 0 || written_ + batch.floats.size() > room_ ||
-        !Write(batch.floats.data(), batch.floats.size()))
+        !Keep(batch.floats.data(), batch.floats.size()))
       failed_ = true;
   }
+}
+
+bool EqualBinSpill::Keep(const unsigned char* data, size_t bytes) {
+  written_ += bytes;
+  if (!direct_) return Write(data, bytes);
+  while (bytes > 0) {
+    const size_t n = std::min(bytes, kStagedBytes - staged_);
+    std::memcpy(staging_->data + staged_, data, n);
+    staged_ += n, data += n, bytes -= n;
+    if (staged_ == kStagedBytes && !WriteStaged(false)) return false;
+  }
+  return true;
+}
+
+bool EqualBinSpill::WriteStaged(bool last) {
+  if (staged_ == 0) return true;
+  // The last block is padded; the copy's cells end at written_.
+  const size_t bytes = last ? WholeBlocks(staged_) : staged_;
+  std::memset(staging_->data + staged_, 0, bytes - staged_);
+  const bool ok = Write(staging_->data, bytes);
+  staged_ = 0;
+  return ok;
 }
 
 bool EqualBinSpill::Write(const unsigned char* data, size_t bytes) {
   while (bytes > 0) {
     const ssize_t n = ::write(fd_, data, bytes);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINVAL && direct_) {
+      // A file system that takes the flag but no direct write: the copy
+      // goes on through the cache (what is written stays as it is).
+      const int flags = ::fcntl(fd_, F_GETFL);
+      if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_DIRECT) != 0) return false;
+      direct_ = false;
+      continue;
+    }
     if (n <= 0) return false;
-    data += n, bytes -= static_cast<size_t>(n), written_ += static_cast<uint64_t>(n);
+    data += n, bytes -= static_cast<size_t>(n);
   }
   return true;
 }
@@ -184,16 +237,29 @@ std::optional<std::vector<uint64_t>> EqualBinSpill::Bins(const StatsResult& s) {
   return bins;
 }
 
-// Counts cells [first, last) of the copy into `counts` (kLanes a bin). The
-// piece is mapped, not read: the cells are not copied again, and a piece
-// no longer mapped is no memory of the program's.
+// Counts cells [first, last) of the copy into `counts` (kLanes a bin). A
+// copy in the page cache is mapped, not read: the cells are not copied
+// again, and a piece no longer mapped is no memory of the program's. A copy
+// written directly is read directly, into a buffer of this piece's.
 bool EqualBinSpill::Count(const EqualBins& bins, uint64_t first, uint64_t last, std::vector<uint64_t>& counts,
                           uint64_t& valid) const {
   const size_t bytes = (last - first) * sizeof(float);
-  void* mapped =
-      ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED | MAP_POPULATE, fd_, static_cast<off_t>(first * sizeof(float)));
-  if (mapped == MAP_FAILED) return false;
-  const auto* cells = static_cast<const float*>(mapped);
+  const auto offset = static_cast<off_t>(first * sizeof(float));
+  std::optional<Aligned> read;
+  void* mapped = nullptr;
+  if (direct_) {
+    read.emplace(WholeBlocks(bytes));
+    for (size_t got = 0; got < bytes;) {
+      const ssize_t n = ::pread(fd_, read->data + got, WholeBlocks(bytes) - got, offset + static_cast<off_t>(got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      got += static_cast<size_t>(n);
+    }
+  } else {
+    mapped = ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED | MAP_POPULATE, fd_, offset);
+    if (mapped == MAP_FAILED) return false;
+  }
+  const auto* cells = reinterpret_cast<const float*>(direct_ ? static_cast<void*>(read->data) : mapped);
   const size_t n = last - first;
   uint64_t seen = 0;
   bool ok = true;
@@ -223,7 +289,7 @@ bool EqualBinSpill::Count(const EqualBins& bins, uint64_t first, uint64_t last, 
     seen += m;
   }
   for (const uint64_t c : notCounted) seen -= c;
-  ::munmap(mapped, bytes);
+  if (mapped) ::munmap(mapped, bytes);
   valid += seen;
   return ok;
 }

@@ -6,7 +6,10 @@
 //
 // The copy is a scratch file, unlinked as it is made, of the cells as they
 // were stored (4 bytes a cell, written on a thread of its own); counting the
-// bins is one pass over it on all workers. A copy that cannot be kept (no
+// bins is one pass over it on all workers. It is written and read past the
+// page cache where the file system allows it: copying a gigabyte into
+// cached pages and out again costs the processor more than the disk's own
+// transfer, and the copy is read only once. A copy that cannot be kept (no
 // room for it, a write that fails) only leaves the count to a read of the
 // file.
 
@@ -48,15 +51,31 @@ class EqualBinSpill {
     engine::CellVector<unsigned char> floats;
     double noData = 0;
   };
+  // An aligned buffer for direct transfers.
+  struct Aligned {
+    explicit Aligned(size_t bytes);
+    ~Aligned();
+    Aligned(const Aligned&) = delete;
+    Aligned& operator=(const Aligned&) = delete;
+    unsigned char* data = nullptr;
+  };
   void Run();
   void Stop();
+  // Adds the bytes to the copy: straight to the file, or through the
+  // staging buffer when the file is written directly.
+  bool Keep(const unsigned char* data, size_t bytes);
+  // Writes the staged bytes (padded to whole blocks at the end).
+  bool WriteStaged(bool last);
   bool Write(const unsigned char* data, size_t bytes);
   bool Count(const EqualBins& bins, uint64_t first, uint64_t last, std::vector<uint64_t>& counts,
              uint64_t& valid) const;
 
   int fd_ = -1;
+  bool direct_ = false;   // written and read past the page cache
   uint64_t room_ = 0;     // the bytes the copy may take
-  uint64_t written_ = 0;  // (by the thread; read once it has stopped)
+  uint64_t written_ = 0;  // cells' bytes kept (by the thread; read once it has stopped)
+  std::optional<Aligned> staging_;
+  size_t staged_ = 0;  // bytes in staging_ not yet written
   bool failed_ = false;
   bool noDataSet_ = false;
   double noData_ = 0;
