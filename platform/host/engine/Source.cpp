@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_set>
 #include <utility>
 
 #include "platform/host/Error.h"
 #include "platform/host/engine/BlockRowCache.h"
+#include "platform/host/engine/DeflatedFloatBlocks.h"
 #include "platform/host/engine/Evaluate.h"
 
 namespace host::engine {
@@ -248,6 +250,13 @@ class FileSource final : public Node {
     GDALRasterBandH band = GDALGetRasterBand(ds, band_ + 1);
     int blockCols = 0, blockRows = 0;
     GDALGetBlockSize(band, &blockCols, &blockRows);
+    if (type == GDT_Float32) {
+      const int32_t x0 = bx * blockCols;
+      const auto blocks = DeflatedBlocks(ctx, ds);
+      if (blocks->decoder && blocks->decoder->Decode(band, bx, index, rows, std::min(blockCols, cols - x0),
+                                                     static_cast<float*>(values) + x0, static_cast<size_t>(cols)))
+        return;
+    }
     const GDALDataType native = GDALGetRasterDataType(band);
     const int nativeBytes = GDALGetDataTypeSizeBytes(native), outBytes = GDALGetDataTypeSizeBytes(type);
     thread_local CellVector<unsigned char> block;
@@ -261,6 +270,23 @@ class FileSource final : public Node {
                     static_cast<unsigned char*>(values) + (static_cast<size_t>(r) * cols + x0) * outBytes, type,
                     outBytes, width);
     }
+  }
+
+  // The decoder of the band's blocks where they are deflated floats (see
+  // DeflatedFloatBlocks.h), made once for all workers from the first
+  // worker's handle; none for any other band.
+  struct SharedDecoder {
+    std::once_flag made;
+    std::unique_ptr<DeflatedFloatBlocks> decoder;
+  };
+  std::shared_ptr<SharedDecoder> DeflatedBlocks(EvalContext& ctx, GDALDatasetH ds) const {
+    auto shared = ctx.Shared<SharedDecoder>("deflated blocks " + CacheKey());
+    std::call_once(shared->made, [&] {
+      auto decoder = DeflatedFloatBlocks::For(ds, band_, path_);
+      if (decoder && identity_ && decoder->Identity() != *identity_) ThrowReplaced(path_);
+      shared->decoder = std::move(decoder);
+    });
+    return shared;
   }
 
   // A band that takes only part of a compressed tile would decompress the

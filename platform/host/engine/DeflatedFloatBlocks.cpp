@@ -1,0 +1,164 @@
+#include "platform/host/engine/DeflatedFloatBlocks.h"
+
+#include <fcntl.h>
+#include <libdeflate.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host/engine/Node.h"
+
+namespace host::engine {
+namespace {
+
+using Bytes = uint8_t __attribute__((vector_size(16)));
+
+// Each of 16 bytes plus the bytes before it and `carry` (modulo 256).
+inline Bytes RunningSums(Bytes v, Bytes carry) {
+  const Bytes z = {};
+  v += __builtin_shufflevector(z, v, 0, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30);
+  v += __builtin_shufflevector(z, v, 0, 0, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29);
+  v += __builtin_shufflevector(z, v, 0, 0, 0, 0, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27);
+  v += __builtin_shufflevector(z, v, 0, 0, 0, 0, 0, 0, 0, 0, 16, 17, 18, 19, 20, 21, 22, 23);
+  return v + carry;
+}
+
+// The running sum, modulo 256, over `n` bytes in place.
+void SumBytes(uint8_t* bytes, size_t n) {
+  Bytes carry = {};
+  size_t i = 0;
+  for (; i + sizeof(Bytes) <= n; i += sizeof(Bytes)) {
+    Bytes v;
+    std::memcpy(&v, bytes + i, sizeof v);
+    v = RunningSums(v, carry);
+    std::memcpy(bytes + i, &v, sizeof v);
+    carry = __builtin_shufflevector(v, v, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15);
+  }
+  uint8_t last = carry[0];
+  for (; i < n; ++i) bytes[i] = last = static_cast<uint8_t>(last + bytes[i]);
+}
+
+// Cell k from byte k of each of the four planes, the most significant first.
+[[gnu::target_clones("avx512f", "avx2", "default")]] void GatherPlanes(const uint8_t* __restrict bytes, int32_t n,
+                                                                       int32_t width, float* __restrict cells) {
+  const uint8_t *p0 = bytes, *p1 = bytes + n, *p2 = bytes + 2 * static_cast<size_t>(n),
+                *p3 = bytes + 3 * static_cast<size_t>(n);
+  for (int32_t k = 0; k < width; ++k) {
+    const uint32_t bits = static_cast<uint32_t>(p0[k]) << 24 | static_cast<uint32_t>(p1[k]) << 16 |
+                          static_cast<uint32_t>(p2[k]) << 8 | static_cast<uint32_t>(p3[k]);
+    cells[k] = std::bit_cast<float>(bits);
+  }
+}
+
+// This thread's decompressor (libdeflate's are not to be shared).
+libdeflate_decompressor* Decompressor() {
+  struct Owned {
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    ~Owned() {
+      if (d) libdeflate_free_decompressor(d);
+    }
+  };
+  thread_local Owned owned;
+  return owned.d;
+}
+
+bool ReadAt(int fd, unsigned char* into, size_t bytes, uint64_t offset) {
+  for (size_t got = 0; got < bytes;) {
+    const ssize_t n = ::pread(fd, into + got, bytes - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool Is(const char* value, const char* expected) { return value && std::strcmp(value, expected) == 0; }
+
+// Block (bx, by)'s number under `what` in the band's TIFF metadata.
+bool BlockItem(GDALRasterBandH band, const char* what, int32_t bx, int32_t by, uint64_t& number) {
+  char key[64];
+  std::snprintf(key, sizeof key, "%s_%d_%d", what, bx, by);
+  const char* text = GDALGetMetadataItem(band, key, "TIFF");
+  if (!text) return false;
+  char* end = nullptr;
+  number = std::strtoull(text, &end, 10);
+  return end != text && *end == '\0';
+}
+
+}  // namespace
+
+void UndoFloatPredictor(uint8_t* bytes, int32_t n, int32_t width, float* cells) {
+  SumBytes(bytes, 4 * static_cast<size_t>(n));
+  GatherPlanes(bytes, n, width, cells);
+}
+
+std::unique_ptr<DeflatedFloatBlocks> DeflatedFloatBlocks::For(GDALDatasetH ds, int32_t band, const std::string& path) {
+  if constexpr (std::endian::native != std::endian::little) return nullptr;
+  GDALDriverH driver = GDALGetDatasetDriver(ds);
+  GDALRasterBandH b = GDALGetRasterBand(ds, band + 1);
+  if (!driver || !Is(GDALGetDriverShortName(driver), "GTiff") || !b || GDALGetRasterDataType(b) != GDT_Float32)
+    return nullptr;
+  const char* predictor = GDALGetMetadataItem(ds, "PREDICTOR", "IMAGE_STRUCTURE");
+  const bool floating = Is(predictor, "3");
+  if (!Is(GDALGetMetadataItem(ds, "COMPRESSION", "IMAGE_STRUCTURE"), "DEFLATE") ||
+      (predictor && !floating && !Is(predictor, "1")) || GDALGetMetadataItem(b, "NBITS", "IMAGE_STRUCTURE") ||
+      (GDALGetRasterCount(ds) > 1 && !Is(GDALGetMetadataItem(ds, "INTERLEAVE", "IMAGE_STRUCTURE"), "BAND")))
+    return nullptr;
+  int blockCols = 0, blockRows = 0;
+  GDALGetBlockSize(b, &blockCols, &blockRows);
+  if (blockCols < 1 || blockRows < 1 || static_cast<int64_t>(blockCols) * blockRows > (int64_t{1} << 26))
+    return nullptr;
+  // (A path GDAL reads through a virtual file system is no file here.)
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  unsigned char head[4] = {};
+  // Little-endian files only: what GDAL writes here, and the one order
+  // whose decoding the tests hold against GDAL's.
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !ReadAt(fd, head, sizeof head, 0) || head[0] != 'I' ||
+      head[1] != 'I') {
+    ::close(fd);
+    return nullptr;
+  }
+  const os::FileIdentity identity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), 0};
+  return std::unique_ptr<DeflatedFloatBlocks>(new DeflatedFloatBlocks(fd, identity, blockCols, blockRows, floating));
+}
+
+DeflatedFloatBlocks::~DeflatedFloatBlocks() { ::close(fd_); }
+
+bool DeflatedFloatBlocks::Decode(GDALRasterBandH band, int32_t bx, int32_t by, int32_t rows, int32_t width,
+                                 float* cells, size_t stride) const {
+  uint64_t offset = 0, bytes = 0;
+  if (!BlockItem(band, "BLOCK_OFFSET", bx, by, offset) || !BlockItem(band, "BLOCK_SIZE", bx, by, bytes) ||
+      offset == 0 || bytes == 0 || bytes > (uint64_t{1} << 30) || rows < 1 || rows > blockRows_ || width < 1 ||
+      width > blockCols_)
+    return false;
+  libdeflate_decompressor* inflate = Decompressor();
+  if (!inflate) return false;
+  thread_local CellVector<unsigned char> packed, block;
+  packed.resize(bytes);
+  const size_t rowBytes = 4 * static_cast<size_t>(blockCols_), whole = rowBytes * blockRows_;
+  block.resize(whole);
+  size_t out = 0;
+  if (!ReadAt(fd_, packed.data(), bytes, offset) ||
+      libdeflate_zlib_decompress(inflate, packed.data(), bytes, block.data(), whole, &out) != LIBDEFLATE_SUCCESS)
+    return false;
+  // A tile is whole; the strip at the foot of a raster holds only its rows.
+  if (out != whole && out != rowBytes * static_cast<size_t>(rows)) return false;
+  for (int32_t r = 0; r < rows; ++r) {
+    uint8_t* row = block.data() + static_cast<size_t>(r) * rowBytes;
+    float* into = cells + static_cast<size_t>(r) * stride;
+    if (predictor_)
+      UndoFloatPredictor(row, blockCols_, width, into);
+    else
+      std::memcpy(into, row, 4 * static_cast<size_t>(width));
+  }
+  return true;
+}
+
+}  // namespace host::engine
