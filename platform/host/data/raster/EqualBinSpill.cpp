@@ -161,6 +161,13 @@ void EqualBinSpill::Run() {
 bool EqualBinSpill::Keep(const unsigned char* data, size_t bytes) {
   written_ += bytes;
   if (!direct_) return Write(data, bytes);
+  // A band's cells in a buffer of their own lie on whole pages: their
+  // whole blocks go to the file as they are, only the rest is staged.
+  if (staged_ == 0 && reinterpret_cast<uintptr_t>(data) % kBlock == 0 && bytes >= kBlock) {
+    const size_t whole = bytes / kBlock * kBlock;
+    if (!Write(data, whole)) return false;
+    data += whole, bytes -= whole;
+  }
   while (bytes > 0) {
     const size_t n = std::min(bytes, kStagedBytes - staged_);
     std::memcpy(staging_->data + staged_, data, n);

@@ -101,6 +101,9 @@ TEST(EqualBinSpill, CountsTheBinsAReadOfTheCellsCounts) {
     crowded.push_back(1);
   }
 
+  std::vector<float> band(5 * (size_t{1} << 19));
+  for (size_t i = 0; i < band.size(); ++i) band[i] = i % 1000 == 7 ? nan : static_cast<float>(i % 4099) / 16;
+
   const struct Case {
     const char* name;
     std::vector<float> cells;
@@ -120,6 +123,7 @@ TEST(EqualBinSpill, CountsTheBinsAReadOfTheCellsCounts) {
       {"tiny magnitudes only", {tiny, 2 * tiny, 3 * tiny, 255 * tiny, 256 * tiny, 100 * tiny, FLT_MIN}, 2},
       {"many cells close to an edge", crowded, 4099},
       {"a TPI-like spread with invalid cells", tpiLike, 16384},
+      {"batches as large as a band's, and a short one", band, (size_t{1} << 20) + 1000},
   };
   fixtures::TempDir dir;
   for (const auto& c : cases) {
