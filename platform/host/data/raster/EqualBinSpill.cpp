@@ -64,7 +64,7 @@ size_t WholeBlocks(size_t bytes) { return (bytes + kBlock - 1) / kBlock * kBlock
     // (the bin is at most 255, so the quotient may be cut there first; a
     // cell that is not binned gets 0 instead, whose truncation is defined)
     const double q = std::min((v - minimum) / divisor, 255.0);
-    const double safe = skip | inf | !spread ? 0.0 : q;
+    const double safe = (skip | inf | !spread) ? 0.0 : q;
     bins[i] = skip ? kNotCounted : static_cast<uint16_t>(static_cast<int32_t>(safe));
   }
   return infinite != 0;
