@@ -2,10 +2,12 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <mutex>
 #include <new>
-#include <vector>
+#include <utility>
 
 namespace host::engine {
 namespace {
@@ -14,11 +16,23 @@ constexpr size_t kHugePage = size_t{2} << 20;
 
 size_t WholePages(size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
 
-// Given-back buffers, each of a whole number of huge pages.
+// Given-back buffers, each of a whole number of huge pages, in the order
+// they came back: a fixed table, so that giving one back allocates nothing.
+constexpr size_t kMostKept = kKeptCellBytes / kMappedCellBytes;
 struct Kept {
   std::mutex mu;
-  std::vector<std::pair<void*, size_t>> buffers;
+  std::array<std::pair<void*, size_t>, kMostKept> buffers{};
+  size_t count = 0;
   size_t bytes = 0;
+
+  // Takes entry k out, the later ones moving up.
+  std::pair<void*, size_t> Remove(size_t k) {
+    const auto taken = buffers[k];
+    std::copy(buffers.begin() + static_cast<std::ptrdiff_t>(k) + 1,
+              buffers.begin() + static_cast<std::ptrdiff_t>(count), buffers.begin() + static_cast<std::ptrdiff_t>(k));
+    --count, bytes -= taken.second;
+    return taken;
+  }
 };
 
 Kept& KeptBuffers() {
@@ -49,13 +63,8 @@ void* MapCells(size_t bytes) {
   Kept& kept = KeptBuffers();
   {
     std::lock_guard lock(kept.mu);
-    for (auto it = kept.buffers.begin(); it != kept.buffers.end(); ++it) {
-      if (it->second != size) continue;
-      void* cells = it->first;
-      kept.bytes -= size;
-      kept.buffers.erase(it);
-      return cells;
-    }
+    for (size_t k = 0; k < kept.count; ++k)
+      if (kept.buffers[k].second == size) return kept.Remove(k).first;
   }
   return MapNew(size);
 }
@@ -68,26 +77,17 @@ void UnmapCells(void* cells, size_t bytes) noexcept {
   }
   // The buffer is kept; the longest kept ones (of sizes no longer asked
   // for, as a run's last band) go back to make room for it.
-  std::vector<std::pair<void*, size_t>> dropped;
+  std::array<std::pair<void*, size_t>, kMostKept> dropped{};
+  size_t drops = 0;
   Kept& kept = KeptBuffers();
   {
     std::lock_guard lock(kept.mu);
-    try {
-      kept.buffers.emplace_back(cells, size);
-      kept.bytes += size;
-    } catch (const std::bad_alloc&) {
-      dropped.emplace_back(cells, size);  // (no room to note it: it goes back)
-    }
-    size_t oldest = 0;
-    while (kept.bytes > kKeptCellBytes) kept.bytes -= kept.buffers[oldest++].second;
-    try {
-      dropped.insert(dropped.end(), kept.buffers.begin(), kept.buffers.begin() + static_cast<std::ptrdiff_t>(oldest));
-    } catch (const std::bad_alloc&) {
-      for (size_t k = 0; k < oldest; ++k) ::munmap(kept.buffers[k].first, kept.buffers[k].second);
-    }
-    kept.buffers.erase(kept.buffers.begin(), kept.buffers.begin() + static_cast<std::ptrdiff_t>(oldest));
+    while (kept.count > 0 && (kept.count == kMostKept || kept.bytes + size > kKeptCellBytes))
+      dropped[drops++] = kept.Remove(0);
+    kept.buffers[kept.count++] = {cells, size};
+    kept.bytes += size;
   }
-  for (const auto& [p, n] : dropped) ::munmap(p, n);
+  for (size_t k = 0; k < drops; ++k) ::munmap(dropped[k].first, dropped[k].second);
 }
 
 }  // namespace host::engine
