@@ -1,6 +1,7 @@
 #pragma once
 // Files and folders. Paths are written with "/"; helpers accept "\" too.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,6 +40,12 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 std::optional<FileIdentity> IdentityOf(const std::string& path);
+
+// Whole reads and writes at an offset of an open descriptor, straight
+// through the operating system (no seek, an interrupted call taken up
+// again): false unless all `size` bytes were transferred.
+bool ReadAt(int fd, void* data, size_t size, int64_t offset);
+bool WriteAt(int fd, const void* data, size_t size, int64_t offset);
 
 std::vector<std::string> ListFiles(const std::string& folder);    // regular non-hidden files, names, sorted
 std::vector<std::string> ListEntries(const std::string& folder);  // files and directories, names, sorted

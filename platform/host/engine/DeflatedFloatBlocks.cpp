@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <bit>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,16 +66,6 @@ libdeflate_decompressor* Decompressor() {
   return owned.d;
 }
 
-bool ReadAt(int fd, unsigned char* into, size_t bytes, uint64_t offset) {
-  for (size_t got = 0; got < bytes;) {
-    const ssize_t n = ::pread(fd, into + got, bytes - got, static_cast<off_t>(offset + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    got += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 bool Is(const char* value, const char* expected) { return value && std::strcmp(value, expected) == 0; }
 
 // Block (bx, by)'s number under `what` in the band's TIFF metadata.
@@ -120,7 +109,7 @@ std::unique_ptr<DeflatedFloatBlocks> DeflatedFloatBlocks::For(GDALDatasetH ds, i
   unsigned char head[4] = {};
   // Little-endian files only: what GDAL writes here, and the one order
   // whose decoding the tests hold against GDAL's.
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !ReadAt(fd, head, sizeof head, 0) || head[0] != 'I' ||
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !os::ReadAt(fd, head, sizeof head, 0) || head[0] != 'I' ||
       head[1] != 'I') {
     ::close(fd);
     return nullptr;
@@ -145,7 +134,7 @@ bool DeflatedFloatBlocks::Decode(GDALRasterBandH band, int32_t bx, int32_t by, i
   const size_t rowBytes = 4 * static_cast<size_t>(blockCols_), whole = rowBytes * blockRows_;
   block.resize(whole);
   size_t out = 0;
-  if (!ReadAt(fd_, packed.data(), bytes, offset) ||
+  if (!os::ReadAt(fd_, packed.data(), bytes, static_cast<int64_t>(offset)) ||
       libdeflate_zlib_decompress(inflate, packed.data(), bytes, block.data(), whole, &out) != LIBDEFLATE_SUCCESS)
     return false;
   // A tile is whole; the strip at the foot of a raster holds only its rows.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/host/engine/Evaluate.h"
+#include "platform/os/Files.h"
 
 namespace host {
 
@@ -255,13 +256,9 @@ bool EqualBinSpill::Count(const EqualBins& bins, uint64_t first, uint64_t last, 
   std::optional<Aligned> read;
   void* mapped = nullptr;
   if (direct_) {
+    // (The file ends on a whole block: its last one was padded.)
     read.emplace(WholeBlocks(bytes));
-    for (size_t got = 0; got < bytes;) {
-      const ssize_t n = ::pread(fd_, read->data + got, WholeBlocks(bytes) - got, offset + static_cast<off_t>(got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      got += static_cast<size_t>(n);
-    }
+    if (!os::ReadAt(fd_, read->data, WholeBlocks(bytes), offset)) return false;
   } else {
     mapped = ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED | MAP_POPULATE, fd_, offset);
     if (mapped == MAP_FAILED) return false;

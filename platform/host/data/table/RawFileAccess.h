@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/os/Files.h"
+
 namespace host {
 
 // A descriptor for reading and writing `path`, closed on exec (-1 when the
@@ -15,8 +17,8 @@ int OpenForUpdate(const std::string& path);
 void CloseFile(int fd);
 // The file's size in bytes (-1 when it cannot be had).
 int64_t FileSize(int fd);
-// Whole reads and writes: false unless all `size` bytes were transferred.
-bool ReadAt(int fd, void* data, size_t size, int64_t offset);
-bool WriteAt(int fd, const void* data, size_t size, int64_t offset);
+// Whole reads and writes (os/Files.h).
+using os::ReadAt;
+using os::WriteAt;
 
 }  // namespace host
