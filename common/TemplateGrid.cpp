@@ -30,8 +30,8 @@ TemplateGridSettings::TemplateGridSettings(const std::shared_ptr<host::RasterBan
 
 void TemplateGridSettings::ApplyTo(host::AnalysisEnvironment& op) const {
   op.SetOutSpatialReference(sr);
-  op.SetCellSize(3, host::Variant(templateRaster));
-  op.SetExtent(3, host::Variant(shrunkExtent), host::Variant(templateRaster));
+  op.SetCellSize(host::env_option::AsGiven, host::Variant(templateRaster));
+  op.SetExtent(host::env_option::AsGiven, host::Variant(shrunkExtent), host::Variant(templateRaster));
   if (mask) op.SetMask(mask);
 }
 

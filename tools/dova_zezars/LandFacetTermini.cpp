@@ -162,8 +162,8 @@ Blocks ReadBlocks(const TerminiRequest& request, const std::shared_ptr<host::Spa
 template <class Operator>
 void SetTerminiEnvironment(Operator& op, const std::shared_ptr<host::Object>& analysis,
                            const std::shared_ptr<host::FeatureClass>& mask) {
-  op.SetCellSize(3, host::Variant(analysis));
-  op.SetExtent(3, host::Variant(analysis), host::Variant(analysis));
+  op.SetCellSize(host::env_option::AsGiven, host::Variant(analysis));
+  op.SetExtent(host::env_option::AsGiven, host::Variant(analysis), host::Variant(analysis));
   op.SetMask(mask);
 }
 
@@ -310,8 +310,8 @@ std::string CalcLandFacetTermini(const ToolContext& context, const TerminiReques
     // Outside the blocks `above` has no value already; masking again would
     // only cost a pass over the raster.
     host::RasterMathOperator unmasked;
-    unmasked.SetCellSize(3, host::Variant(analysis));
-    unmasked.SetExtent(3, host::Variant(analysis), host::Variant(analysis));
+    unmasked.SetCellSize(host::env_option::AsGiven, host::Variant(analysis));
+    unmasked.SetExtent(host::env_option::AsGiven, host::Variant(analysis), host::Variant(analysis));
     auto regions = unmasked.Int(unmasked.Divide(above, above));
     above.reset();
 

@@ -145,8 +145,8 @@ std::shared_ptr<host::RasterDataset> ReturnSlopeDataset(const std::shared_ptr<ho
 
 void SetTerrainEnvironment(host::ConstantRasterMaker& constants, const std::shared_ptr<host::Raster>& dem,
                            const std::shared_ptr<host::SpatialReference>& sr) {
-  constants.SetCellSize(3, host::Variant(std::static_pointer_cast<os::Object>(dem)));
-  constants.SetExtent(3, host::Variant(std::static_pointer_cast<os::Object>(dem)),
+  constants.SetCellSize(host::env_option::AsGiven, host::Variant(std::static_pointer_cast<os::Object>(dem)));
+  constants.SetExtent(host::env_option::AsGiven, host::Variant(std::static_pointer_cast<os::Object>(dem)),
                       host::Variant(std::static_pointer_cast<os::Object>(dem)));
   constants.SetOutSpatialReference(sr);
 }

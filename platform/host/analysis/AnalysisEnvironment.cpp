@@ -155,13 +155,13 @@ engine::GridSpec GridOver(const Box& e, double cx, double cy, const engine::Grid
 }  // namespace
 
 void AnalysisEnvironment::SetCellSize(int32_t option, const Variant& value) {
-  if (option != 0 && option != 1 && option != 3)
+  if (option != env_option::MinimumOf && option != env_option::MaximumOf && option != env_option::AsGiven)
     throw Error(err::InvalidArgument, EnvironmentClass(), "Unknown cell size option");
-  if (option == 3 && !value.IsNumeric() && !value.IsObject())
+  if (option == env_option::AsGiven && !value.IsNumeric() && !value.IsObject())
     throw Error(err::TypeMismatch, EnvironmentClass(), "The cell size is neither a number nor a geodataset");
-  if (option == 3 && value.IsObject()) NodeOf(value.Object());  // a raster, checked now
+  if (option == env_option::AsGiven && value.IsObject()) NodeOf(value.Object());  // a raster, checked now
   cellOption_ = option;
-  cellValue_ = option == 3 ? value : Variant(0.0);
+  cellValue_ = option == env_option::AsGiven ? value : Variant(0.0);
 }
 
 void AnalysisEnvironment::GetCellSize(int32_t& option, Variant& value) const {
@@ -170,12 +170,12 @@ void AnalysisEnvironment::GetCellSize(int32_t& option, Variant& value) const {
 }
 
 void AnalysisEnvironment::SetExtent(int32_t option, const Variant& extent, const Variant& snapRaster) {
-  if (option != 0 && option != 1 && option != 3)
+  if (option != env_option::MinimumOf && option != env_option::MaximumOf && option != env_option::AsGiven)
     throw Error(err::InvalidArgument, EnvironmentClass(), "Unknown extent option");
-  if (option == 3) ExtentOf(extent, EnvironmentClass());
+  if (option == env_option::AsGiven) ExtentOf(extent, EnvironmentClass());
   if (!snapRaster.IsEmpty() && !(snapRaster.IsObject() && !snapRaster.Object())) NodeOf(snapRaster.Object());
   extentOption_ = option;
-  extentValue_ = option == 3 ? extent : Variant();
+  extentValue_ = option == env_option::AsGiven ? extent : Variant();
   snap_ = snapRaster.IsObject() && snapRaster.Object() ? snapRaster : Variant();
 }
 
@@ -196,9 +196,9 @@ void AnalysisEnvironment::SetMask(const std::shared_ptr<Object>& geodataset) {
 }
 
 void AnalysisEnvironment::Reset() {
-  cellOption_ = 1;
+  cellOption_ = env_option::MaximumOf;
   cellValue_ = Variant(0.0);
-  extentOption_ = 0;
+  extentOption_ = env_option::MinimumOf;
   extentValue_ = Variant();
   snap_ = Variant();
   mask_.reset();
@@ -206,7 +206,7 @@ void AnalysisEnvironment::Reset() {
 }
 
 bool AnalysisEnvironment::HasCellSize() const {
-  if (cellOption_ != 3) return false;
+  if (cellOption_ != env_option::AsGiven) return false;
   return cellValue_.IsObject() || cellValue_.ToDouble() > 0;
 }
 
@@ -253,7 +253,7 @@ engine::GridSpec AnalysisEnvironment::OutputGrid(const std::vector<engine::NodeP
 
   bool oneGrid = true;
   for (const auto* g : grids) oneGrid = oneGrid && g->SameCells(*grids.front());
-  if (oneGrid && !HasCellSize() && extentOption_ == 0 && snap_.IsEmpty()) {
+  if (oneGrid && !HasCellSize() && extentOption_ == env_option::MinimumOf && snap_.IsEmpty()) {
     engine::GridSpec g = *grids.front();
     g.SR = sr;
     return g;
@@ -261,7 +261,7 @@ engine::GridSpec AnalysisEnvironment::OutputGrid(const std::vector<engine::NodeP
 
   double cx = grids.front()->cx, cy = grids.front()->cy;
   for (const auto* g : grids) {
-    if (cellOption_ == 0) {
+    if (cellOption_ == env_option::MinimumOf) {
       cx = std::min(cx, g->cx), cy = std::min(cy, g->cy);
     } else {
       cx = std::max(cx, g->cx), cy = std::max(cy, g->cy);
@@ -277,12 +277,12 @@ engine::GridSpec AnalysisEnvironment::OutputGrid(const std::vector<engine::NodeP
   }
 
   Box e = BoxOf(*grids.front());
-  if (extentOption_ == 3) {
+  if (extentOption_ == env_option::AsGiven) {
     e = ExtentOf(extentValue_, EnvironmentClass(), sr);
   } else {
     for (const auto* g : grids) {
       const Box b = BoxOf(*g);
-      if (extentOption_ == 1) {
+      if (extentOption_ == env_option::MaximumOf) {
         e = {std::min(e.xmin, b.xmin), std::min(e.ymin, b.ymin), std::max(e.xmax, b.xmax), std::max(e.ymax, b.ymax)};
       } else {
         e = {std::max(e.xmin, b.xmin), std::max(e.ymin, b.ymin), std::min(e.xmax, b.xmax), std::min(e.ymax, b.ymax)};

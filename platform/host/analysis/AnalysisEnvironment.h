@@ -16,16 +16,25 @@ namespace host {
 
 class Raster;
 
+// The option codes of SetCellSize and SetExtent: each names where the
+// output's cell size or extent comes from.
+namespace env_option {
+inline constexpr int32_t MinimumOf = 0;  // cell size: the smallest of the inputs'; extent: their intersection
+inline constexpr int32_t MaximumOf = 1;  // cell size: the largest of the inputs'; extent: their union
+inline constexpr int32_t AsGiven = 3;    // the number, envelope or geodataset passed with the option
+}  // namespace env_option
+
 class AnalysisEnvironment {
  public:
   virtual ~AnalysisEnvironment() = default;
 
-  // 0 minimum of the inputs, 1 maximum (default), 3 the given number (square
-  // cells; <= 0 means not set) or geodataset (its cell width and height).
+  // MinimumOf, MaximumOf (default), AsGiven: the number (square cells; <= 0
+  // means not set) or geodataset (its cell width and height).
   void SetCellSize(int32_t option, const Variant& value);
   void GetCellSize(int32_t& option, Variant& value) const;
-  // 0 intersection of the inputs (default), 1 union, 3 the given envelope
-  // or geodataset's extent; snapRaster a raster geodataset or Empty.
+  // MinimumOf: the intersection of the inputs (default), MaximumOf: their
+  // union, AsGiven: the envelope or geodataset's extent; snapRaster a raster
+  // geodataset or Empty.
   void SetExtent(int32_t option, const Variant& envelopeOrGeodataset, const Variant& snapRaster = Variant());
   void GetExtent(int32_t& option, Variant& envelopeOrGeodataset, Variant& snapRaster) const;
   // A raster: cells where it is NoData become NoData. A polygon feature
@@ -57,7 +66,7 @@ class AnalysisEnvironment {
   static engine::NodePtr NodeOf(const std::shared_ptr<Object>& input);
   // Whether a cell size or an extent was set (else a single grid is kept).
   bool HasCellSize() const;
-  bool HasExtent() const { return extentOption_ == 3; }
+  bool HasExtent() const { return extentOption_ == env_option::AsGiven; }
   // The grid the environment alone defines (cell size and extent given), or
   // an empty grid.
   engine::GridSpec OwnGrid() const;
@@ -65,9 +74,9 @@ class AnalysisEnvironment {
   virtual std::string EnvironmentClass() const { return "AnalysisEnvironment"; }
 
  private:
-  int32_t cellOption_ = 1;
+  int32_t cellOption_ = env_option::MaximumOf;
   Variant cellValue_ = Variant(0.0);
-  int32_t extentOption_ = 0;
+  int32_t extentOption_ = env_option::MinimumOf;
   Variant extentValue_;
   Variant snap_;
   std::shared_ptr<Object> mask_;

@@ -89,13 +89,13 @@ std::shared_ptr<host::Raster> MakeCategoryRegion(const RasterRegionRecord& regio
   }
 
   host::ExtractionOperator extraction;
-  extraction.SetCellSize(3, host::Variant(raster));
-  extraction.SetExtent(3, host::Variant(raster), host::Variant(raster));
+  extraction.SetCellSize(host::env_option::AsGiven, host::Variant(raster));
+  extraction.SetExtent(host::env_option::AsGiven, host::Variant(raster), host::Variant(raster));
   const auto extracted = extraction.Attribute(descriptor);
 
   host::ConstantRasterMaker maker;
-  maker.SetCellSize(3, host::Variant(extracted));
-  maker.SetExtent(3, host::Variant(extracted), host::Variant(extracted));
+  maker.SetCellSize(host::env_option::AsGiven, host::Variant(extracted));
+  maker.SetExtent(host::env_option::AsGiven, host::Variant(extracted), host::Variant(extracted));
   const auto one = maker.MakeConstant(1.0, true);
 
   host::ConditionalOperator conditional;

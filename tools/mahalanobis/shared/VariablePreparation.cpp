@@ -26,7 +26,6 @@ namespace quarnel {
 namespace {
 
 constexpr int32_t kBilinear = 1;
-constexpr int32_t kGivenValue = 3;  // environment option: the value given
 
 // The session's temporary folder, without its final separator.
 std::string TemporaryRasterFolder() {
@@ -117,7 +116,7 @@ double CommonCellSize(const MahalVariableRecord& first) {
     return (size.X + size.Y) / 2;
   }
   host::RasterAnalysisEnvironment environment;
-  int32_t option = kGivenValue;
+  int32_t option = host::env_option::AsGiven;
   host::Variant cellSize;
   environment.GetCellSize(option, cellSize);
   return cellSize.IsNumeric() ? cellSize.ToDouble() : 0.0;
@@ -159,10 +158,10 @@ void PreparePolygonVariable(MahalVariableRecord& variable, const std::shared_ptr
     // centre: on a grid anchored at the layer's extent, read on the analysis
     // grid by nearest neighbour, a cell near a polygon's edge took the value
     // of the polygon beside it.
-    conversion.SetCellSize(kGivenValue, host::Variant(analysisGrid));
-    conversion.SetExtent(0, host::Variant(), host::Variant(analysisGrid));
+    conversion.SetCellSize(host::env_option::AsGiven, host::Variant(analysisGrid));
+    conversion.SetExtent(host::env_option::MinimumOf, host::Variant(), host::Variant(analysisGrid));
   } else {
-    conversion.SetCellSize(kGivenValue, host::Variant(cellSize));
+    conversion.SetCellSize(host::env_option::AsGiven, host::Variant(cellSize));
   }
   const std::string folder = TemporaryRasterFolder();
   auto workspace = host::RasterFolderWorkspaceFactory().OpenFromFile(folder, 0);

@@ -24,8 +24,8 @@ namespace {
 // Every analysis object of the surface works on one grid: the cell size and
 // extent of the given raster, so the result lies on the first variable's grid.
 void TakeGridFrom(host::AnalysisEnvironment& environment, const std::shared_ptr<os::Object>& raster) {
-  environment.SetCellSize(3, host::Variant(raster));
-  environment.SetExtent(3, host::Variant(raster), host::Variant());
+  environment.SetCellSize(host::env_option::AsGiven, host::Variant(raster));
+  environment.SetExtent(host::env_option::AsGiven, host::Variant(raster), host::Variant());
 }
 
 void RefreshMeter(frmKelProgressMeter& meter) {

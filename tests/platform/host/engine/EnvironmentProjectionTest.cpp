@@ -157,8 +157,8 @@ TEST(AnalysisEnvironment, SettingsInAnotherReferenceAreTakenOnceProjected) {
   // Cell size and extent given by the geographic raster: in metres, as it
   // lies once projected.
   RasterMathOperator sized;
-  sized.SetCellSize(3, Variant(std::shared_ptr<Object>(geo)));
-  sized.SetExtent(3, Variant(std::shared_ptr<Object>(geo)));
+  sized.SetCellSize(env_option::AsGiven, Variant(std::shared_ptr<Object>(geo)));
+  sized.SetExtent(env_option::AsGiven, Variant(std::shared_ptr<Object>(geo)));
   const engine::GridSpec g = EngineNodeOf(sized.Float(utm))->Grid();
   EXPECT_DOUBLE_EQ(g.cx, projected.cx);
   EXPECT_DOUBLE_EQ(g.XMin, projected.XMin);

@@ -72,10 +72,25 @@ TEST(AnalysisEnvironment, OutputGridFollowsTheCellSizeExtentAndSnapRules) {
     bool snapToA;
     engine::GridSpec expected;  // XMin, YMax, cx, cy, cols, rows
   } cases[] = {
-      {"defaults: intersection, maximum cell", 1, Variant(0.0), 0, false, {1100, 1950, 50, 40, 4, 5, ""}},
-      {"minimum cell", 0, Variant(0.0), 0, false, {1100, 1950, 30, 30, 7, 7, ""}},
-      {"union", 1, Variant(0.0), 1, false, {1000, 2000, 50, 40, 8, 8, ""}},
-      {"given cell size, snapped to a", 3, Variant(35.0), 0, true, {1070, 1965, 35, 35, 7, 6, ""}},
+      {"defaults: intersection, maximum cell",
+       env_option::MaximumOf,
+       Variant(0.0),
+       env_option::MinimumOf,
+       false,
+       {1100, 1950, 50, 40, 4, 5, ""}},
+      {"minimum cell",
+       env_option::MinimumOf,
+       Variant(0.0),
+       env_option::MinimumOf,
+       false,
+       {1100, 1950, 30, 30, 7, 7, ""}},
+      {"union", env_option::MaximumOf, Variant(0.0), env_option::MaximumOf, false, {1000, 2000, 50, 40, 8, 8, ""}},
+      {"given cell size, snapped to a",
+       env_option::AsGiven,
+       Variant(35.0),
+       env_option::MinimumOf,
+       true,
+       {1070, 1965, 35, 35, 7, 6, ""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -92,8 +107,8 @@ TEST(AnalysisEnvironment, OutputGridFollowsTheCellSizeExtentAndSnapRules) {
   }
   // One raster's grid reproduced exactly, non-square cells included.
   RasterMathOperator op;
-  op.SetCellSize(3, Variant(std::shared_ptr<Object>(b)));
-  op.SetExtent(3, Variant(std::shared_ptr<Object>(b)), Variant(std::shared_ptr<Object>(b)));
+  op.SetCellSize(env_option::AsGiven, Variant(std::shared_ptr<Object>(b)));
+  op.SetExtent(env_option::AsGiven, Variant(std::shared_ptr<Object>(b)), Variant(std::shared_ptr<Object>(b)));
   EXPECT_TRUE(GridOf(op.Times(a, ConstantRasterMaker().MakeConstant(1.0, false))).SameCells(GridOf(b)));
 }
 
@@ -102,8 +117,8 @@ TEST(AnalysisEnvironment, AlignmentIdiomReadsEachCentresCell) {
   auto a = r.Make("a.tif", 10, 8, 1000, 2000, 30, 30);
   auto b = r.Make("b.tif", 6, 6, 1100, 1950, 50, 40);
   RasterMathOperator op;
-  op.SetCellSize(3, Variant(std::shared_ptr<Object>(b)));
-  op.SetExtent(3, Variant(std::shared_ptr<Object>(b)), Variant(std::shared_ptr<Object>(b)));
+  op.SetCellSize(env_option::AsGiven, Variant(std::shared_ptr<Object>(b)));
+  op.SetExtent(env_option::AsGiven, Variant(std::shared_ptr<Object>(b)), Variant(std::shared_ptr<Object>(b)));
   const engine::Tile aligned = Cells(op.Times(a, ConstantRasterMaker().MakeConstant(1.0, false)));
   const engine::Tile source = Cells(a);
   // b's cell (1, 2) has its centre at (1175, 1850): a's column 5, row 5.
@@ -280,8 +295,8 @@ TEST(TransformationOperator, ResamplingKeepsThePixelTypeAndEveryValue) {
   TransformationOperator op;
   RasterMathOperator math;
   for (AnalysisEnvironment* e : {static_cast<AnalysisEnvironment*>(&op), static_cast<AnalysisEnvironment*>(&math)}) {
-    e->SetCellSize(3, Variant(std::shared_ptr<Object>(grid)));
-    e->SetExtent(3, Variant(std::shared_ptr<Object>(grid)), Variant(std::shared_ptr<Object>(grid)));
+    e->SetCellSize(env_option::AsGiven, Variant(std::shared_ptr<Object>(grid)));
+    e->SetExtent(env_option::AsGiven, Variant(std::shared_ptr<Object>(grid)), Variant(std::shared_ptr<Object>(grid)));
   }
   auto resampled = op.Resample(input);
   auto times = math.Times(input, ConstantRasterMaker().MakeConstant(1.0, true));
@@ -315,8 +330,8 @@ TEST(RasterConversionOperator, FeaturesToRasterMatchesGdalRasterize) {
   FeatureDescriptor d;
   d.Create(shapes->OpenFeatureClass("p"), nullptr, "VAL");
   RasterConversionOperator op;
-  op.SetCellSize(3, Variant(5.0));
-  op.SetExtent(3, Variant(std::make_shared<Envelope>(1000, 4900, 1100, 4995)));
+  op.SetCellSize(env_option::AsGiven, Variant(5.0));
+  op.SetExtent(env_option::AsGiven, Variant(std::make_shared<Envelope>(1000, 4900, 1100, 4995)));
   auto out = op.ToRasterDataset(d, "TIFF", rasters, "burnt.tif");
   const std::string cmd =
       "gdal_rasterize -q -a VAL -ot Float32 -a_nodata -1 -init -1 -tr 5 5 -te 1000 4900 1100 4995 \"" +
