@@ -13,15 +13,19 @@ path in the other and gets one line:
                              cells (every band, as GDAL reads them) are equal
   only in A / only in B
 
-What is set aside, and why (none of it is written by the code under test in
-a way a change could hide behind):
-  - the tree's own folder in every text: the reports, the map documents and
-    the harness's files name the absolute paths of the runs;
+What is set aside, and why (each differs between two runs of one build, or
+between trees made in two folders, for a reason of its own):
+  - the tree's own folder (as its host.txt records it) in every text: the
+    reports, the map documents and the harness's files name the absolute
+    paths of the runs;
   - in reports (report.txt, stderr.txt), the lines with a date, a clock time
     or an elapsed time;
   - in a dBASE file (.dbf), bytes 1-3 of the header: the day it was written
     (the year since 1900, the month, the day), which the format requires;
-  - time.txt (the figures of /usr/bin/time, compared as memory below) and
+  - in the map document of a density run, the colour ramp of its layer: it
+    runs from white to a colour drawn at random (seeded from the clock);
+  - time.txt (the figures of /usr/bin/time, compared as memory below),
+    host.txt (the machine and settings: a difference there is warned of) and
     the inputs' checksum stamps (inputs/*.sha256: the inputs are compared
     themselves).
 
@@ -44,7 +48,7 @@ gdal.SetCacheMax(256 << 20)
 
 RASTERS = (".tif", ".img", ".jpg", ".jp2")
 REPORTS = ("report.txt", "stderr.txt", "new.txt", "select.txt")
-HARNESS_TEXTS = ("script.json", "new.args", "copy.list", "select.args", "command", "plan.txt", "skip", "host.txt")
+HARNESS_TEXTS = ("script.json", "new.args", "copy.list", "select.args", "command", "plan.txt", "skip")
 ROOT = "<OUT>"
 
 WEEKDAY = r"(Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday)"
@@ -69,6 +73,8 @@ def ignored(rel):
         return "checksums of the inputs (the inputs are compared themselves)"
     if rel == "runs.tsv":
         return "compared run by run below"
+    if rel == "host.txt":
+        return "the machine and settings of the run, printed below"
     return None
 
 
@@ -96,7 +102,7 @@ def document(path, root):
     if os.path.exists(command) and open(command).read().strip() == "Quarnel.cmdDensity":
         # The density layer's ramp runs from white to a colour drawn at random
         # (seeded from the clock), as the manual says.
-        out = ROOT + "/" + os.path.relpath(os.path.dirname(path), root) + "/out"
+        out = ROOT + "/runs/" + os.path.basename(os.path.dirname(path)) + "/out"
         for m in doc.get("maps", []):
             for layer in m.get("layers", []):
                 renderer = layer.get("renderer")
@@ -148,9 +154,23 @@ def cells_differ(a, b):
     return None
 
 
-def compare_file(rel, a_root, b_root):
+def recorded_root(tree):
+    """The folder the tree was made in (host.txt), which its texts name: the
+    tree may have been moved since."""
+    try:
+        with open(os.path.join(tree, "host.txt")) as f:
+            for line in f:
+                if line.startswith("out "):
+                    return line[4:].rstrip("\n")
+    except OSError:
+        pass
+    return tree
+
+
+def compare_file(rel, a_tree, b_tree):
     """(same, what) for a file present in both trees."""
-    a, b = os.path.join(a_root, rel), os.path.join(b_root, rel)
+    a, b = os.path.join(a_tree, rel), os.path.join(b_tree, rel)
+    a_root, b_root = recorded_root(a_tree), recorded_root(b_tree)
     name = os.path.basename(rel)
     if name in REPORTS:
         (la, na), (lb, nb) = report_lines(a, a_root), report_lines(b, b_root)
@@ -178,7 +198,7 @@ def compare_file(rel, a_root, b_root):
     with open(a, "rb") as fa, open(b, "rb") as fb:
         if fa.read() == fb.read():
             return True, "same"
-    raster_a, raster_b = dataset_of(rel, a_root), dataset_of(rel, b_root)
+    raster_a, raster_b = dataset_of(rel, a_tree), dataset_of(rel, b_tree)
     if raster_a:
         why = cells_differ(raster_a, raster_b)
         return False, "DIFFERS (bytes; cells equal)" if why is None else "DIFFERS (bytes; cells differ: %s)" % why
@@ -198,7 +218,22 @@ def read_runs(path):
     return runs
 
 
-def compare_runs(a_root, b_root, tolerance):
+def compare_hosts(a_root, b_root):
+    """Warns when the settings the peak memory depends on differ."""
+    def settings(root):
+        try:
+            with open(os.path.join(root, "host.txt")) as f:
+                return dict(line.rstrip("\n").split(" ", 1) for line in f if " " in line)
+        except OSError:
+            return {}
+    ha, hb = settings(a_root), settings(b_root)
+    for key in sorted(set(ha) | set(hb)):
+        if key != "build" and ha.get(key) != hb.get(key):
+            print("# WARNING: %s %s / %s: the peak memory is comparable only on the same machine and settings" %
+                  (key, ha.get(key, "?"), hb.get(key, "?")))
+
+
+def compare_runs(a_root, b_root, tolerance, differences_only):
     ra, rb = read_runs(os.path.join(a_root, "runs.tsv")), read_runs(os.path.join(b_root, "runs.tsv"))
     bad = 0
     print("# runs: label, exit A/B, seconds A/B, peak MB A/B, peak B/A")
@@ -220,8 +255,9 @@ def compare_runs(a_root, b_root, tolerance):
         except (ValueError, ZeroDivisionError):
             pass
         bad += bool(flags)
-        print("%-28s exit %s/%s  %6s/%-6s s  %7s/%-7s MB  %6s %s" % (label, ea, eb, sa, sb, pa, pb, ratio,
-                                                                     " ".join(flags)))
+        if flags or not differences_only:
+                print("%-28s exit %s/%s  %6s/%-6s s  %7s/%-7s MB  %6s %s" % (label, ea, eb, sa, sb, pa, pb, ratio,
+                                                                         " ".join(flags)))
     return bad
 
 
@@ -252,7 +288,8 @@ def main():
         differ += not ok
     for why, rels in set_aside.items():
         print("# not compared: %d file(s) (%s), such as %s" % (len(rels), why, rels[0]))
-    bad_runs = compare_runs(a_root, b_root, args.memory_tolerance)
+    compare_hosts(a_root, b_root)
+    bad_runs = compare_runs(a_root, b_root, args.memory_tolerance, args.differences_only)
     print("# %d files same, %d differ; %d runs flagged (exit status or peak memory beyond %.1f %%)" %
           (same, differ, bad_runs, args.memory_tolerance))
     sys.exit(1 if differ or bad_runs else 0)

@@ -23,8 +23,10 @@
 #
 # Each run is a whole `quarnel-host run` process. A run that fails (exit
 # status other than 0) is reported and the next one runs; the script exits 1
-# when any did. QUARNEL_THREADS is passed on as set (unset: one worker per
-# core), so compare trees made with the same setting on the same machine.
+# when any did; one that runs longer than TOOL_OUTPUTS_TIMEOUT seconds (default
+# 600) is ended (exit status 124). QUARNEL_THREADS is passed on as set (unset:
+# one worker per core): the files do not depend on it, the peak memory does,
+# so compare the memory of trees made with the same setting on one machine.
 # --big adds TPI of radius 10 and 25 on a 4096 x 4096 DEM and density and
 # Shannon on a 4096 x 4096 class raster. Without it the whole script takes
 # about three minutes on 16 cores.
@@ -84,6 +86,8 @@ rm -rf "$out/runs" "$out/runs.tsv"
   echo "kernel $(uname -r)"
   echo "gdal $(gdal-config --version 2>/dev/null || echo unknown)"
   echo "build $build"
+  # The folder the runs' texts name: the comparison sets it aside.
+  echo "out $out"
 } >"$out/host.txt"
 printf 'label\texit\tseconds\tpeak_mb\tpeaks_mb\n' >"$out/runs.tsv"
 
@@ -112,6 +116,8 @@ prepare() {
 # small run varies by up to 10 % with where the threads' allocations fall,
 # the median of five by a few per cent.
 repeat=${TOOL_OUTPUTS_REPEAT:-5}
+# A run that hangs (a worker waiting for ever) is ended, with exit status 124.
+limit=${TOOL_OUTPUTS_TIMEOUT:-600}
 failed=0
 count=0
 start=$(date +%s)
@@ -131,8 +137,8 @@ while IFS= read -r label; do
       break
     fi
     # The last run's outputs are the ones kept.
-    (cd "$run" && /usr/bin/time -v -o time.txt "$host" run map.json --command "$(cat command)" \
-      --script script.json >report.txt 2>stderr.txt)
+    (cd "$run" && /usr/bin/time -v -o time.txt timeout -k 10 "$limit" "$host" run map.json \
+      --command "$(cat command)" --script script.json >report.txt 2>stderr.txt)
     statuses+=("$(time_field "$run/time.txt" "Exit status")")
     walls+=("$(time_field "$run/time.txt" "Elapsed (wall clock) time (h:mm:ss or m:ss)" |
       awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; printf "%.2f", s }')")

@@ -164,13 +164,14 @@ def drop_report(p, label):
         f.write("\n")
 
 
-def raster_tools(p, classes, tag="", radii=("5",)):
+def raster_tools(p, classes, big=False, radii=("5",)):
     layers = [("raster", classes)]
     stem = os.path.splitext(os.path.basename(classes))[0]
     d = "frmDensityRaster"
     for r in radii:
-        for null, fmt in ((False, TIFF), (True, GRID), (False, IMG)) if not tag else ((False, TIFF),):
-            label = "density%s_r%s%s_%s" % (tag, r, "_null" if null else "", EXTENSION[fmt][1:] or "grid")
+        for null, fmt in ((False, TIFF), (True, GRID), (False, IMG)) if not big else ((False, TIFF),):
+            label = "%sdensity_r%s%s_%s" % ("big_" if big else "", r, "_null" if null else "",
+                                            EXTENSION[fmt][1:] or "grid")
             p.add(label, "cmdDensity", layers, [
                 act(d, "pick", "lbxLayers", index=0), act(d, "pick", "lbxFields", text="Cover"),
                 act(d, "pick", "cbxValue", text="Water"), act(d, "set", "txtCells", value=r),
@@ -178,8 +179,9 @@ def raster_tools(p, classes, tag="", radii=("5",)):
                 act(d, "set", "txtOutput", value=p.out(label, "Density" + EXTENSION[fmt])), act(d, "press", "cmdOK")])
     s = "frmLayerID"
     for r in radii:
-        for null, fmt in ((False, TIFF), (True, IMG), (False, GRID)) if not tag else ((False, TIFF),):
-            label = "shannon%s_r%s%s_%s" % (tag, r, "_null" if null else "", EXTENSION[fmt][1:] or "grid")
+        for null, fmt in ((False, TIFF), (True, IMG), (False, GRID)) if not big else ((False, TIFF),):
+            label = "%sshannon_r%s%s_%s" % ("big_" if big else "", r, "_null" if null else "",
+                                            EXTENSION[fmt][1:] or "grid")
             p.add(label, "cmdShannon", layers, [
                 act(s, "pick", "lbxLayers", text=stem), act(s, "set", "txtCells", value=r),
                 act(s, "check", "chkNull", value=null), act(s, "pick", "cbxFormat", text=fmt),
@@ -371,7 +373,7 @@ def big(p):
         p.add(label, "cmdTPI", [("raster", dem)],
               terrain_actions("frmBasicTPI", "dem_4096", "TPI", "Circle", "Cells", [r], False, TIFF,
                               p.out(label, "TPI.tif")))
-    raster_tools(p, p.input("big", "classes_4096.tif"), tag="_big", radii=("10",))
+    raster_tools(p, p.input("big", "classes_4096.tif"), big=True, radii=("10",))
 
 
 def main(argv):
