@@ -228,7 +228,7 @@ def compare_hosts(a_root, b_root):
             return {}
     ha, hb = settings(a_root), settings(b_root)
     for key in sorted(set(ha) | set(hb)):
-        if key != "build" and ha.get(key) != hb.get(key):
+        if key not in ("build", "out") and ha.get(key) != hb.get(key):
             print("# WARNING: %s %s / %s: the peak memory is comparable only on the same machine and settings" %
                   (key, ha.get(key, "?"), hb.get(key, "?")))
 

@@ -79,7 +79,7 @@ inputs small "$out/inputs"
 [ -n "$big" ] && inputs big "$out/inputs/big"
 
 rm -rf "$out/runs" "$out/runs.tsv"
-"$python" "$here/tool_outputs_plan.py" "$out/inputs" "$out/runs" $big || exit 1
+"$python" "$here/tool_outputs_plan.py" "$out/inputs" "$out/runs" ${big:+"$big"} || exit 1
 {
   echo "processors $(nproc)"
   echo "QUARNEL_THREADS ${QUARNEL_THREADS:-unset}"
