@@ -42,13 +42,14 @@ out=$(cd "$2" && pwd)
 big=${3:-}
 python=/usr/bin/python3
 
-# inputs GROUP FOLDER: (re)makes a group of inputs unless the generators and
-# the files are as the last make left them.
+# inputs GROUP FOLDER: (re)makes a group of inputs unless the generators, the
+# Rscript found and the files are as the last make left them.
 inputs() {
   local group=$1 folder=$2 stamp=$out/inputs/$1.sha256 key
   key=$(cat "$here"/tool_outputs_inputs.py "$here"/../data/make_sample_dem.py "$here"/make_bench_classes.py \
     "$here"/make_bench_dem.sh "$here"/peer_export_r_inputs.py "$here"/peer_land_facet.py \
-    "$here"/peer_termini_inputs.py "$here"/../scripts/r/cluster_for_import.R | sha256sum | cut -d' ' -f1)
+    "$here"/peer_termini_inputs.py "$here"/../scripts/r/cluster_for_import.R <(command -v Rscript) | sha256sum |
+    cut -d" " -f1)
   if [ -f "$stamp" ] && [ "$(head -1 "$stamp")" = "# $key" ] &&
     (cd "$out/inputs" && tail -n +2 "$stamp" | sha256sum --quiet -c - >/dev/null 2>&1); then
     echo "# inputs ($group): reused"
