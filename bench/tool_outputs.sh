@@ -15,10 +15,10 @@
 #                  script, report (report.txt, stdout), stderr.txt,
 #                  /usr/bin/time -v output (time.txt) and what it wrote (out/).
 #                  Made anew on every call.
-# OUT_DIR/runs.tsv label, exit status, wall seconds and peak resident MB (the
-#                  medians), and every run's peak: each run is made
-#                  TOOL_OUTPUTS_REPEAT times (default 5) from a fresh folder,
-#                  the last one's files kept.
+# OUT_DIR/runs.tsv label, exit status, wall seconds (the median), peak
+#                  resident MB (the highest) and every run's peak: each run
+#                  is made TOOL_OUTPUTS_REPEAT times (default 5) from a fresh
+#                  folder, the last one's files kept.
 # OUT_DIR/host.txt the machine and the settings the peak memory depends on.
 #
 # Each run is a whole `quarnel-host run` process. A run that fails (exit
@@ -113,9 +113,9 @@ prepare() {
   fi
 }
 
-# The median of the runs' peaks is kept: with many workers the peak of one
-# small run varies by up to 10 % with where the threads' allocations fall,
-# the median of five by a few per cent.
+# The highest of the runs' peaks is kept: with many workers the peak of one
+# small run falls short of it by up to 10 % when fewer threads took part (on
+# a loaded machine, say); the highest of five runs varies by about 3 %.
 repeat=${TOOL_OUTPUTS_REPEAT:-5}
 # A run that hangs (a worker waiting for ever) is ended, with exit status 124.
 limit=${TOOL_OUTPUTS_TIMEOUT:-600}
@@ -150,7 +150,7 @@ while IFS= read -r label; do
     echo "WARNING $label: exit statuses differ between its runs: ${statuses[*]}" >&2
   if [ ${#peaks[@]} -gt 0 ]; then
     seconds=$(printf '%s\n' "${walls[@]}" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
-    peak=$(printf '%s\n' "${peaks[@]}" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
+    peak=$(printf '%s\n' "${peaks[@]}" | sort -n | tail -n 1)
   else
     seconds=- peak=-
   fi

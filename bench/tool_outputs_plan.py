@@ -7,6 +7,7 @@ each run a folder RUNS/<label>/ with
   copy.list   files copied into <label>/in/ first (one a line), where the
               run changes them (a point layer that gains a field)
   select.args the arguments of `quarnel-host select map.json`, if any
+  skip        why the run cannot be made (an input missing), if so
   script.json the dialog script; every output goes into <label>/out/
 
 and RUNS/plan.txt, the labels in the order they run.
@@ -270,14 +271,13 @@ def mahalanobis(p):
     first = [act(s, "pick", "lbxPointLayers", text="points"), act(s, "pick", "lbxMean", text="means"),
              act(s, "pick", "lbxCov", text="cov"), act(s, "press", "cmdOK")]
     outputs = {
-        "table": [act(o, "option", "optNewTable"), act(o, "set", "txtNewTable", value=None)],
+        "table": [act(o, "option", "optNewTable"),
+                  act(o, "set", "txtNewTable", value=p.out("mahal_points_table", "M_Distance_Values.dbf"))],
         "newfield": [act(o, "option", "optNewField"), act(o, "set", "txtFieldName", value="Mahal")],
         "field": [act(o, "option", "optAddToExisting"), act(o, "pick", "cbxExistingFields", text="1:  [VAL]")],
     }
     for name, output in outputs.items():
         label = "mahal_points_" + name
-        if name == "table":
-            output = [output[0], act(o, "set", "txtNewTable", value=p.out(label, "M_Distance_Values.dbf"))]
         p.add(label, "cmdMahalAtPoints", variables + [("features", points)] + tables,
               first + variables_step(v, interpolate=(name == "field")) + [act(v, "press", "cmdOK")] + output +
               [act(o, "press", "cmdOK")], copies=[points] if name != "table" else ())
