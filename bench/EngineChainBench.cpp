@@ -20,6 +20,7 @@
 #include "platform/host/engine/Cellwise.h"
 #include "platform/host/engine/Evaluate.h"
 #include "platform/host/engine/Source.h"
+#include "platform/os/ParallelFor.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ void BM_MahalanobisChain(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(checksum);
   state.counters["peak_MB"] = bench_support::PeakMegabytes();
-  state.counters["workers"] = DefaultWorkerCount();
+  state.counters["workers"] = os::DefaultWorkerCount();
   state.SetItemsProcessed(state.iterations() * kSize * kSize);
 }
 
@@ -87,7 +88,7 @@ void BM_MahalanobisChain(benchmark::State& state) {
 // each thread with its own GDAL handles, the same band height and NoData rule.
 void BM_MahalanobisDirect(benchmark::State& state) {
   const Inputs& in = MakeInputs();
-  const int workers = DefaultWorkerCount();
+  const int workers = os::DefaultWorkerCount();
   constexpr int kBand = 64;
   double checksum = 0;
   for (auto _ : state) {

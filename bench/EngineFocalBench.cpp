@@ -12,6 +12,7 @@
 #include "platform/host/engine/Evaluate.h"
 #include "platform/host/engine/Focal.h"
 #include "platform/host/engine/Source.h"
+#include "platform/os/ParallelFor.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ void RunFocal(benchmark::State& state, FocalStatistic stat, bool fromFile) {
     });
   }
   benchmark::DoNotOptimize(checksum);
-  state.counters["workers"] = DefaultWorkerCount();
+  state.counters["workers"] = os::DefaultWorkerCount();
   state.SetItemsProcessed(state.iterations() * g.CellCount());
 }
 

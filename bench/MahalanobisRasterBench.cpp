@@ -28,6 +28,7 @@
 #include "platform/host/data/raster/RasterDataset.h"
 #include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "platform/host/engine/Evaluate.h"
+#include "platform/os/ParallelFor.h"
 #include "shell/clsExtension.h"
 #include "stats/Matrix_kel.h"
 #include "tools/mahalanobis/shared/MahalProgress.h"
@@ -118,7 +119,7 @@ void BM_ToolSurfaceToGrid(benchmark::State& state) {
     benchmark::DoNotOptimize(surface->SaveAs("dist", out, "GRID"));
   }
   state.counters["peak_MB"] = bench_support::PeakMegabytes();
-  state.counters["workers"] = host::engine::DefaultWorkerCount();
+  state.counters["workers"] = os::DefaultWorkerCount();
   state.SetItemsProcessed(state.iterations() * kSize * kSize);
 }
 
@@ -134,7 +135,7 @@ void BM_FusedLoopToGrid(benchmark::State& state) {
       int32_t reason = 0;
       inv[i * kVars + j] = inverse->ReturnCellValue(i + 1, j + 1, reason);
     }
-  const int workers = host::engine::DefaultWorkerCount();
+  const int workers = os::DefaultWorkerCount();
   constexpr int kBand = 64;
   std::vector<float> surface(static_cast<size_t>(kSize) * kSize);
   std::vector<uint8_t> valid(surface.size());

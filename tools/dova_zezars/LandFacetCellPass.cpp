@@ -22,6 +22,7 @@
 #include "platform/host/data/raster/RasterProperties.h"
 #include "platform/host/engine/Evaluate.h"
 #include "platform/os/Clock.h"
+#include "platform/os/ParallelFor.h"
 #include "tools/dova_zezars/CellStatisticsTable.h"
 #include "tools/dova_zezars/LandFacetFunctions.h"
 #include "tools/dova_zezars/LandFacetInputs.h"
@@ -182,7 +183,7 @@ std::shared_ptr<host::RasterDataset> ClassifyLandFacetCells(const LandFacetInput
   s.Hold("pPixBlock");
   s.Hold("pFuzzyOutput");
 
-  const int32_t workers = host::engine::DefaultWorkerCount();
+  const int32_t workers = os::DefaultWorkerCount();
   // Two batches: the workers classify one while the UI thread reads the
   // next and writes out the one before.
   StackBatch batches[2];

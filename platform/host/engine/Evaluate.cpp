@@ -8,13 +8,12 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstdlib>
 #include <exception>
 #include <mutex>
-#include <thread>
 #include <unordered_set>
 
 #include "platform/host/Error.h"
+#include "platform/os/ParallelFor.h"
 
 namespace host::engine {
 
@@ -338,14 +337,6 @@ void EvalContext::EndBand() {
   band0_ = band1_ = 0;
 }
 
-int32_t DefaultWorkerCount() {
-  if (const char* env = std::getenv("QUARNEL_THREADS")) {
-    const int n = std::atoi(env);
-    if (n >= 1) return n;
-  }
-  return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
-}
-
 int32_t TotalHalo(const NodePtr& root) {
   std::unordered_map<const Node*, int32_t> memo;
   return HaloOf(root.get(), memo);
@@ -398,7 +389,9 @@ EvalSizes PlanSizes(const NodePtr& root, const EvalPlan& plan, int32_t rows, int
 
 }  // namespace
 
-int32_t BandRows(const NodePtr& root) { return PlannedSizes(root, root->Grid().rows, DefaultWorkerCount()).bandRows; }
+int32_t BandRows(const NodePtr& root) {
+  return PlannedSizes(root, root->Grid().rows, os::DefaultWorkerCount()).bandRows;
+}
 
 EvalSizes PlannedSizes(const NodePtr& root, int32_t rows, int32_t workers) {
   auto plan = MakePlan(root);
@@ -444,8 +437,8 @@ void EvaluateStaged(const NodePtr& root, int32_t r0, int32_t r1,
   r1 = std::min(r1, root->Grid().rows);
   if (r0 >= r1) return;
   auto plan = MakePlan(root);
-  const EvalSizes sizes =
-      PlanSizes(root, *plan, r1 - r0, options.workers > 0 ? options.workers : DefaultWorkerCount(), options.bandRows);
+  const EvalSizes sizes = PlanSizes(root, *plan, r1 - r0,
+                                    options.workers > 0 ? options.workers : os::DefaultWorkerCount(), options.bandRows);
   const int32_t bandRows = sizes.bandRows;
   const int32_t workers = sizes.workers;
   const int32_t bands = (r1 - r0 + bandRows - 1) / bandRows;
@@ -462,12 +455,17 @@ void EvaluateStaged(const NodePtr& root, int32_t r0, int32_t r1,
     return t;
   };
 
-  if (workers <= 1) {
+  // The caller computes and sinks each band itself: with one worker, and
+  // when the system refused every thread.
+  const auto serial = [&] {
     EvalContext ctx(plan, nullptr);
     for (int32_t k = 0; k < bands; ++k) {
       PreparedBand band = onWorker(bandTile(ctx, k));
       inOrder(band);
     }
+  };
+  if (workers <= 1) {
+    serial();
     return;
   }
 
@@ -483,7 +481,7 @@ void EvaluateStaged(const NodePtr& root, int32_t r0, int32_t r1,
   std::exception_ptr failure;
   const int32_t window = WindowOf(workers);  // bands finished or running ahead of the sink
 
-  auto work = [&]() {
+  auto work = [&](int32_t) {
     try {
       EvalContext ctx(plan, tiles);
       for (;;) {
@@ -511,9 +509,13 @@ void EvaluateStaged(const NodePtr& root, int32_t r0, int32_t r1,
     }
   };
 
-  std::vector<std::thread> pool;
-  pool.reserve(workers);
-  for (int32_t w = 0; w < workers; ++w) pool.emplace_back(work);
+  // Fewer threads than planned (the system refused the others) compute the
+  // bands in the same window; none leaves them all to the caller.
+  os::WorkerThreads pool(workers, work);
+  if (pool.Started() == 0) {
+    serial();
+    return;
+  }
   try {
     while (nextToSink < bands) {
       PreparedBand t;
@@ -539,7 +541,7 @@ void EvaluateStaged(const NodePtr& root, int32_t r0, int32_t r1,
     }
     cv.notify_all();
   }
-  for (auto& th : pool) th.join();
+  pool.Join();  // (work lets nothing out: its failure is kept above)
   if (failure) std::rethrow_exception(failure);
 }
 

@@ -70,12 +70,9 @@ class EvalContext {
 };
 
 struct EvalOptions {
-  int32_t workers = 0;   // 0: DefaultWorkerCount()
+  int32_t workers = 0;   // 0: os::DefaultWorkerCount()
   int32_t bandRows = 0;  // 0: BandRows(root)
 };
-
-// QUARNEL_THREADS when set (1 = serial), else the hardware concurrency.
-int32_t DefaultWorkerCount();
 
 // The widest rows the engine holds: one band of the fewest rows it computes
 // at a time (8 rows, 9 bytes a cell) within its working memory of 512 MiB,

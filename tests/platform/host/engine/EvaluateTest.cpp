@@ -4,8 +4,10 @@
 #include <gdal.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "platform/host/Error.h"
@@ -13,6 +15,7 @@
 #include "platform/host/engine/Focal.h"
 #include "platform/host/engine/FocalShape.h"
 #include "tests/fixtures/Fixtures.h"
+#include "tests/fixtures/RefusedThreads.h"
 #include "tests/platform/host/engine/EngineTestSupport.h"
 
 namespace {
@@ -105,6 +108,50 @@ TEST(Evaluate, ErrorsInWorkersAndSinksReachTheCaller) {
                      },
                      o),
                  std::runtime_error);
+  }
+}
+
+// Threads the system refuses: the threads it gave compute the bands, and
+// with none the caller computes and sinks each itself; in every case the
+// bands come in row order with the cells of one worker, and an error still
+// reaches the caller.
+TEST(Evaluate, RefusedThreadsLeaveTheBandsOfOneWorker) {
+  const std::vector<RowRun> runs = {{-3, -1, 1}, {0, -2, 2}, {2, 0, 1}};
+  auto leaf = std::make_shared<CountingNode>(MakeGrid(50, 1000));
+  const NodePtr tpi = MakeBinary(BinaryOp::Minus, leaf, MakeFocal(leaf, FocalStatistic::Mean, runs, true));
+  const Tile expected = EvalAll(tpi, 1, 37);
+  for (const int32_t allowed : {0, 1, 3}) {
+    SCOPED_TRACE(std::to_string(allowed) + " threads given");
+    fixtures::RefusedThreads starter(allowed);
+    EvalOptions o;
+    o.workers = 6;
+    o.bandRows = 37;
+    Tile t;
+    t.Resize(0, 1000, 50);
+    int32_t next = 0;
+    Evaluate(
+        tpi, 0, 1000,
+        [&](const Tile& band) {
+          ASSERT_EQ(band.r0, next);
+          next = band.r1;
+          std::copy(band.values.begin(), band.values.end(), t.values.begin() + t.Index(0, band.r0));
+          std::copy(band.valid.begin(), band.valid.end(), t.valid.begin() + t.Index(0, band.r0));
+        },
+        o);
+    EXPECT_EQ(next, 1000);
+    EXPECT_EQ(t.values, expected.values);
+    EXPECT_EQ(t.valid, expected.valid);
+    EXPECT_EQ(starter.Started(), allowed);
+    EXPECT_EQ(starter.Refused(), 1);
+
+    auto broken = std::make_shared<CountingNode>(MakeGrid(10, 500), 333);
+    try {
+      Evaluate(
+          broken, 0, 500, [](const Tile&) {}, o);
+      ADD_FAILURE();
+    } catch (const host::Error& e) {
+      EXPECT_EQ(e.description, "broken row");
+    }
   }
 }
 
