@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <system_error>
 
 #include "common/ElapsedTime.h"
 #include "common/ErrorHandling.h"
@@ -24,6 +25,7 @@
 #include "platform/host/data/raster/RasterProperties.h"
 #include "platform/host/render/Renderer.h"
 #include "platform/os/Files.h"
+#include "platform/os/Threads.h"
 
 namespace quarnel {
 namespace {
@@ -88,10 +90,22 @@ void RasterToolRun::ReadAhead(int32_t top) {
   if (top >= rows_) return;
   const int32_t h = std::min(stripRows_, rows_ - top);
   auto block = h == stripRows_ ? spare_ : input_->CreatePixelBlock(host::PixelPair(cols_, h));
-  readAhead_ = std::async(readInTurn_ ? std::launch::deferred : std::launch::async, [reader = reader_, block, top] {
+  const auto read = [reader = reader_, block, top] {
     reader->Read(host::PixelPair(0, top), *block);
     return block;
-  });
+  };
+  if (!readInTurn_) {
+    try {
+      readAhead_ = std::async(std::launch::async, read);
+      return;
+    } catch (const std::system_error& refused) {
+      // No helper thread to be had: this strip and the next are read in
+      // turn, by this thread.
+      os::NoteThreadRefused(refused);
+      readInTurn_ = true;
+    }
+  }
+  readAhead_ = std::async(std::launch::deferred, read);
 }
 
 void RasterToolRun::WaitForReadAhead() noexcept {

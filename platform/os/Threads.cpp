@@ -46,15 +46,19 @@ std::thread StartThread(std::function<void()> body) {
   try {
     return starter ? starter(std::move(body)) : std::thread(std::move(body));
   } catch (const std::system_error& e) {
-    // (Only the first is described: the limit's files are read once.)
-    if (ThreadRefusal().empty()) {
-      const int64_t threads = ThreadsOfProcess();
-      std::string text = RefusalText(e);
-      std::lock_guard lock(s.mu);
-      if (s.refusal.empty()) s.refusal = std::move(text), s.threadsWhenRefused = threads;
-    }
+    NoteThreadRefused(e);
     throw;
   }
+}
+
+void NoteThreadRefused(const std::system_error& refusal) {
+  // (Only the first is described: the limit's files are read once.)
+  if (!ThreadRefusal().empty()) return;
+  const int64_t threads = ThreadsOfProcess();
+  std::string text = RefusalText(refusal);
+  Starts& s = TheStarts();
+  std::lock_guard lock(s.mu);
+  if (s.refusal.empty()) s.refusal = std::move(text), s.threadsWhenRefused = threads;
 }
 
 void SetThreadStarter(ThreadStarter starter) {

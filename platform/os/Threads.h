@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace os {
@@ -20,6 +21,10 @@ using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
 // Starts `body` on a thread through the current starter. A refusal is
 // noted (ThreadRefusal) and rethrown.
 std::thread StartThread(std::function<void()> body);
+
+// Notes a refusal met outside StartThread: a std::async whose thread the
+// system refused (its work is then deferred to the wait for it).
+void NoteThreadRefused(const std::system_error& refusal);
 
 // Replaces the starter (a test's that refuses after a few threads); an
 // empty one restores std::thread. Set while no thread is being started.

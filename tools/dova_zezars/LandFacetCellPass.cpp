@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <future>
+#include <system_error>
 #include <vector>
 
 #include "common/ErrorHandling.h"
@@ -23,6 +24,7 @@
 #include "platform/host/engine/Evaluate.h"
 #include "platform/os/Clock.h"
 #include "platform/os/ParallelFor.h"
+#include "platform/os/Threads.h"
 #include "tools/dova_zezars/CellStatisticsTable.h"
 #include "tools/dova_zezars/LandFacetFunctions.h"
 #include "tools/dova_zezars/LandFacetInputs.h"
@@ -259,8 +261,15 @@ std::shared_ptr<host::RasterDataset> ClassifyLandFacetCells(const LandFacetInput
   // their batch goes.
   std::future<void> classifying;
   const auto classify = [&](StackBatch* target) {
-    return std::async(std::launch::async,
-                      [&how, target, workers] { ClassifyRowBand(how, target->view, target->rows, workers); });
+    const auto work = [&how, target, workers] { ClassifyRowBand(how, target->view, target->rows, workers); };
+    try {
+      return std::async(std::launch::async, work);
+    } catch (const std::system_error& refused) {
+      // No thread to classify beside the reading: the batch is classified
+      // when it is waited for.
+      os::NoteThreadRefused(refused);
+      return std::async(std::launch::deferred, work);
+    }
   };
   try {
     ReadStackBatch(*stack, 0, batch, height, batches[0]);
