@@ -47,7 +47,7 @@ int32_t RowsPerBatch(int32_t width, int32_t bands, int64_t clusters, bool tableT
   const int64_t textBytes = tableText ? 12 * (bands + 2 + clusters) + 16 : 0;
   const int64_t cellBytes = bands * static_cast<int64_t>(sizeof(double) + 1) + sizeof(double) + 5 + textBytes;
   int64_t rows = kBatchBytes / std::max<int64_t>(1, int64_t{width} * cellBytes);
-  // Whole evaluation bands of the stack's bands, 64 rows or a multiple.
+  // Whole evaluation strips of the stack's bands, 64 rows or a multiple.
   if (rows >= 64) rows -= rows % 64;
   return static_cast<int32_t>(std::clamp<int64_t>(rows, 1, std::max(1, height)));
 }
