@@ -12,6 +12,7 @@
 #include "platform/host/app/Application.h"
 #include "platform/host/app/StatusBar.h"
 #include "platform/os/Clock.h"
+#include "platform/os/Threads.h"
 
 namespace app {
 
@@ -70,6 +71,9 @@ int RunCommandForm(const Arguments& args) {
 
   auto finish = [&](int status) {
     if (args.log) std::fputs(application->Log().Text().c_str(), stderr);
+    // The run went on with the threads it got; say why it was slower.
+    if (const std::string refusal = os::ThreadRefusal(); !refusal.empty())
+      PrintError("note: the run had fewer threads than it asked for: " + refusal);
     forms::SetDriver(nullptr);
     return status;
   };

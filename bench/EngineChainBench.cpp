@@ -20,6 +20,7 @@
 #include "platform/host/engine/Cellwise.h"
 #include "platform/host/engine/Evaluate.h"
 #include "platform/host/engine/Source.h"
+#include "platform/os/ParallelFor.h"
 
 namespace {
 
@@ -73,26 +74,26 @@ void BM_MahalanobisChain(benchmark::State& state) {
   const NodePtr chain = BuildChain(in);
   double checksum = 0;
   for (auto _ : state) {
-    Evaluate(chain, 0, kSize, [&](const Tile& band) {
-      for (size_t k = 0; k < band.values.size(); k += 997) checksum += band.valid[k] ? band.values[k] : 0.0;
+    Evaluate(chain, 0, kSize, [&](const Tile& strip) {
+      for (size_t k = 0; k < strip.values.size(); k += 997) checksum += strip.valid[k] ? strip.values[k] : 0.0;
     });
   }
   benchmark::DoNotOptimize(checksum);
   state.counters["peak_MB"] = bench_support::PeakMegabytes();
-  state.counters["workers"] = DefaultWorkerCount();
+  state.counters["workers"] = os::DefaultWorkerCount();
   state.SetItemsProcessed(state.iterations() * kSize * kSize);
 }
 
-// The same distance computed per cell in one loop, threads over row bands,
-// each thread with its own GDAL handles, the same band height and NoData rule.
+// The same distance computed per cell in one loop, threads over row strips,
+// each thread with its own GDAL handles, the same strip height and NoData rule.
 void BM_MahalanobisDirect(benchmark::State& state) {
   const Inputs& in = MakeInputs();
-  const int workers = DefaultWorkerCount();
-  constexpr int kBand = 64;
+  const int workers = os::DefaultWorkerCount();
+  constexpr int kStripRows = 64;
   double checksum = 0;
   for (auto _ : state) {
     std::vector<double> partial(workers, 0.0);
-    bench_support::FusedMahalanobis<kVars>(in.paths, in.means, in.inverse, kSize, workers, kBand,
+    bench_support::FusedMahalanobis<kVars>(in.paths, in.means, in.inverse, kSize, workers, kStripRows,
                                            [&](int w, int, int h, const float* d2, const uint8_t* valid) {
                                              for (size_t k = 0; k < static_cast<size_t>(h) * kSize; k += 997)
                                                partial[w] += valid[k] ? d2[k] : -3.4028234663852886e+38f;

@@ -12,6 +12,7 @@
 #include "platform/host/engine/Evaluate.h"
 #include "platform/host/engine/Focal.h"
 #include "platform/host/engine/Source.h"
+#include "platform/os/ParallelFor.h"
 
 namespace {
 
@@ -41,12 +42,12 @@ void RunFocal(benchmark::State& state, FocalStatistic stat, bool fromFile) {
   const NodePtr focal = MakeFocal(input, stat, Runs({ShapeKind::Circle, radius}, g.cx, g.cy), true);
   double checksum = 0;
   for (auto _ : state) {
-    Evaluate(focal, 0, g.rows, [&](const Tile& band) {
-      for (size_t k = 0; k < band.values.size(); k += 4093) checksum += band.valid[k] ? band.values[k] : 0.0;
+    Evaluate(focal, 0, g.rows, [&](const Tile& strip) {
+      for (size_t k = 0; k < strip.values.size(); k += 4093) checksum += strip.valid[k] ? strip.values[k] : 0.0;
     });
   }
   benchmark::DoNotOptimize(checksum);
-  state.counters["workers"] = DefaultWorkerCount();
+  state.counters["workers"] = os::DefaultWorkerCount();
   state.SetItemsProcessed(state.iterations() * g.CellCount());
 }
 
@@ -72,7 +73,7 @@ void BM_SourceRead(benchmark::State& state) {
   const NodePtr input = MakeFileSource(DemPath(), 0);
   EvalOptions o;
   o.workers = static_cast<int32_t>(state.range(0));
-  o.bandRows = static_cast<int32_t>(state.range(1));
+  o.stripRows = static_cast<int32_t>(state.range(1));
   for (auto _ : state)
     Evaluate(
         input, 0, input->Grid().rows, [](const Tile&) {}, o);

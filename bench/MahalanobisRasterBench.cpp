@@ -28,6 +28,7 @@
 #include "platform/host/data/raster/RasterDataset.h"
 #include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "platform/host/engine/Evaluate.h"
+#include "platform/os/ParallelFor.h"
 #include "shell/clsExtension.h"
 #include "stats/Matrix_kel.h"
 #include "tools/mahalanobis/shared/MahalProgress.h"
@@ -118,11 +119,11 @@ void BM_ToolSurfaceToGrid(benchmark::State& state) {
     benchmark::DoNotOptimize(surface->SaveAs("dist", out, "GRID"));
   }
   state.counters["peak_MB"] = bench_support::PeakMegabytes();
-  state.counters["workers"] = host::engine::DefaultWorkerCount();
+  state.counters["workers"] = os::DefaultWorkerCount();
   state.SetItemsProcessed(state.iterations() * kSize * kSize);
 }
 
-// The same distance per cell in one loop, threads over row bands, each with
+// The same distance per cell in one loop, threads over row strips, each with
 // its own GDAL handles, then the cells written by the same GRID writer (which
 // takes the statistics it stores from the cells it writes).
 void BM_FusedLoopToGrid(benchmark::State& state) {
@@ -134,8 +135,8 @@ void BM_FusedLoopToGrid(benchmark::State& state) {
       int32_t reason = 0;
       inv[i * kVars + j] = inverse->ReturnCellValue(i + 1, j + 1, reason);
     }
-  const int workers = host::engine::DefaultWorkerCount();
-  constexpr int kBand = 64;
+  const int workers = os::DefaultWorkerCount();
+  constexpr int kStripRows = 64;
   std::vector<float> surface(static_cast<size_t>(kSize) * kSize);
   std::vector<uint8_t> valid(surface.size());
   for (auto _ : state) {
@@ -144,7 +145,7 @@ void BM_FusedLoopToGrid(benchmark::State& state) {
     state.ResumeTiming();
     std::vector<std::string> paths;
     for (const auto& name : in.names) paths.push_back(in.dir + "/" + name);
-    bench_support::FusedMahalanobis<kVars>(paths, in.means, inv, kSize, workers, kBand,
+    bench_support::FusedMahalanobis<kVars>(paths, in.means, inv, kSize, workers, kStripRows,
                                            [&](int, int y0, int h, const float* d2, const uint8_t* ok) {
                                              const size_t at = static_cast<size_t>(y0) * kSize;
                                              std::copy(d2, d2 + static_cast<size_t>(h) * kSize, &surface[at]);
@@ -153,10 +154,10 @@ void BM_FusedLoopToGrid(benchmark::State& state) {
     auto dataset = out->CreateRasterDataset("dist", "GRID", host::Point(400000, 3900000 - 30.0 * kSize), kSize, kSize,
                                             30, 30, 1, 9, nullptr, true);
     auto raster = dataset->CreateDefaultRaster();
-    auto block = raster->CreatePixelBlock(host::PixelPair(kSize, kBand));
+    auto block = raster->CreatePixelBlock(host::PixelPair(kSize, kStripRows));
     // NoData cells carry the GRID's own float sentinel, which reads back as
     // NoData; the block's cells are marked valid so that they are written.
-    for (int y0 = 0; y0 < kSize; y0 += kBand) {
+    for (int y0 = 0; y0 < kSize; y0 += kStripRows) {
       auto cells = block->SafeArray(0);
       std::vector<double>& data = cells->Data();
       for (size_t k = 0; k < data.size(); ++k) {
@@ -164,7 +165,7 @@ void BM_FusedLoopToGrid(benchmark::State& state) {
         data[k] = valid[at] ? surface[at] : -3.4028234663852886e+38;
       }
       block->PutSafeArray(0, *cells);
-      for (int r = 0; r < kBand; ++r)
+      for (int r = 0; r < kStripRows; ++r)
         for (int c = 0; c < kSize; ++c) block->SetValid(0, c, r, true);
       raster->Write(host::PixelPair(0, y0), *block);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <system_error>
 
 #include "common/ElapsedTime.h"
 #include "common/ErrorHandling.h"
@@ -24,6 +25,7 @@
 #include "platform/host/data/raster/RasterProperties.h"
 #include "platform/host/render/Renderer.h"
 #include "platform/os/Files.h"
+#include "platform/os/Threads.h"
 
 namespace quarnel {
 namespace {
@@ -35,7 +37,7 @@ double AsFloatCell(double v) {
   return static_cast<double>(static_cast<float>(std::clamp(v, -double{FLT_MAX}, double{FLT_MAX})));
 }
 // Output rows written at once.
-constexpr int32_t kBandRows = 64;
+constexpr int32_t kOutputStripRows = 64;
 // Input cells read at once by the helper thread, at most.
 constexpr int64_t kStripCells = int64_t{1} << 18;
 }  // namespace
@@ -88,10 +90,22 @@ void RasterToolRun::ReadAhead(int32_t top) {
   if (top >= rows_) return;
   const int32_t h = std::min(stripRows_, rows_ - top);
   auto block = h == stripRows_ ? spare_ : input_->CreatePixelBlock(host::PixelPair(cols_, h));
-  readAhead_ = std::async(readInTurn_ ? std::launch::deferred : std::launch::async, [reader = reader_, block, top] {
+  const auto read = [reader = reader_, block, top] {
     reader->Read(host::PixelPair(0, top), *block);
     return block;
-  });
+  };
+  if (!readInTurn_) {
+    try {
+      readAhead_ = std::async(std::launch::async, read);
+      return;
+    } catch (const std::system_error& refused) {
+      // No helper thread to be had: this strip and the next are read in
+      // turn, by this thread.
+      os::NoteThreadRefused(refused);
+      readInTurn_ = true;
+    }
+  }
+  readAhead_ = std::async(std::launch::deferred, read);
 }
 
 void RasterToolRun::WaitForReadAhead() noexcept {
@@ -152,46 +166,46 @@ void RasterToolRun::CreateOutput(const std::shared_ptr<host::Workspace>& workspa
   created_ = true;
   outputRaster_ = output_->CreateDefaultRaster();
   outputRaster_->Item(0)->Properties()->SetNoDataValue(host::Variant(static_cast<int16_t>(-9999)));
-  band_ = outputRaster_->CreatePixelBlock(host::PixelPair(cols_, std::min(kBandRows, rows_)));
-  bandTop_ = 0;
-  bandFilled_ = 0;
+  outputStrip_ = outputRaster_->CreatePixelBlock(host::PixelPair(cols_, std::min(kOutputStripRows, rows_)));
+  outputTop_ = 0;
+  outputFilled_ = 0;
   written_ = std::make_unique<WrittenStatistics>(kRasterToolNoData);
 }
 
 void RasterToolRun::WriteRow(int32_t y, const std::vector<float>& values) {
-  if (y != bandTop_ + bandFilled_)
+  if (y != outputTop_ + outputFilled_)
     RaiseError(host::err::InvalidArgument, "Output rows must come in order", kRasterToolSource);
-  auto& cells = band_->Values(0);
-  auto& valid = band_->Valid(0);
-  const size_t at = static_cast<size_t>(bandFilled_) * cols_;
+  auto& cells = outputStrip_->Values(0);
+  auto& valid = outputStrip_->Valid(0);
+  const size_t at = static_cast<size_t>(outputFilled_) * cols_;
   for (int32_t x = 0; x < cols_; ++x) {
     cells[at + x] = values[x];
     valid[at + x] = values[x] != kRasterToolNoData;
   }
   written_->AddRow(values.data(), static_cast<size_t>(cols_));
-  if (++bandFilled_ == band_->Height()) WriteBand();
+  if (++outputFilled_ == outputStrip_->Height()) WriteOutputStrip();
 }
 
-void RasterToolRun::WriteBand() {
-  if (bandFilled_ == 0) return;
-  if (bandFilled_ < band_->Height()) {
-    // The last band of the raster is shorter.
-    auto last = outputRaster_->CreatePixelBlock(host::PixelPair(cols_, bandFilled_));
-    const size_t n = static_cast<size_t>(bandFilled_) * cols_;
-    std::copy_n(band_->Values(0).begin(), n, last->Values(0).begin());
-    std::copy_n(band_->Valid(0).begin(), n, last->Valid(0).begin());
-    outputRaster_->Write(host::PixelPair(0, bandTop_), *last);
+void RasterToolRun::WriteOutputStrip() {
+  if (outputFilled_ == 0) return;
+  if (outputFilled_ < outputStrip_->Height()) {
+    // The last strip of the output is shorter.
+    auto last = outputRaster_->CreatePixelBlock(host::PixelPair(cols_, outputFilled_));
+    const size_t n = static_cast<size_t>(outputFilled_) * cols_;
+    std::copy_n(outputStrip_->Values(0).begin(), n, last->Values(0).begin());
+    std::copy_n(outputStrip_->Valid(0).begin(), n, last->Valid(0).begin());
+    outputRaster_->Write(host::PixelPair(0, outputTop_), *last);
   } else {
-    outputRaster_->Write(host::PixelPair(0, bandTop_), *band_);
+    outputRaster_->Write(host::PixelPair(0, outputTop_), *outputStrip_);
   }
-  bandTop_ += bandFilled_;
-  bandFilled_ = 0;
+  outputTop_ += outputFilled_;
+  outputFilled_ = 0;
 }
 
 std::shared_ptr<host::RasterDataset> RasterToolRun::FinishOutput() {
-  WriteBand();
+  WriteOutputStrip();
   output_->Flush();
-  band_.reset();
+  outputStrip_.reset();
   outputRaster_.reset();
   output_.reset();
   auto folder = host::Query<host::RasterWorkspace>(workspace_);
@@ -237,7 +251,7 @@ void RasterToolRun::Abandon() noexcept {
   } catch (...) {
   }
   try {
-    band_.reset();
+    outputStrip_.reset();
     outputRaster_.reset();
     output_.reset();
     if (created_) {

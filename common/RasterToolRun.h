@@ -2,7 +2,7 @@
 // What the raster tools (density, diversity, invert, the chi-square
 // transform) share around their own cell rule: the progress bar, the input
 // band read row by row, the output raster on the input's grid (32-bit
-// floats, NoData -9999) written in row bands, its statistics, layer and
+// floats, NoData -9999) written in strips of rows, its statistics, layer and
 // refresh, the report's frame, and the error path, which hides the progress
 // bar and deletes the output the run created, so a failed run leaves nothing
 // half-written behind.
@@ -121,7 +121,7 @@ class RasterToolRun {
   const std::shared_ptr<host::StatusBar>& Status() const { return statusBar_; }
 
  private:
-  void WriteBand();
+  void WriteOutputStrip();
   // Reads the strip from row `top` on in the helper thread.
   void ReadAhead(int32_t top);
   void WaitForReadAhead() noexcept;
@@ -144,9 +144,9 @@ class RasterToolRun {
   std::string fileName_;
   std::shared_ptr<host::RasterDataset> output_;
   std::shared_ptr<host::Raster> outputRaster_;
-  std::shared_ptr<host::PixelBlock> band_;
-  int32_t bandTop_ = 0;
-  int32_t bandFilled_ = 0;
+  std::shared_ptr<host::PixelBlock> outputStrip_;
+  int32_t outputTop_ = 0;
+  int32_t outputFilled_ = 0;
   bool created_ = false;
   std::unique_ptr<WrittenStatistics> written_;  // of the rows written so far
   // The strip being read; the last member, so that its read ends before

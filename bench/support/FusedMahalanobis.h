@@ -1,6 +1,6 @@
 #pragma once
 // The Mahalanobis benchmarks' peer: the squared distance of every cell in one
-// fused loop, threads over row bands, each thread with its own GDAL handles.
+// fused loop, threads over row strips, each thread with its own GDAL handles.
 // A cell is valid when no variable is NoData (-9999) or NaN there.
 
 #include <gdal.h>
@@ -17,12 +17,12 @@
 namespace bench_support {
 
 // For N variables of size x size cells (`paths`), their means and the
-// row-major inverse covariance: each worker hands every band it computed to
+// row-major inverse covariance: each worker hands every strip it computed to
 // deliver(worker, y0, rows, d2, valid), d2 and valid holding rows x size
 // cells.
 template <int N, class Deliver>
 void FusedMahalanobis(const std::vector<std::string>& paths, const std::vector<double>& means,
-                      const std::vector<double>& inverse, int size, int workers, int bandRows, Deliver deliver) {
+                      const std::vector<double>& inverse, int size, int workers, int stripRows, Deliver deliver) {
   std::vector<std::thread> pool;
   for (int w = 0; w < workers; ++w) {
     pool.emplace_back([&, w] {
@@ -33,12 +33,12 @@ void FusedMahalanobis(const std::vector<std::string>& paths, const std::vector<d
         if (!handles.back()) std::abort();
         bands.push_back(GDALGetRasterBand(handles.back(), 1));
       }
-      std::vector<float> cells(static_cast<size_t>(N) * bandRows * size);
-      std::vector<float> d2(static_cast<size_t>(bandRows) * size);
+      std::vector<float> cells(static_cast<size_t>(N) * stripRows * size);
+      std::vector<float> d2(static_cast<size_t>(stripRows) * size);
       std::vector<uint8_t> valid(d2.size());
       std::array<double, N> d{};
-      for (int y0 = w * bandRows; y0 < size; y0 += workers * bandRows) {
-        const int h = std::min(bandRows, size - y0);
+      for (int y0 = w * stripRows; y0 < size; y0 += workers * stripRows) {
+        const int h = std::min(stripRows, size - y0);
         const size_t n = static_cast<size_t>(h) * size;
         for (int v = 0; v < N; ++v)
           if (GDALRasterIO(bands[v], GF_Read, 0, y0, size, h, &cells[v * n], size, h, GDT_Float32, 0, 0) != CE_None)

@@ -8,10 +8,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/os/CallRecorder.h"
+#include "platform/os/ChildReaper.h"
 
 extern char** environ;
 
@@ -87,10 +87,7 @@ bool HandToX11(const std::string& data, const std::string& target) {
     done += static_cast<size_t>(n);
   }
   close(fds[1]);
-  std::thread([pid] {
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }).detach();
+  ReapWhenDone(pid);
   return ok;
 }
 

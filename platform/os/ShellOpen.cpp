@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/os/CallRecorder.h"
+#include "platform/os/ChildReaper.h"
 
 extern char** environ;
 
@@ -36,8 +37,8 @@ ShellOpener& Opener() {
 
 // Spawns argv with the standard streams on /dev/null and waits a moment for
 // its verdict: false when it could not start or exited with a failure; true
-// when it succeeded or is still running (then a detached thread that does
-// nothing but wait reaps it).
+// when it succeeded or is still running (then it is reaped when it ends:
+// ReapWhenDone).
 bool Run(const std::vector<std::string>& args, const std::string& workingFolder) {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
@@ -60,10 +61,7 @@ bool Run(const std::vector<std::string>& args, const std::string& workingFolder)
     if (done < 0) return true;  // reaped elsewhere: no verdict to read
     std::this_thread::sleep_for(10ms);
   }
-  std::thread([pid] {
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }).detach();
+  ReapWhenDone(pid);
   return true;
 }
 

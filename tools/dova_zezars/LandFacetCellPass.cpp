@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <future>
+#include <system_error>
 #include <vector>
 
 #include "common/ErrorHandling.h"
@@ -22,6 +23,8 @@
 #include "platform/host/data/raster/RasterProperties.h"
 #include "platform/host/engine/Evaluate.h"
 #include "platform/os/Clock.h"
+#include "platform/os/ParallelFor.h"
+#include "platform/os/Threads.h"
 #include "tools/dova_zezars/CellStatisticsTable.h"
 #include "tools/dova_zezars/LandFacetFunctions.h"
 #include "tools/dova_zezars/LandFacetInputs.h"
@@ -44,7 +47,7 @@ int32_t RowsPerBatch(int32_t width, int32_t bands, int64_t clusters, bool tableT
   const int64_t textBytes = tableText ? 12 * (bands + 2 + clusters) + 16 : 0;
   const int64_t cellBytes = bands * static_cast<int64_t>(sizeof(double) + 1) + sizeof(double) + 5 + textBytes;
   int64_t rows = kBatchBytes / std::max<int64_t>(1, int64_t{width} * cellBytes);
-  // Whole evaluation bands of the stack's bands, 64 rows or a multiple.
+  // Whole evaluation strips of the stack's bands, 64 rows or a multiple.
   if (rows >= 64) rows -= rows % 64;
   return static_cast<int32_t>(std::clamp<int64_t>(rows, 1, std::max(1, height)));
 }
@@ -182,7 +185,7 @@ std::shared_ptr<host::RasterDataset> ClassifyLandFacetCells(const LandFacetInput
   s.Hold("pPixBlock");
   s.Hold("pFuzzyOutput");
 
-  const int32_t workers = host::engine::DefaultWorkerCount();
+  const int32_t workers = os::DefaultWorkerCount();
   // Two batches: the workers classify one while the UI thread reads the
   // next and writes out the one before.
   StackBatch batches[2];
@@ -258,8 +261,15 @@ std::shared_ptr<host::RasterDataset> ClassifyLandFacetCells(const LandFacetInput
   // their batch goes.
   std::future<void> classifying;
   const auto classify = [&](StackBatch* target) {
-    return std::async(std::launch::async,
-                      [&how, target, workers] { ClassifyRowBand(how, target->view, target->rows, workers); });
+    const auto work = [&how, target, workers] { ClassifyRowBand(how, target->view, target->rows, workers); };
+    try {
+      return std::async(std::launch::async, work);
+    } catch (const std::system_error& refused) {
+      // No thread to classify beside the reading: the batch is classified
+      // when it is waited for.
+      os::NoteThreadRefused(refused);
+      return std::async(std::launch::deferred, work);
+    }
   };
   try {
     ReadStackBatch(*stack, 0, batch, height, batches[0]);

@@ -1,10 +1,10 @@
 #include "tools/dova_zezars/LandFacetRowBand.h"
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
-#include <mutex>
-#include <thread>
+#include <optional>
+#include <vector>
+
+#include "platform/os/ParallelFor.h"
 
 #include "tools/dova_zezars/CellStatisticsTable.h"
 #include "tools/dova_zezars/LandFacetKernel.h"
@@ -82,28 +82,13 @@ void ClassifyRowBand(const CellClassification& how, const StackRows& band, std::
                      int32_t workers) {
   const int32_t count = static_cast<int32_t>(rows.size());
   workers = std::clamp(workers, 1, std::max(1, count));
-  std::atomic<int32_t> next{0};
-  std::exception_ptr failure;
-  std::mutex failureLock;
-  auto work = [&] {
-    try {
-      RowClassifier classifier(how, band);
-      for (int32_t i; (i = next.fetch_add(1)) < count;) classifier.Classify(i, rows[static_cast<size_t>(i)]);
-    } catch (...) {
-      std::lock_guard lock(failureLock);
-      if (!failure) failure = std::current_exception();
-      next = count;
-    }
-  };
-  if (workers == 1) {
-    work();
-  } else {
-    std::vector<std::thread> pool;
-    pool.reserve(static_cast<size_t>(workers));
-    for (int32_t w = 0; w < workers; ++w) pool.emplace_back(work);
-    for (auto& t : pool) t.join();
-  }
-  if (failure) std::rethrow_exception(failure);
+  // A kernel and its buffers for each worker, made at its first row.
+  std::vector<std::optional<RowClassifier>> classifiers(static_cast<size_t>(workers));
+  os::ParallelFor(count, workers, [&](int64_t i, int32_t w) {
+    auto& classifier = classifiers[static_cast<size_t>(w)];
+    if (!classifier) classifier.emplace(how, band);
+    classifier->Classify(static_cast<int32_t>(i), rows[static_cast<size_t>(i)]);
+  });
 }
 
 }  // namespace quarnel

@@ -1,5 +1,5 @@
 // Rasters to features: region polygons and cell-centre points, streamed from
-// the raster in row bands straight into a new feature class.
+// the raster in row strips straight into a new feature class.
 
 #include <cstdint>
 #include <functional>
@@ -134,10 +134,10 @@ std::shared_ptr<FeatureClass> RasterConversionOperator::ToFeatureClass(const std
                            buffer->SetValue(codeField, Variant(static_cast<int32_t>(region.value)));
                            cursor.InsertFeature(buffer);
                          });
-                         engine::Evaluate(node, 0, grid.rows, [&](const engine::Tile& band) {
-                           for (int32_t r = band.r0; r < band.r1; ++r) {
-                             const size_t at = band.Index(0, r);
-                             polygonizer.AddRow(band.values.data() + at, band.valid.data() + at);
+                         engine::Evaluate(node, 0, grid.rows, [&](const engine::Tile& strip) {
+                           for (int32_t r = strip.r0; r < strip.r1; ++r) {
+                             const size_t at = strip.Index(0, r);
+                             polygonizer.AddRow(strip.values.data() + at, strip.valid.data() + at);
                            }
                          });
                          polygonizer.Finish();
@@ -149,12 +149,12 @@ namespace {
 // Calls visit(x, y, value) at the centre of every valid cell, row by row.
 void ForEachCellCentre(const engine::NodePtr& node, const std::function<void(double, double, double)>& visit) {
   const engine::GridSpec grid = node->Grid();
-  engine::Evaluate(node, 0, grid.rows, [&](const engine::Tile& band) {
-    for (int32_t r = band.r0; r < band.r1; ++r) {
+  engine::Evaluate(node, 0, grid.rows, [&](const engine::Tile& strip) {
+    for (int32_t r = strip.r0; r < strip.r1; ++r) {
       const double y = grid.YMax - (r + 0.5) * grid.cy;
-      for (int32_t c = 0; c < band.cols; ++c) {
-        const size_t at = band.Index(c, r);
-        if (band.valid[at]) visit(grid.XMin + (c + 0.5) * grid.cx, y, band.values[at]);
+      for (int32_t c = 0; c < strip.cols; ++c) {
+        const size_t at = strip.Index(c, r);
+        if (strip.valid[at]) visit(grid.XMin + (c + 0.5) * grid.cx, y, strip.values[at]);
       }
     }
   });

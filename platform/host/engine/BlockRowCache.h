@@ -24,7 +24,7 @@ struct BlockRow {
 // worker that asks for it; one asking while it is being decoded waits for it.
 // A row a worker still holds is never dropped, so no row is ever in memory
 // twice: beyond `capacity` only rows in use are kept, and the unused row
-// furthest up (bands run down the raster) goes first.
+// furthest up (strips run down the raster) goes first.
 class BlockRowCache {
  public:
   using Decode = std::function<void(int32_t index, BlockRow& row)>;

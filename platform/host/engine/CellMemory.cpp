@@ -76,7 +76,7 @@ void UnmapCells(void* cells, size_t bytes) noexcept {
     return;
   }
   // The buffer is kept; the longest kept ones (of sizes no longer asked
-  // for, as a run's last band) go back to make room for it.
+  // for, as a run's last strip) go back to make room for it.
   std::array<std::pair<void*, size_t>, kMostKept> dropped{};
   size_t drops = 0;
   Kept& kept = KeptBuffers();

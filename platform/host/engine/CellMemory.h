@@ -1,6 +1,6 @@
 #pragma once
 // Memory for the large cell buffers: tiles, decoded block rows, stored
-// cells. Such a buffer lives for one band and the next is as large, so
+// cells. Such a buffer lives for one strip and the next is as large, so
 // the C library maps each anew and the kernel faults it in page by page,
 // zeroing each 4 KiB page on its own; on a virtual machine that costs more
 // than computing the cells. Here a buffer given back is kept, within a

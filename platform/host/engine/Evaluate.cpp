@@ -8,13 +8,12 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstdlib>
 #include <exception>
 #include <mutex>
-#include <thread>
 #include <unordered_set>
 
 #include "platform/host/Error.h"
+#include "platform/os/ParallelFor.h"
 
 namespace host::engine {
 
@@ -24,13 +23,13 @@ struct EvalPlan {
   std::unordered_map<const Node*, int32_t> consumers;
   std::unordered_map<const Node*, std::vector<const Node*>> parents;
   // For a node of several consumers on the root's grid: the most rows above
-  // and below the band any of them can ask for (absent when unknown).
+  // and below the strip any of them can ask for (absent when unknown).
   std::unordered_map<const Node*, int32_t> reach;
-  // Rows of the root the running bands span at most, halos included.
+  // Rows of the root the running strips span at most, halos included.
   int32_t rowsInFlight = 0;
 };
 
-// Released tiles kept for reuse, so the buffers of a band's tiles are not
+// Released tiles kept for reuse, so the buffers of a strip's tiles are not
 // allocated and zeroed again for every operation. A tile handed to the sink
 // may come back from another thread.
 struct TilePool {
@@ -49,7 +48,7 @@ bool AsksForItsRowsAndHalo(const Node* n) {
   return kind == "Cellwise" || kind == "Extract" || kind == "FeatureMask" || kind == "Focal" || kind == "Slope";
 }
 
-// Rows beyond the root's band that the consumers of n can ask for, -1 when
+// Rows beyond the root's strip that the consumers of n can ask for, -1 when
 // some path to n leaves the root's grid or passes a node that picks its own
 // rows (a resampling).
 int32_t ReachOf(const Node* n, const std::unordered_map<const Node*, std::vector<const Node*>>& parents,
@@ -109,19 +108,19 @@ int32_t HaloOf(const Node* n, std::unordered_map<const Node*, int32_t>& memo) {
   return memo[n] = h + n->Halo();
 }
 
-// The engine's working memory (all workers' tiles plus the finished bands
+// The engine's working memory (all workers' tiles plus the finished strips
 // waiting for the sink and what the workers share) stays within kBudget
-// whatever the raster's size: bands get lower first, then fewer workers run.
+// whatever the raster's size: strips get lower first, then fewer workers run.
 constexpr int64_t kBudget = 512LL << 20;
-// Bands finished ahead of the sink, per two workers (besides the running ones).
+// Strips finished ahead of the sink, per two workers (besides the running ones).
 constexpr int32_t kFinishedPerTwoWorkers = 1;
-// Bands are never lower than this: below it the halos would be most of the
+// Strips are never lower than this: below it the halos would be most of the
 // work.
-constexpr int32_t kLeastBandRows = 8;
+constexpr int32_t kLeastStripRows = 8;
 
 }  // namespace
 
-int64_t MostColumns() { return kBudget / (static_cast<int64_t>(kLeastBandRows) * 9); }
+int64_t MostColumns() { return kBudget / (static_cast<int64_t>(kLeastStripRows) * 9); }
 
 void RequireColumnsHeld(int64_t cols, const std::string& what) {
   if (cols <= MostColumns()) return;
@@ -132,23 +131,23 @@ void RequireColumnsHeld(int64_t cols, const std::string& what) {
 
 namespace {
 
-int64_t BandBytes(const NodePtr& root, int32_t bandRows) {
-  return static_cast<int64_t>(bandRows) * root->Grid().cols * 9;
+int64_t StripBytes(const NodePtr& root, int32_t stripRows) {
+  return static_cast<int64_t>(stripRows) * root->Grid().cols * 9;
 }
 
-// Bands a sink may have waiting while `workers` bands run.
+// Strips a sink may have waiting while `workers` strips run.
 int32_t WindowOf(int32_t workers) { return workers + std::max(1, (workers * kFinishedPerTwoWorkers + 1) / 2); }
 
-// The tile bytes one worker really holds at most while it computes a band of
-// `bandRows` rows, found by following the evaluation: a node's output tile
+// The tile bytes one worker really holds at most while it computes a strip of
+// `stripRows` rows, found by following the evaluation: a node's output tile
 // is taken before its children are computed, each child's tile is held until
 // the node is done (a node several consumers read until the last of them is
 // done), and a node's scratch while it computes. A tile is as tall as the
-// band plus what the node's consumers ask for around it.
+// strip plus what the node's consumers ask for around it.
 class LiveBytes {
  public:
-  LiveBytes(const NodePtr& root, const EvalPlan& plan, int32_t bandRows)
-      : plan_(plan), bandRows_(bandRows), totalHalo_(TotalHalo(root)) {
+  LiveBytes(const NodePtr& root, const EvalPlan& plan, int32_t stripRows)
+      : plan_(plan), stripRows_(stripRows), totalHalo_(TotalHalo(root)) {
     for (const auto& [node, count] : plan_.consumers) remaining_[node] = count;
     Visit(root.get());
   }
@@ -182,7 +181,7 @@ class LiveBytes {
   }
   int32_t Rows(const Node* n) {
     const int32_t reach = ReachOf(n, plan_.parents, reach_);
-    return bandRows_ + 2 * (reach >= 0 ? reach : totalHalo_);
+    return stripRows_ + 2 * (reach >= 0 ? reach : totalHalo_);
   }
   int32_t Consumers(const Node* n) const {
     const auto it = plan_.consumers.find(n);
@@ -191,7 +190,7 @@ class LiveBytes {
   int64_t Tile(const Node* n) { return n->IsScalar() ? 0 : static_cast<int64_t>(Rows(n)) * n->Grid().cols * 9; }
 
   const EvalPlan& plan_;
-  int32_t bandRows_;
+  int32_t stripRows_;
   int32_t totalHalo_;
   std::unordered_map<const Node*, int32_t> reach_;
   std::unordered_map<const Node*, int32_t> remaining_;
@@ -200,11 +199,11 @@ class LiveBytes {
   int64_t peak_ = 0;
 };
 
-// Working memory of one worker for one band, and its share of the bands
+// Working memory of one worker for one strip, and its share of the strips
 // waiting for the sink.
-int64_t WorkerBytes(const NodePtr& root, const EvalPlan& plan, int32_t bandRows, int32_t workers) {
-  const int64_t waiting = static_cast<int64_t>(WindowOf(workers) - workers) * BandBytes(root, bandRows);
-  return LiveBytes(root, plan, bandRows).Peak() + (waiting + workers - 1) / workers;
+int64_t WorkerBytes(const NodePtr& root, const EvalPlan& plan, int32_t stripRows, int32_t workers) {
+  const int64_t waiting = static_cast<int64_t>(WindowOf(workers) - workers) * StripBytes(root, stripRows);
+  return LiveBytes(root, plan, stripRows).Peak() + (waiting + workers - 1) / workers;
 }
 
 // Memory all workers share while `rowsInFlight` rows are being computed.
@@ -230,7 +229,7 @@ std::shared_ptr<Tile> EvalContext::NewTile(size_t cells) {
   std::unique_ptr<Tile> tile;
   {
     // A kept tile of the very size asked for, else the smallest that holds
-    // the cells (a band's tile that took the buffer of a tile with halos
+    // the cells (a strip's tile that took the buffer of a tile with halos
     // would keep it, and soon every buffer would be as large as the
     // largest); only when none holds them does one grow.
     std::lock_guard lock(pool_->mu);
@@ -296,13 +295,13 @@ TilePtr EvalContext::Rows(const NodePtr& node, int32_t r0, int32_t r1) {
     return tile;
   }
   // A node read by several consumers with different halos (a DEM under a
-  // focal mean and under the difference from it) is computed once per band,
+  // focal mean and under the difference from it) is computed once per strip,
   // over the widest rows any of them can ask for; the narrower windows read
   // the same tile (a consumer finds its rows through Index()), so nothing is
   // computed, copied or held twice.
-  if (auto reach = plan_->reach.find(node.get()); reach != plan_->reach.end() && band1_ > band0_) {
-    const int32_t w0 = std::max(0, band0_ - reach->second);
-    const int32_t w1 = std::min(node->Grid().rows, band1_ + reach->second);
+  if (auto reach = plan_->reach.find(node.get()); reach != plan_->reach.end() && strip1_ > strip0_) {
+    const int32_t w0 = std::max(0, strip0_ - reach->second);
+    const int32_t w1 = std::min(node->Grid().rows, strip1_ + reach->second);
     if (w0 <= r0 && r1 <= w1 && (w0 != r0 || w1 != r1)) return Rows(node, w0, w1);  // (counts this consumer)
   }
   auto tile = NewTile(cells);
@@ -328,22 +327,14 @@ void* EvalContext::Handle(const std::string& path, const std::function<void()>& 
   return h;
 }
 
-void EvalContext::StartBand(int32_t r0, int32_t r1) {
-  band0_ = r0;
-  band1_ = r1;
+void EvalContext::StartStrip(int32_t r0, int32_t r1) {
+  strip0_ = r0;
+  strip1_ = r1;
 }
 
-void EvalContext::EndBand() {
+void EvalContext::EndStrip() {
   memo_.clear();
-  band0_ = band1_ = 0;
-}
-
-int32_t DefaultWorkerCount() {
-  if (const char* env = std::getenv("QUARNEL_THREADS")) {
-    const int n = std::atoi(env);
-    if (n >= 1) return n;
-  }
-  return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+  strip0_ = strip1_ = 0;
 }
 
 int32_t TotalHalo(const NodePtr& root) {
@@ -353,52 +344,54 @@ int32_t TotalHalo(const NodePtr& root) {
 
 namespace {
 
-// Rows of the root the running bands span at most, halos included.
-int32_t RowsInFlight(int32_t rows, int32_t halo, int32_t workers, int32_t bandRows) {
+// Rows of the root the running strips span at most, halos included.
+int32_t RowsInFlight(int32_t rows, int32_t halo, int32_t workers, int32_t stripRows) {
   return static_cast<int32_t>(
-      std::min<int64_t>(rows + 2LL * halo, static_cast<int64_t>(workers) * bandRows + 2LL * halo));
+      std::min<int64_t>(rows + 2LL * halo, static_cast<int64_t>(workers) * stripRows + 2LL * halo));
 }
 
-// Band height and workers for rows [0, rows) of root. Each band reads and
+// Strip height and workers for rows [0, rows) of root. Each strip reads and
 // computes its halo rows again: 256 rows (or 8 halos) keep that a small
-// share, and bands are not lower than 64 rows or 2 halos while all workers
-// fit the budget with them. A wider raster gets lower bands, down to 8 rows,
+// share, and strips are not lower than 64 rows or 2 halos while all workers
+// fit the budget with them. A wider raster gets lower strips, down to 8 rows,
 // before fewer workers run: its halos cost less than idle cores.
-EvalSizes PlanSizes(const NodePtr& root, const EvalPlan& plan, int32_t rows, int32_t workers, int32_t bandRows) {
+EvalSizes PlanSizes(const NodePtr& root, const EvalPlan& plan, int32_t rows, int32_t workers, int32_t stripRows) {
   const int32_t halo = TotalHalo(root);
   const auto total = [&](int32_t h, int32_t w) {
     return w * WorkerBytes(root, plan, h, w) + SharedBytes(root, plan, RowsInFlight(rows, halo, w, h));
   };
   EvalSizes s;
   s.workers = std::max(1, workers);
-  if (bandRows > 0) {
-    s.bandRows = bandRows;
+  if (stripRows > 0) {
+    s.stripRows = stripRows;
   } else {
-    // Four bands per worker at least: none waits long for the last one,
-    // and the tiles of the first bands serve the later ones.
+    // Four strips per worker at least: none waits long for the last one,
+    // and the tiles of the first strips serve the later ones.
     const int32_t even = (rows + 4 * s.workers - 1) / (4 * s.workers);
     const int32_t preferred = std::max<int32_t>(64, 2 * halo);
     const int32_t highest = std::min(std::max<int32_t>(256, 8 * halo), std::max(even, preferred));
     int32_t h = highest;
     while (h > preferred && total(h, s.workers) > kBudget) h = std::max(preferred, h / 2);
-    while (h > kLeastBandRows && total(h, s.workers) > kBudget) h = std::max(kLeastBandRows, h / 2);
-    // Halving overshoots: every band builds its halo rows again, so the
-    // band is raised back, 8 rows at a time, as far as the budget allows.
+    while (h > kLeastStripRows && total(h, s.workers) > kBudget) h = std::max(kLeastStripRows, h / 2);
+    // Halving overshoots: every strip builds its halo rows again, so the
+    // strip is raised back, 8 rows at a time, as far as the budget allows.
     if (h < highest && total(h, s.workers) <= kBudget) {
       const int32_t tooHigh = std::min(highest, 2 * h);
-      while (h + kLeastBandRows < tooHigh && total(h + kLeastBandRows, s.workers) <= kBudget) h += kLeastBandRows;
+      while (h + kLeastStripRows < tooHigh && total(h + kLeastStripRows, s.workers) <= kBudget) h += kLeastStripRows;
     }
-    s.bandRows = h;
+    s.stripRows = h;
   }
-  const int32_t bands = (rows + s.bandRows - 1) / s.bandRows;
-  s.workers = std::min(s.workers, std::max(1, bands));
-  while (s.workers > 1 && total(s.bandRows, s.workers) > kBudget) --s.workers;
+  const int32_t strips = (rows + s.stripRows - 1) / s.stripRows;
+  s.workers = std::min(s.workers, std::max(1, strips));
+  while (s.workers > 1 && total(s.stripRows, s.workers) > kBudget) --s.workers;
   return s;
 }
 
 }  // namespace
 
-int32_t BandRows(const NodePtr& root) { return PlannedSizes(root, root->Grid().rows, DefaultWorkerCount()).bandRows; }
+int32_t StripRows(const NodePtr& root) {
+  return PlannedSizes(root, root->Grid().rows, os::DefaultWorkerCount()).stripRows;
+}
 
 EvalSizes PlannedSizes(const NodePtr& root, int32_t rows, int32_t workers) {
   auto plan = MakePlan(root);
@@ -407,10 +400,10 @@ EvalSizes PlannedSizes(const NodePtr& root, int32_t rows, int32_t workers) {
 
 namespace {
 
-// Tiles are megabytes each and live for one band: by default the C library
+// Tiles are megabytes each and live for one strip: by default the C library
 // hands such blocks back to the kernel when they are freed, so every new one
 // costs a page fault and a zeroed page per 4 KiB, more than computing it.
-// Kept in the heap instead, freed tiles serve the next bands.
+// Kept in the heap instead, freed tiles serve the next strips.
 void KeepFreedTilesInTheHeap() {
 #ifdef __GLIBC__
   static std::once_flag once;
@@ -423,16 +416,16 @@ void KeepFreedTilesInTheHeap() {
 
 }  // namespace
 
-void Evaluate(const NodePtr& root, int32_t r0, int32_t r1, const BandSink& sink, const EvalOptions& options) {
-  // The band's tile itself is what the sink gets.
+void Evaluate(const NodePtr& root, int32_t r0, int32_t r1, const StripSink& sink, const EvalOptions& options) {
+  // The strip's tile itself is what the sink gets.
   EvaluateStaged(
-      root, r0, r1, [](const TilePtr& band) -> PreparedBand { return std::const_pointer_cast<Tile>(band); },
-      [&](PreparedBand& band) { sink(*static_cast<const Tile*>(band.get())); }, options);
+      root, r0, r1, [](const TilePtr& strip) -> PreparedStrip { return std::const_pointer_cast<Tile>(strip); },
+      [&](PreparedStrip& strip) { sink(*static_cast<const Tile*>(strip.get())); }, options);
 }
 
 void EvaluateStaged(const NodePtr& root, int32_t r0, int32_t r1,
-                    const std::function<PreparedBand(const TilePtr& band)>& onWorker,
-                    const std::function<void(PreparedBand& band)>& inOrder, const EvalOptions& options) {
+                    const std::function<PreparedStrip(const TilePtr& strip)>& onWorker,
+                    const std::function<void(PreparedStrip& strip)>& inOrder, const EvalOptions& options) {
   if (!root) throw Error(err::ObjectNotSet, "RasterEngine", "No raster to evaluate");
   KeepFreedTilesInTheHeap();
   if (root->Grid().Empty()) {
@@ -444,30 +437,35 @@ void EvaluateStaged(const NodePtr& root, int32_t r0, int32_t r1,
   r1 = std::min(r1, root->Grid().rows);
   if (r0 >= r1) return;
   auto plan = MakePlan(root);
-  const EvalSizes sizes =
-      PlanSizes(root, *plan, r1 - r0, options.workers > 0 ? options.workers : DefaultWorkerCount(), options.bandRows);
-  const int32_t bandRows = sizes.bandRows;
+  const EvalSizes sizes = PlanSizes(
+      root, *plan, r1 - r0, options.workers > 0 ? options.workers : os::DefaultWorkerCount(), options.stripRows);
+  const int32_t stripRows = sizes.stripRows;
   const int32_t workers = sizes.workers;
-  const int32_t bands = (r1 - r0 + bandRows - 1) / bandRows;
-  // The running bands lie next to each other (they are handed out in order):
+  const int32_t strips = (r1 - r0 + stripRows - 1) / stripRows;
+  // The running strips lie next to each other (they are handed out in order):
   // what the workers share (decoded file rows) is sized for their span.
-  plan->rowsInFlight = RowsInFlight(r1 - r0, TotalHalo(root), workers, bandRows);
+  plan->rowsInFlight = RowsInFlight(r1 - r0, TotalHalo(root), workers, stripRows);
 
-  auto bandTile = [&](EvalContext& ctx, int32_t k) {
-    const int32_t b0 = r0 + k * bandRows;
-    const int32_t b1 = std::min(r1, b0 + bandRows);
-    ctx.StartBand(b0, b1);
+  auto stripTile = [&](EvalContext& ctx, int32_t k) {
+    const int32_t b0 = r0 + k * stripRows;
+    const int32_t b1 = std::min(r1, b0 + stripRows);
+    ctx.StartStrip(b0, b1);
     TilePtr t = ctx.Rows(root, b0, b1);
-    ctx.EndBand();
+    ctx.EndStrip();
     return t;
   };
 
-  if (workers <= 1) {
+  // The caller computes and sinks each strip itself: with one worker, and
+  // when the system refused every thread.
+  const auto serial = [&] {
     EvalContext ctx(plan, nullptr);
-    for (int32_t k = 0; k < bands; ++k) {
-      PreparedBand band = onWorker(bandTile(ctx, k));
-      inOrder(band);
+    for (int32_t k = 0; k < strips; ++k) {
+      PreparedStrip strip = onWorker(stripTile(ctx, k));
+      inOrder(strip);
     }
+  };
+  if (workers <= 1) {
+    serial();
     return;
   }
 
@@ -476,25 +474,25 @@ void EvaluateStaged(const NodePtr& root, int32_t r0, int32_t r1,
   auto tiles = std::make_shared<TilePool>();
   std::mutex mu;
   std::condition_variable cv;
-  std::vector<PreparedBand> done(bands);
+  std::vector<PreparedStrip> done(strips);
   int32_t nextToStart = 0;
   int32_t nextToSink = 0;
   bool stop = false;
   std::exception_ptr failure;
-  const int32_t window = WindowOf(workers);  // bands finished or running ahead of the sink
+  const int32_t window = WindowOf(workers);  // strips finished or running ahead of the sink
 
-  auto work = [&]() {
+  auto work = [&](int32_t) {
     try {
       EvalContext ctx(plan, tiles);
       for (;;) {
         int32_t k;
         {
           std::unique_lock lock(mu);
-          cv.wait(lock, [&] { return stop || nextToStart >= bands || nextToStart < nextToSink + window; });
-          if (stop || nextToStart >= bands) return;
+          cv.wait(lock, [&] { return stop || nextToStart >= strips || nextToStart < nextToSink + window; });
+          if (stop || nextToStart >= strips) return;
           k = nextToStart++;
         }
-        PreparedBand t = onWorker(bandTile(ctx, k));
+        PreparedStrip t = onWorker(stripTile(ctx, k));
         {
           std::lock_guard lock(mu);
           done[k] = std::move(t);
@@ -511,12 +509,16 @@ void EvaluateStaged(const NodePtr& root, int32_t r0, int32_t r1,
     }
   };
 
-  std::vector<std::thread> pool;
-  pool.reserve(workers);
-  for (int32_t w = 0; w < workers; ++w) pool.emplace_back(work);
+  // Fewer threads than planned (the system refused the others) compute the
+  // strips in the same window; none leaves them all to the caller.
+  os::WorkerThreads pool(workers, work);
+  if (pool.Started() == 0) {
+    serial();
+    return;
+  }
   try {
-    while (nextToSink < bands) {
-      PreparedBand t;
+    while (nextToSink < strips) {
+      PreparedStrip t;
       {
         std::unique_lock lock(mu);
         cv.wait(lock, [&] { return stop || done[nextToSink] != nullptr; });
@@ -539,7 +541,7 @@ void EvaluateStaged(const NodePtr& root, int32_t r0, int32_t r1,
     }
     cv.notify_all();
   }
-  for (auto& th : pool) th.join();
+  pool.Join();  // (work lets nothing out: its failure is kept above)
   if (failure) std::rethrow_exception(failure);
 }
 
@@ -553,9 +555,9 @@ Tile EvaluateTile(const NodePtr& root, int32_t r0, int32_t r1, const EvalOptions
   out.Resize(r0, std::max(r0, r1), cols);
   Evaluate(
       root, r0, r1,
-      [&](const Tile& band) {
-        std::copy(band.values.begin(), band.values.end(), out.values.begin() + out.Index(0, band.r0));
-        std::copy(band.valid.begin(), band.valid.end(), out.valid.begin() + out.Index(0, band.r0));
+      [&](const Tile& strip) {
+        std::copy(strip.values.begin(), strip.values.end(), out.values.begin() + out.Index(0, strip.r0));
+        std::copy(strip.valid.begin(), strip.valid.end(), out.valid.begin() + out.Index(0, strip.r0));
       },
       options);
   return out;

@@ -1,5 +1,5 @@
 #pragma once
-// Evaluation of a node graph: rows split into bands computed by a pool of
+// Evaluation of a node graph: rows split into strips computed by a pool of
 // workers, handed to a sink on the calling thread in row order.
 
 #include <functional>
@@ -17,7 +17,7 @@ struct EvalPlan;
 struct TilePool;
 
 // One worker's state: its own read-only GDAL handles and the tiles of shared
-// nodes for the current band.
+// nodes for the current strip.
 class EvalContext {
  public:
   // `pool`: released tiles shared with other workers (none: this worker's own).
@@ -34,14 +34,14 @@ class EvalContext {
   // it again and fails the read.
   void* Handle(const std::string& path, const std::function<void()>& opened = {});
   // The root's rows being computed: nodes of several consumers are then
-  // computed once over the widest rows the band needs of them.
-  void StartBand(int32_t r0, int32_t r1);
-  // Drops the shared tiles kept for the band just finished.
-  void EndBand();
+  // computed once over the widest rows the strip needs of them.
+  void StartStrip(int32_t r0, int32_t r1);
+  // Drops the shared tiles kept for the strip just finished.
+  void EndStrip();
   // A tile whose buffers are reused from tiles this worker released, one of
   // `cells` cells when there is one.
   std::shared_ptr<Tile> NewTile(size_t cells = 0);
-  // Rows of the evaluation's root the running bands span at most (0 when
+  // Rows of the evaluation's root the running strips span at most (0 when
   // not known): what shared state of a node should hold.
   int32_t RowsInFlight() const;
   // How many nodes read node's tiles in this evaluation (0 when not known).
@@ -65,19 +65,16 @@ class EvalContext {
   };
   std::map<std::tuple<const Node*, int32_t, int32_t>, Kept> memo_;
   std::unordered_map<std::string, void*> handles_;
-  int32_t band0_ = 0;
-  int32_t band1_ = 0;
+  int32_t strip0_ = 0;
+  int32_t strip1_ = 0;
 };
 
 struct EvalOptions {
-  int32_t workers = 0;   // 0: DefaultWorkerCount()
-  int32_t bandRows = 0;  // 0: BandRows(root)
+  int32_t workers = 0;    // 0: os::DefaultWorkerCount()
+  int32_t stripRows = 0;  // 0: StripRows(root)
 };
 
-// QUARNEL_THREADS when set (1 = serial), else the hardware concurrency.
-int32_t DefaultWorkerCount();
-
-// The widest rows the engine holds: one band of the fewest rows it computes
+// The widest rows the engine holds: one strip of the fewest rows it computes
 // at a time (8 rows, 9 bytes a cell) within its working memory of 512 MiB,
 // 7456540 columns. Every place that makes buffers of whole rows refuses a
 // wider raster first: error 20040, "<what> is <cols> columns wide; ..." (a
@@ -86,52 +83,52 @@ int64_t MostColumns();
 void RequireColumnsHeld(int64_t cols, const std::string& what);
 // Rows of input the whole graph needs around an output window.
 int32_t TotalHalo(const NodePtr& root);
-// The band height an evaluation of the whole root uses.
-int32_t BandRows(const NodePtr& root);
+// The strip height an evaluation of the whole root uses.
+int32_t StripRows(const NodePtr& root);
 
 // What an evaluation of rows [0, rows) of root runs with when `workers` are
-// asked for: bands as high as the engine's memory budget allows with all of
+// asked for: strips as high as the engine's memory budget allows with all of
 // them (never under 8 rows), fewer workers only when even those do not fit.
 struct EvalSizes {
-  int32_t bandRows = 0;
+  int32_t stripRows = 0;
   int32_t workers = 1;
 };
 EvalSizes PlannedSizes(const NodePtr& root, int32_t rows, int32_t workers);
 
-// Receives each finished band [band.r0, band.r1) in row order on the thread
+// Receives each finished strip [strip.r0, strip.r1) in row order on the thread
 // that called Evaluate.
-using BandSink = std::function<void(const Tile& band)>;
+using StripSink = std::function<void(const Tile& strip)>;
 
 // Evaluates rows [r0, r1) of root. An error raised by a node or the sink
 // stops the evaluation and is rethrown here. A scalar root without a grid is
 // error 20040 "A constant raster has no extent".
-void Evaluate(const NodePtr& root, int32_t r0, int32_t r1, const BandSink& sink, const EvalOptions& options = {});
+void Evaluate(const NodePtr& root, int32_t r0, int32_t r1, const StripSink& sink, const EvalOptions& options = {});
 
-// The same with each band's work in two stages: `onWorker` runs on the
-// worker that computed the band, as soon as it is done (what does not depend
-// on the order of the bands: a conversion, a check), and what it returns
-// goes to `inOrder` on the calling thread, band after band in row order. The
-// band's tile is released in between, so the bands waiting for the sink hold
+// The same with each strip's work in two stages: `onWorker` runs on the
+// worker that computed the strip, as soon as it is done (what does not depend
+// on the order of the strips: a conversion, a check), and what it returns
+// goes to `inOrder` on the calling thread, strip after strip in row order. The
+// strip's tile is released in between, so the strips waiting for the sink hold
 // only what `onWorker` kept of them.
 template <class Prepared>
 void EvaluateInStages(const NodePtr& root, int32_t r0, int32_t r1,
-                      const std::function<Prepared(const Tile& band)>& onWorker,
-                      const std::function<void(Prepared& band)>& inOrder, const EvalOptions& options = {});
+                      const std::function<Prepared(const Tile& strip)>& onWorker,
+                      const std::function<void(Prepared& strip)>& inOrder, const EvalOptions& options = {});
 
-// What EvaluateInStages runs on: a band's first stage yields a prepared band
+// What EvaluateInStages runs on: a strip's first stage yields a prepared strip
 // (never empty), handed to the second.
-using PreparedBand = std::shared_ptr<void>;
+using PreparedStrip = std::shared_ptr<void>;
 void EvaluateStaged(const NodePtr& root, int32_t r0, int32_t r1,
-                    const std::function<PreparedBand(const TilePtr& band)>& onWorker,
-                    const std::function<void(PreparedBand& band)>& inOrder, const EvalOptions& options);
+                    const std::function<PreparedStrip(const TilePtr& strip)>& onWorker,
+                    const std::function<void(PreparedStrip& strip)>& inOrder, const EvalOptions& options);
 
 template <class Prepared>
 void EvaluateInStages(const NodePtr& root, int32_t r0, int32_t r1,
-                      const std::function<Prepared(const Tile& band)>& onWorker,
-                      const std::function<void(Prepared& band)>& inOrder, const EvalOptions& options) {
+                      const std::function<Prepared(const Tile& strip)>& onWorker,
+                      const std::function<void(Prepared& strip)>& inOrder, const EvalOptions& options) {
   EvaluateStaged(
-      root, r0, r1, [&](const TilePtr& band) -> PreparedBand { return std::make_shared<Prepared>(onWorker(*band)); },
-      [&](PreparedBand& band) { inOrder(*static_cast<Prepared*>(band.get())); }, options);
+      root, r0, r1, [&](const TilePtr& strip) -> PreparedStrip { return std::make_shared<Prepared>(onWorker(*strip)); },
+      [&](PreparedStrip& strip) { inOrder(*static_cast<Prepared*>(strip.get())); }, options);
 }
 // The same, collected into one tile.
 Tile EvaluateTile(const NodePtr& root, int32_t r0, int32_t r1, const EvalOptions& options = {});

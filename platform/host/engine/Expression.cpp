@@ -161,7 +161,7 @@ class ExpressionNode final : public Node {
 
   // A file's cells are read a few rows at a time (from the block rows its
   // workers share), so that they are still in the cache when the rows'
-  // values are computed, and no tile of the band is held for them.
+  // values are computed, and no tile of the strip is held for them.
   bool ReadsWindowsOf(size_t index) const override { return Children()[index]->ComputesWindows(); }
 
   int64_t ScratchBytes(int32_t) const override {

@@ -54,7 +54,7 @@ FeatureBurner::FeatureBurner(std::vector<BurnFeature> features)
 
 void* FeatureBurner::Rasterised(const GridSpec& g, int32_t r0, int32_t r1, int bandCount, int gdalType) const {
   const double top = g.YMax - r0 * g.cy, bottom = g.YMax - r1 * g.cy;
-  // Only the features meeting the band, in object ID order (the tree returns
+  // Only the features meeting the strip, in object ID order (the tree returns
   // ascending indexes), so the highest ID is burnt last.
   const std::vector<int32_t> hits = tree_.Query({g.XMin, bottom, g.XMax(), top});
   if (hits.empty()) return nullptr;

@@ -1,6 +1,6 @@
 #pragma once
-// Features burnt onto row bands of a grid: parsed and checked once, selected
-// per band through an STR-tree, burnt through GDAL's rasteriser.
+// Features burnt onto row strips of a grid: parsed and checked once, selected
+// per strip through an STR-tree, burnt through GDAL's rasteriser.
 
 #include <cstdint>
 #include <string>

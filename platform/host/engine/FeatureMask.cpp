@@ -28,7 +28,7 @@ std::vector<BurnFeature> AsBurnFeatures(const std::vector<std::string>& polygons
 // The polygons burnt onto a grid, one bit per cell, in blocks of rows burnt
 // on first use. Every operator of an analysis masks its result with the same
 // polygons on the same grid: they all share one cover, so the polygons are
-// burnt once per raster, not once per masked operator and band.
+// burnt once per raster, not once per masked operator and strip.
 class MaskCover {
  public:
   MaskCover(GridSpec grid, std::vector<std::string> polygons)
@@ -125,7 +125,7 @@ class FeatureMaskNode final : public Node {
     for (size_t k = 0; k < inside.size(); ++k) out.valid[k] = static_cast<uint8_t>((ok[k] != 0) & inside[k]);
     Finish(out);
   }
-  // The cover of the band, a byte per cell (the burnt blocks are shared).
+  // The cover of the strip, a byte per cell (the burnt blocks are shared).
   int64_t ScratchBytes(int32_t rows) const override { return static_cast<int64_t>(rows) * Grid().cols; }
 
  private:

@@ -420,7 +420,7 @@ struct PrefixRows {
 };
 
 // The three passes of a spike distance over a whole row, each written so it
-// vectorises (a row is read once for every band that needs it).
+// vectorises (a row is read once for every strip that needs it).
 [[gnu::target_clones("avx512f", "avx2", "default")]] int32_t CountingCells(const double* __restrict z,
                                                                            const uint8_t* __restrict ok, int32_t cols) {
   int32_t valid = 0;
@@ -624,24 +624,24 @@ class FocalNode final : public Node {
     const int32_t cols = g.cols;
     const int32_t ia = std::max(0, r0 - Halo());
     const int32_t ib = std::min(g.rows, r1 + Halo());
-    // An input that computes column windows is read strip by strip: a worker
-    // then holds one strip of the band's rows and halos, not whole rows, and
-    // the bands of a wide raster can stay high (every band builds its halo
-    // rows' prefixes again).
+    // An input that computes column windows is read column strip by column
+    // strip: a worker then holds one column strip of the strip's rows and
+    // halos, not whole rows, and the strips of a wide raster can stay high
+    // (every strip builds its halo rows' prefixes again).
     const NodePtr& input = Children()[0];
     const bool windows = ReadsWindowsOf(0);
     const TilePtr in = windows ? nullptr : ctx.Rows(input, ia, ib);
     const bool wantStd = statistic_ == FocalStatistic::StandardDeviation;
 
-    // The band goes strip by strip of columns, each strip row by row. The
+    // The strip goes column strip by column strip, each row by row. The
     // prefixes of the input rows live in a ring of 2 * halo + 2 rows of one
-    // strip, built as the output rows reach them: the scratch is one
-    // window's rows of one strip whatever the height of the band and the
-    // width of the raster (a circle of 25 cells over 16384 columns would
-    // hold 30 MB of prefixes per worker), and the rows a cell reads stay in
-    // the core's cache. Each cell adds its runs in the same order, and a
-    // strip's prefixes go on from the row's sums at its base, so the
-    // results do not depend on the strips.
+    // column strip, built as the output rows reach them: the scratch is one
+    // window's rows of one column strip whatever the height of the strip
+    // and the width of the raster (a circle of 25 cells over 16384 columns
+    // would hold 30 MB of prefixes per worker), and the rows a cell reads
+    // stay in the core's cache. Each cell adds its runs in the same order,
+    // and a column strip's prefixes go on from the row's sums at its base,
+    // so the results do not depend on the column strips.
     Scratch& scratch = WorkerScratch();
     PrefixRows& prefix = scratch.prefix;
     std::vector<RowState>& states = scratch.states;
@@ -725,7 +725,7 @@ class FocalNode final : public Node {
   // The spike distance of each input row [ia, ib) into `spikes`, for an
   // input read strip by strip: a row's distance needs the whole row, read
   // here one row at a time. The workers of an evaluation share the rows'
-  // distances, so each row is read whole once, not once per band that
+  // distances, so each row is read whole once, not once per strip that
   // needs it (two workers may both compute one; they find the same).
   void SharedSpikeDistances(EvalContext& ctx, int32_t ia, int32_t ib, double c, std::vector<double>& spikes,
                             std::vector<double>& distances) const {
@@ -1014,7 +1014,7 @@ class FocalNode final : public Node {
     std::vector<double> mean;  // a row of means whose difference is taken
     std::vector<uint8_t> meanValid;
   };
-  // This worker's scratch, found once per band: a thread-local of a shared
+  // This worker's scratch, found once per strip: a thread-local of a shared
   // library costs a call each time its address is taken, and the compiler
   // would rather take it again than keep it in a register.
   [[gnu::noinline]] static Scratch& WorkerScratch() {

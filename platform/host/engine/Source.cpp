@@ -197,7 +197,7 @@ class FileSource final : public Node {
       throw Error(err::CannotOpen, "RasterEngine",
                   failures.Describe("Cannot read the mask of raster \"" + path_ + "\""));
     }
-    // The blocks just read are this worker's alone and the next band it
+    // The blocks just read are this worker's alone and the next strip it
     // reads lies elsewhere: kept, they would only fill GDAL's cache (and the
     // memory) with a copy of the whole source.
     GDALFlushRasterCache(band);
@@ -289,9 +289,9 @@ class FileSource final : public Node {
     return shared;
   }
 
-  // A band that takes only part of a compressed tile would decompress the
-  // whole tile, and so would each other band sharing it (a 256-row tiled DEM
-  // read in bands of 64 rows and their halos: every tile five times over):
+  // A strip that takes only part of a compressed tile would decompress the
+  // whole tile, and so would each other strip sharing it (a 256-row tiled DEM
+  // read in strips of 64 rows and their halos: every tile five times over):
   // the block rows are decoded once, for all workers.
   // Columns [c0, c1) of rows [r0, r1) into out, which holds just those
   // columns, marked valid as MarkValid does in the same pass.
@@ -325,7 +325,7 @@ class FileSource final : public Node {
 
   bool ReadsBlockRows() const { return blockRows_ > 1 && Grid().rows > blockRows_; }
 
-  // Block rows the running bands can touch: their span, cut anywhere.
+  // Block rows the running strips can touch: their span, cut anywhere.
   size_t CachedBlockRows(int32_t rowsInFlight) const {
     const int32_t span = std::max(rowsInFlight, 1);
     return static_cast<size_t>(std::max(2, (span + blockRows_ - 1) / blockRows_ + 1));

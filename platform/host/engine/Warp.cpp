@@ -139,7 +139,7 @@ class WarpNode final : public Node {
   }
 
   // GDAL sizes interpolating kernels by the ratio of target to source cells
-  // it finds in each chunk, so a value would depend on the band height. One
+  // it finds in each chunk, so a value would depend on the strip height. One
   // ratio for the whole grid, taken where the input's centre lands, keeps
   // every cell the same however the rows are split.
   void FixKernelScale() {

@@ -44,7 +44,7 @@ print(path, "same", sum(fresh), "cells")
 
 TEST(TPIHistogramRun, TheSavedHistogramIsTheOneGdalCountsOnTheWrittenFile) {
   fixtures::TempDir dir;
-  // Rough terrain wider and taller than the engine's bands of rows, with a
+  // Rough terrain wider and taller than the engine's strips of rows, with a
   // NoData hole: a surface whose central bins hold most cells.
   fixtures::RasterSpec spec;
   spec.width = 389;

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 
 #include "platform/host/Error.h"
 #include "platform/host/data/GdalSupport.h"
 #include "platform/host/engine/Evaluate.h"
+#include "platform/os/Threads.h"
 
 namespace host {
 
@@ -41,7 +43,12 @@ BlockRowWriter::BlockRowWriter(GDALRasterBand* band, int gdalType)
   across_ = static_cast<int32_t>((static_cast<int64_t>(cols_) + blockCols_ - 1) / blockCols_);
   blockBytes_ = static_cast<size_t>(blockCols_) * blockRows_ * bytes_;
   most_ = std::clamp<size_t>(kHeldBytes / std::max<size_t>(1, blockBytes_ * across_), kFewestHeld, kMostHeld);
-  thread_ = std::thread([this] { Run(); });
+  try {
+    thread_ = os::StartThread([this] { Run(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: Put writes each block row itself, one held.
+    most_ = 1;
+  }
 }
 
 BlockRowWriter::~BlockRowWriter() {
@@ -75,6 +82,12 @@ std::unique_ptr<BlockRowWriter::BlockRow> BlockRowWriter::FreeRow(int32_t index)
 }
 
 void BlockRowWriter::Hand(std::unique_ptr<BlockRow> row) {
+  if (!thread_.joinable()) {
+    Write(*row);
+    std::lock_guard lock(mu_);
+    free_.push_back(std::move(row));
+    return;
+  }
   {
     std::lock_guard lock(mu_);
     queued_.push_back(std::move(row));
@@ -157,7 +170,7 @@ void BlockRowWriter::Finish() {
     done_ = true;
   }
   cv_.notify_all();
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
   if (failure_) std::rethrow_exception(failure_);
 }
 

@@ -2,7 +2,8 @@
 // Writes a band's cells to GDAL a whole block at a time, on a thread of its
 // own: the rows are gathered into block rows, and a complete block row goes
 // to the file block by block (a compressed TIFF compresses them on GDAL's
-// own threads) while the next rows are computed.
+// own threads) while the next rows are computed. When the system refuses
+// the thread, Put writes each block row itself as it completes.
 
 #include <condition_variable>
 #include <cstdint>

@@ -17,8 +17,9 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/host/engine/Evaluate.h"
 #include "platform/os/Files.h"
+#include "platform/os/ParallelFor.h"
+#include "platform/os/Threads.h"
 
 namespace host {
 
@@ -92,7 +93,7 @@ EqualBinSpill::EqualBinSpill(const std::string& folder, uint64_t cells) : room_(
     staging_.emplace(kStagedBytes);
   }
   try {
-    thread_ = std::thread([this] { Run(); });
+    thread_ = os::StartThread([this] { Run(); });
   } catch (const std::system_error&) {
     failed_ = true;  // (no thread to be had: the bins are left to a read of the file)
   }
@@ -214,27 +215,14 @@ std::optional<std::vector<uint64_t>> EqualBinSpill::Bins(const StatsResult& s) {
   if (cells == 0) return s.count == 0 ? std::optional(bins) : std::nullopt;
   const EqualBins equalBins(s);
   const uint64_t pieces = (cells + kPieceCells - 1) / kPieceCells;
-  const size_t workers = static_cast<size_t>(std::clamp<uint64_t>(engine::DefaultWorkerCount(), 1, pieces));
+  const size_t workers = static_cast<size_t>(std::clamp<uint64_t>(os::DefaultWorkerCount(), 1, pieces));
   std::vector<std::vector<uint64_t>> parts(workers, std::vector<uint64_t>(256 * kLanes, 0));
   std::vector<uint64_t> valid(workers, 0);
-  std::atomic<uint64_t> next{0};
   std::atomic<bool> ok{true};
-  auto work = [&](size_t w) {
-    for (uint64_t k = next++; k < pieces && ok; k = next++) {
-      const uint64_t first = k * kPieceCells, last = std::min(cells, first + kPieceCells);
-      if (!Count(equalBins, first, last, parts[w], valid[w])) ok = false;
-    }
-  };
-  std::vector<std::thread> pool;
-  for (size_t w = 1; w < workers; ++w) {
-    try {
-      pool.emplace_back(work, w);
-    } catch (const std::system_error&) {
-      break;  // (the pieces no worker takes are counted here)
-    }
-  }
-  work(0);
-  for (auto& t : pool) t.join();
+  os::ParallelFor(static_cast<int64_t>(pieces), static_cast<int32_t>(workers), [&](int64_t k, int32_t w) {
+    const uint64_t first = static_cast<uint64_t>(k) * kPieceCells, last = std::min(cells, first + kPieceCells);
+    if (ok && !Count(equalBins, first, last, parts[w], valid[w])) ok = false;
+  });
   if (!ok) return std::nullopt;
   uint64_t total = 0;
   for (size_t w = 0; w < workers; ++w) {

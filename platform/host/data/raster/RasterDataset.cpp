@@ -318,19 +318,19 @@ EngineRasterDataset::EngineRasterDataset(std::shared_ptr<const engine::Node> nod
   grid_.cols = s.cols;
   grid_.rows = s.rows;
   grid_.sr = SpatialReferenceFromWkt(s.SR);
-  bandRows_ = std::max(1, engine::BandRows(node_));
+  stripRows_ = std::max(1, engine::StripRows(node_));
 }
 
 EngineRasterDataset::~EngineRasterDataset() = default;
 
-const engine::Tile& EngineRasterDataset::BandTile(int32_t index) {
+const engine::Tile& EngineRasterDataset::StripTile(int32_t index) {
   for (auto it = cache_.begin(); it != cache_.end(); ++it) {
     if (it->first == index) {
       cache_.splice(cache_.begin(), cache_, it);
       return *cache_.front().second;
     }
   }
-  int32_t r0 = index * bandRows_, r1 = std::min(grid_.rows, r0 + bandRows_);
+  int32_t r0 = index * stripRows_, r1 = std::min(grid_.rows, r0 + stripRows_);
   auto tile = std::make_shared<engine::Tile>(engine::EvaluateTile(node_, r0, r1));
   evaluatedRows_ += r1 - r0;
   cache_.emplace_front(index, tile);
@@ -344,11 +344,11 @@ void EngineRasterDataset::ReadBlock(int32_t band, int32_t x0, int32_t y0, int32_
   if (materialised_) return materialised_->ReadBlock(0, x0, y0, w, h, values, valid);
   double fill = node_->NoData();
   size_t n = static_cast<size_t>(w) * h;
-  // A read of whole rows, as many as the engine's smallest band or more, is
-  // evaluated by all workers straight into the caller's buffers: no band is
+  // A read of whole rows, as many as the engine's smallest strip or more, is
+  // evaluated by all workers straight into the caller's buffers: no strip is
   // copied into the cache and out of it again, and only rows below the grid
-  // are filled. Its bands are the node's own, as tall as the tiles of its
-  // files, so no tile is read again for each of several thinner bands.
+  // are filled. Its strips are the node's own, as tall as the tiles of its
+  // files, so no tile is read again for each of several thinner strips.
   constexpr int32_t kDirectReadRows = 64;
   if (!node_->IsScalar() && x0 == 0 && w == grid_.cols && h >= kDirectReadRows && y0 >= 0 && y0 < grid_.rows) {
     const int32_t r1 = std::min(grid_.rows, y0 + h);
@@ -357,12 +357,12 @@ void EngineRasterDataset::ReadBlock(int32_t band, int32_t x0, int32_t y0, int32_
     std::memset(valid + inside, 0, n - inside);
     engine::Evaluate(
         node_, y0, r1,
-        [&](const engine::Tile& band) {
-          const size_t at = static_cast<size_t>(band.r0 - y0) * static_cast<size_t>(w);
-          std::copy(band.values.begin(), band.values.end(), values + at);
-          std::copy(band.valid.begin(), band.valid.end(), valid + at);
+        [&](const engine::Tile& strip) {
+          const size_t at = static_cast<size_t>(strip.r0 - y0) * static_cast<size_t>(w);
+          std::copy(strip.values.begin(), strip.values.end(), values + at);
+          std::copy(strip.valid.begin(), strip.valid.end(), valid + at);
         },
-        engine::EvalOptions{0, bandRows_});
+        engine::EvalOptions{0, stripRows_});
     evaluatedRows_ += r1 - y0;
     return;
   }
@@ -379,7 +379,7 @@ void EngineRasterDataset::ReadBlock(int32_t band, int32_t x0, int32_t y0, int32_
     return;
   }
   for (int32_t r = std::max(0, y0); r < std::min(grid_.rows, y0 + h); ++r) {
-    const auto& tile = BandTile(r / bandRows_);
+    const auto& tile = StripTile(r / stripRows_);
     for (int32_t c = std::max(0, x0); c < std::min(grid_.cols, x0 + w); ++c) {
       size_t src = tile.Index(c, r);
       size_t dst = static_cast<size_t>(r - y0) * w + (c - x0);

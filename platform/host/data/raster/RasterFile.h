@@ -101,15 +101,15 @@ class EngineRasterDataset : public RasterDataset {
   // The node as it is, for streaming it without materialising.
   const std::shared_ptr<const engine::Node>& Node() const { return node_; }
   // Rows of the node evaluated for reads so far: a raster read row by row
-  // evaluates each row once (the last bands stay cached).
+  // evaluates each row once (the last strips stay cached).
   int64_t EvaluatedRows() const { return evaluatedRows_; }
 
  private:
-  const engine::Tile& BandTile(int32_t index);
+  const engine::Tile& StripTile(int32_t index);
   std::shared_ptr<const engine::Node> node_;
   RasterGrid grid_;
-  int32_t bandRows_;
-  std::list<std::pair<int32_t, std::shared_ptr<engine::Tile>>> cache_;  // last 4 bands, most recent first
+  int32_t stripRows_;
+  std::list<std::pair<int32_t, std::shared_ptr<engine::Tile>>> cache_;  // last 4 strips, most recent first
   std::shared_ptr<FileRasterDataset> materialised_;
   std::optional<StatsResult> known_;
   std::shared_ptr<PendingWork> pendingStatistics_;

@@ -11,6 +11,7 @@
 #include "platform/host/data/GdalSupport.h"
 #include "platform/host/data/RasterFormat.h"
 #include "platform/host/data/SpatialReference.h"
+#include "platform/host/data/raster/CompressionThreads.h"
 #include "platform/host/data/raster/RasterFile.h"
 #include "platform/host/data/raster/RasterSaving.h"
 #include "platform/host/data/workspace/WorkspaceFactory.h"
@@ -218,7 +219,7 @@ std::shared_ptr<RasterDataset> RasterFolderWorkspace::CreateRasterDataset(
     // byte of any tile.
     GDALDataset* ds = formatKey == "TIFF" ? create("GTiff", path,
                                                    {"TILED=YES", "COMPRESS=DEFLATE", "BIGTIFF=IF_SAFER",
-                                                    "NUM_THREADS=" + std::to_string(engine::DefaultWorkerCount())})
+                                                    "NUM_THREADS=" + std::to_string(GdalCompressionThreads())})
                                           : create("HFA", path, {});
     auto out = std::make_shared<FileRasterDataset>(shared_from_this(), name, path, ds, true);
     return out;

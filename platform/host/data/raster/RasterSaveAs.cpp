@@ -19,6 +19,7 @@
 #include "platform/host/data/SpatialReference.h"
 #include "platform/host/data/Workspace.h"
 #include "platform/host/data/raster/BlockRowWriter.h"
+#include "platform/host/data/raster/CompressionThreads.h"
 #include "platform/host/data/raster/EqualBinSpill.h"
 #include "platform/host/data/raster/KnownStatistics.h"
 #include "platform/host/data/raster/PartialOutputs.h"
@@ -201,7 +202,7 @@ std::vector<std::string> TiffOptions(int32_t type, bool compressed) {
   if (compressed) {
     // Tiles are compressed independently, so the engine's workers can share
     // the deflate work without changing a byte of any tile.
-    o.push_back("NUM_THREADS=" + std::to_string(engine::DefaultWorkerCount()));
+    o.push_back("NUM_THREADS=" + std::to_string(GdalCompressionThreads()));
     o.push_back("COMPRESS=DEFLATE");
     o.push_back(IsIntegerPixelType(type) ? "PREDICTOR=2" : "PREDICTOR=3");
   }

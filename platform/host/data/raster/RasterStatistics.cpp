@@ -14,6 +14,7 @@
 #include "platform/host/data/raster/RasterFile.h"
 #include "platform/host/engine/Evaluate.h"
 #include "platform/os/Files.h"
+#include "platform/os/ParallelFor.h"
 
 namespace host {
 
@@ -95,8 +96,8 @@ void CountEqualBins(RasterBand& band, StatsResult& s) {
   // An engine result written out is read from its file the same way.
   auto* engineResult = dynamic_cast<EngineRasterDataset*>(ds.get());
   const std::string file = engineResult ? engineResult->MaterialisedPath() : ds->IsTemporary() ? "" : ds->Path();
-  const bool ownHandles = engine::DefaultWorkerCount() > 1 && !ds->IsWritable() && !file.empty() &&
-                          os::PathExists(file) && !os::IsDirectory(file);
+  const bool ownHandles = os::DefaultWorkerCount() > 1 && !ds->IsWritable() && !file.empty() && os::PathExists(file) &&
+                          !os::IsDirectory(file);
   if (!ownHandles) {
     rowSteps(256);
     count(*ds, 0, 1, s.histogram, false);
@@ -112,22 +113,14 @@ void CountEqualBins(RasterBand& band, StatsResult& s) {
   } else {
     rowSteps(256);
   }
-  const int32_t workers = static_cast<int32_t>(std::min<size_t>(engine::DefaultWorkerCount(), pieces.size()));
+  const int32_t workers = static_cast<int32_t>(std::min<size_t>(os::DefaultWorkerCount(), pieces.size()));
   std::vector<std::vector<uint64_t>> bins(workers, std::vector<uint64_t>(256, 0));
-  std::vector<std::exception_ptr> failures(workers);
-  std::vector<std::thread> pool;
-  for (int32_t w = 0; w < workers; ++w)
-    pool.emplace_back([&, w] {
-      try {
-        auto own = OpenRasterFile(nullptr, FileNameOf(file), file);
-        count(*own, static_cast<size_t>(w), static_cast<size_t>(workers), bins[w], true);
-      } catch (...) {
-        failures[w] = std::current_exception();
-      }
-    });
-  for (auto& t : pool) t.join();
-  for (auto& f : failures)
-    if (f) std::rethrow_exception(f);
+  // Every w-th piece from piece w, through a handle of its own: a share a
+  // refused thread leaves is counted by a worker that ran.
+  os::ParallelFor(workers, workers, [&](int64_t w, int32_t) {
+    auto own = OpenRasterFile(nullptr, FileNameOf(file), file);
+    count(*own, static_cast<size_t>(w), static_cast<size_t>(workers), bins[w], true);
+  });
   for (const auto& b : bins)
     for (size_t i = 0; i < 256; ++i) s.histogram[i] += b[i];
 }

@@ -128,7 +128,7 @@ TEST(DeflatedFloatBlocks, EveryBlockIsTheOneGdalDecodes) {
     }
     GDALClose(ds);
 
-    // Read by the engine, bands and halos cutting the blocks: the cells a
+    // Read by the engine, strips and halos cutting the blocks: the cells a
     // read of an uncompressed copy in one-row strips gives.
     const std::string plain = dir / ("plain" + std::to_string(serial) + ".tif");
     const char* copy[] = {"BLOCKYSIZE=1", nullptr};
@@ -137,8 +137,8 @@ TEST(DeflatedFloatBlocks, EveryBlockIsTheOneGdalDecodes) {
                              nullptr, nullptr));
     GDALClose(source);
     const Tile expected = EvalAll(MakeFileSource(plain, c.band), 1);
-    for (const auto& [workers, bandRows] : {std::pair{1, 0}, std::pair{3, 5}}) {
-      const Tile t = EvalAll(MakeFileSource(path, c.band), workers, bandRows);
+    for (const auto& [workers, stripRows] : {std::pair{1, 0}, std::pair{3, 5}}) {
+      const Tile t = EvalAll(MakeFileSource(path, c.band), workers, stripRows);
       EXPECT_EQ(t.valid, expected.valid) << workers << " workers";
       EXPECT_EQ(t.values, expected.values) << workers << " workers";
     }

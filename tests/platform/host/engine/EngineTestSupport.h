@@ -102,10 +102,10 @@ std::vector<T> Plain(const CellVector<T>& cells) {
   return std::vector<T>(cells.begin(), cells.end());
 }
 
-inline Tile EvalAll(const NodePtr& n, int32_t workers = 1, int32_t bandRows = 0) {
+inline Tile EvalAll(const NodePtr& n, int32_t workers = 1, int32_t stripRows = 0) {
   EvalOptions o;
   o.workers = workers;
-  o.bandRows = bandRows;
+  o.stripRows = stripRows;
   return EvaluateTile(n, 0, n->Grid().rows, o);
 }
 

@@ -52,7 +52,7 @@ engine::Tile CellsInBands(const std::shared_ptr<Object>& r) {
   auto n = EngineNodeOf(r);
   engine::EvalOptions o;
   o.workers = 3;
-  o.bandRows = 4;
+  o.stripRows = 4;
   return engine::EvaluateTile(n, 0, n->Grid().rows, o);
 }
 

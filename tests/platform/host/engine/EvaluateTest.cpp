@@ -1,11 +1,13 @@
-// Banded evaluation: row order, shared nodes computed once per window,
+// Evaluation in strips: row order, shared nodes computed once per window,
 // errors raised in workers, and file sources with their NoData rules.
 
 #include <gdal.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "platform/host/Error.h"
@@ -13,6 +15,7 @@
 #include "platform/host/engine/Focal.h"
 #include "platform/host/engine/FocalShape.h"
 #include "tests/fixtures/Fixtures.h"
+#include "tests/fixtures/RefusedThreads.h"
 #include "tests/platform/host/engine/EngineTestSupport.h"
 
 namespace {
@@ -38,7 +41,7 @@ class CountingNode final : public Node {
   int32_t failAt_;
 };
 
-TEST(Evaluate, BandsArriveInRowOrderAndSharedNodesAreComputedOncePerBand) {
+TEST(Evaluate, StripsArriveInRowOrderAndSharedNodesAreComputedOncePerStrip) {
   auto leaf = std::make_shared<CountingNode>(MakeGrid(50, 1000));
   // leaf used three times: (leaf + leaf) * leaf
   const NodePtr n = MakeBinary(BinaryOp::Times, MakeBinary(BinaryOp::Plus, leaf, leaf), leaf);
@@ -47,15 +50,15 @@ TEST(Evaluate, BandsArriveInRowOrderAndSharedNodesAreComputedOncePerBand) {
     int32_t next = 0;
     EvalOptions o;
     o.workers = workers;
-    o.bandRows = 37;
+    o.stripRows = 37;
     Evaluate(
         n, 0, 1000,
-        [&](const Tile& band) {
-          ASSERT_EQ(band.r0, next);
-          next = band.r1;
-          for (int32_t r = band.r0; r < band.r1; ++r) {
+        [&](const Tile& strip) {
+          ASSERT_EQ(strip.r0, next);
+          next = strip.r1;
+          for (int32_t r = strip.r0; r < strip.r1; ++r) {
             const double v = r * 1000.0 + 7;
-            ASSERT_EQ(band.values[band.Index(7, r)], static_cast<float>(2 * v * v));
+            ASSERT_EQ(strip.values[strip.Index(7, r)], static_cast<float>(2 * v * v));
           }
         },
         o);
@@ -64,8 +67,8 @@ TEST(Evaluate, BandsArriveInRowOrderAndSharedNodesAreComputedOncePerBand) {
   }
 }
 
-TEST(Evaluate, ANodeUnderAFocalAndBesideItIsComputedOncePerBand) {
-  // leaf - focal mean of leaf (a TPI): the leaf is computed once per band
+TEST(Evaluate, ANodeUnderAFocalAndBesideItIsComputedOncePerStrip) {
+  // leaf - focal mean of leaf (a TPI): the leaf is computed once per strip
   // over the rows the focal needs, and the result is that of two separate
   // leaves of the same cells.
   const std::vector<RowRun> runs = {{-3, -1, 1}, {0, -2, 2}, {2, 0, 1}};
@@ -76,12 +79,12 @@ TEST(Evaluate, ANodeUnderAFocalAndBesideItIsComputedOncePerBand) {
                  MakeFocal(std::make_shared<CountingNode>(MakeGrid(50, 1000)), FocalStatistic::Mean, runs, true));
   const Tile expected = EvalAll(apart, 1, 1000);
   EvalAll(tpi, 1, 1000);  // the focal's first evaluation also reads the leaf for its shift
-  for (auto [workers, bandRows] : {std::pair{1, 37}, std::pair{6, 64}, std::pair{3, 1000}}) {
+  for (auto [workers, stripRows] : {std::pair{1, 37}, std::pair{6, 64}, std::pair{3, 1000}}) {
     shared->computed = 0;
-    const Tile t = EvalAll(tpi, workers, bandRows);
-    EXPECT_EQ(t.values, expected.values) << workers << " workers, bands of " << bandRows;
+    const Tile t = EvalAll(tpi, workers, stripRows);
+    EXPECT_EQ(t.values, expected.values) << workers << " workers, strips of " << stripRows;
     EXPECT_EQ(t.valid, expected.valid);
-    EXPECT_EQ(shared->computed, (1000 + bandRows - 1) / bandRows);
+    EXPECT_EQ(shared->computed, (1000 + stripRows - 1) / stripRows);
   }
 }
 
@@ -97,19 +100,63 @@ TEST(Evaluate, ErrorsInWorkersAndSinksReachTheCaller) {
     } catch (const host::Error& e) {
       EXPECT_EQ(e.description, "broken row");
     }
-    int bands = 0;
+    int strips = 0;
     EXPECT_THROW(Evaluate(
                      MemoryFloat(MakeGrid(2, 400), std::vector<double>(800, 1.0)), 0, 400,
                      [&](const Tile&) {
-                       if (++bands == 2) throw std::runtime_error("sink full");
+                       if (++strips == 2) throw std::runtime_error("sink full");
                      },
                      o),
                  std::runtime_error);
   }
 }
 
+// Threads the system refuses: the threads it gave compute the strips, and
+// with none the caller computes and sinks each itself; in every case the
+// strips come in row order with the cells of one worker, and an error still
+// reaches the caller.
+TEST(Evaluate, RefusedThreadsLeaveTheStripsOfOneWorker) {
+  const std::vector<RowRun> runs = {{-3, -1, 1}, {0, -2, 2}, {2, 0, 1}};
+  auto leaf = std::make_shared<CountingNode>(MakeGrid(50, 1000));
+  const NodePtr tpi = MakeBinary(BinaryOp::Minus, leaf, MakeFocal(leaf, FocalStatistic::Mean, runs, true));
+  const Tile expected = EvalAll(tpi, 1, 37);
+  for (const int32_t allowed : {0, 1, 3}) {
+    SCOPED_TRACE(std::to_string(allowed) + " threads given");
+    fixtures::RefusedThreads starter(allowed);
+    EvalOptions o;
+    o.workers = 6;
+    o.stripRows = 37;
+    Tile t;
+    t.Resize(0, 1000, 50);
+    int32_t next = 0;
+    Evaluate(
+        tpi, 0, 1000,
+        [&](const Tile& strip) {
+          ASSERT_EQ(strip.r0, next);
+          next = strip.r1;
+          std::copy(strip.values.begin(), strip.values.end(), t.values.begin() + t.Index(0, strip.r0));
+          std::copy(strip.valid.begin(), strip.valid.end(), t.valid.begin() + t.Index(0, strip.r0));
+        },
+        o);
+    EXPECT_EQ(next, 1000);
+    EXPECT_EQ(t.values, expected.values);
+    EXPECT_EQ(t.valid, expected.valid);
+    EXPECT_EQ(starter.Started(), allowed);
+    EXPECT_EQ(starter.Refused(), 1);
+
+    auto broken = std::make_shared<CountingNode>(MakeGrid(10, 500), 333);
+    try {
+      Evaluate(
+          broken, 0, 500, [](const Tile&) {}, o);
+      ADD_FAILURE();
+    } catch (const host::Error& e) {
+      EXPECT_EQ(e.description, "broken row");
+    }
+  }
+}
+
 // A TPI (a DEM less its focal mean) over a DEM of 256-row deflated tiles:
-// the bands get lower as the raster gets wider, and all workers run within
+// the strips get lower as the raster gets wider, and all workers run within
 // the budget at 65536 columns, for a circle of 10 and of 25 cells.
 TEST(Evaluate, AWideRasterKeepsEveryWorker) {
   GDALAllRegister();
@@ -132,13 +179,13 @@ TEST(Evaluate, AWideRasterKeepsEveryWorker) {
       const NodePtr tpi = MakeBinary(BinaryOp::Minus, dem, mean);
       const EvalSizes sizes = PlannedSizes(tpi, 4096, 8);
       EXPECT_EQ(sizes.workers, 8) << cols << " r" << radius;
-      EXPECT_GE(sizes.bandRows, cols == 4096 ? 64 : 8) << cols << " r" << radius;
+      EXPECT_GE(sizes.stripRows, cols == 4096 ? 64 : 8) << cols << " r" << radius;
     }
   }
 }
 
 // A TPI's mean writes the difference into the TPI's own tile, so the plan
-// counts neither the mean's tile nor the DEM's rows: its bands are higher
+// counts neither the mean's tile nor the DEM's rows: its strips are higher
 // than those of a difference whose mean is read again (and so made).
 TEST(Evaluate, AFusedDifferenceIsPlannedWithoutTheTilesItDoesNotMake) {
   GDALAllRegister();
@@ -158,7 +205,7 @@ TEST(Evaluate, AFusedDifferenceIsPlannedWithoutTheTilesItDoesNotMake) {
   const NodePtr meanReadTwice = MakeBinary(BinaryOp::Plus, MakeBinary(BinaryOp::Minus, dem, mean), mean);
   const EvalSizes fused = PlannedSizes(tpi, 4096, 8), made = PlannedSizes(meanReadTwice, 4096, 8);
   EXPECT_EQ(fused.workers, 8);
-  EXPECT_GT(fused.bandRows, made.bandRows + made.bandRows / 2);
+  EXPECT_GT(fused.stripRows, made.stripRows + made.stripRows / 2);
 }
 
 TEST(FileSource, ReadsGridAndNoDataThroughGdal) {
@@ -205,10 +252,10 @@ TEST(FileSource, ReadsGridAndNoDataThroughGdal) {
   }
 }
 
-TEST(FileSource, BandsThatCutTheBlocksOfACompressedFileGetTheFilesCells) {
-  // Bands of 37 rows, and the halos of a focal, cut the 16-row tiles of a
+TEST(FileSource, StripsThatCutTheBlocksOfACompressedFileGetTheFilesCells) {
+  // Strips of 37 rows, and the halos of a focal, cut the 16-row tiles of a
   // deflated file: the cells are those of the same file in one-row strips,
-  // whatever the band height and the number of workers; floats and integers
+  // whatever the strip height and the number of workers; floats and integers
   // (kept as floats and as doubles), with NoData and NaN cells.
   fixtures::TempDir dir;
   fixtures::RasterSpec spec;
@@ -239,9 +286,9 @@ TEST(FileSource, BandsThatCutTheBlocksOfACompressedFileGetTheFilesCells) {
       return MakeBinary(BinaryOp::Minus, src, MakeFocal(src, FocalStatistic::Mean, runs, true));
     };
     const Tile cells = EvalAll(rows, 1), tpiCells = EvalAll(tpi(rows), 1);
-    for (auto [workers, bandRows] : {std::pair{1, 0}, std::pair{6, 37}, std::pair{3, 5}}) {
-      const Tile t = EvalAll(tiles, workers, bandRows), u = EvalAll(tpi(tiles), workers, bandRows);
-      EXPECT_EQ(t.values, cells.values) << workers << " workers, bands of " << bandRows;
+    for (auto [workers, stripRows] : {std::pair{1, 0}, std::pair{6, 37}, std::pair{3, 5}}) {
+      const Tile t = EvalAll(tiles, workers, stripRows), u = EvalAll(tpi(tiles), workers, stripRows);
+      EXPECT_EQ(t.values, cells.values) << workers << " workers, strips of " << stripRows;
       EXPECT_EQ(t.valid, cells.valid);
       EXPECT_EQ(u.values, tpiCells.values);
       EXPECT_EQ(u.valid, tpiCells.valid);

@@ -155,7 +155,7 @@ TEST(Expression, ExpressionsOverExpressionsAreOnePassOverTheirInputs) {
 
 // Tiled files under an expression are read a few rows at a time from their
 // decoded block rows: the same bits as the same cells held in memory, for
-// every worker count and band height, beside another reader of one file.
+// every worker count and strip height, beside another reader of one file.
 TEST(Expression, FilesReadByRowWindowsGiveTheSameBits) {
   GDALAllRegister();
   fixtures::TempDir dir;
@@ -175,9 +175,9 @@ TEST(Expression, FilesReadByRowWindowsGiveTheSameBits) {
   };
   const Tile expected = EvalAll(surface(MemoryFloat(g, x), MemoryFloat(g, y)));
   const NodePtr fused = surface(fx, fy);
-  for (auto [workers, band] : {std::tuple{1, 0}, std::tuple{3, 7}, std::tuple{8, 16}, std::tuple{2, 90}}) {
-    SCOPED_TRACE(std::to_string(workers) + " workers, band " + std::to_string(band));
-    const Tile got = EvalAll(fused, workers, band);
+  for (auto [workers, stripRows] : {std::tuple{1, 0}, std::tuple{3, 7}, std::tuple{8, 16}, std::tuple{2, 90}}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers, strips of " + std::to_string(stripRows));
+    const Tile got = EvalAll(fused, workers, stripRows);
     EXPECT_EQ(Plain(got.valid), Plain(expected.valid));
     EXPECT_EQ(Plain(got.values), Plain(expected.values));
   }

@@ -239,14 +239,14 @@ TEST(FocalStatistics, FlatWindowGivesItsValueAndZeroDeviationExactly) {
   }
 }
 
-TEST(FocalStatistics, ResultDoesNotDependOnWorkersOrBandHeight) {
+TEST(FocalStatistics, ResultDoesNotDependOnWorkersOrStripHeight) {
   const GridSpec g = MakeGrid(301, 257, 30, 30);
   const NodePtr in = MemoryFloat(g, TestSurface(g, 0.02, 11));
   const NodePtr sd = MakeFocal(in, FocalStatistic::StandardDeviation, Runs({ShapeKind::Circle, 150.0}, 30, 30), true);
   const Tile serial = EvalAll(sd, 1);
-  for (auto [workers, band] : {std::pair{4, 0}, std::pair{8, 7}, std::pair{3, 64}}) {
-    const Tile parallel = EvalAll(sd, workers, band);
-    EXPECT_EQ(parallel.values, serial.values) << workers << " workers, band " << band;
+  for (auto [workers, stripRows] : {std::pair{4, 0}, std::pair{8, 7}, std::pair{3, 64}}) {
+    const Tile parallel = EvalAll(sd, workers, stripRows);
+    EXPECT_EQ(parallel.values, serial.values) << workers << " workers, strips of " << stripRows;
     EXPECT_EQ(parallel.valid, serial.valid);
   }
 }
@@ -319,10 +319,10 @@ TEST(FocalStatistics, ExactAndCompensatedPrefixesGiveTheSameBits) {
     }
 }
 
-// A focal over a tiled file reads its input strip by strip (column windows
-// of the decoded block rows) and each row's spike distance from the whole
+// A focal over a tiled file reads its input column strip by column strip
+// (column windows of the decoded block rows) and each row's spike distance from the whole
 // row once per evaluation: the same bits as the same cells read by rows,
-// for every strip width, worker count and band height, alone and beside
+// for every column strip width, worker count and strip height, alone and beside
 // another reader of the input (a TPI, the DEM less its mean).
 TEST(FocalStatistics, AnInputReadByColumnWindowsGivesTheSameBits) {
   GDALAllRegister();
@@ -346,16 +346,16 @@ TEST(FocalStatistics, AnInputReadByColumnWindowsGivesTheSameBits) {
       const auto runs = Runs({ShapeKind::Circle, 7.0}, 1, 1);
       const Tile expected = EvalAll(MakeFocal(rows, stat, runs, ignore), 1);
       const Tile expectedTpi = EvalAll(MakeBinary(BinaryOp::Minus, rows, MakeFocal(rows, stat, runs, ignore)), 1);
-      for (auto [strip, workers, band] :
+      for (auto [columns, workers, stripRows] :
            {std::tuple{0, 1, 0}, std::tuple{13, 3, 8}, std::tuple{250, 8, 17}, std::tuple{700, 2, 90}}) {
-        SCOPED_TRACE("strips of " + std::to_string(strip) + ", " + std::to_string(workers) + " workers, band " +
-                     std::to_string(band) + (ignore ? ", ignoring NoData" : ""));
-        const NodePtr focal = MakeFocal(file, stat, runs, ignore, strip);
+        SCOPED_TRACE("column strips of " + std::to_string(columns) + ", " + std::to_string(workers) +
+                     " workers, strips of " + std::to_string(stripRows) + (ignore ? ", ignoring NoData" : ""));
+        const NodePtr focal = MakeFocal(file, stat, runs, ignore, columns);
         ASSERT_TRUE(focal->ReadsWindowsOf(0));
-        const Tile t = EvalAll(focal, workers, band);
+        const Tile t = EvalAll(focal, workers, stripRows);
         EXPECT_EQ(t.values, expected.values);
         EXPECT_EQ(t.valid, expected.valid);
-        const Tile tpi = EvalAll(MakeBinary(BinaryOp::Minus, file, focal), workers, band);
+        const Tile tpi = EvalAll(MakeBinary(BinaryOp::Minus, file, focal), workers, stripRows);
         EXPECT_EQ(tpi.values, expectedTpi.values);
         EXPECT_EQ(tpi.valid, expectedTpi.valid);
       }
@@ -385,11 +385,13 @@ TEST(FocalStatistics, DifferenceFromItsOwnInputIsTheCellwiseDifference) {
     const auto runs = Runs({ShapeKind::Circle, 6.0}, 1, 1);
     const Tile expected =
         EvalAll(MakeBinary(BinaryOp::Minus, file, MakeFocal(other, FocalStatistic::Mean, runs, ignore)));
-    for (auto [minuend, workers, band] : {std::tuple{file, 1, 0}, std::tuple{again, 3, 8}, std::tuple{file, 8, 5}}) {
-      SCOPED_TRACE(std::to_string(workers) + " workers, band " + std::to_string(band) +
+    for (auto [minuend, workers, stripRows] :
+         {std::tuple{file, 1, 0}, std::tuple{again, 3, 8}, std::tuple{file, 8, 5}}) {
+      SCOPED_TRACE(std::to_string(workers) + " workers, strips of " + std::to_string(stripRows) +
                    (ignore ? ", ignoring NoData" : ""));
-      const Tile tpi = EvalAll(
-          MakeBinary(BinaryOp::Minus, minuend, MakeFocal(file, FocalStatistic::Mean, runs, ignore)), workers, band);
+      const Tile tpi =
+          EvalAll(MakeBinary(BinaryOp::Minus, minuend, MakeFocal(file, FocalStatistic::Mean, runs, ignore)), workers,
+                  stripRows);
       EXPECT_EQ(tpi.values, expected.values);
       EXPECT_EQ(tpi.valid, expected.valid);
     }

@@ -160,7 +160,7 @@ TEST(RasterToPolygons, RegionsMatchGdalPolygonize) {
        30,
        30},
       {"non-square cells, many values and NoData", RandomGrid(23, 17, 7), 30, 20},
-      {"taller than an evaluation band", RandomGrid(31, 150, 11), 10, 10},
+      {"taller than an evaluation strip", RandomGrid(31, 150, 11), 10, 10},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -394,9 +394,9 @@ TEST(RasterToPoints, OnePointPerValidCellAtItsCentreInRowMajorOrder) {
   }
 }
 
-TEST(RasterToPoints, AnEngineResultGivesItsCellsBandByBand) {
+TEST(RasterToPoints, AnEngineResultGivesItsCellsStripByStrip) {
   fixtures::TempDir dir;
-  const Grid g = RandomGrid(7, 200, 5);  // several evaluation bands
+  const Grid g = RandomGrid(7, 200, 5);  // several evaluation strips
   auto raster = WriteGrid(dir, "in.tif", g, 10, 10);
   RasterMathOperator math;
   ConstantRasterMaker constants;

@@ -89,7 +89,7 @@ TEST(AssembledRasters, GridSettersAcceptTheBandsGridAndRefuseAnyOther) {
   EXPECT_EQ(ErrorOf([&] { OpenBand(dir.path(), "a.tif")->Properties()->SetWidth(4); }), err::ReadOnly);
 }
 
-// 5 columns, 300 rows of unit cells: more rows than an evaluation band.
+// 5 columns, 300 rows of unit cells: more rows than an evaluation strip.
 engine::GridSpec FiveByThreeHundred() {
   engine::GridSpec grid;
   grid.XMin = 0;

@@ -11,12 +11,15 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/host/Error.h"
 #include "platform/host/data/GdalSupport.h"
 #include "tests/fixtures/Fixtures.h"
+#include "tests/fixtures/RefusedThreads.h"
 
 namespace {
 
@@ -101,16 +104,21 @@ TEST(BlockRowWriter, TheFileIsTheBytesRowsWrittenThroughGdalsBlockCacheGive) {
     GDALClose(reference);
 
     // The writer, handed rows in steps that match no block (as the engine's
-    // bands come).
-    GDALDataset* ds = CreateForWriter(c, blocks);
-    {
-      BlockRowWriter writer(ds->GetRasterBand(1), c.type);
-      for (int32_t r = 0; r < c.rows; r += 37) writer.Put(r, std::min(c.rows, r + 37), &cells[r * rowBytes]);
-      writer.Finish();
+    // bands come), on its thread and, when the system refuses it, on the
+    // caller.
+    for (const bool refused : {false, true}) {
+      std::optional<fixtures::RefusedThreads> noThread;
+      if (refused) noThread.emplace(0);
+      GDALDataset* ds = CreateForWriter(c, blocks);
+      {
+        BlockRowWriter writer(ds->GetRasterBand(1), c.type);
+        for (int32_t r = 0; r < c.rows; r += 37) writer.Put(r, std::min(c.rows, r + 37), &cells[r * rowBytes]);
+        writer.Finish();
+      }
+      ds->GetRasterBand(1)->SetStatistics(-100, 400, 12.5, 3);
+      GDALClose(ds);
+      EXPECT_TRUE(FileBytes(cached) == FileBytes(blocks)) << label << (refused ? ", no thread" : "");
     }
-    ds->GetRasterBand(1)->SetStatistics(-100, 400, 12.5, 3);
-    GDALClose(ds);
-    EXPECT_TRUE(FileBytes(cached) == FileBytes(blocks)) << label;
   }
 }
 
@@ -121,10 +129,13 @@ TEST(BlockRowWriter, AFailedWriteReachesTheCallerAndNothingWaitsForever) {
   const size_t rowBytes = 300 * 4;
   // Read-only: every block the thread writes fails. The failure comes out of
   // Put or Finish when all rows fit in the rows held, out of Put when the
-  // rows outnumber them.
-  for (const int32_t rows : {900, 20000}) {
+  // rows outnumber them; with no thread, out of the Put that completes a
+  // block row.
+  for (const auto& [rows, refused] : {std::pair{900, false}, std::pair{20000, false}, std::pair{900, true}}) {
+    std::optional<fixtures::RefusedThreads> noThread;
+    if (refused) noThread.emplace(0);
     const WriterCase c{"GTiff", GDT_Float32, 300, rows};
-    const std::string path = dir / ("r" + std::to_string(rows) + ".tif");
+    const std::string path = dir / ("r" + std::to_string(rows) + (refused ? "n.tif" : ".tif"));
     GDALClose(CreateForWriter(c, path));
     GDALDataset* ds = GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY);
     ASSERT_NE(ds, nullptr);

@@ -25,6 +25,7 @@
 #include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "platform/host/engine/Source.h"
 #include "tests/fixtures/Fixtures.h"
+#include "tests/fixtures/RefusedThreads.h"
 
 namespace equal_bin_spill_test {
 
@@ -151,6 +152,23 @@ TEST(EqualBinSpill, GivesNoBinsItCannotCountExactly) {
   const std::vector<float> infinite = {1, std::numeric_limits<float>::infinity(), 3};
   EXPECT_FALSE(Spilled(dir.path(), infinite, 2, Reference({1, 3})).has_value()) << "an infinite cell";
   EXPECT_EQ(Spilled(dir.path(), {}, 2, StatsResult{}), std::vector<uint64_t>(256, 0)) << "no valid cell";
+}
+
+// Threads the system refuses: with the copy's thread and no counting one,
+// the caller counts every piece; with not even the copy's thread, the bins
+// are left to a read of the file.
+TEST(EqualBinSpill, RefusedThreadsCountOnTheCallerOrLeaveTheBinsToARead) {
+  std::vector<float> cells(3 * (size_t{1} << 20) + 12345);
+  for (size_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<float>(i % 4099) / 16;
+  const StatsResult expected = Reference(cells);
+  fixtures::TempDir dir;
+  {
+    fixtures::RefusedThreads onlyTheCopy(1);
+    EXPECT_EQ(Spilled(dir.path(), cells, size_t{1} << 20, expected), expected.histogram);
+    EXPECT_EQ(onlyTheCopy.Started(), 1);
+  }
+  fixtures::RefusedThreads none(0);
+  EXPECT_FALSE(Spilled(dir.path(), cells, size_t{1} << 20, expected).has_value());
 }
 
 // A float engine result saved as a file: the statistics the save leaves for

@@ -23,9 +23,9 @@ using namespace host;
 // The sum of the valid cells of the node, in one evaluation.
 double Sum(const std::shared_ptr<const engine::Node>& node) {
   double sum = 0;
-  engine::Evaluate(node, 0, node->Grid().rows, [&](const engine::Tile& band) {
-    for (size_t k = 0; k < band.values.size(); ++k)
-      if (band.valid[k]) sum += band.values[k];
+  engine::Evaluate(node, 0, node->Grid().rows, [&](const engine::Tile& strip) {
+    for (size_t k = 0; k < strip.values.size(); ++k)
+      if (strip.valid[k]) sum += strip.values[k];
   });
   return sum;
 }

@@ -43,7 +43,7 @@ engine::GridSpec GridOfCells(int32_t cols, int32_t rows) {
   return grid;
 }
 
-// Taller than one evaluation band and one 256-row write step, not a multiple
+// Taller than one evaluation strip and one 256-row write step, not a multiple
 // of either, with NoData cells scattered through it; `inType`: values already
 // rounded to the pixel type, as an engine operation gives them.
 engine::NodePtr TallNode(int32_t pixelType, double scale, bool inType = false) {
