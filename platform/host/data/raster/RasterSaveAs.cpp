@@ -69,33 +69,6 @@ void ForEachRowStep(const BandSource& source, int32_t step, std::vector<double>&
   });
 }
 
-// What ComputeBandStatistics will find in the saved band: the same cells in
-// the same order, so the same sums; the histogram when the values were
-// counted one by one (equal bins need the minimum and maximum first).
-// `equalBins`: the 256 equal bins over [minimum, maximum] of a float band,
-// when they were counted in the save.
-StatsResult SavedStatistics(const SaveAccumulator& a, bool integer, const std::vector<uint64_t>& equalBins = {}) {
-  StatsResult s;
-  if (a.count == 0) return s;
-  s.count = a.count;
-  s.minimum = a.minimum;
-  s.maximum = a.maximum;
-  s.mean = a.Mean();
-  s.stdDev = a.Std();
-  if (!integer && !equalBins.empty()) {
-    s.histMin = a.minimum;
-    s.histMax = a.maximum;
-    s.histogram = equalBins;
-  }
-  if (integer && !a.tooMany && a.maximum - a.minimum < 65536) {
-    s.histMin = a.minimum - 0.5;
-    s.histMax = a.maximum + 0.5;
-    s.histogram.assign(static_cast<size_t>(a.maximum - a.minimum) + 1, 0);
-    for (const auto& [v, c] : a.distinct) s.histogram[static_cast<size_t>(v - a.minimum)] = static_cast<uint64_t>(c);
-  }
-  return s;
-}
-
 // Exact statistics of a source band known without reading it.
 std::optional<StatsResult> KnownStatisticsOf(const BandSource& source) {
   if (auto* engineResult = dynamic_cast<EngineRasterDataset*>(source.dataset.get()))
@@ -120,10 +93,10 @@ constexpr int32_t kWriteStepRows = 64;
 // are computed.
 // `equalBins`: the equal bins of each float band as well, counted on the way
 // where they are not known already (left empty where the count failed).
-std::vector<SaveAccumulator> StreamInto(const std::vector<BandSource>& bands, int32_t type, GDALDataset* out,
-                                        const std::vector<double>& noData, const std::string& key,
-                                        std::vector<std::vector<uint64_t>>* equalBins = nullptr) {
-  std::vector<SaveAccumulator> acc(bands.size());
+std::vector<StoredSums> StreamInto(const std::vector<BandSource>& bands, int32_t type, GDALDataset* out,
+                                   const std::vector<double>& noData, const std::string& key,
+                                   std::vector<std::vector<uint64_t>>* equalBins = nullptr) {
+  std::vector<StoredSums> acc(bands.size(), StoredSums(IsIntegerPixelType(type)));
   if (equalBins) equalBins->assign(bands.size(), {});
   for (size_t k = 0; k < bands.size(); ++k) {
     const CellStore store{type, noData[k], key};
@@ -138,37 +111,40 @@ std::vector<SaveAccumulator> StreamInto(const std::vector<BandSource>& bands, in
       if (spill) spill->Add(std::move(rows.cells), store.noData);
     });
     writer.Finish();
-    acc[k].Settle();
     if (spill)
-      if (auto bins = spill->Bins(SavedStatistics(acc[k], false))) (*equalBins)[k] = std::move(*bins);
+      if (auto bins = spill->Bins(acc[k].sums.Result())) (*equalBins)[k] = std::move(*bins);
   }
   return acc;
 }
 
-void StoreStatistics(GDALDataset* ds, const std::vector<SaveAccumulator>& acc, bool integer) {
+// The statistics into the dataset's bands; an integer band's values counted
+// one by one also give its histogram (when they span fewer than 65536) and
+// its value attribute table.
+void StoreStatistics(GDALDataset* ds, const std::vector<StoredSums>& acc, bool integer) {
   for (size_t k = 0; k < acc.size(); ++k) {
-    if (acc[k].count == 0) continue;
+    const StatsAccumulator& sums = acc[k].sums;
+    if (sums.Count() == 0) continue;
     GDALRasterBand* b = ds->GetRasterBand(static_cast<int>(k) + 1);
-    b->SetStatistics(acc[k].minimum, acc[k].maximum, acc[k].Mean(), acc[k].Std());
-    if (integer && !acc[k].tooMany && !acc[k].distinct.empty()) {
-      double mn = acc[k].minimum, mx = acc[k].maximum;
-      if (mx - mn < 65536) {
-        std::vector<GUIntBig> counts(static_cast<size_t>(mx - mn) + 1, 0);
-        for (const auto& [v, c] : acc[k].distinct) counts[static_cast<size_t>(v - mn)] = c;
-        b->SetDefaultHistogram(mn - 0.5, mx + 0.5, static_cast<int>(counts.size()), counts.data());
-      }
-      GDALDefaultRasterAttributeTable rat;
-      rat.CreateColumn("Value", GFT_Integer, GFU_MinMax);
-      rat.CreateColumn("Count", GFT_Integer, GFU_PixelCount);
-      rat.SetRowCount(static_cast<int>(acc[k].distinct.size()));
-      int row = 0;
-      for (const auto& [v, c] : acc[k].distinct) {
-        rat.SetValue(row, 0, static_cast<int>(v));
-        rat.SetValue(row, 1, static_cast<int>(c));
-        ++row;
-      }
-      b->SetDefaultRAT(&rat);
+    const StatsResult s = sums.Result();
+    b->SetStatistics(s.minimum, s.maximum, s.mean, s.stdDev);
+    if (!integer || !sums.Counted()) continue;
+    if (!s.histogram.empty()) {
+      std::vector<GUIntBig> counts(s.histogram.begin(), s.histogram.end());
+      b->SetDefaultHistogram(s.histMin, s.histMax, static_cast<int>(counts.size()), counts.data());
     }
+    const auto values = sums.Values();
+    GDALDefaultRasterAttributeTable rat;
+    rat.CreateColumn("Value", GFT_Integer, GFU_MinMax);
+    rat.CreateColumn("Count", GFT_Integer, GFU_PixelCount);
+    rat.SetRowCount(static_cast<int>(values.size()));
+    int row = 0;
+    for (const auto& [v, c] : values) {
+      // (through int64, as a cell of an unsigned 32-bit band wraps into an int)
+      rat.SetValue(row, 0, static_cast<int>(static_cast<int64_t>(v)));
+      rat.SetValue(row, 1, static_cast<int>(static_cast<int64_t>(c)));
+      ++row;
+    }
+    b->SetDefaultRAT(&rat);
   }
 }
 
@@ -231,13 +207,13 @@ void RemoveDataset(const std::string& path) {
 // The smallest integer type the JPEG 2000 codec reads back that holds every
 // band's values and still has one value free for NoData; error 20012 when
 // there is none.
-int32_t NarrowJp2Type(const std::vector<SaveAccumulator>& acc, int32_t type, double& noData) {
+int32_t NarrowJp2Type(const std::vector<StoredSums>& acc, int32_t type, double& noData) {
   double low = 0, high = 0;
   bool any = false;
   for (const auto& a : acc) {
-    if (a.count == 0) continue;
-    low = any ? std::min(low, a.minimum) : a.minimum;
-    high = any ? std::max(high, a.maximum) : a.maximum;
+    if (a.sums.Count() == 0) continue;
+    low = any ? std::min(low, a.sums.Minimum()) : a.sums.Minimum();
+    high = any ? std::max(high, a.sums.Maximum()) : a.sums.Maximum();
     any = true;
   }
   struct Candidate {
@@ -261,8 +237,8 @@ int32_t NarrowJp2Type(const std::vector<SaveAccumulator>& acc, int32_t type, dou
 
 // The scratch raster's cells in the narrowed type, in a second scratch GTiff
 // (open, for the format's driver to copy).
-GDALDataset* NarrowedCopy(const std::string& scratch, const RasterGrid& g, std::vector<SaveAccumulator>& acc,
-                          int32_t type, std::vector<double>& noData) {
+GDALDataset* NarrowedCopy(const std::string& scratch, const RasterGrid& g, std::vector<StoredSums>& acc, int32_t type,
+                          std::vector<double>& noData) {
   double narrowNoData = 0;
   const int32_t narrow = NarrowJp2Type(acc, type, narrowNoData);
   auto source = OpenRasterFile(nullptr, FileNameOf(scratch), scratch);
@@ -375,7 +351,7 @@ std::shared_ptr<RasterDataset> SaveBands(const std::vector<BandSource>& bands, s
     const int32_t step = kWriteStepRows;
     std::vector<double> values(static_cast<size_t>(g.cols) * step);
     std::vector<uint8_t> valid(values.size());
-    SaveAccumulator acc;
+    StoredSums acc(integer);
     // A float grid's cells as written (invalid ones NaN), for its equal bins.
     std::optional<EqualBinSpill> spill;
     if (!integer && !HistogramKnown(bands[0]))
@@ -392,7 +368,7 @@ std::shared_ptr<RasterDataset> SaveBands(const std::vector<BandSource>& bands, s
             double v = integer ? std::round(rowValues[c]) : static_cast<double>(static_cast<float>(rowValues[c]));
             if (integer && (v > 2147483646.0 || v < -2147483646.0)) CannotStore(key, type);
             rowValues[c] = v;
-            acc.Add(v, integer);
+            acc.sums.Add(v);
             cell = static_cast<float>(v);
             finite = finite && std::isfinite(v);
           }
@@ -403,14 +379,13 @@ std::shared_ptr<RasterDataset> SaveBands(const std::vector<BandSource>& bands, s
       }
       if (spill) spill->Add(std::move(floats), -FLT_MAX);  // (which no valid cell of a grid holds)
     });
-    acc.Settle();
     writer.Finish();
     // The grid holds exactly the cells summed (the writer refuses a valid
     // cell it would read back as NoData): a read of it finds the same
     // statistics, and the equal bins counted from the copy.
     std::optional<StatsResult> known;
     if (spill && finite)
-      if (auto bins = spill->Bins(SavedStatistics(acc, false))) known = SavedStatistics(acc, false, *bins);
+      if (auto bins = spill->Bins(acc.sums.Result())) known = acc.sums.Result(*bins);
     spill.reset();
     // The statistics and the value table go into the grid's .aux.xml as it
     // closes; GDAL reports a failure to write it (a full disk) only as a
@@ -436,7 +411,7 @@ std::shared_ptr<RasterDataset> SaveBands(const std::vector<BandSource>& bands, s
     const std::string partial = PartialPathFor(folder, name);
     GDALDataset* ds = CreateGdal(driverName, partial, g, static_cast<int>(bands.size()), type, noData,
                                  key == "TIFF" ? TiffOptions(type, true) : std::vector<std::string>{});
-    std::vector<SaveAccumulator> acc;
+    std::vector<StoredSums> acc;
     std::vector<std::vector<uint64_t>> equalBins;
     try {
       acc = StreamInto(bands, type, ds, noData, key, &equalBins);
@@ -462,9 +437,8 @@ std::shared_ptr<RasterDataset> SaveBands(const std::vector<BandSource>& bands, s
       // as well (an integer band's are counted in the pass).
       const bool floats = !integer && !IsIntegerPixelType(bands[k].dataset->BandPixelType(bands[k].band));
       auto carried = acc[k].changed || !floats ? std::nullopt : KnownStatisticsOf(bands[k]);
-      const bool same = carried && carried->count == acc[k].count && !carried->histogram.empty();
-      RememberStatistics(path, static_cast<int32_t>(k),
-                         same ? *carried : SavedStatistics(acc[k], integer, equalBins[k]));
+      const bool same = carried && carried->count == acc[k].sums.Count() && !carried->histogram.empty();
+      RememberStatistics(path, static_cast<int32_t>(k), same ? *carried : acc[k].sums.Result(equalBins[k]));
     }
     return OpenRasterFile(workspace, name, path);
   }
@@ -473,7 +447,7 @@ std::shared_ptr<RasterDataset> SaveBands(const std::vector<BandSource>& bands, s
   std::string scratch = ScratchPath("save");
   GDALDataset* tmp =
       CreateGdal("GTiff", scratch, g, static_cast<int>(bands.size()), type, noData, TiffOptions(type, false));
-  std::vector<SaveAccumulator> acc;
+  std::vector<StoredSums> acc;
   try {
     acc = StreamInto(bands, type, tmp, noData, key);
   } catch (...) {

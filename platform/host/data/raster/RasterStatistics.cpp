@@ -17,25 +17,6 @@
 
 namespace host {
 
-StatsResult StatsAccumulator::Result() const {
-  StatsResult s = s_;
-  if (s.count == 0) return s;
-  const double n = static_cast<double>(s.count);
-  s.mean = shift_ + s1_ / n;
-  s.stdDev = std::sqrt(std::max(0.0, (s2_ - s1_ * s1_ / n) / n));
-  if (s.minimum == s.maximum) {
-    s.mean = s.minimum;
-    s.stdDev = 0;
-  }
-  if (!tooMany_ && s.maximum - s.minimum < 65536) {
-    s.histMin = s.minimum - 0.5;
-    s.histMax = s.maximum + 0.5;
-    s.histogram.assign(static_cast<size_t>(s.maximum - s.minimum) + 1, 0);
-    for (const auto& [v, c] : distinct_) s.histogram[static_cast<size_t>(v - s.minimum)] += c;
-  }
-  return s;
-}
-
 StatsResult ComputeBandStatistics(RasterBand& band, bool withHistogram) {
   auto ds = band.RasterDataset();
   const auto& g = ds->Grid();

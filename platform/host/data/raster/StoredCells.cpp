@@ -198,46 +198,15 @@ StoredRows StoreRows(const engine::Tile& rows, const CellStore& store) {
   return out;
 }
 
-void SaveAccumulator::Add(const StoredRows& rows, const CellStore& store) {
-  if (rows.count > 0) {
-    if (count == 0) {
-      shift = rows.first;
-      minimum = rows.minimum;
-      maximum = rows.maximum;
-    }
-    minimum = std::min(minimum, rows.minimum);
-    maximum = std::max(maximum, rows.maximum);
-    count += rows.count;
+void StoredSums::Add(const StoredRows& rows, const CellStore& store) {
+  sums.Add(rows, [&](double shift, double& s1, double& s2) {
     WithCellType(store.type, [&](auto* type) {
       using T = std::remove_pointer_t<decltype(type)>;
       SumInOrder(reinterpret_cast<const T*>(rows.cells.data()), rows.cells.size() / sizeof(T), store.noData, shift, s1,
                  s2);
     });
-  }
+  });
   changed = changed || rows.changed;
-  if (rows.tooManyValues) counts_.GiveUp();
-  for (const auto& [v, c] : rows.values) counts_.Add(v, c);
-}
-
-void SaveAccumulator::Add(double v, bool integer) {
-  if (count == 0) shift = minimum = maximum = v;
-  ++count;
-  minimum = std::min(minimum, v);
-  maximum = std::max(maximum, v);
-  s1 += v - shift;
-  s2 += (v - shift) * (v - shift);
-  if (integer) counts_.Add(static_cast<int64_t>(v));
-}
-
-void SaveAccumulator::Settle() {
-  tooMany = counts_.TooMany();
-  if (!tooMany) counts_.Drain([&](int64_t v, int64_t c) { distinct[v] += c; });
-}
-
-double SaveAccumulator::Std() const {
-  if (minimum == maximum) return 0;
-  const double n = static_cast<double>(count);
-  return std::sqrt(std::max(0.0, (s2 - s1 * s1 / n) / n));
 }
 
 void ForEachStoredRows(const BandSource& source, const CellStore& store,
