@@ -394,14 +394,16 @@ namespace {
 // Adds a tile's valid cells to the statistics in row order. False when a cell
 // is not what a file of the node's type would hold (a value off the type, an
 // invalid cell not holding NoData): the sums would then not be the file's.
+// (An integer file's cell holds no -0: a read of it gives +0.)
 bool AddStoredCells(const engine::Tile& tile, int32_t type, double noData, StatsAccumulator& stats) {
+  const bool integer = engine::IsIntegerType(type);
   for (size_t k = 0; k < tile.values.size(); ++k) {
     const double v = tile.values[k];
     double inType = v;
     if (!tile.valid[k]) {
       if (v != noData) return false;
     } else if (engine::RoundToType(type, inType) && inType == v && v != noData) {
-      stats.Add(v);
+      stats.Add(integer ? v + 0.0 : v);
     } else {
       return false;
     }

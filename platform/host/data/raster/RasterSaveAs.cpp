@@ -365,7 +365,7 @@ std::shared_ptr<RasterDataset> SaveBands(const std::vector<BandSource>& bands, s
         for (int32_t c = 0; c < g.cols; ++c) {
           float cell = std::numeric_limits<float>::quiet_NaN();
           if (rowValid[c]) {
-            double v = integer ? std::round(rowValues[c]) : static_cast<double>(static_cast<float>(rowValues[c]));
+            double v = integer ? std::round(rowValues[c]) + 0.0 : static_cast<double>(static_cast<float>(rowValues[c]));
             if (integer && (v > 2147483646.0 || v < -2147483646.0)) CannotStore(key, type);
             rowValues[c] = v;
             acc.sums.Add(v);

@@ -36,6 +36,9 @@ void WithCellType(int32_t type, F&& f) {
   }
 }
 
+// A value as a cell of T holds it, as a read of the cell gives it: an
+// integer cell holds no -0, so -0.4 or -0 comes back as +0 (the first value
+// and the extremes of the statistics are those of the cells read back).
 template <class T>
 double StoredAs(double v) {
   if constexpr (std::is_same_v<T, float>)
@@ -43,7 +46,7 @@ double StoredAs(double v) {
   else if constexpr (std::is_same_v<T, double>)
     return v;
   else
-    return std::round(v);
+    return std::round(v) + 0.0;
 }
 
 // A double's place in the order of doubles as an unsigned integer (-0 just

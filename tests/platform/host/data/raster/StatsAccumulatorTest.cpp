@@ -85,6 +85,8 @@ std::vector<Case> Cases() {
       {"-0 first, then +0", pixel_type::Float, -9999, {-0.0, 0.0, -0.0, 0.0}, {}},
       {"+0 first, then -0", pixel_type::Float, -9999, {0.0, -0.0, 0.0}, {}},
       {"-0 first among others", pixel_type::Float, -9999, {-0.0, 1.5, 0.0, -2.25, 0.0}, {}},
+      {"integer -0 first", pixel_type::S32, -9999, {-0.0, 0.0, 3, -0.0}, {}},
+      {"integer zeros only, -0.4 first", pixel_type::U8, 255, {-0.4, 0.0, -0.0}, {}},
       {"NaN and invalid cells", pixel_type::Float, -9999, {kNaN, 2.5, kNaN, 7, 1e30, -3}, {0, 1, 0, 1, 0, 1}},
       {"valid cells holding NoData", pixel_type::Float, -9999, {-9999, 4, -9999, 5.5}, {}},
       {"integer cells holding NoData", pixel_type::S16, -32768, {-32768, 12, -32768, 12, 40}, {}},
