@@ -10,8 +10,6 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
-#include <cstring>
-#include <functional>
 #include <limits>
 
 #include "platform/host/data/GdalSupport.h"
@@ -37,38 +35,6 @@ namespace host {
 
 namespace {
 
-// Calls `consume` on the band's rows in steps of `step` rows. An engine result
-// is evaluated by all workers and its rows go straight into the buffer;
-// anything else is read block by block.
-void ForEachRowStep(const BandSource& source, int32_t step, std::vector<double>& values, std::vector<uint8_t>& valid,
-                    const std::function<void(int32_t r, int32_t h)>& consume) {
-  const auto& g = source.dataset->Grid();
-  auto* engineResult = dynamic_cast<EngineRasterDataset*>(source.dataset.get());
-  // (A materialised result's node reads its scratch file.)
-  if (!engineResult || engineResult->Node()->IsScalar()) {
-    for (int32_t r = 0; r < g.rows; r += step) {
-      const int32_t h = std::min(step, g.rows - r);
-      source.dataset->ReadBlock(source.band, 0, r, g.cols, h, values.data(), valid.data());
-      consume(r, h);
-    }
-    return;
-  }
-  int32_t filled = 0, first = 0;
-  const size_t cols = static_cast<size_t>(g.cols);
-  engine::Evaluate(engineResult->Node(), 0, g.rows, [&](const engine::Tile& tile) {
-    for (int32_t row = tile.r0; row < tile.r1; ++row) {
-      const size_t from = tile.Index(0, row), to = static_cast<size_t>(filled) * cols;
-      std::copy_n(tile.values.data() + from, cols, values.data() + to);
-      std::copy_n(tile.valid.data() + from, cols, valid.data() + to);
-      if (++filled == step || row + 1 == g.rows) {
-        consume(first, filled);
-        first += filled;
-        filled = 0;
-      }
-    }
-  });
-}
-
 // Exact statistics of a source band known without reading it.
 std::optional<StatsResult> KnownStatisticsOf(const BandSource& source) {
   if (auto* engineResult = dynamic_cast<EngineRasterDataset*>(source.dataset.get()))
@@ -82,9 +48,6 @@ bool HistogramKnown(const BandSource& source) {
   const auto known = KnownStatisticsOf(source);
   return known && !known->histogram.empty();
 }
-
-// Rows handed to the GRID writer at a time.
-constexpr int32_t kWriteStepRows = 64;
 
 // Writes every band of the source into an open GDAL dataset; returns
 // per-band accumulators. The cells are stored (converted and checked) by the
@@ -187,6 +150,34 @@ std::vector<std::string> TiffOptions(int32_t type, bool compressed) {
 std::string ScratchPath(const std::string& stem) {
   static std::atomic<int> serial{0};
   return JoinPath(SessionTempWorkspace()->PathName(), stem + "_" + std::to_string(++serial) + ".tif");
+}
+
+// How a grid stores a band's cells, whatever its pixel type: as 32-bit
+// integers within +-2147483646 (-2147483647 is the grid's NoData), or as
+// 32-bit floats of any value, infinities too (NaN its NoData, as the copy
+// for the equal bins keeps it). A value beyond is error 20012 naming the
+// band's type; a float the grid refuses (-FLT_MAX) the grid writer's own.
+CellStore GridCellStore(int32_t type) {
+  CellStore store(type, std::numeric_limits<double>::quiet_NaN(), "GRID");
+  if (IsIntegerPixelType(type)) {
+    store.noData = grid::kIntNoData;
+    store.cells = pixel_type::S32;
+    store.range = {-2147483646.0, 2147483646.0};
+  } else {
+    store.cells = pixel_type::Float;
+    store.range = {-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+  }
+  return store;
+}
+
+// A row of a grid's stored cells as the grid writer takes it.
+template <class Cell>
+void GridRow(const Cell* cells, double noData, std::vector<double>& values, std::vector<uint8_t>& valid) {
+  for (size_t c = 0; c < values.size(); ++c) {
+    const double v = cells[c];
+    values[c] = v;
+    valid[c] = v == v && v != noData;
+  }
 }
 
 // A grid this save wrote and cannot finish: gone again, with its sidecars.
@@ -344,41 +335,28 @@ std::shared_ptr<RasterDataset> SaveBands(const std::vector<BandSource>& bands, s
     spec.cellHeight = g.cellY;
     spec.cellType = integer ? grid::CellType::Int32 : grid::CellType::Float32;
     if (g.sr) spec.esriWkt = g.sr->ExportToEsriWkt();
-    if (type == pixel_type::U32) {
-      // Checked per cell below: values above the int32 range cannot be stored.
-    }
     grid::GridWriter writer(spec);
-    const int32_t step = kWriteStepRows;
-    std::vector<double> values(static_cast<size_t>(g.cols) * step);
-    std::vector<uint8_t> valid(values.size());
+    const CellStore store = GridCellStore(type);
     StoredSums acc(integer);
     // A float grid's cells as written (invalid ones NaN), for its equal bins.
     std::optional<EqualBinSpill> spill;
     if (!integer && !HistogramKnown(bands[0]))
       spill.emplace(SessionTempWorkspace()->PathName(), static_cast<uint64_t>(g.cols) * g.rows);
-    bool finite = true;
-    ForEachRowStep(bands[0], step, values, valid, [&](int32_t, int32_t h) {
-      engine::CellVector<unsigned char> floats(spill ? static_cast<size_t>(g.cols) * h * sizeof(float) : 0);
-      for (int32_t r = 0; r < h; ++r) {
-        double* rowValues = values.data() + static_cast<size_t>(r) * g.cols;
-        const uint8_t* rowValid = valid.data() + static_cast<size_t>(r) * g.cols;
-        for (int32_t c = 0; c < g.cols; ++c) {
-          float cell = std::numeric_limits<float>::quiet_NaN();
-          if (rowValid[c]) {
-            double v = integer ? std::round(rowValues[c]) + 0.0 : static_cast<double>(static_cast<float>(rowValues[c]));
-            if (integer && (v > 2147483646.0 || v < -2147483646.0)) CannotStore(key, type);
-            rowValues[c] = v;
-            acc.sums.Add(v);
-            cell = static_cast<float>(v);
-            finite = finite && std::isfinite(v);
-          }
-          if (spill)
-            std::memcpy(floats.data() + (static_cast<size_t>(r) * g.cols + c) * sizeof cell, &cell, sizeof cell);
-        }
-        writer.WriteRow({rowValues, static_cast<size_t>(g.cols)}, {rowValid, static_cast<size_t>(g.cols)});
+    std::vector<double> rowValues(static_cast<size_t>(g.cols));
+    std::vector<uint8_t> rowValid(rowValues.size());
+    ForEachStoredRows(bands[0], store, [&](StoredRows& rows) {
+      acc.Add(rows, store);
+      for (int32_t r = rows.r0; r < rows.r1; ++r) {
+        const size_t first = static_cast<size_t>(r - rows.r0) * g.cols;
+        if (integer)
+          GridRow(reinterpret_cast<const int32_t*>(rows.cells.data()) + first, store.noData, rowValues, rowValid);
+        else
+          GridRow(reinterpret_cast<const float*>(rows.cells.data()) + first, store.noData, rowValues, rowValid);
+        writer.WriteRow(rowValues, rowValid);
       }
-      if (spill) spill->Add(std::move(floats), -FLT_MAX);  // (which no valid cell of a grid holds)
+      if (spill) spill->Add(std::move(rows.cells), -FLT_MAX);  // (which no valid cell of a grid holds)
     });
+    const bool finite = std::isfinite(acc.sums.Minimum()) && std::isfinite(acc.sums.Maximum());
     writer.Finish();
     // The grid holds exactly the cells summed (the writer refuses a valid
     // cell it would read back as NoData): a read of it finds the same

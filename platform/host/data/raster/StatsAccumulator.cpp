@@ -1,8 +1,35 @@
 #include "platform/host/data/raster/StatsAccumulator.h"
 
+#include <sys/mman.h>
+
 #include <cmath>
+#include <new>
 
 namespace host {
+
+ZeroedCounts::~ZeroedCounts() {
+  if (cells_) ::munmap(cells_, size_ * sizeof(int64_t));
+}
+
+void ZeroedCounts::Make(size_t size) {
+  void* cells = ::mmap(nullptr, size * sizeof(int64_t), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (cells == MAP_FAILED) throw std::bad_alloc();
+  *this = ZeroedCounts();
+  cells_ = static_cast<int64_t*>(cells);
+  size_ = size;
+}
+
+ValueCounts::ValueCounts(const ValueCounts& other)
+    : base_(other.base_), touched_(other.touched_), far_(other.far_), tooMany_(other.tooMany_) {
+  if (other.near_.Empty()) return;
+  near_.Make(2 * kNear);
+  for (const int32_t i : touched_) near_[static_cast<size_t>(i)] = other.near_[static_cast<size_t>(i)];
+}
+
+ValueCounts& ValueCounts::operator=(const ValueCounts& other) {
+  if (this != &other) *this = ValueCounts(other);
+  return *this;
+}
 
 std::vector<std::pair<double, uint64_t>> StatsAccumulator::Values() const {
   std::vector<std::pair<double, uint64_t>> values;

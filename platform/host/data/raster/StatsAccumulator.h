@@ -31,15 +31,49 @@ struct StatsResult {
   std::vector<uint64_t> histogram;
 };
 
+// A table of counts that starts as zeros without writing them: mapped from
+// the system, whose pages are zeros until a count touches them, so a table
+// of a megabyte costs only the pages its counts touch (every engine worker
+// keeps one; a class raster's counts touch one page of it).
+class ZeroedCounts {
+ public:
+  ZeroedCounts() = default;
+  ~ZeroedCounts();
+  ZeroedCounts(ZeroedCounts&& other) noexcept
+      : cells_(std::exchange(other.cells_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+  ZeroedCounts& operator=(ZeroedCounts&& other) noexcept {
+    std::swap(cells_, other.cells_);
+    std::swap(size_, other.size_);
+    return *this;
+  }
+  ZeroedCounts(const ZeroedCounts&) = delete;
+  ZeroedCounts& operator=(const ZeroedCounts&) = delete;
+  // `size` zeros (std::bad_alloc when the system has no room).
+  void Make(size_t size);
+  bool Empty() const { return cells_ == nullptr; }
+  int64_t& operator[](size_t i) { return cells_[i]; }
+  int64_t operator[](size_t i) const { return cells_[i]; }
+
+ private:
+  int64_t* cells_ = nullptr;
+  size_t size_ = 0;
+};
+
 // The count of each value, while there are at most 65536 kinds of them:
 // whole values near the first one are counted in a table by value (a class
 // raster's cells cost an increment each, not a search in a map), any other
 // in a map.
 class ValueCounts {
  public:
+  ValueCounts() = default;
+  ValueCounts(ValueCounts&&) noexcept = default;
+  ValueCounts& operator=(ValueCounts&&) noexcept = default;
+  ValueCounts(const ValueCounts& other);
+  ValueCounts& operator=(const ValueCounts& other);
+
   void Add(int64_t value, int64_t count = 1) {
     if (tooMany_) return;
-    if (near_.empty()) near_.assign(2 * kNear, 0), base_ = value;
+    if (near_.Empty()) near_.Make(2 * kNear), base_ = value;
     const int64_t i = value - base_ + kNear;
     if (i >= 0 && i < 2 * kNear) {
       int64_t& c = near_[static_cast<size_t>(i)];
@@ -97,7 +131,7 @@ class ValueCounts {
     touched_.clear();
     far_.clear();
   }
-  std::vector<int64_t> near_;
+  ZeroedCounts near_;
   int64_t base_ = 0;
   std::vector<int32_t> touched_;
   std::map<double, int64_t> far_;

@@ -89,7 +89,7 @@ inline uint64_t OrderKey(double v) {
 bool StoreFloatsAtOnce(const engine::Tile& rows, const CellStore& store, StoredRows& out) {
   const size_t n = static_cast<size_t>(rows.Rows()) * rows.cols;
   out.cells.resize(n * sizeof(float));
-  const PixelRange range = RangeOfPixelType(store.type);
+  const PixelRange range = store.range;
   int64_t count = 0;
   uint64_t least = 0, greatest = 0;
   if (!StoreFinishedFloats(rows.values.data(), rows.valid.data(), n, range.lowest, range.highest, store.noData,
@@ -121,7 +121,7 @@ void Store(const engine::Tile& rows, const CellStore& store, StoredRows& out) {
   const size_t n = static_cast<size_t>(rows.Rows()) * rows.cols;
   out.cells.resize(n * sizeof(T));
   T* cells = reinterpret_cast<T*>(out.cells.data());
-  const PixelRange range = RangeOfPixelType(store.type);
+  const PixelRange range = store.range;
   const bool refuseNoData = store.key == "JPG" || store.key == "JP2";
   const double noData = store.noData;
   const T noDataCell = static_cast<T>(noData);
@@ -197,13 +197,13 @@ StoredRows StoreRows(const engine::Tile& rows, const CellStore& store) {
   StoredRows out;
   out.r0 = rows.r0;
   out.r1 = rows.r1;
-  WithCellType(store.type, [&](auto* type) { Store<std::remove_pointer_t<decltype(type)>>(rows, store, out); });
+  WithCellType(store.cells, [&](auto* type) { Store<std::remove_pointer_t<decltype(type)>>(rows, store, out); });
   return out;
 }
 
 void StoredSums::Add(const StoredRows& rows, const CellStore& store) {
   sums.Add(rows, [&](double shift, double& s1, double& s2) {
-    WithCellType(store.type, [&](auto* type) {
+    WithCellType(store.cells, [&](auto* type) {
       using T = std::remove_pointer_t<decltype(type)>;
       SumInOrder(reinterpret_cast<const T*>(rows.cells.data()), rows.cells.size() / sizeof(T), store.noData, shift, s1,
                  s2);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host/data/RasterFormat.h"
 #include "platform/host/data/raster/RasterSaving.h"
 #include "platform/host/data/raster/StatsAccumulator.h"
 #include "platform/host/engine/Node.h"
@@ -17,11 +18,19 @@ namespace host {
 
 // How a band's cells are stored: the pixel type, the NoData value its
 // invalid cells get, and the format (whose name a refusal gives; JPEG and
-// JPEG 2000 refuse a valid cell equal to NoData).
+// JPEG 2000 refuse a valid cell equal to NoData). The cells are of the
+// pixel type and hold its range, unless the format keeps cells of its own
+// (an ESRI GRID's 32-bit integers or floats, whatever the type).
 struct CellStore {
-  int32_t type = 0;
-  double noData = 0;
+  CellStore(int32_t type, double noData, std::string key)
+      : type(type), noData(noData), key(std::move(key)), cells(type), range(RangeOfPixelType(type)) {}
+  int32_t type;
+  double noData;
   std::string key;
+  // The pixel type whose cells hold the values, and the values a valid cell
+  // may take (any other is error 20012, naming `type`).
+  int32_t cells;
+  PixelRange range;
 };
 
 // A value as the pixel type holds it (rounded to a float or an integer).
