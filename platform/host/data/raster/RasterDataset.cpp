@@ -13,6 +13,7 @@
 #include "platform/host/data/GdalSupport.h"
 #include "platform/host/data/RasterFormat.h"
 #include "platform/host/data/SpatialReference.h"
+#include "platform/host/data/raster/KnownStatistics.h"
 #include "platform/host/data/raster/Raster.h"
 #include "platform/host/data/raster/RasterBand.h"
 #include "platform/host/data/raster/RasterFile.h"
@@ -64,6 +65,26 @@ void RasterDataset::SetBandNoData(int32_t, double) {
 void RasterDataset::WriteBlock(int32_t, int32_t, int32_t, int32_t, int32_t, const double*, const uint8_t*) {
   throw Error(err::ReadOnly, ClassName(), "'" + Name() + "' is read-only");
 }
+
+void RasterDataset::StreamRows(int32_t band, const std::function<PreparedRows(const engine::Tile& rows)>& prepare,
+                               const std::function<void(PreparedRows& rows)>& inOrder) {
+  const auto& g = Grid();
+  constexpr int32_t kStep = 64;
+  engine::Tile rows;
+  for (int32_t r = 0; r < g.rows; r += kStep) {
+    rows.Resize(r, std::min(g.rows, r + kStep), g.cols);
+    ReadBlock(band, 0, r, g.cols, rows.Rows(), rows.values.data(), rows.valid.data());
+    PreparedRows prepared = prepare(rows);
+    inOrder(prepared);
+  }
+}
+
+std::optional<StatsResult> RasterDataset::KnownStatistics(int32_t band) {
+  if (IsTemporary()) return std::nullopt;
+  return RecallStatistics(Path(), band);
+}
+
+std::string RasterDataset::FileOfCells() const { return IsTemporary() ? "" : Path(); }
 
 double DefaultNoDataFor(int32_t pixelType) {
   switch (NormalisePixelType(pixelType)) {
@@ -423,7 +444,34 @@ class CellsTakenOff final : public PendingWork {
 
 }  // namespace
 
-bool EngineRasterDataset::DeferStatistics() {
+void EngineRasterDataset::StreamRows(int32_t band, const std::function<PreparedRows(const engine::Tile& rows)>& prepare,
+                                     const std::function<void(PreparedRows& rows)>& inOrder) {
+  if (node_->IsScalar()) return RasterDataset::StreamRows(band, prepare, inOrder);
+  engine::EvaluateStaged(
+      node_, 0, grid_.rows, [&](const engine::TilePtr& rows) { return prepare(*rows); }, inOrder,
+      engine::EvalOptions{});
+}
+
+std::optional<StatsResult> EngineRasterDataset::KnownStatistics(int32_t) {
+  return materialised_ ? known_ : std::nullopt;
+}
+
+void EngineRasterDataset::SetKnownStatistics(int32_t, const StatsResult& s) { known_ = s; }
+
+bool EngineRasterDataset::DeferStatistics(int32_t) {
+  if (CanDeferStatistics()) return true;
+  Materialise();
+  return false;
+}
+
+std::optional<StatsResult> EngineRasterDataset::PendingStatistics(int32_t) {
+  if (!pendingStatistics_) return std::nullopt;
+  return StatisticsOfCells();
+}
+
+std::string EngineRasterDataset::FileOfCells() const { return materialised_ ? materialised_->Path() : ""; }
+
+bool EngineRasterDataset::CanDeferStatistics() {
   if (materialised_ || node_->IsScalar()) return false;
   if (pendingStatistics_) return true;
   const auto files = engine::FilesRead(node_);
@@ -526,8 +574,6 @@ void EngineRasterDataset::Materialise() {
     Item(0)->ComputeStatsAndHist();
   }
 }
-
-std::string EngineRasterDataset::MaterialisedPath() const { return materialised_ ? materialised_->Path() : ""; }
 
 void* EngineRasterDataset::GdalHandle() {
   Materialise();

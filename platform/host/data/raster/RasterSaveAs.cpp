@@ -35,17 +35,9 @@ namespace host {
 
 namespace {
 
-// Exact statistics of a source band known without reading it.
-std::optional<StatsResult> KnownStatisticsOf(const BandSource& source) {
-  if (auto* engineResult = dynamic_cast<EngineRasterDataset*>(source.dataset.get()))
-    return engineResult->IsMaterialised() ? engineResult->KnownStatistics() : std::nullopt;
-  if (source.dataset->IsTemporary()) return std::nullopt;
-  return RecallStatistics(source.dataset->Path(), source.band);
-}
-
 // The source's equal bins are known and go with its cells (see SaveBands).
 bool HistogramKnown(const BandSource& source) {
-  const auto known = KnownStatisticsOf(source);
+  const auto known = source.dataset->KnownStatistics(source.band);
   return known && !known->histogram.empty();
 }
 
@@ -414,7 +406,7 @@ std::shared_ptr<RasterDataset> SaveBands(const std::vector<BandSource>& bands, s
       // Floating-point cells saved as they were keep the source's equal bins
       // as well (an integer band's are counted in the pass).
       const bool floats = !integer && !IsIntegerPixelType(bands[k].dataset->BandPixelType(bands[k].band));
-      auto carried = acc[k].changed || !floats ? std::nullopt : KnownStatisticsOf(bands[k]);
+      auto carried = acc[k].changed || !floats ? std::nullopt : bands[k].dataset->KnownStatistics(bands[k].band);
       const bool same = carried && carried->count == acc[k].sums.Count() && !carried->histogram.empty();
       RememberStatistics(path, static_cast<int32_t>(k), same ? *carried : acc[k].sums.Result(equalBins[k]));
     }

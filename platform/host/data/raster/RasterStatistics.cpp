@@ -11,7 +11,6 @@
 #include "platform/host/data/RasterFormat.h"
 #include "platform/host/data/raster/RasterBand.h"
 #include "platform/host/data/raster/RasterDataset.h"
-#include "platform/host/data/raster/RasterFile.h"
 #include "platform/host/engine/Evaluate.h"
 #include "platform/os/Files.h"
 
@@ -74,8 +73,7 @@ void CountEqualBins(RasterBand& band, StatsResult& s) {
     }
   };
   // An engine result written out is read from its file the same way.
-  auto* engineResult = dynamic_cast<EngineRasterDataset*>(ds.get());
-  const std::string file = engineResult ? engineResult->MaterialisedPath() : ds->IsTemporary() ? "" : ds->Path();
+  const std::string file = ds->FileOfCells();
   const bool ownHandles = engine::DefaultWorkerCount() > 1 && !ds->IsWritable() && !file.empty() &&
                           os::PathExists(file) && !os::IsDirectory(file);
   if (!ownHandles) {
@@ -83,7 +81,7 @@ void CountEqualBins(RasterBand& band, StatsResult& s) {
     count(*ds, 0, 1, s.histogram, false);
     return;
   }
-  auto* gdal = static_cast<GDALDataset*>((engineResult ? engineResult->GdalHandle() : ds->GdalHandle()));
+  auto* gdal = static_cast<GDALDataset*>(ds->GdalHandle());
   int blockCols = 0, blockRows = 0;
   if (gdal) gdal->GetRasterBand(band.Index() + 1)->GetBlockSize(&blockCols, &blockRows);
   if (blockCols > 0 && blockCols < g.cols && blockRows > 0) {

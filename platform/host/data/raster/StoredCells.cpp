@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <type_traits>
 
 #include "platform/host/Error.h"
 #include "platform/host/data/RasterFormat.h"
-#include "platform/host/data/raster/RasterFile.h"
-#include "platform/host/engine/Evaluate.h"
+#include "platform/host/data/raster/RasterDataset.h"
 
 namespace host {
 
@@ -214,22 +214,12 @@ void StoredSums::Add(const StoredRows& rows, const CellStore& store) {
 
 void ForEachStoredRows(const BandSource& source, const CellStore& store,
                        const std::function<void(StoredRows& rows)>& inOrder) {
-  const auto& g = source.dataset->Grid();
-  auto* engineResult = dynamic_cast<EngineRasterDataset*>(source.dataset.get());
-  // (A materialised result's node reads its scratch file.)
-  if (engineResult && !engineResult->Node()->IsScalar()) {
-    engine::EvaluateInStages<StoredRows>(
-        engineResult->Node(), 0, g.rows, [&](const engine::Tile& rows) { return StoreRows(rows, store); }, inOrder);
-    return;
-  }
-  constexpr int32_t kStep = 64;
-  engine::Tile rows;
-  for (int32_t r = 0; r < g.rows; r += kStep) {
-    rows.Resize(r, std::min(g.rows, r + kStep), g.cols);
-    source.dataset->ReadBlock(source.band, 0, r, g.cols, rows.Rows(), rows.values.data(), rows.valid.data());
-    StoredRows stored = StoreRows(rows, store);
-    inOrder(stored);
-  }
+  source.dataset->StreamRows(
+      source.band,
+      [&](const engine::Tile& rows) -> RasterDataset::PreparedRows {
+        return std::make_shared<StoredRows>(StoreRows(rows, store));
+      },
+      [&](RasterDataset::PreparedRows& rows) { inOrder(*static_cast<StoredRows*>(rows.get())); });
 }
 
 }  // namespace host

@@ -64,9 +64,9 @@ struct StoredSums {
   void Add(const StoredRows& rows, const CellStore& store);
 };
 
-// Hands the band's rows as stored to `inOrder`, in row order. An engine
-// result's rows are evaluated and stored by all workers; anything else is
-// read and stored in steps of rows.
+// Hands the band's rows as stored to `inOrder`, in row order: stored as the
+// dataset streams them (RasterDataset::StreamRows), an engine result's on
+// the worker that computed them.
 void ForEachStoredRows(const BandSource& source, const CellStore& store,
                        const std::function<void(StoredRows& rows)>& inOrder);
 

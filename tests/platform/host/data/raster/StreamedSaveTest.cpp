@@ -297,10 +297,10 @@ TEST(StreamedSave, AnIntegerResultsZerosComeBackWithoutASign) {
     auto written = MakeEngineResult(node());
     auto* engineResult = Query<EngineRasterDataset>(written->RasterDataset()).get();
     engineResult->Materialise();
-    ASSERT_TRUE(engineResult->KnownStatistics()) << c.label;
+    ASSERT_TRUE(engineResult->KnownStatistics(0)) << c.label;
     const StatsResult read = ComputeBandStatistics(*written->RasterDataset()->Item(0), false);
-    EXPECT_FALSE(std::signbit(engineResult->KnownStatistics()->minimum)) << c.label;
-    EXPECT_FALSE(std::signbit(engineResult->KnownStatistics()->mean)) << c.label;
+    EXPECT_FALSE(std::signbit(engineResult->KnownStatistics(0)->minimum)) << c.label;
+    EXPECT_FALSE(std::signbit(engineResult->KnownStatistics(0)->mean)) << c.label;
     EXPECT_FALSE(std::signbit(read.minimum)) << c.label;
 
     const std::string name = "z" + std::to_string(++serial) + ".tif";
