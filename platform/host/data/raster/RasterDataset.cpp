@@ -505,16 +505,20 @@ void EngineRasterDataset::Materialise() {
   static std::atomic<int> serial{0};
   std::string path = JoinPath(SessionTempWorkspace()->PathName(), "mat_" + std::to_string(++serial) + ".tif");
   CplCapture capture;
-  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
-  const char* options[] = {"TILED=YES", "BIGTIFF=IF_SAFER", nullptr};
-  GDALDataset* ds =
-      driver->Create(path.c_str(), grid_.cols, grid_.rows, 1, static_cast<GDALDataType>(GdalTypeOf(node_->PixelType())),
-                     const_cast<char**>(options));
-  if (!ds) ThrowError(err::WriteFailed, ClassName(), "Cannot materialise '" + Name() + "'", &capture);
-  double gt[6] = {grid_.xMin, grid_.cellX, 0, grid_.yMax, 0, -grid_.cellY};
-  ds->SetGeoTransform(gt);
-  if (grid_.sr) ds->SetSpatialRef(&grid_.sr->Ogr());
-  ds->GetRasterBand(1)->SetNoDataValue(node_->NoData());
+  NewGdalRaster raster;
+  raster.driver = "GTiff";
+  raster.path = path;
+  raster.cols = grid_.cols;
+  raster.rows = grid_.rows;
+  raster.gdalType = GdalTypeOf(node_->PixelType());
+  raster.options = {"TILED=YES", "BIGTIFF=IF_SAFER"};
+  raster.xMin = grid_.xMin;
+  raster.yMax = grid_.yMax;
+  raster.cellX = grid_.cellX;
+  raster.cellY = grid_.cellY;
+  raster.sr = grid_.sr ? &grid_.sr->Ogr() : nullptr;
+  raster.noData = {node_->NoData()};
+  GDALDataset* ds = CreateGdalDataset(raster, capture, ClassName(), "Cannot materialise '" + Name() + "'");
   bool failed = false;
   std::optional<StatsResult> known;
   auto write = [&](const engine::Tile& tile) {
