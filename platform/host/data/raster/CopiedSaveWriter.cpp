@@ -20,13 +20,11 @@ namespace host {
 
 namespace {
 
-using namespace pixel_type;
-
 // JPEG holds bytes only; JPEG 2000 any integers (32-bit ones narrowed: see
 // Narrow).
 constexpr SaveFormat kCopiedFormats[] = {
-    {"JPG", "JPEG", PixelTypesOf({U8})},
-    {"JP2", "JP2OpenJPEG", PixelTypesOf({U8, U16, S16, U32, S32})},
+    {"JPG", "JPEG", PixelTypesOf({pixel_type::U8})},
+    {"JP2", "JP2OpenJPEG", kIntegerPixelTypes},
 };
 
 // The copy's creation options: lossless where the format can be.
@@ -88,7 +86,8 @@ int32_t NarrowJp2Type(const std::vector<StoredSums>& acc, int32_t type, double& 
     int32_t type;
     double first, last;
   };
-  for (const Candidate c : {Candidate{U8, 0, 255}, Candidate{U16, 0, 65535}, Candidate{S16, -32768, 32767}}) {
+  for (const Candidate c : {Candidate{pixel_type::U8, 0, 255}, Candidate{pixel_type::U16, 0, 65535},
+                            Candidate{pixel_type::S16, -32768, 32767}}) {
     if (low < c.first || high > c.last) continue;
     if (high < c.last) {
       noData = c.last;
@@ -187,7 +186,7 @@ void StoreCopiedStatistics(const SavePlan& plan, const SaveFormat& format, const
 
 void WriteCopied(const SavePlan& plan, const SaveFormat& format) {
   Scratch scratch = WriteScratch(plan);
-  if (plan.key == "JP2" && (plan.type == U32 || plan.type == S32)) Narrow(plan, scratch);
+  if (plan.key == "JP2" && (plan.type == pixel_type::U32 || plan.type == pixel_type::S32)) Narrow(plan, scratch);
   const std::string partial = PartialPathFor(plan.folder, plan.name);
   GDALDataset* out = CopyScratch(plan, format, scratch, partial);
   StoreCopiedStatistics(plan, format, scratch, out, partial);

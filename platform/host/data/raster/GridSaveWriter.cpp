@@ -24,11 +24,9 @@ namespace host {
 
 namespace {
 
-using namespace pixel_type;
-
-// (A Double band is stored as 32-bit floats.)
+// A Double band is stored as 32-bit floats.
 constexpr SaveFormat kGridFormats[] = {
-    {"GRID", "AIG", PixelTypesOf({U8, U16, S16, U32, S32, Float, Double})},
+    {"GRID", "AIG", kEveryPixelType},
 };
 
 // How a grid stores a band's cells, whatever its pixel type: as 32-bit
@@ -40,10 +38,10 @@ CellStore GridCellStore(int32_t type) {
   CellStore store(type, std::numeric_limits<double>::quiet_NaN(), "GRID");
   if (IsIntegerPixelType(type)) {
     store.noData = grid::kIntNoData;
-    store.cells = S32;
+    store.cells = pixel_type::S32;
     store.range = {-2147483646.0, 2147483646.0};
   } else {
-    store.cells = Float;
+    store.cells = pixel_type::Float;
     store.range = {-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
   }
   return store;

@@ -415,7 +415,7 @@ namespace {
 // Adds a tile's valid cells to the statistics in row order. False when a cell
 // is not what a file of the node's type would hold (a value off the type, an
 // invalid cell not holding NoData): the sums would then not be the file's.
-// (An integer file's cell holds no -0: a read of it gives +0.)
+// An integer file's cell holds no -0: a read of it gives +0.
 bool AddStoredCells(const engine::Tile& tile, int32_t type, double noData, StatsAccumulator& stats) {
   const bool integer = engine::IsIntegerType(type);
   for (size_t k = 0; k < tile.values.size(); ++k) {

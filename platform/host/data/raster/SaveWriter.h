@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host/data/RasterFormat.h"
 #include "platform/host/data/raster/RasterDataset.h"
 #include "platform/host/data/raster/RasterSaving.h"
 
@@ -37,6 +38,14 @@ constexpr PixelTypeSet PixelTypesOf(std::initializer_list<int32_t> types) {
   for (const int32_t t : types) set |= PixelTypeSet{1} << t;
   return set;
 }
+
+// The pixel types a save stores (what NormalisePixelType leaves), and the
+// integer ones among them.
+inline constexpr PixelTypeSet kEveryPixelType =
+    PixelTypesOf({pixel_type::U8, pixel_type::U16, pixel_type::S16, pixel_type::U32, pixel_type::S32, pixel_type::Float,
+                  pixel_type::Double});
+inline constexpr PixelTypeSet kIntegerPixelTypes =
+    PixelTypesOf({pixel_type::U8, pixel_type::U16, pixel_type::S16, pixel_type::U32, pixel_type::S32});
 
 // A format a writer takes: its key, the GDAL driver that makes its files and
 // the pixel types it stores.

@@ -106,7 +106,8 @@ void StoreStatistics(GDALDataset* ds, const std::vector<StoredSums>& acc, bool i
     rat.SetRowCount(static_cast<int>(values.size()));
     int row = 0;
     for (const auto& [v, c] : values) {
-      // (through int64, as a cell of an unsigned 32-bit band wraps into an int)
+      // Through int64: a value of an unsigned 32-bit band past INT_MAX wraps
+      // into an int, as the table has always held it.
       rat.SetValue(row, 0, static_cast<int>(static_cast<int64_t>(v)));
       rat.SetValue(row, 1, static_cast<int>(static_cast<int64_t>(c)));
       ++row;

@@ -194,7 +194,7 @@ class StatsAccumulator {
 
  private:
   void Extend(int64_t count, double first, double minimum, double maximum) {
-    if (count_ == 0) shift_ = first, minimum_ = maximum_ = minimum;
+    if (count_ == 0) shift_ = first, minimum_ = minimum, maximum_ = maximum;
     count_ += count;
     minimum_ = std::min(minimum_, minimum);
     maximum_ = std::max(maximum_, maximum);

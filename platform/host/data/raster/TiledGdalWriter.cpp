@@ -16,11 +16,9 @@ namespace host {
 
 namespace {
 
-using namespace pixel_type;
-
 constexpr SaveFormat kTiledFormats[] = {
-    {"TIFF", "GTiff", PixelTypesOf({U8, U16, S16, U32, S32, Float, Double})},
-    {"IMAGINE Image", "HFA", PixelTypesOf({U8, U16, S16, U32, S32, Float, Double})},
+    {"TIFF", "GTiff", kEveryPixelType},
+    {"IMAGINE Image", "HFA", kEveryPixelType},
 };
 
 // GeoTIFF's blocks are tiles deflated on all workers; IMAGINE's driver makes
