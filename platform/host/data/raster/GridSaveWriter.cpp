@@ -87,7 +87,7 @@ StoredSums WriteGridCells(const SavePlan& plan, std::optional<StatsResult>& know
     spill.emplace(SessionTempWorkspace()->PathName(), static_cast<uint64_t>(cols) * plan.grid.rows);
   std::vector<double> rowValues(cols);
   std::vector<uint8_t> rowValid(cols);
-  ForEachStoredRows(plan.bands[0], store, [&](StoredRows& rows) {
+  const auto writeRows = [&](StoredRows& rows) {
     acc.Add(rows, store);
     for (int32_t r = rows.r0; r < rows.r1; ++r) {
       const size_t first = static_cast<size_t>(r - rows.r0) * cols;
@@ -98,7 +98,8 @@ StoredSums WriteGridCells(const SavePlan& plan, std::optional<StatsResult>& know
       writer.WriteRow(rowValues, rowValid);
     }
     if (spill) spill->Add(std::move(rows.cells), -FLT_MAX);  // (which no valid cell of a grid holds)
-  });
+  };
+  ForEachStoredRows(plan.bands[0], store, writeRows, StoreRowsOn::InOrder);
   writer.Finish();
   // The grid holds exactly the cells summed (the writer refuses a valid
   // cell it would read back as NoData): a read of it finds the same

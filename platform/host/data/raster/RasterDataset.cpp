@@ -66,17 +66,17 @@ void RasterDataset::WriteBlock(int32_t, int32_t, int32_t, int32_t, int32_t, cons
   throw Error(err::ReadOnly, ClassName(), "'" + Name() + "' is read-only");
 }
 
-void RasterDataset::StreamRows(int32_t band, const std::function<PreparedRows(const engine::Tile& rows)>& prepare,
+void RasterDataset::StreamRows(int32_t band, const std::function<PreparedRows(const engine::TilePtr& rows)>& prepare,
                                const std::function<void(PreparedRows& rows)>& inOrder) {
   const auto& g = Grid();
   constexpr int32_t kStep = 64;
-  engine::Tile rows;
+  auto rows = std::make_shared<engine::Tile>();
   for (int32_t r = 0; r < g.rows; r += kStep) {
-    rows.Resize(r, std::min(g.rows, r + kStep), g.cols);
-    ReadBlock(band, 0, r, g.cols, rows.Rows(), rows.values.data(), rows.valid.data());
+    rows->Resize(r, std::min(g.rows, r + kStep), g.cols);
+    ReadBlock(band, 0, r, g.cols, rows->Rows(), rows->values.data(), rows->valid.data());
     PreparedRows prepared = prepare(rows);
     inOrder(prepared);
-  }
+  }  // (each step is done with before the next one is read into the same tile)
 }
 
 std::optional<StatsResult> RasterDataset::KnownStatistics(int32_t band) {
@@ -444,12 +444,11 @@ class CellsTakenOff final : public PendingWork {
 
 }  // namespace
 
-void EngineRasterDataset::StreamRows(int32_t band, const std::function<PreparedRows(const engine::Tile& rows)>& prepare,
+void EngineRasterDataset::StreamRows(int32_t band,
+                                     const std::function<PreparedRows(const engine::TilePtr& rows)>& prepare,
                                      const std::function<void(PreparedRows& rows)>& inOrder) {
   if (node_->IsScalar()) return RasterDataset::StreamRows(band, prepare, inOrder);
-  engine::EvaluateStaged(
-      node_, 0, grid_.rows, [&](const engine::TilePtr& rows) { return prepare(*rows); }, inOrder,
-      engine::EvalOptions{});
+  engine::EvaluateStaged(node_, 0, grid_.rows, prepare, inOrder, engine::EvalOptions{});
 }
 
 std::optional<StatsResult> EngineRasterDataset::KnownStatistics(int32_t) {

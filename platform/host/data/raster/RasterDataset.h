@@ -18,6 +18,7 @@
 namespace host::engine {
 class Node;
 struct Tile;
+using TilePtr = std::shared_ptr<const Tile>;
 }  // namespace host::engine
 
 namespace host {
@@ -101,9 +102,10 @@ class RasterDataset : public Dataset,
   // order. An engine result's rows are evaluated by all workers, and each
   // strip is prepared on its worker as soon as it is done (as
   // engine::EvaluateInStages stages it); a file's are read and prepared
-  // here, in steps of rows.
+  // here, in steps of rows. What `prepare` returns may be the rows
+  // themselves, to be worked on in order.
   using PreparedRows = std::shared_ptr<void>;
-  virtual void StreamRows(int32_t band, const std::function<PreparedRows(const engine::Tile& rows)>& prepare,
+  virtual void StreamRows(int32_t band, const std::function<PreparedRows(const engine::TilePtr& rows)>& prepare,
                           const std::function<void(PreparedRows& rows)>& inOrder);
   // The exact statistics of a band known without reading it (what
   // ComputeBandStatistics finds, with or without the histogram: empty when

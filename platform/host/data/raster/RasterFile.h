@@ -76,7 +76,7 @@ class EngineRasterDataset : public RasterDataset {
   void Delete() override { name_.clear(); }
   // Rows are evaluated by all workers (a materialised result's node reads
   // its file); a constant's are made in steps of rows.
-  void StreamRows(int32_t band, const std::function<PreparedRows(const engine::Tile& rows)>& prepare,
+  void StreamRows(int32_t band, const std::function<PreparedRows(const engine::TilePtr& rows)>& prepare,
                   const std::function<void(PreparedRows& rows)>& inOrder) override;
   // The exact statistics of the cells, summed in row order while Materialise
   // wrote them (what a pass over the written file finds), with the histogram

@@ -128,6 +128,10 @@ void Store(const engine::Tile& rows, const CellStore& store, StoredRows& out) {
   constexpr bool kInteger = !std::is_floating_point_v<T>;
   // (Kept from band to band: its table is a megabyte.)
   thread_local ValueCounts counts;
+  // Equal values one after the other (a class raster's runs) are counted
+  // at once.
+  double runValue = 0;
+  int64_t runLength = 0;
   int64_t count = 0;
   double minimum = 0, maximum = 0;
   bool changed = false;
@@ -149,9 +153,13 @@ void Store(const engine::Tile& rows, const CellStore& store, StoredRows& out) {
       ++count;
       minimum = std::min(minimum, v);
       maximum = std::max(maximum, v);
-      if constexpr (kInteger) counts.Add(static_cast<int64_t>(v));
+      if constexpr (kInteger) {
+        if (runLength > 0 && v != runValue) counts.Add(static_cast<int64_t>(runValue), runLength), runLength = 0;
+        runValue = v, ++runLength;
+      }
       cells[i] = static_cast<T>(v);
     }
+    if (runLength > 0) counts.Add(static_cast<int64_t>(runValue), runLength);
   } catch (...) {
     counts.Drain([](int64_t, int64_t) {});
     throw;
@@ -213,11 +221,24 @@ void StoredSums::Add(const StoredRows& rows, const CellStore& store) {
 }
 
 void ForEachStoredRows(const BandSource& source, const CellStore& store,
-                       const std::function<void(StoredRows& rows)>& inOrder) {
+                       const std::function<void(StoredRows& rows)>& inOrder, StoreRowsOn on) {
+  if (on == StoreRowsOn::InOrder) {
+    source.dataset->StreamRows(
+        source.band,
+        [](const engine::TilePtr& rows) -> RasterDataset::PreparedRows {
+          return std::const_pointer_cast<engine::Tile>(rows);
+        },
+        [&](RasterDataset::PreparedRows& rows) {
+          StoredRows stored = StoreRows(*static_cast<const engine::Tile*>(rows.get()), store);
+          rows.reset();  // (the tile goes back to the workers before the writer's work)
+          inOrder(stored);
+        });
+    return;
+  }
   source.dataset->StreamRows(
       source.band,
-      [&](const engine::Tile& rows) -> RasterDataset::PreparedRows {
-        return std::make_shared<StoredRows>(StoreRows(rows, store));
+      [&](const engine::TilePtr& rows) -> RasterDataset::PreparedRows {
+        return std::make_shared<StoredRows>(StoreRows(*rows, store));
       },
       [&](RasterDataset::PreparedRows& rows) { inOrder(*static_cast<StoredRows*>(rows.get())); });
 }

@@ -80,6 +80,13 @@ std::vector<double> Kinds(int64_t n, double step = 1) {
   return v;
 }
 
+// Each value twice, one after the other.
+std::vector<double> Twice(const std::vector<double>& values) {
+  std::vector<double> v;
+  for (const double x : values) v.insert(v.end(), {x, x});
+  return v;
+}
+
 std::vector<Case> Cases() {
   return {
       {"-0 first, then +0", pixel_type::Float, -9999, {-0.0, 0.0, -0.0, 0.0}, {}},
@@ -97,6 +104,13 @@ std::vector<Case> Cases() {
       {"65536 kinds", pixel_type::S32, -2147483647, Kinds(65536), {}},
       {"65537 kinds", pixel_type::S32, -2147483647, Kinds(65537), {}},
       {"65536 kinds spread wide", pixel_type::S32, -2147483647, Kinds(65536, 3), {}},
+      {"65536 kinds in runs", pixel_type::S32, -2147483647, Twice(Kinds(65536)), {}},
+      {"65537 kinds in runs", pixel_type::S32, -2147483647, Twice(Kinds(65537)), {}},
+      {"runs broken by invalid cells and NoData",
+       pixel_type::S16,
+       -32768,
+       {3, 3, 3, -32768, 3, 5, 5, 5, 5, 3, -0.0, 0.4},
+       {1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1}},
       {"few kinds over a wide span", pixel_type::U16, 65535, {0, 65534, 0, 17}, {}},
       {"no valid cell", pixel_type::Float, -9999, {1, 2, 3}, {0, 0, 0}},
   };
