@@ -4,6 +4,7 @@
 #include <cpl_error.h>
 #include <gdal.h>
 #include <gdal_pam.h>
+#include <gdal_priv.h>
 #include <limits.h>
 #include <ogr_geometry.h>
 #include <stdlib.h>
@@ -65,6 +66,24 @@ void ForgetUnsavedSidecar(GDALDataset* dataset) {
 void ThrowError(int32_t number, const std::string& className, const std::string& description,
                 const CplCapture* capture) {
   throw Error(number, className, capture ? capture->Describe(description) : description);
+}
+
+GDALDataset* CreateGdalDataset(const NewGdalRaster& raster, const CplCapture& capture, const std::string& className,
+                               const std::string& failure) {
+  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(raster.driver.c_str());
+  if (!driver) ThrowError(err::WriteFailed, className, "GDAL has no " + raster.driver + " driver", &capture);
+  std::vector<char*> options;
+  for (const auto& o : raster.options) options.push_back(const_cast<char*>(o.c_str()));
+  options.push_back(nullptr);
+  GDALDataset* ds = driver->Create(raster.path.c_str(), raster.cols, raster.rows, raster.bands,
+                                   static_cast<GDALDataType>(raster.gdalType), options.data());
+  if (!ds) ThrowError(err::WriteFailed, className, failure, &capture);
+  double gt[6] = {raster.xMin, raster.cellX, 0, raster.yMax, 0, -raster.cellY};
+  ds->SetGeoTransform(gt);
+  if (raster.sr) ds->SetSpatialRef(raster.sr);
+  for (size_t k = 0; k < raster.noData.size(); ++k)
+    ds->GetRasterBand(static_cast<int>(k) + 1)->SetNoDataValue(raster.noData[k]);
+  return ds;
 }
 
 std::string AbsolutePath(const std::string& path) {

@@ -9,6 +9,7 @@
 #include "platform/host/Error.h"
 
 class GDALDataset;
+class OGRSpatialReference;
 
 namespace host {
 
@@ -55,6 +56,30 @@ void ForgetUnsavedSidecar(GDALDataset* dataset);
 
 [[noreturn]] void ThrowError(int32_t number, const std::string& className, const std::string& description,
                              const CplCapture* capture = nullptr);
+
+// A new raster for GDAL to make: its driver (GDAL's short name), its file,
+// `bands` bands of cells of `gdalType` (a GDALDataType) made with the
+// creation `options`, north-up with its top-left corner at (xMin, yMax), in
+// `sr` (none: left unset), and each band's NoData.
+struct NewGdalRaster {
+  std::string driver;
+  std::string path;
+  int32_t cols = 0;
+  int32_t rows = 0;
+  int32_t bands = 1;
+  int gdalType = 0;
+  std::vector<std::string> options;
+  double xMin = 0, yMax = 0, cellX = 1, cellY = 1;
+  const OGRSpatialReference* sr = nullptr;
+  std::vector<double> noData;  // one per band (or none)
+};
+
+// Makes it, under the caller's `capture`, whose last message a failure
+// adds: error 20004 from `className` when GDAL has no such driver ("GDAL has
+// no <driver> driver") or the driver cannot make the raster (`failure`). A
+// file the driver began and could not finish is the caller's to discard.
+GDALDataset* CreateGdalDataset(const NewGdalRaster& raster, const CplCapture& capture, const std::string& className,
+                               const std::string& failure);
 
 // Path helpers shared by the data classes.
 std::string AbsolutePath(const std::string& path);   // no trailing "/", "\" read as "/"

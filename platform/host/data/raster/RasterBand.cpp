@@ -4,10 +4,8 @@
 
 #include "platform/host/data/GdalSupport.h"
 #include "platform/host/data/RasterFormat.h"
-#include "platform/host/data/raster/KnownStatistics.h"
 #include "platform/host/data/raster/RasterAttributeTable.h"
 #include "platform/host/data/raster/RasterDataset.h"
-#include "platform/host/data/raster/RasterFile.h"
 #include "platform/host/data/raster/RasterProperties.h"
 #include "platform/host/data/raster/RasterStatistics.h"
 
@@ -46,12 +44,10 @@ std::shared_ptr<RasterProperties> RasterBand::Properties() {
 
 std::shared_ptr<RasterStatistics> RasterBand::Statistics() {
   if (exact_) return std::make_shared<RasterStatistics>(shared_from_this(), exact_->count > 0, *exact_);
-  if (auto* engine = dynamic_cast<EngineRasterDataset*>(dataset_.get()); engine && engine->StatisticsPending()) {
-    if (auto s = engine->StatisticsOfCells())
-      return std::make_shared<RasterStatistics>(shared_from_this(), s->count > 0, *s);
-    // (Written out instead: its statistics were computed on the file.)
-    if (exact_) return std::make_shared<RasterStatistics>(shared_from_this(), exact_->count > 0, *exact_);
-  }
+  if (auto s = dataset_->PendingStatistics(index_))
+    return std::make_shared<RasterStatistics>(shared_from_this(), s->count > 0, *s);
+  // (Written out instead: its statistics were computed on the file.)
+  if (exact_) return std::make_shared<RasterStatistics>(shared_from_this(), exact_->count > 0, *exact_);
   if (auto* ds = static_cast<GDALDataset*>(dataset_->IsTemporary() ? nullptr : dataset_->GdalHandle())) {
     CplCapture quiet;
     double mn, mx, mean, sd;
@@ -71,19 +67,15 @@ void RasterBand::ComputeStatsAndHist() {
   // saves it, or the first reader of them, sums them over the cells as they
   // are now, so a result goes from its sources to its file in one pass.
   // (Written out first when that cannot be kept: see DeferStatistics.)
-  auto* engine = dynamic_cast<EngineRasterDataset*>(dataset_.get());
-  if (engine && engine->DeferStatistics()) {
+  if (dataset_->DeferStatistics(index_)) {
     exact_.reset();
     return;
   }
-  if (engine) engine->Materialise();
   StatsResult s;
-  if (auto known = engine                    ? engine->KnownStatistics()
-                   : dataset_->IsTemporary() ? std::nullopt
-                                             : RecallStatistics(dataset_->Path(), index_)) {
+  if (auto known = dataset_->KnownStatistics(index_)) {
     s = std::move(*known);
     if (s.count > 0 && s.histogram.empty()) CountEqualBins(*this, s);
-    if (engine) engine->SetKnownStatistics(s);
+    dataset_->SetKnownStatistics(index_, s);
   } else {
     s = ComputeBandStatistics(*this, true);
   }

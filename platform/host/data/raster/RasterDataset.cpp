@@ -13,6 +13,7 @@
 #include "platform/host/data/GdalSupport.h"
 #include "platform/host/data/RasterFormat.h"
 #include "platform/host/data/SpatialReference.h"
+#include "platform/host/data/raster/KnownStatistics.h"
 #include "platform/host/data/raster/Raster.h"
 #include "platform/host/data/raster/RasterBand.h"
 #include "platform/host/data/raster/RasterFile.h"
@@ -64,6 +65,26 @@ void RasterDataset::SetBandNoData(int32_t, double) {
 void RasterDataset::WriteBlock(int32_t, int32_t, int32_t, int32_t, int32_t, const double*, const uint8_t*) {
   throw Error(err::ReadOnly, ClassName(), "'" + Name() + "' is read-only");
 }
+
+void RasterDataset::StreamRows(int32_t band, const std::function<PreparedRows(const engine::TilePtr& rows)>& prepare,
+                               const std::function<void(PreparedRows& rows)>& inOrder) {
+  const auto& g = Grid();
+  constexpr int32_t kStep = 64;
+  auto rows = std::make_shared<engine::Tile>();
+  for (int32_t r = 0; r < g.rows; r += kStep) {
+    rows->Resize(r, std::min(g.rows, r + kStep), g.cols);
+    ReadBlock(band, 0, r, g.cols, rows->Rows(), rows->values.data(), rows->valid.data());
+    PreparedRows prepared = prepare(rows);
+    inOrder(prepared);
+  }  // (each step is done with before the next one is read into the same tile)
+}
+
+std::optional<StatsResult> RasterDataset::KnownStatistics(int32_t band) {
+  if (IsTemporary()) return std::nullopt;
+  return RecallStatistics(Path(), band);
+}
+
+std::string RasterDataset::FileOfCells() const { return IsTemporary() ? "" : Path(); }
 
 double DefaultNoDataFor(int32_t pixelType) {
   switch (NormalisePixelType(pixelType)) {
@@ -394,14 +415,16 @@ namespace {
 // Adds a tile's valid cells to the statistics in row order. False when a cell
 // is not what a file of the node's type would hold (a value off the type, an
 // invalid cell not holding NoData): the sums would then not be the file's.
+// An integer file's cell holds no -0: a read of it gives +0.
 bool AddStoredCells(const engine::Tile& tile, int32_t type, double noData, StatsAccumulator& stats) {
+  const bool integer = engine::IsIntegerType(type);
   for (size_t k = 0; k < tile.values.size(); ++k) {
     const double v = tile.values[k];
     double inType = v;
     if (!tile.valid[k]) {
       if (v != noData) return false;
     } else if (engine::RoundToType(type, inType) && inType == v && v != noData) {
-      stats.Add(v);
+      stats.Add(integer ? v + 0.0 : v);
     } else {
       return false;
     }
@@ -421,7 +444,33 @@ class CellsTakenOff final : public PendingWork {
 
 }  // namespace
 
-bool EngineRasterDataset::DeferStatistics() {
+void EngineRasterDataset::StreamRows(int32_t band,
+                                     const std::function<PreparedRows(const engine::TilePtr& rows)>& prepare,
+                                     const std::function<void(PreparedRows& rows)>& inOrder) {
+  if (node_->IsScalar()) return RasterDataset::StreamRows(band, prepare, inOrder);
+  engine::EvaluateStaged(node_, 0, grid_.rows, prepare, inOrder, engine::EvalOptions{});
+}
+
+std::optional<StatsResult> EngineRasterDataset::KnownStatistics(int32_t) {
+  return materialised_ ? known_ : std::nullopt;
+}
+
+void EngineRasterDataset::SetKnownStatistics(int32_t, const StatsResult& s) { known_ = s; }
+
+bool EngineRasterDataset::DeferStatistics(int32_t) {
+  if (CanDeferStatistics()) return true;
+  Materialise();
+  return false;
+}
+
+std::optional<StatsResult> EngineRasterDataset::PendingStatistics(int32_t) {
+  if (!pendingStatistics_) return std::nullopt;
+  return StatisticsOfCells();
+}
+
+std::string EngineRasterDataset::FileOfCells() const { return materialised_ ? materialised_->Path() : ""; }
+
+bool EngineRasterDataset::CanDeferStatistics() {
   if (materialised_ || node_->IsScalar()) return false;
   if (pendingStatistics_) return true;
   const auto files = engine::FilesRead(node_);
@@ -455,16 +504,20 @@ void EngineRasterDataset::Materialise() {
   static std::atomic<int> serial{0};
   std::string path = JoinPath(SessionTempWorkspace()->PathName(), "mat_" + std::to_string(++serial) + ".tif");
   CplCapture capture;
-  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
-  const char* options[] = {"TILED=YES", "BIGTIFF=IF_SAFER", nullptr};
-  GDALDataset* ds =
-      driver->Create(path.c_str(), grid_.cols, grid_.rows, 1, static_cast<GDALDataType>(GdalTypeOf(node_->PixelType())),
-                     const_cast<char**>(options));
-  if (!ds) ThrowError(err::WriteFailed, ClassName(), "Cannot materialise '" + Name() + "'", &capture);
-  double gt[6] = {grid_.xMin, grid_.cellX, 0, grid_.yMax, 0, -grid_.cellY};
-  ds->SetGeoTransform(gt);
-  if (grid_.sr) ds->SetSpatialRef(&grid_.sr->Ogr());
-  ds->GetRasterBand(1)->SetNoDataValue(node_->NoData());
+  NewGdalRaster raster;
+  raster.driver = "GTiff";
+  raster.path = path;
+  raster.cols = grid_.cols;
+  raster.rows = grid_.rows;
+  raster.gdalType = GdalTypeOf(node_->PixelType());
+  raster.options = {"TILED=YES", "BIGTIFF=IF_SAFER"};
+  raster.xMin = grid_.xMin;
+  raster.yMax = grid_.yMax;
+  raster.cellX = grid_.cellX;
+  raster.cellY = grid_.cellY;
+  raster.sr = grid_.sr ? &grid_.sr->Ogr() : nullptr;
+  raster.noData = {node_->NoData()};
+  GDALDataset* ds = CreateGdalDataset(raster, capture, ClassName(), "Cannot materialise '" + Name() + "'");
   bool failed = false;
   std::optional<StatsResult> known;
   auto write = [&](const engine::Tile& tile) {
@@ -524,8 +577,6 @@ void EngineRasterDataset::Materialise() {
     Item(0)->ComputeStatsAndHist();
   }
 }
-
-std::string EngineRasterDataset::MaterialisedPath() const { return materialised_ ? materialised_->Path() : ""; }
 
 void* EngineRasterDataset::GdalHandle() {
   Materialise();

@@ -4,6 +4,7 @@
 // blocks, statistics and saving work the same on both.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,10 +13,13 @@
 #include "platform/host/data/Dataset.h"
 #include "platform/host/data/Geometry.h"
 #include "platform/host/data/raster/RasterSaveAs.h"
+#include "platform/host/data/raster/StatsAccumulator.h"
 
 namespace host::engine {
 class Node;
-}
+struct Tile;
+using TilePtr = std::shared_ptr<const Tile>;
+}  // namespace host::engine
 
 namespace host {
 
@@ -91,6 +95,40 @@ class RasterDataset : public Dataset,
   // Reopens the GDAL dataset in update mode (statistics, tables of HFA).
   virtual void* GdalUpdateHandle() { return GdalHandle(); }
   virtual bool IsTemporary() const { return false; }
+
+  // --- what each kind of dataset answers for itself --------------------------
+  // Each run of a band's rows, top down, as `prepare` makes it on the thread
+  // that has the rows, handed to `inOrder` on the calling thread in row
+  // order. An engine result's rows are evaluated by all workers, and each
+  // strip is prepared on its worker as soon as it is done (as
+  // engine::EvaluateInStages stages it); a file's are read and prepared
+  // here, in steps of rows. What `prepare` returns may be the rows
+  // themselves, to be worked on in order.
+  using PreparedRows = std::shared_ptr<void>;
+  virtual void StreamRows(int32_t band, const std::function<PreparedRows(const engine::TilePtr& rows)>& prepare,
+                          const std::function<void(PreparedRows& rows)>& inOrder);
+  // The exact statistics of a band known without reading it (what
+  // ComputeBandStatistics finds, with or without the histogram: empty when
+  // it still needs a look at the cells); none when nothing is known. A file
+  // knows the ones a save remembered (RecallStatistics), a temporary
+  // dataset none, an engine result its own once written out.
+  virtual std::optional<StatsResult> KnownStatistics(int32_t band);
+  // Statistics ComputeStatsAndHist completed (the histogram counted): known
+  // from now on by a dataset that keeps them (an engine result).
+  virtual void SetKnownStatistics(int32_t, const StatsResult&) {}
+  // Asked before a band's statistics are computed and stored: true when the
+  // dataset sums them itself later, so there is nothing to store now (see
+  // EngineRasterDataset::DeferStatistics); an engine result that cannot
+  // defer them is written out first, and its statistics are computed there.
+  virtual bool DeferStatistics(int32_t) { return false; }
+  // Statistics deferred by DeferStatistics, summed now; none when none are
+  // pending, or when the dataset had to be written out to know them (which
+  // computed and stored them on its file).
+  virtual std::optional<StatsResult> PendingStatistics(int32_t) { return std::nullopt; }
+  // The file other handles may open to read the band's cells (all workers
+  // counting its bins at once); empty when there is none: a temporary
+  // dataset, an engine result not written out.
+  virtual std::string FileOfCells() const;
 
  private:
   std::vector<std::weak_ptr<RasterBand>> bands_;

@@ -74,38 +74,45 @@ class EngineRasterDataset : public RasterDataset {
   bool IsTemporary() const override { return true; }
   bool CanDelete() const override { return true; }
   void Delete() override { name_.clear(); }
-  // Evaluates the node into a tiled GTiff in the session temp folder and
-  // reads from it from then on.
-  void Materialise();
+  // Rows are evaluated by all workers (a materialised result's node reads
+  // its file); a constant's are made in steps of rows.
+  void StreamRows(int32_t band, const std::function<PreparedRows(const engine::TilePtr& rows)>& prepare,
+                  const std::function<void(PreparedRows& rows)>& inOrder) override;
+  // The exact statistics of the cells, summed in row order while Materialise
+  // wrote them (what a pass over the written file finds), with the histogram
+  // once it is known; nothing before Materialise or for a constant.
+  std::optional<StatsResult> KnownStatistics(int32_t band) override;
+  void SetKnownStatistics(int32_t band, const StatsResult& s) override;
   // Statistics asked for without writing the result out: they are summed
   // over the cells as they are now by the pass that saves the result, or by
   // the first reader of them. Until then a change the host makes to a file
   // the result reads (delete, rename, write) writes the result out first,
-  // statistics and all. False (nothing deferred) for a constant, a result
-  // written out already, or one that reads a file held open for writing.
-  bool DeferStatistics();
-  bool StatisticsPending() const { return pendingStatistics_ != nullptr; }
+  // statistics and all. Not deferred (false) for a constant, a result
+  // written out already, or one that reads a file held open for writing:
+  // the result is then written out (Materialise).
+  bool DeferStatistics(int32_t band) override;
+  // The statistics of the cells once deferred: from one evaluation summed
+  // in row order (StatisticsOfCells).
+  std::optional<StatsResult> PendingStatistics(int32_t band) override;
+  // The file the cells were written to (empty before Materialise).
+  std::string FileOfCells() const override;
+  // Evaluates the node into a tiled GTiff in the session temp folder and
+  // reads from it from then on.
+  void Materialise();
   // The statistics of the cells, from one evaluation summed in row order
   // (what a pass over the written file finds); none when a cell is not held
   // as its pixel type holds it: the result is then written out and its
   // statistics computed there.
   std::optional<StatsResult> StatisticsOfCells();
   bool IsMaterialised() const { return materialised_ != nullptr; }
-  // The file the cells were written to (empty before Materialise).
-  std::string MaterialisedPath() const;
-  // The exact statistics of the cells, summed in row order while Materialise
-  // wrote them (what a pass over the written file finds), with the histogram
-  // once it is known; nothing before Materialise or for a constant.
-  const std::optional<StatsResult>& KnownStatistics() const { return known_; }
-  void SetKnownStatistics(StatsResult s) { known_ = std::move(s); }
-  // The node as it is, for streaming it without materialising.
-  const std::shared_ptr<const engine::Node>& Node() const { return node_; }
   // Rows of the node evaluated for reads so far: a raster read row by row
   // evaluates each row once (the last strips stay cached).
   int64_t EvaluatedRows() const { return evaluatedRows_; }
 
  private:
   const engine::Tile& StripTile(int32_t index);
+  // DeferStatistics' test: the statistics can be left to a later pass.
+  bool CanDeferStatistics();
   std::shared_ptr<const engine::Node> node_;
   RasterGrid grid_;
   int32_t stripRows_;

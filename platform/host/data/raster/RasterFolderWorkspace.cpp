@@ -190,27 +190,27 @@ std::shared_ptr<RasterDataset> RasterFolderWorkspace::CreateRasterDataset(
   g.rows = rows;
   std::string path = JoinPath(path_, name);
   double nd = DefaultNoDataFor(type);
-  GDALDataType gdalType = static_cast<GDALDataType>(GdalTypeOf(type));
   auto create = [&](const char* driverName, const std::string& target, std::vector<std::string> options) {
     CplCapture capture;
-    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driverName);
-    std::vector<const char*> list;
-    for (const auto& o : options) list.push_back(o.c_str());
-    list.push_back(nullptr);
-    GDALDataset* ds =
-        driver ? driver->Create(target.c_str(), cols, rows, bandCount, gdalType, const_cast<char**>(list.data()))
-               : nullptr;
-    if (!ds) ThrowError(err::WriteFailed, ClassName(), "Cannot create '" + target + "'", &capture);
-    double gt[6] = {g.xMin, cellX, 0, g.yMax, 0, -cellY};
-    ds->SetGeoTransform(gt);
-    if (sr) ds->SetSpatialRef(&sr->Ogr());
+    NewGdalRaster raster;
+    raster.driver = driverName;
+    raster.path = target;
+    raster.cols = cols;
+    raster.rows = rows;
+    raster.bands = bandCount;
+    raster.gdalType = GdalTypeOf(type);
+    raster.options = std::move(options);
+    raster.xMin = g.xMin;
+    raster.yMax = g.yMax;
+    raster.cellX = cellX;
+    raster.cellY = cellY;
+    raster.sr = sr ? &sr->Ogr() : nullptr;
+    raster.noData.assign(static_cast<size_t>(bandCount), nd);
+    GDALDataset* ds = CreateGdalDataset(raster, capture, ClassName(), "Cannot create '" + target + "'");
     // GeoTIFF reads a block never written as NoData and writes it so at
     // closing; filling it first would compress every block twice.
-    const bool fill = std::string(driverName) != "GTiff";
-    for (int k = 1; k <= bandCount; ++k) {
-      ds->GetRasterBand(k)->SetNoDataValue(nd);
-      if (fill) ds->GetRasterBand(k)->Fill(nd);
-    }
+    if (std::string(driverName) != "GTiff")
+      for (int k = 1; k <= bandCount; ++k) ds->GetRasterBand(k)->Fill(nd);
     return ds;
   };
   if (formatKey == "TIFF" || formatKey == "IMAGINE Image") {

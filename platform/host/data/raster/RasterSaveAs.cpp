@@ -1,33 +1,20 @@
-// Saving rasters in the output formats: rows stream from the source (a file
-// or an engine result) into GDAL or the GRID writer, with statistics, the
-// value attribute table of integer rasters and the source's grid.
+// Saving rasters in the output formats: a save checks its target and plans
+// what it writes before anything is written, then hands the bands to the
+// writer of the format (SaveWriter.h), which streams their rows from the
+// source (a file or an engine result) into the file with their statistics,
+// the value attribute table of integer rasters and the source's grid.
 
 #include "platform/host/data/raster/RasterSaveAs.h"
 
-#include <gdal_priv.h>
-#include <gdal_rat.h>
-
-#include <atomic>
-#include <cfloat>
-#include <cmath>
-#include <cstring>
-#include <functional>
-#include <limits>
-
 #include "platform/host/data/GdalSupport.h"
 #include "platform/host/data/RasterFormat.h"
-#include "platform/host/data/SpatialReference.h"
 #include "platform/host/data/Workspace.h"
-#include "platform/host/data/raster/BlockRowWriter.h"
-#include "platform/host/data/raster/CompressionThreads.h"
-#include "platform/host/data/raster/EqualBinSpill.h"
-#include "platform/host/data/raster/KnownStatistics.h"
 #include "platform/host/data/raster/PartialOutputs.h"
 #include "platform/host/data/raster/Raster.h"
-#include "platform/host/data/raster/RasterAttributeTable.h"
 #include "platform/host/data/raster/RasterBand.h"
 #include "platform/host/data/raster/RasterFile.h"
 #include "platform/host/data/raster/RasterSaving.h"
+#include "platform/host/data/raster/SaveWriter.h"
 #include "platform/host/data/raster/StoredCells.h"
 #include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "platform/host/engine/Evaluate.h"
@@ -35,255 +22,6 @@
 #include "platform/os/Files.h"
 
 namespace host {
-
-namespace {
-
-// Calls `consume` on the band's rows in steps of `step` rows. An engine result
-// is evaluated by all workers and its rows go straight into the buffer;
-// anything else is read block by block.
-void ForEachRowStep(const BandSource& source, int32_t step, std::vector<double>& values, std::vector<uint8_t>& valid,
-                    const std::function<void(int32_t r, int32_t h)>& consume) {
-  const auto& g = source.dataset->Grid();
-  auto* engineResult = dynamic_cast<EngineRasterDataset*>(source.dataset.get());
-  // (A materialised result's node reads its scratch file.)
-  if (!engineResult || engineResult->Node()->IsScalar()) {
-    for (int32_t r = 0; r < g.rows; r += step) {
-      const int32_t h = std::min(step, g.rows - r);
-      source.dataset->ReadBlock(source.band, 0, r, g.cols, h, values.data(), valid.data());
-      consume(r, h);
-    }
-    return;
-  }
-  int32_t filled = 0, first = 0;
-  const size_t cols = static_cast<size_t>(g.cols);
-  engine::Evaluate(engineResult->Node(), 0, g.rows, [&](const engine::Tile& tile) {
-    for (int32_t row = tile.r0; row < tile.r1; ++row) {
-      const size_t from = tile.Index(0, row), to = static_cast<size_t>(filled) * cols;
-      std::copy_n(tile.values.data() + from, cols, values.data() + to);
-      std::copy_n(tile.valid.data() + from, cols, valid.data() + to);
-      if (++filled == step || row + 1 == g.rows) {
-        consume(first, filled);
-        first += filled;
-        filled = 0;
-      }
-    }
-  });
-}
-
-// What ComputeBandStatistics will find in the saved band: the same cells in
-// the same order, so the same sums; the histogram when the values were
-// counted one by one (equal bins need the minimum and maximum first).
-// `equalBins`: the 256 equal bins over [minimum, maximum] of a float band,
-// when they were counted in the save.
-StatsResult SavedStatistics(const SaveAccumulator& a, bool integer, const std::vector<uint64_t>& equalBins = {}) {
-  StatsResult s;
-  if (a.count == 0) return s;
-  s.count = a.count;
-  s.minimum = a.minimum;
-  s.maximum = a.maximum;
-  s.mean = a.Mean();
-  s.stdDev = a.Std();
-  if (!integer && !equalBins.empty()) {
-    s.histMin = a.minimum;
-    s.histMax = a.maximum;
-    s.histogram = equalBins;
-  }
-  if (integer && !a.tooMany && a.maximum - a.minimum < 65536) {
-    s.histMin = a.minimum - 0.5;
-    s.histMax = a.maximum + 0.5;
-    s.histogram.assign(static_cast<size_t>(a.maximum - a.minimum) + 1, 0);
-    for (const auto& [v, c] : a.distinct) s.histogram[static_cast<size_t>(v - a.minimum)] = static_cast<uint64_t>(c);
-  }
-  return s;
-}
-
-// Exact statistics of a source band known without reading it.
-std::optional<StatsResult> KnownStatisticsOf(const BandSource& source) {
-  if (auto* engineResult = dynamic_cast<EngineRasterDataset*>(source.dataset.get()))
-    return engineResult->IsMaterialised() ? engineResult->KnownStatistics() : std::nullopt;
-  if (source.dataset->IsTemporary()) return std::nullopt;
-  return RecallStatistics(source.dataset->Path(), source.band);
-}
-
-// The source's equal bins are known and go with its cells (see SaveBands).
-bool HistogramKnown(const BandSource& source) {
-  const auto known = KnownStatisticsOf(source);
-  return known && !known->histogram.empty();
-}
-
-// Rows handed to the GRID writer at a time.
-constexpr int32_t kWriteStepRows = 64;
-
-// Writes every band of the source into an open GDAL dataset; returns
-// per-band accumulators. The cells are stored (converted and checked) by the
-// engine's workers; this thread only sums them in row order and gathers them
-// into block rows, which a writer thread hands to GDAL while the next rows
-// are computed.
-// `equalBins`: the equal bins of each float band as well, counted on the way
-// where they are not known already (left empty where the count failed).
-std::vector<SaveAccumulator> StreamInto(const std::vector<BandSource>& bands, int32_t type, GDALDataset* out,
-                                        const std::vector<double>& noData, const std::string& key,
-                                        std::vector<std::vector<uint64_t>>* equalBins = nullptr) {
-  std::vector<SaveAccumulator> acc(bands.size());
-  if (equalBins) equalBins->assign(bands.size(), {});
-  for (size_t k = 0; k < bands.size(); ++k) {
-    const CellStore store{type, noData[k], key};
-    std::optional<EqualBinSpill> spill;
-    if (equalBins && type == pixel_type::Float && !HistogramKnown(bands[k]))
-      spill.emplace(SessionTempWorkspace()->PathName(),
-                    static_cast<uint64_t>(out->GetRasterXSize()) * out->GetRasterYSize());
-    BlockRowWriter writer(out->GetRasterBand(static_cast<int>(k) + 1), GdalTypeOf(type));
-    ForEachStoredRows(bands[k], store, [&](StoredRows& rows) {
-      acc[k].Add(rows, store);
-      writer.Put(rows.r0, rows.r1, rows.cells.data());
-      if (spill) spill->Add(std::move(rows.cells), store.noData);
-    });
-    writer.Finish();
-    acc[k].Settle();
-    if (spill)
-      if (auto bins = spill->Bins(SavedStatistics(acc[k], false))) (*equalBins)[k] = std::move(*bins);
-  }
-  return acc;
-}
-
-void StoreStatistics(GDALDataset* ds, const std::vector<SaveAccumulator>& acc, bool integer) {
-  for (size_t k = 0; k < acc.size(); ++k) {
-    if (acc[k].count == 0) continue;
-    GDALRasterBand* b = ds->GetRasterBand(static_cast<int>(k) + 1);
-    b->SetStatistics(acc[k].minimum, acc[k].maximum, acc[k].Mean(), acc[k].Std());
-    if (integer && !acc[k].tooMany && !acc[k].distinct.empty()) {
-      double mn = acc[k].minimum, mx = acc[k].maximum;
-      if (mx - mn < 65536) {
-        std::vector<GUIntBig> counts(static_cast<size_t>(mx - mn) + 1, 0);
-        for (const auto& [v, c] : acc[k].distinct) counts[static_cast<size_t>(v - mn)] = c;
-        b->SetDefaultHistogram(mn - 0.5, mx + 0.5, static_cast<int>(counts.size()), counts.data());
-      }
-      GDALDefaultRasterAttributeTable rat;
-      rat.CreateColumn("Value", GFT_Integer, GFU_MinMax);
-      rat.CreateColumn("Count", GFT_Integer, GFU_PixelCount);
-      rat.SetRowCount(static_cast<int>(acc[k].distinct.size()));
-      int row = 0;
-      for (const auto& [v, c] : acc[k].distinct) {
-        rat.SetValue(row, 0, static_cast<int>(v));
-        rat.SetValue(row, 1, static_cast<int>(c));
-        ++row;
-      }
-      b->SetDefaultRAT(&rat);
-    }
-  }
-}
-
-GDALDataset* CreateGdal(const std::string& driverName, const std::string& path, const RasterGrid& g, int bands,
-                        int32_t type, const std::vector<double>& noData, const std::vector<std::string>& options) {
-  EnsureGdal();
-  CplCapture capture;
-  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driverName.c_str());
-  if (!driver) ThrowError(err::WriteFailed, "RasterDataset", "GDAL has no " + driverName + " driver", &capture);
-  std::vector<char*> opts;
-  for (const auto& o : options) opts.push_back(const_cast<char*>(o.c_str()));
-  opts.push_back(nullptr);
-  GDALDataset* ds =
-      driver->Create(path.c_str(), g.cols, g.rows, bands, static_cast<GDALDataType>(GdalTypeOf(type)), opts.data());
-  if (!ds) {
-    // A driver that fails to write the header (a full disk) may leave the
-    // file begun.
-    DiscardPartial(driverName, path);
-    ThrowError(err::WriteFailed, "RasterDataset", "Cannot create '" + path + "'", &capture);
-  }
-  double gt[6] = {g.xMin, g.cellX, 0, g.yMax, 0, -g.cellY};
-  ds->SetGeoTransform(gt);
-  if (g.sr) ds->SetSpatialRef(&g.sr->Ogr());
-  for (int k = 0; k < bands; ++k) ds->GetRasterBand(k + 1)->SetNoDataValue(noData[k]);
-  return ds;
-}
-
-std::vector<std::string> TiffOptions(int32_t type, bool compressed) {
-  std::vector<std::string> o = {"TILED=YES", "BLOCKXSIZE=256", "BLOCKYSIZE=256", "BIGTIFF=IF_SAFER"};
-  if (compressed) {
-    // Tiles are compressed independently, so the engine's workers can share
-    // the deflate work without changing a byte of any tile.
-    o.push_back("NUM_THREADS=" + std::to_string(GdalCompressionThreads()));
-    o.push_back("COMPRESS=DEFLATE");
-    o.push_back(IsIntegerPixelType(type) ? "PREDICTOR=2" : "PREDICTOR=3");
-  }
-  return o;
-}
-
-std::string ScratchPath(const std::string& stem) {
-  static std::atomic<int> serial{0};
-  return JoinPath(SessionTempWorkspace()->PathName(), stem + "_" + std::to_string(++serial) + ".tif");
-}
-
-// A grid this save wrote and cannot finish: gone again, with its sidecars.
-void RemoveGridQuietly(const std::string& folder, const std::string& name) noexcept {
-  try {
-    grid::DeleteGrid(folder, name);
-  } catch (...) {
-    // The error that ended the save is the one to report.
-  }
-}
-
-void RemoveDataset(const std::string& path) {
-  CplCapture quiet;
-  if (GDALDriver* d = GetGDALDriverManager()->GetDriverByName("GTiff")) d->Delete(path.c_str());
-  if (os::PathExists(path)) os::DeleteFile(path);
-}
-
-// The smallest integer type the JPEG 2000 codec reads back that holds every
-// band's values and still has one value free for NoData; error 20012 when
-// there is none.
-int32_t NarrowJp2Type(const std::vector<SaveAccumulator>& acc, int32_t type, double& noData) {
-  double low = 0, high = 0;
-  bool any = false;
-  for (const auto& a : acc) {
-    if (a.count == 0) continue;
-    low = any ? std::min(low, a.minimum) : a.minimum;
-    high = any ? std::max(high, a.maximum) : a.maximum;
-    any = true;
-  }
-  struct Candidate {
-    int32_t type;
-    double first, last;
-  };
-  for (const Candidate c : {Candidate{pixel_type::U8, 0, 255}, Candidate{pixel_type::U16, 0, 65535},
-                            Candidate{pixel_type::S16, -32768, 32767}}) {
-    if (low < c.first || high > c.last) continue;
-    if (high < c.last) {
-      noData = c.last;
-      return c.type;
-    }
-    if (low > c.first) {
-      noData = c.first;
-      return c.type;
-    }
-  }
-  CannotStore("JP2", type);
-}
-
-// The scratch raster's cells in the narrowed type, in a second scratch GTiff
-// (open, for the format's driver to copy).
-GDALDataset* NarrowedCopy(const std::string& scratch, const RasterGrid& g, std::vector<SaveAccumulator>& acc,
-                          int32_t type, std::vector<double>& noData) {
-  double narrowNoData = 0;
-  const int32_t narrow = NarrowJp2Type(acc, type, narrowNoData);
-  auto source = OpenRasterFile(nullptr, FileNameOf(scratch), scratch);
-  std::vector<BandSource> bands;
-  for (int32_t i = 0; i < source->BandCount(); ++i) bands.push_back({source, i});
-  noData.assign(bands.size(), narrowNoData);
-  const std::string path = ScratchPath("narrow");
-  GDALDataset* out =
-      CreateGdal("GTiff", path, g, static_cast<int>(bands.size()), narrow, noData, TiffOptions(narrow, false));
-  try {
-    acc = StreamInto(bands, narrow, out, noData, "JP2");
-  } catch (...) {
-    GDALClose(out);
-    RemoveDataset(path);
-    throw;
-  }
-  out->FlushCache(false);
-  return out;
-}
-}  // namespace
 
 std::string SaveFolderOf(const std::shared_ptr<Workspace>& workspace) {
   if (!workspace) throw Error(err::ObjectNotSet, "RasterDataset");
@@ -315,6 +53,8 @@ void CheckSaveTarget(const std::string& folder, const std::string& name, const s
     throw Error(err::AlreadyExists, "RasterDataset", "Dataset '" + name + "' already exists in '" + folder + "'");
 }
 
+namespace {
+
 // One pixel type that holds the cells of every band, so that a raster
 // assembled from mixed bands (an integer category band beside float
 // variables) does not have its float bands cut to the first band's integers.
@@ -334,206 +74,50 @@ int32_t CommonPixelType(const std::vector<BandSource>& bands) {
   return 8;
 }
 
-std::shared_ptr<RasterDataset> SaveBands(const std::vector<BandSource>& bands, std::optional<int32_t> pixelType,
-                                         const std::string& name, const std::shared_ptr<Workspace>& workspace,
-                                         const std::string& key) {
-  if (bands.empty()) throw Error(err::ObjectNotSet, "RasterDataset");
-  std::string folder = SaveFolderOf(workspace);
-  int32_t type = pixelType ? NormalisePixelType(*pixelType) : CommonPixelType(bands);
-  CheckSaveTarget(folder, name, key, type);
-  const auto& g = bands[0].dataset->Grid();
-  for (const auto& b : bands)
-    if (b.dataset->Grid().cols != g.cols || b.dataset->Grid().rows != g.rows)
-      throw Error(err::InvalidArgument, "Raster", "The bands do not share one grid");
-  engine::RequireColumnsHeld(g.cols, "The raster '" + name + "'");
-  std::string path = JoinPath(folder, name);
-  RemoveStalePartials(folder);
-  bool integer = IsIntegerPixelType(type);
-
+// The NoData value each band is saved with: the source's, as the pixel type
+// holds it, where it fits; the type's default otherwise.
+std::vector<double> SavedNoData(const std::vector<BandSource>& bands, int32_t type) {
   std::vector<double> noData;
   for (const auto& b : bands) {
     auto nd = b.dataset->BandNoData(b.band);
     noData.push_back(nd && FitsPixelType(type, *nd) ? StoredValue(type, *nd) : DefaultNoDataFor(type));
   }
+  return noData;
+}
 
-  if (key == "GRID") {
-    if (bands.size() != 1) throw Error(err::InvalidArgument, "RasterDataset", "An ESRI GRID holds one band");
-    grid::GridSpec spec;
-    spec.folder = folder;
-    spec.name = name;
-    spec.cols = g.cols;
-    spec.rows = g.rows;
-    spec.xMin = g.xMin;
-    spec.yMin = g.yMax - g.rows * g.cellY;
-    spec.cellWidth = g.cellX;
-    spec.cellHeight = g.cellY;
-    spec.cellType = integer ? grid::CellType::Int32 : grid::CellType::Float32;
-    if (g.sr) spec.esriWkt = g.sr->ExportToEsriWkt();
-    if (type == pixel_type::U32) {
-      // Checked per cell below: values above the int32 range cannot be stored.
-    }
-    grid::GridWriter writer(spec);
-    const int32_t step = kWriteStepRows;
-    std::vector<double> values(static_cast<size_t>(g.cols) * step);
-    std::vector<uint8_t> valid(values.size());
-    SaveAccumulator acc;
-    // A float grid's cells as written (invalid ones NaN), for its equal bins.
-    std::optional<EqualBinSpill> spill;
-    if (!integer && !HistogramKnown(bands[0]))
-      spill.emplace(SessionTempWorkspace()->PathName(), static_cast<uint64_t>(g.cols) * g.rows);
-    bool finite = true;
-    ForEachRowStep(bands[0], step, values, valid, [&](int32_t, int32_t h) {
-      engine::CellVector<unsigned char> floats(spill ? static_cast<size_t>(g.cols) * h * sizeof(float) : 0);
-      for (int32_t r = 0; r < h; ++r) {
-        double* rowValues = values.data() + static_cast<size_t>(r) * g.cols;
-        const uint8_t* rowValid = valid.data() + static_cast<size_t>(r) * g.cols;
-        for (int32_t c = 0; c < g.cols; ++c) {
-          float cell = std::numeric_limits<float>::quiet_NaN();
-          if (rowValid[c]) {
-            double v = integer ? std::round(rowValues[c]) : static_cast<double>(static_cast<float>(rowValues[c]));
-            if (integer && (v > 2147483646.0 || v < -2147483646.0)) CannotStore(key, type);
-            rowValues[c] = v;
-            acc.Add(v, integer);
-            cell = static_cast<float>(v);
-            finite = finite && std::isfinite(v);
-          }
-          if (spill)
-            std::memcpy(floats.data() + (static_cast<size_t>(r) * g.cols + c) * sizeof cell, &cell, sizeof cell);
-        }
-        writer.WriteRow({rowValues, static_cast<size_t>(g.cols)}, {rowValid, static_cast<size_t>(g.cols)});
-      }
-      if (spill) spill->Add(std::move(floats), -FLT_MAX);  // (which no valid cell of a grid holds)
-    });
-    acc.Settle();
-    writer.Finish();
-    // The grid holds exactly the cells summed (the writer refuses a valid
-    // cell it would read back as NoData): a read of it finds the same
-    // statistics, and the equal bins counted from the copy.
-    std::optional<StatsResult> known;
-    if (spill && finite)
-      if (auto bins = spill->Bins(SavedStatistics(acc, false))) known = SavedStatistics(acc, false, *bins);
-    spill.reset();
-    // The statistics and the value table go into the grid's .aux.xml as it
-    // closes; GDAL reports a failure to write it (a full disk) only as a
-    // warning, and a grid without them is no finished save.
-    CplCapture capture;
-    GDALDataset* ds = GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY);
-    if (!ds) {
-      RemoveGridQuietly(folder, name);
-      ThrowError(err::WriteFailed, "RasterDataset", "Cannot read back '" + path + "'", &capture);
-    }
-    StoreStatistics(ds, {acc}, integer);
-    GDALClose(ds);
-    if (capture.HadFailure() || capture.HadSidecarFailure()) {
-      RemoveGridQuietly(folder, name);
-      ThrowError(err::WriteFailed, "RasterDataset", "Cannot write '" + path + ".aux.xml'", &capture);
-    }
-    if (known) RememberStatistics(path, 0, *known);
-    return OpenRasterFile(workspace, name, path);
-  }
+// The checks a save makes before anything is written (the target, the
+// pixel type, one grid for all bands, rows the engine holds), and what it
+// writes.
+SavePlan PlanSave(const std::vector<BandSource>& bands, std::optional<int32_t> pixelType, const std::string& name,
+                  const std::shared_ptr<Workspace>& workspace, const std::string& key) {
+  if (bands.empty()) throw Error(err::ObjectNotSet, "RasterDataset");
+  SavePlan plan;
+  plan.folder = SaveFolderOf(workspace);
+  plan.type = pixelType ? NormalisePixelType(*pixelType) : CommonPixelType(bands);
+  CheckSaveTarget(plan.folder, name, key, plan.type);
+  plan.grid = bands[0].dataset->Grid();
+  for (const auto& b : bands)
+    if (b.dataset->Grid().cols != plan.grid.cols || b.dataset->Grid().rows != plan.grid.rows)
+      throw Error(err::InvalidArgument, "Raster", "The bands do not share one grid");
+  engine::RequireColumnsHeld(plan.grid.cols, "The raster '" + name + "'");
+  plan.bands = bands;
+  plan.noData = SavedNoData(bands, plan.type);
+  plan.key = key;
+  plan.name = name;
+  plan.path = JoinPath(plan.folder, name);
+  return plan;
+}
 
-  if (key == "TIFF" || key == "IMAGINE Image") {
-    const std::string driverName = key == "TIFF" ? "GTiff" : "HFA";
-    const std::string partial = PartialPathFor(folder, name);
-    GDALDataset* ds = CreateGdal(driverName, partial, g, static_cast<int>(bands.size()), type, noData,
-                                 key == "TIFF" ? TiffOptions(type, true) : std::vector<std::string>{});
-    std::vector<SaveAccumulator> acc;
-    std::vector<std::vector<uint64_t>> equalBins;
-    try {
-      acc = StreamInto(bands, type, ds, noData, key, &equalBins);
-      StoreStatistics(ds, acc, integer);
-    } catch (...) {
-      CplCapture quiet;  // (what the close fails to write as well)
-      GDALClose(ds);
-      DiscardPartial(driverName, partial);
-      throw;
-    }
-    {
-      // The last compressed blocks reach the file as it closes.
-      CplCapture capture;
-      GDALClose(ds);
-      if (capture.HadFailure() || capture.HadSidecarFailure()) {
-        DiscardPartial(driverName, partial);
-        ThrowError(err::WriteFailed, "RasterDataset", "Cannot write '" + path + "'", &capture);
-      }
-    }
-    MovePartialInto(driverName, partial, path);
-    for (size_t k = 0; k < acc.size(); ++k) {
-      // Floating-point cells saved as they were keep the source's equal bins
-      // as well (an integer band's are counted in the pass).
-      const bool floats = !integer && !IsIntegerPixelType(bands[k].dataset->BandPixelType(bands[k].band));
-      auto carried = acc[k].changed || !floats ? std::nullopt : KnownStatisticsOf(bands[k]);
-      const bool same = carried && carried->count == acc[k].count && !carried->histogram.empty();
-      RememberStatistics(path, static_cast<int32_t>(k),
-                         same ? *carried : SavedStatistics(acc[k], integer, equalBins[k]));
-    }
-    return OpenRasterFile(workspace, name, path);
-  }
+}  // namespace
 
-  // JPEG and JPEG 2000: a scratch GTiff copied by the format's driver.
-  std::string scratch = ScratchPath("save");
-  GDALDataset* tmp =
-      CreateGdal("GTiff", scratch, g, static_cast<int>(bands.size()), type, noData, TiffOptions(type, false));
-  std::vector<SaveAccumulator> acc;
-  try {
-    acc = StreamInto(bands, type, tmp, noData, key);
-  } catch (...) {
-    GDALClose(tmp);
-    RemoveDataset(scratch);
-    throw;
-  }
-  tmp->FlushCache(false);
-  if (key == "JP2" && (type == pixel_type::U32 || type == pixel_type::S32)) {
-    // GDAL's JPEG 2000 codec writes 32-bit cells it cannot read back; the
-    // cells go into the smallest type that holds them, still losslessly.
-    GDALClose(tmp);
-    try {
-      tmp = NarrowedCopy(scratch, g, acc, type, noData);
-    } catch (...) {
-      RemoveDataset(scratch);
-      throw;
-    }
-    RemoveDataset(scratch);
-    scratch = tmp->GetDescription();
-  }
-  const std::string driverName = key == "JPG" ? "JPEG" : "JP2OpenJPEG";
-  const std::string partial = PartialPathFor(folder, name);
-  CplCapture capture;
-  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driverName.c_str());
-  std::vector<std::string> options;
-  if (key == "JPG")
-    options = {"QUALITY=100", "INTERNAL_MASK=YES"};
-  else
-    options = {"REVERSIBLE=YES", "QUALITY=100"};
-  std::vector<char*> opts;
-  for (auto& o : options) opts.push_back(o.data());
-  opts.push_back(nullptr);
-  GDALDataset* out = driver ? driver->CreateCopy(partial.c_str(), tmp, FALSE, opts.data(), nullptr, nullptr) : nullptr;
-  GDALClose(tmp);
-  RemoveDataset(scratch);
-  if (!out) {
-    DiscardPartial(driverName, partial);
-    ThrowError(err::WriteFailed, "RasterDataset", "Cannot write '" + path + "'", &capture);
-  }
-  GDALClose(out);
-  out = GDALDataset::Open(partial.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY);
-  if (!out) {
-    DiscardPartial(driverName, partial);
-    ThrowError(err::WriteFailed, "RasterDataset", "Cannot read back '" + path + "'", &capture);
-  }
-  {
-    CplCapture sidecar;
-    if (key == "JP2")
-      for (size_t k = 0; k < noData.size(); ++k) out->GetRasterBand(static_cast<int>(k) + 1)->SetNoDataValue(noData[k]);
-    StoreStatistics(out, acc, integer);
-    GDALClose(out);
-    if (sidecar.HadFailure() || sidecar.HadSidecarFailure()) {
-      DiscardPartial(driverName, partial);
-      ThrowError(err::WriteFailed, "RasterDataset", "Cannot write '" + path + ".aux.xml'", &sidecar);
-    }
-  }
-  MovePartialInto(driverName, partial, path);
-  return OpenRasterFile(workspace, name, path);
+std::shared_ptr<RasterDataset> SaveBands(const std::vector<BandSource>& bands, std::optional<int32_t> pixelType,
+                                         const std::string& name, const std::shared_ptr<Workspace>& workspace,
+                                         const std::string& key) {
+  const SavePlan plan = PlanSave(bands, pixelType, name, workspace, key);
+  const auto [writer, format] = PickSaveWriter(plan.key, plan.type);
+  RemoveStalePartials(plan.folder);
+  writer.write(plan, format);
+  return OpenRasterFile(workspace, name, plan.path);
 }
 
 std::shared_ptr<RasterDataset> RasterDataset::SaveAs(const std::string& name,

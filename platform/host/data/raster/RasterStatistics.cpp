@@ -11,31 +11,11 @@
 #include "platform/host/data/RasterFormat.h"
 #include "platform/host/data/raster/RasterBand.h"
 #include "platform/host/data/raster/RasterDataset.h"
-#include "platform/host/data/raster/RasterFile.h"
 #include "platform/host/engine/Evaluate.h"
 #include "platform/os/Files.h"
 #include "platform/os/ParallelFor.h"
 
 namespace host {
-
-StatsResult StatsAccumulator::Result() const {
-  StatsResult s = s_;
-  if (s.count == 0) return s;
-  const double n = static_cast<double>(s.count);
-  s.mean = shift_ + s1_ / n;
-  s.stdDev = std::sqrt(std::max(0.0, (s2_ - s1_ * s1_ / n) / n));
-  if (s.minimum == s.maximum) {
-    s.mean = s.minimum;
-    s.stdDev = 0;
-  }
-  if (!tooMany_ && s.maximum - s.minimum < 65536) {
-    s.histMin = s.minimum - 0.5;
-    s.histMax = s.maximum + 0.5;
-    s.histogram.assign(static_cast<size_t>(s.maximum - s.minimum) + 1, 0);
-    for (const auto& [v, c] : distinct_) s.histogram[static_cast<size_t>(v - s.minimum)] += c;
-  }
-  return s;
-}
 
 StatsResult ComputeBandStatistics(RasterBand& band, bool withHistogram) {
   auto ds = band.RasterDataset();
@@ -94,16 +74,15 @@ void CountEqualBins(RasterBand& band, StatsResult& s) {
     }
   };
   // An engine result written out is read from its file the same way.
-  auto* engineResult = dynamic_cast<EngineRasterDataset*>(ds.get());
-  const std::string file = engineResult ? engineResult->MaterialisedPath() : ds->IsTemporary() ? "" : ds->Path();
-  const bool ownHandles = os::DefaultWorkerCount() > 1 && !ds->IsWritable() && !file.empty() && os::PathExists(file) &&
-                          !os::IsDirectory(file);
+  const std::string file = ds->FileOfCells();
+  const bool ownHandles = os::DefaultWorkerCount() > 1 && !ds->IsWritable() && !file.empty() &&
+                          os::PathExists(file) && !os::IsDirectory(file);
   if (!ownHandles) {
     rowSteps(256);
     count(*ds, 0, 1, s.histogram, false);
     return;
   }
-  auto* gdal = static_cast<GDALDataset*>((engineResult ? engineResult->GdalHandle() : ds->GdalHandle()));
+  auto* gdal = static_cast<GDALDataset*>(ds->GdalHandle());
   int blockCols = 0, blockRows = 0;
   if (gdal) gdal->GetRasterBand(band.Index() + 1)->GetBlockSize(&blockCols, &blockRows);
   if (blockCols > 0 && blockCols < g.cols && blockRows > 0) {

@@ -4,61 +4,16 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/host/Error.h"
+#include "platform/host/data/raster/StatsAccumulator.h"
 
 namespace host {
 
 class RasterBand;
-
-struct StatsResult {
-  int64_t count = 0;
-  double minimum = 0;
-  double maximum = 0;
-  double mean = 0;
-  double stdDev = 0;
-  // Histogram: bins over [histMin, histMax].
-  double histMin = 0;
-  double histMax = 0;
-  std::vector<uint64_t> histogram;
-};
-
-// The sums of one exact pass over valid cells in row-major order (double
-// accumulation, shifted by the first value), and the count of each value of
-// an integer band while there are few.
-class StatsAccumulator {
- public:
-  StatsAccumulator(bool integer, bool withHistogram) : tooMany_(!integer || !withHistogram) {}
-  void Add(double v) {
-    if (s_.count == 0) {
-      shift_ = v;
-      s_.minimum = s_.maximum = v;
-    }
-    ++s_.count;
-    s_.minimum = std::min(s_.minimum, v);
-    s_.maximum = std::max(s_.maximum, v);
-    const double d = v - shift_;
-    s1_ += d;
-    s2_ += d * d;
-    if (!tooMany_) {
-      ++distinct_[v];
-      if (distinct_.size() > 65536) tooMany_ = true;
-    }
-  }
-  // The statistics, with the histogram when the values were counted one by
-  // one (equal bins need the minimum and maximum first: CountEqualBins).
-  StatsResult Result() const;
-
- private:
-  StatsResult s_;
-  double shift_ = 0, s1_ = 0, s2_ = 0;
-  std::map<double, uint64_t> distinct_;
-  bool tooMany_;
-};
 
 // The bin of a value among the 256 equal bins over [minimum, maximum] of
 // `s` (the maximum in the last), the rule of CountEqualBins.

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <type_traits>
 
 #include "platform/host/Error.h"
 #include "platform/host/data/RasterFormat.h"
-#include "platform/host/data/raster/RasterFile.h"
-#include "platform/host/engine/Evaluate.h"
+#include "platform/host/data/raster/RasterDataset.h"
 
 namespace host {
 
@@ -36,6 +36,9 @@ void WithCellType(int32_t type, F&& f) {
   }
 }
 
+// A value as a cell of T holds it, as a read of the cell gives it: an
+// integer cell holds no -0, so -0.4 or -0 comes back as +0 (the first value
+// and the extremes of the statistics are those of the cells read back).
 template <class T>
 double StoredAs(double v) {
   if constexpr (std::is_same_v<T, float>)
@@ -43,7 +46,7 @@ double StoredAs(double v) {
   else if constexpr (std::is_same_v<T, double>)
     return v;
   else
-    return std::round(v);
+    return std::round(v) + 0.0;
 }
 
 // A double's place in the order of doubles as an unsigned integer (-0 just
@@ -86,7 +89,7 @@ inline uint64_t OrderKey(double v) {
 bool StoreFloatsAtOnce(const engine::Tile& rows, const CellStore& store, StoredRows& out) {
   const size_t n = static_cast<size_t>(rows.Rows()) * rows.cols;
   out.cells.resize(n * sizeof(float));
-  const PixelRange range = RangeOfPixelType(store.type);
+  const PixelRange range = store.range;
   int64_t count = 0;
   uint64_t least = 0, greatest = 0;
   if (!StoreFinishedFloats(rows.values.data(), rows.valid.data(), n, range.lowest, range.highest, store.noData,
@@ -118,13 +121,17 @@ void Store(const engine::Tile& rows, const CellStore& store, StoredRows& out) {
   const size_t n = static_cast<size_t>(rows.Rows()) * rows.cols;
   out.cells.resize(n * sizeof(T));
   T* cells = reinterpret_cast<T*>(out.cells.data());
-  const PixelRange range = RangeOfPixelType(store.type);
+  const PixelRange range = store.range;
   const bool refuseNoData = store.key == "JPG" || store.key == "JP2";
   const double noData = store.noData;
   const T noDataCell = static_cast<T>(noData);
   constexpr bool kInteger = !std::is_floating_point_v<T>;
   // (Kept from band to band: its table is a megabyte.)
   thread_local ValueCounts counts;
+  // Equal values one after the other (a class raster's runs) are counted
+  // at once.
+  double runValue = 0;
+  int64_t runLength = 0;
   int64_t count = 0;
   double minimum = 0, maximum = 0;
   bool changed = false;
@@ -146,9 +153,13 @@ void Store(const engine::Tile& rows, const CellStore& store, StoredRows& out) {
       ++count;
       minimum = std::min(minimum, v);
       maximum = std::max(maximum, v);
-      if constexpr (kInteger) counts.Add(static_cast<int64_t>(v));
+      if constexpr (kInteger) {
+        if (runLength > 0 && v != runValue) counts.Add(static_cast<int64_t>(runValue), runLength), runLength = 0;
+        runValue = v, ++runLength;
+      }
       cells[i] = static_cast<T>(v);
     }
+    if (runLength > 0) counts.Add(static_cast<int64_t>(runValue), runLength);
   } catch (...) {
     counts.Drain([](int64_t, int64_t) {});
     throw;
@@ -194,70 +205,42 @@ StoredRows StoreRows(const engine::Tile& rows, const CellStore& store) {
   StoredRows out;
   out.r0 = rows.r0;
   out.r1 = rows.r1;
-  WithCellType(store.type, [&](auto* type) { Store<std::remove_pointer_t<decltype(type)>>(rows, store, out); });
+  WithCellType(store.cells, [&](auto* type) { Store<std::remove_pointer_t<decltype(type)>>(rows, store, out); });
   return out;
 }
 
-void SaveAccumulator::Add(const StoredRows& rows, const CellStore& store) {
-  if (rows.count > 0) {
-    if (count == 0) {
-      shift = rows.first;
-      minimum = rows.minimum;
-      maximum = rows.maximum;
-    }
-    minimum = std::min(minimum, rows.minimum);
-    maximum = std::max(maximum, rows.maximum);
-    count += rows.count;
-    WithCellType(store.type, [&](auto* type) {
+void StoredSums::Add(const StoredRows& rows, const CellStore& store) {
+  sums.Add(rows, [&](double shift, double& s1, double& s2) {
+    WithCellType(store.cells, [&](auto* type) {
       using T = std::remove_pointer_t<decltype(type)>;
       SumInOrder(reinterpret_cast<const T*>(rows.cells.data()), rows.cells.size() / sizeof(T), store.noData, shift, s1,
                  s2);
     });
-  }
+  });
   changed = changed || rows.changed;
-  if (rows.tooManyValues) counts_.GiveUp();
-  for (const auto& [v, c] : rows.values) counts_.Add(v, c);
-}
-
-void SaveAccumulator::Add(double v, bool integer) {
-  if (count == 0) shift = minimum = maximum = v;
-  ++count;
-  minimum = std::min(minimum, v);
-  maximum = std::max(maximum, v);
-  s1 += v - shift;
-  s2 += (v - shift) * (v - shift);
-  if (integer) counts_.Add(static_cast<int64_t>(v));
-}
-
-void SaveAccumulator::Settle() {
-  tooMany = counts_.TooMany();
-  if (!tooMany) counts_.Drain([&](int64_t v, int64_t c) { distinct[v] += c; });
-}
-
-double SaveAccumulator::Std() const {
-  if (minimum == maximum) return 0;
-  const double n = static_cast<double>(count);
-  return std::sqrt(std::max(0.0, (s2 - s1 * s1 / n) / n));
 }
 
 void ForEachStoredRows(const BandSource& source, const CellStore& store,
-                       const std::function<void(StoredRows& rows)>& inOrder) {
-  const auto& g = source.dataset->Grid();
-  auto* engineResult = dynamic_cast<EngineRasterDataset*>(source.dataset.get());
-  // (A materialised result's node reads its scratch file.)
-  if (engineResult && !engineResult->Node()->IsScalar()) {
-    engine::EvaluateInStages<StoredRows>(
-        engineResult->Node(), 0, g.rows, [&](const engine::Tile& rows) { return StoreRows(rows, store); }, inOrder);
+                       const std::function<void(StoredRows& rows)>& inOrder, StoreRowsOn on) {
+  if (on == StoreRowsOn::InOrder) {
+    source.dataset->StreamRows(
+        source.band,
+        [](const engine::TilePtr& rows) -> RasterDataset::PreparedRows {
+          return std::const_pointer_cast<engine::Tile>(rows);
+        },
+        [&](RasterDataset::PreparedRows& rows) {
+          StoredRows stored = StoreRows(*static_cast<const engine::Tile*>(rows.get()), store);
+          rows.reset();  // (the tile goes back to the workers before the writer's work)
+          inOrder(stored);
+        });
     return;
   }
-  constexpr int32_t kStep = 64;
-  engine::Tile rows;
-  for (int32_t r = 0; r < g.rows; r += kStep) {
-    rows.Resize(r, std::min(g.rows, r + kStep), g.cols);
-    source.dataset->ReadBlock(source.band, 0, r, g.cols, rows.Rows(), rows.values.data(), rows.valid.data());
-    StoredRows stored = StoreRows(rows, store);
-    inOrder(stored);
-  }
+  source.dataset->StreamRows(
+      source.band,
+      [&](const engine::TilePtr& rows) -> RasterDataset::PreparedRows {
+        return std::make_shared<StoredRows>(StoreRows(*rows, store));
+      },
+      [&](RasterDataset::PreparedRows& rows) { inOrder(*static_cast<StoredRows*>(rows.get())); });
 }
 
 }  // namespace host

@@ -278,6 +278,40 @@ TEST(StreamedSave, StatisticsKeptFromTheSaveEqualAFreshPassUntilTheFileChanges) 
   }
 }
 
+// An integer result's cells hold no -0 once written: the statistics known
+// from the pass that writes them (writing the result out, or a save) are
+// those a read of the file finds, to the sign of a zero.
+TEST(StreamedSave, AnIntegerResultsZerosComeBackWithoutASign) {
+  fixtures::TempDir dir;
+  auto folder = Folder(dir.path());
+  const struct {
+    const char* label;
+    std::vector<double> values;
+  } cases[] = {{"zeros and fours", {-0.0, 0.0, 4, -0.0, 0.0, 4}}, {"zeros only", {-0.0, 0.0, -0.0, 0.0, 0.0, 0.0}}};
+  int serial = 0;
+  for (const auto& c : cases) {
+    auto node = [&] {
+      return engine::MakeMemorySource(GridOfCells(3, 2), engine::pixel::Int32, engine::kIntNoData, c.values,
+                                      std::vector<uint8_t>(c.values.size(), 1));
+    };
+    auto written = MakeEngineResult(node());
+    auto* engineResult = Query<EngineRasterDataset>(written->RasterDataset()).get();
+    engineResult->Materialise();
+    ASSERT_TRUE(engineResult->KnownStatistics(0)) << c.label;
+    const StatsResult read = ComputeBandStatistics(*written->RasterDataset()->Item(0), false);
+    EXPECT_FALSE(std::signbit(engineResult->KnownStatistics(0)->minimum)) << c.label;
+    EXPECT_FALSE(std::signbit(engineResult->KnownStatistics(0)->mean)) << c.label;
+    EXPECT_FALSE(std::signbit(read.minimum)) << c.label;
+
+    const std::string name = "z" + std::to_string(++serial) + ".tif";
+    MakeEngineResult(node())->SaveAs(name, folder, "TIFF");
+    auto saved = folder->OpenRasterDataset(name)->Item(0);
+    saved->ComputeStatsAndHist();
+    EXPECT_FALSE(std::signbit(saved->Statistics()->Minimum())) << c.label;
+    EXPECT_FALSE(std::signbit(saved->Statistics()->Mean())) << c.label;
+  }
+}
+
 // A save that fails part way fails as a whole and leaves nothing in the
 // folder: a cell its type cannot hold (found by one of the engine's
 // workers), a file that cannot grow past 64 KiB (found by the thread that
