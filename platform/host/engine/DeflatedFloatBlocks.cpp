@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/host/engine/Node.h"
+#include "platform/host/engine/TiffDirectory.h"
 
 namespace host::engine {
 namespace {
@@ -68,6 +69,20 @@ libdeflate_decompressor* Decompressor() {
 
 bool Is(const char* value, const char* expected) { return value && std::strcmp(value, expected) == 0; }
 
+constexpr uint16_t kDeflate = 8, kOlderDeflate = 32946;  // the same zlib streams
+constexpr uint16_t kNoPredictor = 1, kFloatingPointPredictor = 3;
+
+// Blocks of zlib streams of 32-bit floats, each band in blocks of its own,
+// with the floating-point predictor or none, bits in their usual order.
+// Any other tag value (a Predictor of 0 or 2, a FillOrder of 2, a
+// directory of another size than GDAL's dataset) is GDAL's to read or refuse.
+bool DecodedHere(const TiffLayout& t, int cols, int rows, int bands) {
+  return (t.compression == kDeflate || t.compression == kOlderDeflate) &&
+         (t.predictor == kNoPredictor || t.predictor == kFloatingPointPredictor) && t.fillOrder == 1 &&
+         t.bitsPerSample == 32 && t.sampleFormat == 3 && t.width == static_cast<uint32_t>(cols) &&
+         t.length == static_cast<uint32_t>(rows) && t.samplesPerPixel == bands && (bands == 1 || t.planar == 2);
+}
+
 // Block (bx, by)'s number under `what` in the band's TIFF metadata.
 bool BlockItem(GDALRasterBandH band, const char* what, int32_t bx, int32_t by, uint64_t& number) {
   char key[64];
@@ -92,12 +107,7 @@ std::unique_ptr<DeflatedFloatBlocks> DeflatedFloatBlocks::For(GDALDatasetH ds, i
   GDALRasterBandH b = GDALGetRasterBand(ds, band + 1);
   if (!driver || !Is(GDALGetDriverShortName(driver), "GTiff") || !b || GDALGetRasterDataType(b) != GDT_Float32)
     return nullptr;
-  const char* predictor = GDALGetMetadataItem(ds, "PREDICTOR", "IMAGE_STRUCTURE");
-  const bool floating = Is(predictor, "3");
-  if (!Is(GDALGetMetadataItem(ds, "COMPRESSION", "IMAGE_STRUCTURE"), "DEFLATE") ||
-      (predictor && !floating && !Is(predictor, "1")) || GDALGetMetadataItem(b, "NBITS", "IMAGE_STRUCTURE") ||
-      (GDALGetRasterCount(ds) > 1 && !Is(GDALGetMetadataItem(ds, "INTERLEAVE", "IMAGE_STRUCTURE"), "BAND")))
-    return nullptr;
+  if (GDALGetMetadataItem(b, "NBITS", "IMAGE_STRUCTURE")) return nullptr;
   int blockCols = 0, blockRows = 0;
   GDALGetBlockSize(b, &blockCols, &blockRows);
   if (blockCols < 1 || blockRows < 1 || static_cast<int64_t>(blockCols) * blockRows > (int64_t{1} << 26))
@@ -106,14 +116,17 @@ std::unique_ptr<DeflatedFloatBlocks> DeflatedFloatBlocks::For(GDALDatasetH ds, i
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st {};
-  unsigned char head[4] = {};
+  // How the blocks are stored is what the file's own directory says.
   // Little-endian files only: what GDAL writes here, and the one order
   // whose decoding the tests hold against GDAL's.
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !os::ReadAt(fd, head, sizeof head, 0) || head[0] != 'I' ||
-      head[1] != 'I') {
+  const std::optional<TiffLayout> tags =
+      ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ReadFirstTiffDirectory(fd) : std::nullopt;
+  const int bands = GDALGetRasterCount(ds);
+  if (!tags || !DecodedHere(*tags, GDALGetRasterXSize(ds), GDALGetRasterYSize(ds), bands)) {
     ::close(fd);
     return nullptr;
   }
+  const bool floating = tags->predictor == kFloatingPointPredictor;
   const os::FileIdentity identity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), 0};
   return std::unique_ptr<DeflatedFloatBlocks>(new DeflatedFloatBlocks(fd, identity, blockCols, blockRows, floating));
 }

@@ -5,10 +5,13 @@
 
 #include "platform/host/engine/DeflatedFloatBlocks.h"
 
+#include <cpl_error.h>
 #include <gdal.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -141,6 +144,71 @@ TEST(DeflatedFloatBlocks, EveryBlockIsTheOneGdalDecodes) {
       const Tile t = EvalAll(MakeFileSource(path, c.band), workers, stripRows);
       EXPECT_EQ(t.valid, expected.valid) << workers << " workers";
       EXPECT_EQ(t.values, expected.values) << workers << " workers";
+    }
+  }
+}
+
+// Files whose tags GDAL cannot be asked to write, patched after it wrote
+// them: the older Deflate code with the floating-point predictor, whose
+// predictor GDAL's metadata does not name, is decoded with it; a Predictor
+// of 0 (which GDAL refuses) or a FillOrder of 2 is left to GDAL. Either way
+// every cell read is the one GDAL reads, or the read fails as GDAL's does.
+TEST(DeflatedFloatBlocks, TheFilesOwnTagsSayHowItsBlocksAreStored) {
+  fixtures::TempDir dir;
+  const std::vector<std::string> tiles = {"TILED=YES", "BLOCKXSIZE=32", "BLOCKYSIZE=16", "COMPRESS=DEFLATE",
+                                          "PREDICTOR=3"};
+  constexpr uint16_t kCompression = 259, kPhotometric = 262, kFillOrder = 266, kPredictor = 317;
+  const struct Case {
+    const char* name;
+    uint16_t tag, newTag, value;
+    bool decoded;
+    bool gdalReads;
+  } cases[] = {
+      {"Compression 32946, Predictor 3", kCompression, kCompression, 32946, true, true},
+      {"Predictor 0", kPredictor, kPredictor, 0, false, false},
+      {"Predictor 2 on floats", kPredictor, kPredictor, 2, false, true},
+      {"FillOrder 2 (libtiff reverses the bits of each byte before inflating)", kPhotometric, kFillOrder, 2, false,
+       false},
+  };
+  int serial = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Write(dir / ("p" + std::to_string(++serial) + ".tif"), tiles);
+    fixtures::PatchTiffTag(path, c.tag, c.newTag, c.value);
+    GDALDatasetH ds = GDALOpen(path.c_str(), GA_ReadOnly);
+    ASSERT_NE(ds, nullptr);
+    const auto decoder = DeflatedFloatBlocks::For(ds, 0, path);
+    EXPECT_EQ(decoder != nullptr, c.decoded);
+    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+    std::vector<float> gdal(static_cast<size_t>(kCols) * kRows);
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    const bool read = GDALRasterIO(band, GF_Read, 0, 0, kCols, kRows, gdal.data(), kCols, kRows, GDT_Float32, 0, 0) ==
+                      CE_None;
+    CPLPopErrorHandler();
+    EXPECT_EQ(read, c.gdalReads);
+    if (decoder) {
+      for (int32_t by = 0; by * 16 < kRows; ++by)
+        for (int32_t bx = 0; bx * 32 < kCols; ++bx) {
+          const int32_t rows = std::min(16, kRows - by * 16), width = std::min(32, kCols - bx * 32);
+          std::vector<float> ours(static_cast<size_t>(rows) * kCols);
+          ASSERT_TRUE(decoder->Decode(band, bx, by, rows, width, ours.data(), kCols));
+          for (int32_t r = 0; r < rows; ++r)
+            ASSERT_EQ(Bits(&ours[static_cast<size_t>(r) * kCols], static_cast<size_t>(width)),
+                      Bits(&gdal[(static_cast<size_t>(by) * 16 + r) * kCols + bx * 32], static_cast<size_t>(width)))
+                << "block " << bx << ", " << by << " row " << r;
+        }
+    }
+    GDALClose(ds);
+    // The engine's read of the file: GDAL's cells, or GDAL's refusal.
+    if (c.gdalReads) {
+      const Tile t = EvalAll(MakeFileSource(path, 0), 3, 5);
+      for (size_t k = 0; k < gdal.size(); ++k) {
+        if (std::isnan(gdal[k])) continue;
+        ASSERT_TRUE(t.valid[k]) << k;
+        ASSERT_EQ(t.values[k], gdal[k]) << k;
+      }
+    } else {
+      EXPECT_ANY_THROW(EvalAll(MakeFileSource(path, 0), 1));
     }
   }
 }
