@@ -68,8 +68,8 @@ void CompareBand(GDALDatasetH ds, int32_t index, const std::string& path) {
       for (int r = 0; r < h; ++r)
         if (std::memcmp(&ours[static_cast<size_t>(r) * w], &gdal[static_cast<size_t>(r) * bw],
                         sizeof(float) * static_cast<size_t>(w)) != 0)
-          quarnel::fuzz::Fault("block " + std::to_string(bx) + ", " + std::to_string(by) + " row " +
-                               std::to_string(r) + " differs from GDAL's");
+          quarnel::fuzz::Fault("block " + std::to_string(bx) + ", " + std::to_string(by) + " row " + std::to_string(r) +
+                               " differs from GDAL's");
     }
 }
 

@@ -26,22 +26,41 @@ struct Wanted {
   bool longToo;
   bool perSample;  // one value per sample: the first is read
 };
-constexpr Wanted kWanted[] = {{256, true, false}, {257, true, false}, {258, false, true}, {259, false, false},
-                              {266, false, false}, {277, false, false}, {284, false, false}, {317, false, false},
-                              {339, false, true}};
+constexpr Wanted kWanted[] = {{256, true, false},  {257, true, false},  {258, false, true},
+                              {259, false, false}, {266, false, false}, {277, false, false},
+                              {284, false, false}, {317, false, false}, {339, false, true}};
 
 void Store(TiffLayout& layout, uint16_t tag, uint32_t value) {
   switch (tag) {
-    case 256: layout.width = value; break;
-    case 257: layout.length = value; break;
-    case 258: layout.bitsPerSample = static_cast<uint16_t>(value); break;
-    case 259: layout.compression = static_cast<uint16_t>(value); break;
-    case 266: layout.fillOrder = static_cast<uint16_t>(value); break;
-    case 277: layout.samplesPerPixel = static_cast<uint16_t>(value); break;
-    case 284: layout.planar = static_cast<uint16_t>(value); break;
-    case 317: layout.predictor = static_cast<uint16_t>(value); break;
-    case 339: layout.sampleFormat = static_cast<uint16_t>(value); break;
-    default: break;
+    case 256:
+      layout.width = value;
+      break;
+    case 257:
+      layout.length = value;
+      break;
+    case 258:
+      layout.bitsPerSample = static_cast<uint16_t>(value);
+      break;
+    case 259:
+      layout.compression = static_cast<uint16_t>(value);
+      break;
+    case 266:
+      layout.fillOrder = static_cast<uint16_t>(value);
+      break;
+    case 277:
+      layout.samplesPerPixel = static_cast<uint16_t>(value);
+      break;
+    case 284:
+      layout.planar = static_cast<uint16_t>(value);
+      break;
+    case 317:
+      layout.predictor = static_cast<uint16_t>(value);
+      break;
+    case 339:
+      layout.sampleFormat = static_cast<uint16_t>(value);
+      break;
+    default:
+      break;
   }
 }
 
@@ -81,7 +100,8 @@ std::optional<TiffLayout> ReadFirstTiffDirectory(int fd) {
       if (seen[w]) return std::nullopt;
       seen[w] = true;
       const size_t size = type == kShort ? 2 : 4;
-      if (count < 1 || (count > 1 && !kWanted[w].perSample) || (type != kShort && !(type == kLong && kWanted[w].longToo)))
+      if (count < 1 || (count > 1 && !kWanted[w].perSample) ||
+          (type != kShort && !(type == kLong && kWanted[w].longToo)))
         return std::nullopt;
       // A value that does not fit the entry lies elsewhere; the first one
       // is all that is read of it.

@@ -16,8 +16,8 @@ struct TiffLayout {
   uint16_t fillOrder = 1;          // FillOrder (1: most significant bit first)
   uint16_t planar = 1;             // PlanarConfiguration (1: chunky)
   uint16_t samplesPerPixel = 1;
-  uint16_t bitsPerSample = 1;      // of the first sample
-  uint16_t sampleFormat = 1;       // of the first sample (3: IEEE float)
+  uint16_t bitsPerSample = 1;  // of the first sample
+  uint16_t sampleFormat = 1;   // of the first sample (3: IEEE float)
 };
 
 // The first directory of the classic or BigTIFF file open on `fd`; none when

@@ -16,7 +16,7 @@
 #include "tests/fixtures/Fixtures.h"
 #include "tests/fixtures/RealDataRuns.h"
 
-namespace {
+namespace tpideflate_tags_run {
 
 constexpr int kSide = 300;
 
@@ -39,9 +39,9 @@ void WriteDem(const std::string& path, const std::vector<std::string>& options) 
     for (int c = 0; c < kSide; ++c)
       z[static_cast<size_t>(r) * kSide + c] =
           static_cast<float>(1200 + 0.8 * c - 0.3 * r + 20 * std::sin(c * 0.05) * std::cos(r * 0.07));
-  ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, kSide, kSide, z.data(), kSide, kSide, GDT_Float32,
-                         0, 0),
-            CE_None);
+  ASSERT_EQ(
+      GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, kSide, kSide, z.data(), kSide, kSide, GDT_Float32, 0, 0),
+      CE_None);
   GDALClose(ds);
 }
 
@@ -91,4 +91,4 @@ TEST(TPIDeflateTags, TheOlderDeflateCodeWithTheFloatingPointPredictorGivesTheCel
   }
 }
 
-}  // namespace
+}  // namespace tpideflate_tags_run

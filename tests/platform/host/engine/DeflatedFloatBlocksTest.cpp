@@ -182,8 +182,8 @@ TEST(DeflatedFloatBlocks, TheFilesOwnTagsSayHowItsBlocksAreStored) {
     GDALRasterBandH band = GDALGetRasterBand(ds, 1);
     std::vector<float> gdal(static_cast<size_t>(kCols) * kRows);
     CPLPushErrorHandler(CPLQuietErrorHandler);
-    const bool read = GDALRasterIO(band, GF_Read, 0, 0, kCols, kRows, gdal.data(), kCols, kRows, GDT_Float32, 0, 0) ==
-                      CE_None;
+    const bool read =
+        GDALRasterIO(band, GF_Read, 0, 0, kCols, kRows, gdal.data(), kCols, kRows, GDT_Float32, 0, 0) == CE_None;
     CPLPopErrorHandler();
     EXPECT_EQ(read, c.gdalReads);
     if (decoder) {
