@@ -46,15 +46,17 @@ int32_t StepCount(const ExportRequest& request) {
 // The stack's cells are written beside the tables, so that a saved
 // document opens the layer again. The run's own raster format, ESRI GRID,
 // holds one band, so the stack of several bands is a TIFF File, under a
-// name no file of the folder has.
-void AddCombinedLayer(const ToolContext& context, const std::shared_ptr<host::Raster>& stack,
-                      const std::string& folder) {
+// name no file of the folder has. Returns the file's path.
+std::string AddCombinedLayer(const ToolContext& context, const std::shared_ptr<host::Raster>& stack,
+                             const std::string& folder) {
   const std::string name = ReturnFilename(MakeUniqueShapeFilename(folder + "/Combined.tif"));
   auto workspace = host::RasterFolderWorkspaceFactory().OpenFromFile(folder, 0);
   auto layer = std::make_shared<host::RasterLayer>();
-  layer->CreateFromDataset(stack->SaveAs(name, workspace, "TIFF"));
+  const auto saved = stack->SaveAs(name, workspace, "TIFF");
+  layer->CreateFromDataset(saved);
   layer->SetName("Combined");
   context.Document->AddLayer(layer);
+  return saved->FullPath();
 }
 
 }  // namespace
@@ -96,7 +98,7 @@ std::string ExportRastersToTable(const ToolContext& context, const ExportRequest
       report.AddTable(categories->Records[i]);
       tables->Finish(static_cast<int32_t>(i), context);
     }
-    if (request.AddCombined) AddCombinedLayer(context, stacks.combined, folder);
+    if (request.AddCombined) report.SetCombinedRaster(AddCombinedLayer(context, stacks.combined, folder));
 
     progress->Complete();
     result = report.Text(progress->JobStart(), os::Now());
