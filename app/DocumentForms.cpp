@@ -73,6 +73,22 @@ struct AddedData {
   std::vector<std::shared_ptr<host::StandaloneTable>> tables;
 };
 
+// What is said of a path that does not exist: below an existing GeoPackage
+// it is a layer name holding "/", which --layer gives as it stands.
+std::string Missing(const LayerArgument& item, const std::string& path) {
+  std::error_code ec;
+  for (std::filesystem::path p = std::filesystem::path(path).parent_path(); !p.empty() && p != p.parent_path();
+       p = p.parent_path()) {
+    if (Lower(p.extension().string()) != ".gpkg" || !std::filesystem::is_regular_file(p, ec)) continue;
+    const std::string name = std::filesystem::path(path).lexically_relative(p).string();
+    const std::string option = item.kind == host::kFeatureLayerKind ? "--features" : "--table";
+    return "'" + p.string() + "' holds no layer named by the path '" + path +
+           "': a layer whose name holds \"/\" is given by its name, " + option + " '" + p.string() + "' --layer '" +
+           name + "'";
+  }
+  return "'" + path + "' does not exist";
+}
+
 // Through the document's layer factory, with its open errors raised; throws
 // naming the file that cannot be added.
 AddedData MakeLayers(const std::vector<LayerArgument>& layers) {
@@ -83,9 +99,9 @@ AddedData MakeLayers(const std::vector<LayerArgument>& layers) {
     // the container; the container must exist.
     const std::filesystem::path container = std::filesystem::path(item.path).parent_path();
     const std::string ext = Lower(container.extension().string());
-    const bool inside = item.kind != host::kRasterLayerKind && (ext == ".gdb" || ext == ".gpkg");
+    const bool inside = !item.dataset && item.kind != host::kRasterLayerKind && (ext == ".gdb" || ext == ".gpkg");
     if (!std::filesystem::exists(inside ? container : std::filesystem::path(item.path), ec))
-      throw std::runtime_error("'" + (inside ? container.string() : item.path) + "' does not exist");
+      throw std::runtime_error(Missing(item, inside ? container.string() : item.path));
     // A name is shown and stored as text: one from a file name in Latin-1
     // reads as cp1252, as the document stores it (the path keeps its bytes).
     std::string name = os::TextAsUtf8(item.name.value_or(Stem(item.path)));
@@ -97,10 +113,12 @@ AddedData MakeLayers(const std::vector<LayerArgument>& layers) {
       if (item.kind == host::kRasterLayerKind) {
         added.layers.push_back(host::MakeDocumentLayer(item.kind, name, host::RasterSourceForPath(item.path), true));
       } else if (item.kind == host::kFeatureLayerKind) {
-        auto source = host::FeatureSourceForPath(item.path);
+        auto source =
+            item.dataset ? host::SourceInContainer(item.path, *item.dataset) : host::FeatureSourceForPath(item.path);
         added.layers.push_back(host::MakeDocumentLayer(item.kind, nameOf(source), source, true));
       } else {
-        auto source = host::TableSourceForPath(item.path);
+        auto source =
+            item.dataset ? host::SourceInContainer(item.path, *item.dataset) : host::TableSourceForPath(item.path);
         name = nameOf(source);
         auto table = std::make_shared<host::StandaloneTable>();
         table->Create(host::OpenTableSource(source));

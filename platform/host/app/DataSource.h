@@ -44,6 +44,10 @@ std::shared_ptr<Table> OpenTableSource(const DataSource& source);
 DataSource RasterSourceForPath(const std::string& path);
 DataSource FeatureSourceForPath(const std::string& path);
 DataSource TableSourceForPath(const std::string& path);
+// The dataset `name` of the GeoPackage file or .gdb directory `container`,
+// whatever the name holds ("/", a ".gpkg" ending): what a path below the
+// container cannot name. Error 5 when the container is neither.
+DataSource SourceInContainer(const std::string& container, const std::string& name);
 
 bool IsKnownWorkspaceKind(const std::string& kind);
 
