@@ -47,7 +47,9 @@ std::string FormText(const std::string& form) {
            "                           [--table PATH [--layer LAYER] [--name NAME]]...\n"
            "Creates the map document DOC holding the given layers and tables in the order given (the first\n"
            "given is the top layer). --raster adds a raster file or GRID directory as one layer (all its\n"
-           "bands), --features a shapefile, a GeoPackage's feature class or one inside a .gdb folder,\n"
+           "bands) or a subdataset of a file by GDAL's name for it (--raster 'NETCDF:\"clim.nc\":tas', one\n"
+           "variable of a netCDF file; a file of subdatasets without bands of its own is refused, naming\n"
+           "them), --features a shapefile, a GeoPackage's feature class or one inside a .gdb folder,\n"
            "--table a dBASE, CSV or text table or a table of a GeoPackage or a .gdb folder. A class or\n"
            "table of a container is named by a path below it (data.gpkg/sites, data.gdb/means); a\n"
            "GeoPackage holding one of the kind may be named alone. --layer LAYER after the container's\n"
@@ -70,7 +72,7 @@ std::string FormText(const std::string& form) {
     return "usage: quarnel-host layers DOC\n"
            "Lists the layers of DOC in table-of-contents order (members of a group layer indented under it),\n"
            "then its standalone tables, one a line: kind, name, data source, and \"(invalid)\" when the data\n"
-           "do not open.\n";
+           "do not open (no tool can use the layer), a raster's reason on the line below it.\n";
   if (form == "select")
     return "usage: quarnel-host select DOC --layer NAME [--occurrence K] (--where FILTER | --clear)\n"
            "Selects the features of the feature layer NAME of DOC that FILTER takes and stores the selection\n"

@@ -66,6 +66,15 @@ void RasterToolRun::OpenInput(const std::shared_ptr<host::RasterBand>& band, Inp
   auto dataset = band->RasterDataset();
   if (!dataset->IsTemporary() && !dataset->IsWritable() && os::PathExists(dataset->Path())) {
     auto own = host::OpenRasterFile(nullptr, dataset->Name(), dataset->Path());
+    // The file under the name must be the one the band's layer opened, as
+    // the engine's reads check it: a DEM put in its place since then would
+    // be read with the first one's grid and statistics.
+    if (own->OpenedFile() != dataset->OpenedFile())
+      RaiseError(host::err::CannotOpen,
+                 "The raster \"" + dataset->Path() +
+                     "\" was replaced while it was being read: another file has its name now, and a run reads the "
+                     "one it opened from start to end",
+                 kRasterToolSource);
     reader_ = std::make_shared<host::Raster>();
     reader_->AppendBand(own->Item(band->Index()));
     readInTurn_ = false;

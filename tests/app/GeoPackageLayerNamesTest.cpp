@@ -15,8 +15,8 @@ namespace geopackage_layer_names {
 
 void WritePackage(const std::string& path) {
   GDALAllRegister();
-  GDALDatasetUniquePtr ds(GetGDALDriverManager()->GetDriverByName("GPKG")->Create(path.c_str(), 0, 0, 0, GDT_Unknown,
-                                                                                   nullptr));
+  GDALDatasetUniquePtr ds(
+      GetGDALDriverManager()->GetDriverByName("GPKG")->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
   ASSERT_NE(ds, nullptr);
   OGRSpatialReference sr;
   sr.importFromEPSG(26912);
@@ -54,8 +54,7 @@ TEST(GeoPackageLayerNames, EveryLegalNameHasAWayInAndAPathThatCannotNameItSaysHo
   made = fixtures::RunHost("add '" + map + "' --features '" + package + "' --layer old.gpkg --name Old");
   ASSERT_EQ(made.exitCode, 0) << made.out;
   const auto listed = fixtures::RunHost("layers '" + map + "'");
-  EXPECT_EQ(listed.out, "feature: Old [" + package + "/old.gpkg]\nfeature: roads/2020 [" + package +
-                            "/roads/2020]\n");
+  EXPECT_EQ(listed.out, "feature: Old [" + package + "/old.gpkg]\nfeature: roads/2020 [" + package + "/roads/2020]\n");
   const auto controls = fixtures::RunHost("controls '" + map + "' --command Quarnel.cmdCovFromDatasets");
   EXPECT_NE(controls.out.find("items: \"1]  Old\", \"2]  roads/2020\""), std::string::npos) << controls.out;
 

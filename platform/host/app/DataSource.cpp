@@ -5,6 +5,7 @@
 #include "platform/host/data/Workspace.h"
 #include "platform/host/data/feature/FeatureClass.h"
 #include "platform/host/data/raster/RasterDataset.h"
+#include "platform/host/data/raster/SubdatasetNames.h"
 #include "platform/host/data/table/Table.h"
 #include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "platform/os/Files.h"
@@ -111,6 +112,13 @@ std::shared_ptr<Table> OpenTableSource(const DataSource& source) {
 }
 
 DataSource RasterSourceForPath(const std::string& path) {
+  // A subdataset is kept as its file's folder and its GDAL name with the
+  // file's name alone, as the folder's other rasters are.
+  if (!os::PathExists(path))
+    if (const auto sub = ParseSubdatasetName(path)) {
+      const std::string file = Absolute(sub->file);
+      return DataSource{os::PathFolder(file), "RasterFolder", sub->WithFile(os::PathName(file)), std::nullopt};
+    }
   std::string abs = Absolute(path);
   return DataSource{os::PathFolder(abs), "RasterFolder", os::PathName(abs), std::nullopt};
 }

@@ -39,8 +39,8 @@ std::shared_ptr<FeatureClass> OpenFeatureClassSource(const DataSource& source);
 std::shared_ptr<Table> OpenTableSource(const DataSource& source);
 
 // The source of a file given on a command line: a raster file or GRID
-// directory, a shapefile, or a table (.dbf, .csv, .txt, or a table inside a
-// .gdb directory). The path is made absolute.
+// directory (or a subdataset of a file, by its GDAL name), a shapefile, or a table (.dbf, .csv, .txt, or a table inside
+// a .gdb directory). The path is made absolute.
 DataSource RasterSourceForPath(const std::string& path);
 DataSource FeatureSourceForPath(const std::string& path);
 DataSource TableSourceForPath(const std::string& path);

@@ -83,12 +83,14 @@ void RasterLayer::CreateFromFilePath(const std::string& path) {
 void RasterLayer::CreateFromSource(const DataSource& source, bool raiseOpenErrors) {
   source_ = source;
   if (name_.empty()) name_ = source.dataset;
+  openError_.clear();
   try {
     Attach(OpenRasterSource(source), source.band);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     dataset_.reset();
     raster_.reset();
     valid_ = false;
+    openError_ = e.what();
     if (raiseOpenErrors) throw;
   }
 }
@@ -98,6 +100,10 @@ int32_t RasterLayer::BandCount() const { return raster_ ? raster_->BandCount() :
 std::string RasterLayer::DataSourcePath() const { return dataset_ ? dataset_->FullPath() : ""; }
 
 std::string RasterLayer::DataPath() const { return dataset_ ? CanonicalPath(dataset_->FullPath()) : ""; }
+
+void RasterLayer::ReopenReplacedData() {
+  if (source_ && dataset_ && dataset_->FileReplaced()) RefreshValidity();
+}
 
 void RasterLayer::RefreshValidity() {
   if (source_) {

@@ -14,6 +14,7 @@
 #include "platform/host/data/raster/CompressionThreads.h"
 #include "platform/host/data/raster/RasterFile.h"
 #include "platform/host/data/raster/RasterSaving.h"
+#include "platform/host/data/raster/SubdatasetNames.h"
 #include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "platform/host/data/workspace/WorkspaceKinds.h"
 #include "platform/host/engine/Evaluate.h"
@@ -116,8 +117,14 @@ std::string RasterFolderWorkspace::DatasetCategory(int32_t) const { return "Rast
 
 std::shared_ptr<RasterDataset> RasterFolderWorkspace::OpenRasterDataset(const std::string& name) {
   std::string path = JoinPath(path_, name);
+  // A subdataset of a file of this folder, named as GDAL names it with the
+  // file's name alone (NETCDF:"file.nc":tas): GDAL opens it by that name,
+  // the file named from the folder.
+  if (!os::PathExists(path))
+    if (const auto sub = ParseSubdatasetName(name, path_)) path = sub->WithFile(JoinPath(path_, sub->file));
   DatasetRegistry::Instance().CommitPath(path);
-  if (name.empty() || !os::PathExists(path) || (os::IsDirectory(path) && !grid::IsGridDirectory(path)))
+  if (name.empty() || (!os::PathExists(path) && !ParseSubdatasetName(path)) ||
+      (os::IsDirectory(path) && !grid::IsGridDirectory(path)))
     throw Error(err::NotFound, ClassName(), "Raster dataset '" + name + "' not found in '" + path_ + "'");
   return OpenRasterFile(shared_from_this(), name, path);
 }
