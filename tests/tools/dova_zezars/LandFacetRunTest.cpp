@@ -330,5 +330,42 @@ TEST_F(LandFacetRun, AFailureWritesTheErrorLogBesideTheDocumentAndRemovesWhatThe
   }
 }
 
+// The template's categories as a UInt32 raster holds them above 2^31 - 1
+// (each value plus 3,000,000,000, NoData 0): the land facets are those of
+// the Int32 template, as the alignment keeps every value of its type (map
+// algebra, 32-bit signed, had no room for them and classified no cell).
+TEST_F(LandFacetRun, AUInt32TemplateAbove2To31ClassifiesAsTheInt32One) {
+  const std::string big = dir_ / "classes_u32.tif";
+  const auto made = fixtures::RunCommand(
+      "/usr/bin/python3 -c \"from osgeo import gdal; import numpy as np; gdal.UseExceptions()\n"
+      "s = gdal.Open('" +
+      In("classes.tif") +
+      "'); b = s.GetRasterBand(1); a = b.ReadAsArray().astype(np.int64)\n"
+      "d = gdal.GetDriverByName('GTiff').Create('" +
+      big +
+      "', s.RasterXSize, s.RasterYSize, 1, gdal.GDT_UInt32)\n"
+      "d.SetGeoTransform(s.GetGeoTransform()); d.SetProjection(s.GetProjection())\n"
+      "o = d.GetRasterBand(1); o.SetNoDataValue(0); o.WriteArray(np.where(a == -1, 0, a + "
+      "3000000000).astype(np.uint32))\n"
+      "r = b.GetDefaultRAT(); t = gdal.RasterAttributeTable()\n"
+      "t.CreateColumn('Value', gdal.GFT_Real, gdal.GFU_MinMax); t.CreateColumn('Count', gdal.GFT_Integer, "
+      "gdal.GFU_PixelCount); t.CreateColumn('Name', gdal.GFT_String, gdal.GFU_Name)\n"
+      "t.SetRowCount(r.GetRowCount())\n"
+      "for i in range(r.GetRowCount()): t.SetValueAsDouble(i, 0, r.GetValueAsInt(i, 0) + 3000000000); "
+      "t.SetValueAsInt(i, 1, r.GetValueAsInt(i, 1)); t.SetValueAsString(i, 2, r.GetValueAsString(i, 2))\n"
+      "o.SetDefaultRAT(t); d = None\" 2>&1");
+  ASSERT_EQ(made.status, 0) << made.output;
+  os::DeleteFile(Map());
+  ASSERT_EQ(RunHost("new " + Map() + " --raster " + big + " --name classes --raster " + In("elev.tif") + " --raster " +
+                    In("slope.tif") + " --raster " + In("landsat.tif") + " --features " + In("soils.shp"))
+                .exitCode,
+            0);
+  const HostRun run = Run(Wizard({nullptr, ""}, "1"), true);
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_NE(run.out.find("-- Brimwold Analysis Complete --"), std::string::npos) << run.out;
+  const std::string verdict = Reference("1");
+  EXPECT_EQ(verdict.rfind("ok ", 0), 0u) << verdict;
+}
+
 }  // namespace
 }  // namespace quarnel

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/fixtures/Fixtures.h"
@@ -104,6 +106,71 @@ TEST(CombinedRasterRun, EveryBandsNoDataCellsHoldTheFilesNoDataValue) {
       EXPECT_EQ(stored[1], maximum);
       EXPECT_NEAR(std::stod(band->GetMetadataItem("STATISTICS_MEAN")), mean, 1e-9 * std::fabs(mean));
     }
+  }
+}
+
+// Templates whose categories are their type's extremes, without NoData:
+// UInt32 3,000,000,000 and 4,294,967,295, Int32 -2,147,483,648 and 5. The
+// template is aligned by the resampling that keeps every value of its type,
+// as the rasters are: each category has its table of 24 cells and the
+// Combined raster's first band holds the categories (map algebra, 32-bit
+// signed with -2147483648 for NoData, lost both).
+TEST(CombinedRasterRun, ATemplatesExtremeCategoriesHaveTheirTablesAndCells) {
+  GDALAllRegister();
+  for (const auto& [type, low, high] :
+       {std::tuple<std::string, double, double>{"UInt32", 3000000000.0, 4294967295.0}, {"Int32", -2147483648.0, 5.0}}) {
+    SCOPED_TRACE(type);
+    fixtures::TempDir dir;
+    char values[128];
+    std::snprintf(values, sizeof values, "%.0f, %.0f", low, high);
+    const auto made = fixtures::RunCommand(
+        "/usr/bin/python3 -c \"from osgeo import gdal, osr\nimport numpy as np\ngdal.UseExceptions()\n"
+        "srs = osr.SpatialReference(); srs.ImportFromEPSG(32611)\n"
+        "v = [" +
+        std::string(values) +
+        "]\n"
+        "ds = gdal.GetDriverByName('GTiff').Create('" +
+        dir / "tmpl.tif" + "', 8, 6, 1, gdal.GDT_" + type +
+        ")\n"
+        "ds.SetGeoTransform((500000, 30, 0, 4000000, 0, -30)); ds.SetProjection(srs.ExportToWkt())\n"
+        "t = np.full((6, 8), v[0], dtype=np.int64); t[:, 4:] = v[1]; ds.GetRasterBand(1).WriteArray(t)\n"
+        "r = gdal.RasterAttributeTable(); r.CreateColumn('Value', gdal.GFT_Real, gdal.GFU_MinMax)\n"
+        "r.SetRowCount(2); r.SetValueAsDouble(0, 0, v[0]); r.SetValueAsDouble(1, 0, v[1]); "
+        "ds.GetRasterBand(1).SetDefaultRAT(r); ds = None\n"
+        "ds = gdal.GetDriverByName('GTiff').Create('" +
+        dir / "f.tif" +
+        "', 8, 6, 1, gdal.GDT_Float32)\n"
+        "ds.SetGeoTransform((500000, 30, 0, 4000000, 0, -30)); ds.SetProjection(srs.ExportToWkt())\n"
+        "ds.GetRasterBand(1).WriteArray(np.arange(48).reshape(6, 8) * 1.5); ds = None\" 2>&1");
+    ASSERT_EQ(made.status, 0) << made.output;
+    const std::string map = dir / "map.json", out = dir / "out";
+    ASSERT_EQ(fixtures::RunCommand("mkdir -p '" + out + "'").status, 0);
+    ASSERT_EQ(
+        fixtures::RunHost("new '" + map + "' --raster '" + dir / "tmpl.tif" + "' --raster '" + dir / "f.tif" + "'")
+            .exitCode,
+        0);
+    const std::string f = "frmRasterExportLayerID";
+    const json actions = json::array({Act(f, "pick", "cbxTemplate") + json{{"text", "tmpl"}},
+                                      Act(f, "check", "lbxLayers") + json{{"index", 0}, {"value", true}},
+                                      Act(f, "check", "chkAddCombined") + json{{"value", true}},
+                                      Act(f, "pick", "cbxFormat") + json{{"text", "Comma-Delimited (*.csv)"}},
+                                      Act(f, "set", "txtOutput") + json{{"value", out + "/"}}, Act(f, "press", "cmdOK"),
+                                      Act("frmReportDialog", "press", "cmdOK")});
+    const auto run = fixtures::RunScripted(map, "Quarnel.cmdExportForR", actions);
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    for (double v : {low, high}) {
+      char name[64];
+      std::snprintf(name, sizeof name, "/FuzzyData_Class%.0f.csv", v);
+      const auto lines = fixtures::RunCommand("wc -l < '" + out + name + "'");
+      EXPECT_EQ(lines.output, "25\n") << name << "\n" << run.out;  // the header and 24 cells
+    }
+    GDALDatasetUniquePtr ds(GDALDataset::Open((out + "/Combined.tif").c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+    ASSERT_NE(ds, nullptr);
+    std::vector<double> cells(kCols * kRows);
+    ASSERT_EQ(
+        ds->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, kCols, kRows, cells.data(), kCols, kRows, GDT_Float64, 0, 0),
+        CE_None);
+    for (int k = 0; k < kCols * kRows; ++k) EXPECT_EQ(cells[k], k % kCols < 4 ? low : high) << "cell " << k;
   }
 }
 

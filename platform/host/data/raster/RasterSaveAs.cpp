@@ -63,17 +63,21 @@ namespace {
 // variables) does not have its float bands cut to the first band's integers.
 int32_t CommonPixelType(const std::vector<BandSource>& bands) {
   const int32_t first = NormalisePixelType(bands[0].dataset->BandPixelType(bands[0].band));
-  bool same = true, anyFloat = false, double64 = false, wide = false;
+  bool same = true, anyFloat = false, double64 = false, wide = false, unsigned32 = false, anySigned = false;
   for (const auto& b : bands) {
     const int32_t t = NormalisePixelType(b.dataset->BandPixelType(b.band));
     same = same && t == first;
     anyFloat = anyFloat || !IsIntegerPixelType(t);
     double64 = double64 || t == 10;
     wide = wide || t == 7 || t == 8;
+    unsigned32 = unsigned32 || t == pixel_type::U32;
+    anySigned = anySigned || t == pixel_type::S8 || t == pixel_type::S16 || t == pixel_type::S32;
   }
   if (same) return first;
   if (double64 || (anyFloat && wide)) return 10;  // 32-bit integers do not fit a float32
   if (anyFloat) return 9;
+  // UInt32 values above 2^31 - 1 fit no signed 32-bit integer.
+  if (unsigned32) return anySigned ? pixel_type::Double : pixel_type::U32;
   return 8;
 }
 
