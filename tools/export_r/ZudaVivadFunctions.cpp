@@ -1,6 +1,8 @@
 #include "tools/export_r/ZudaVivadFunctions.h"
 
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "common/ErrorHandling.h"
 #include "common/Paths.h"
@@ -68,6 +70,7 @@ std::string ExportRastersToTable(const ToolContext& context, const ExportRequest
   std::unique_ptr<ExportTemporaries> temporaries;
   std::unique_ptr<ExportCategories> categories;
   std::unique_ptr<CategoryTables> tables;
+  std::vector<std::string> finished;  // the tables written in full
   try {
     if (!context.Application || !context.Document || !context.Extension)
       RaiseError(host::err::ObjectNotSet, "The export has no application, document or extension");
@@ -97,6 +100,7 @@ std::string ExportRastersToTable(const ToolContext& context, const ExportRequest
       if (!categories->Records[i].Opened) continue;
       report.AddTable(categories->Records[i]);
       tables->Finish(static_cast<int32_t>(i), context);
+      finished.push_back(categories->Records[i].TablePath);
     }
     if (request.AddCombined) report.SetCombinedRaster(AddCombinedLayer(context, stacks.combined, folder));
 
@@ -115,6 +119,9 @@ std::string ExportRastersToTable(const ToolContext& context, const ExportRequest
   } catch (...) {
     HandleProcedureError(true, "ExportRastersToTable", kZudaVivadFunctionsFile);
     result = kFailed;
+    // The tables finished before the failure are whole and stay: they are
+    // named (a table being written when it failed is gone).
+    for (const auto& path : finished) result += "\r\nThe table " + path + " was written in full before the failure.";
     if (progress) progress->Failed();
   }
   // Whichever way the run ended: a table neither finished nor kept at a Stop

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -19,6 +21,7 @@
 #include "platform/os/TextFiles.h"
 #include "tests/fixtures/Commands.h"
 #include "tests/fixtures/Fixtures.h"
+#include "tests/fixtures/FullDisk.h"
 #include "tests/fixtures/HostScripts.h"
 
 namespace quarnel {
@@ -327,6 +330,66 @@ TEST_F(LandFacetRun, AFailureWritesTheErrorLogBesideTheDocumentAndRemovesWhatThe
     std::vector<std::string> left = OutputFolder();
     std::erase_if(left, [](const std::string& e) { return e == "info" || e.rfind("Error_Log", 0) == 0; });
     EXPECT_EQ(left, std::vector<std::string>{});
+  }
+}
+
+// On a disk that fills up (the output folder, the document's beside it has
+// room): whatever the room, a run either classifies or fails with the write
+// error and leaves nothing half-written under an output's name, neither the
+// land-facet grid nor the cell table nor a temporary grid.
+TEST_F(LandFacetRun, AFullDiskFailsTheRunAndLeavesNoOutputBehind) {
+  const std::string out = Out("out");
+  os::CreateFolder(out);
+  const auto inOut = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : os::ListEntries(out))
+      if (e != "info") names.push_back(e);  // the folder's shared grid catalogue
+    return names;
+  };
+  const auto empty = [&] {
+    for (const auto& e : os::ListEntries(out)) std::filesystem::remove_all(out + "/" + e);
+  };
+  for (const Table& table :
+       {Table{"Comma-Delimited (*.csv)", out + "/cells.csv"}, Table{"dBASE (*.dbf)", out + "/cells.dbf"}}) {
+    SCOPED_TRACE(table.format);
+    json after = json::array();
+    after.push_back(json{{"do", "msgbox"}, {"answer", "OK"}, {"expect", "Error Log saved to"}, {"optional", true}});
+    after.push_back(Act("frmReportDialog", "press", "cmdOK"));
+    json actions = Wizard(table, "0.45", after);
+    actions.insert(actions.begin() + 3, Act(ImportStep(1), "set", "txtOutput") + json{{"value", out + "/Dova_Zezars"}});
+    const auto fresh = [&] {
+      ASSERT_EQ(
+          RunHost("new " + Map() + " --force --raster " + In("classes.tif") + " --raster " + In("elev.tif") +
+                  " --raster " + In("slope.tif") + " --raster " + In("landsat.tif") + " --features " + In("soils.shp"))
+              .exitCode,
+          0);
+    };
+    fresh();
+    const HostRun whole = Run(actions);
+    ASSERT_EQ(whole.exitCode, 0) << whole.out;
+    int64_t size = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(out))
+      if (e.is_regular_file()) size += static_cast<int64_t>(e.file_size());
+    empty();
+    fresh();
+    int failures = 0;
+    const HostRun last =
+        fixtures::SweepRoom("run " + Map() + " --command Quarnel.cmdImportFromR --script " + dir_ / "script.json", out,
+                            size / 12 + 97, 30, [&](const HostRun& run, int64_t room) {
+                              SCOPED_TRACE("room " + std::to_string(room) + " of " + std::to_string(size));
+                              ++failures;
+                              EXPECT_NE(run.out.find("Land Facet Function Failed..."), std::string::npos) << run.out;
+                              EXPECT_NE(run.out.find("20004"), std::string::npos) << run.out;
+                              EXPECT_EQ(inOut(), std::vector<std::string>{}) << run.out;
+                              empty();
+                              fresh();
+                            });
+    EXPECT_EQ(last.exitCode, 0) << last.out;
+    EXPECT_NE(last.out.find("-- Brimwold Analysis Complete --"), std::string::npos) << last.out;
+    EXPECT_GT(failures, 3);
+    empty();
+    for (const auto& e : OutputFolder())
+      if (e.rfind("Error_Log", 0) == 0) os::DeleteFile(Out(e));
   }
 }
 
