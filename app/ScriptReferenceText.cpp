@@ -67,7 +67,9 @@ not press the button that starts the job).
   'frmBasicTPI.cmdOK' is disabled: txtOutput is empty`. A misspelt control
   name is answered with the nearest names, a missing list item with every
   item of the list, an unknown key with the keys the action takes, a JSON
-  slip with its line and column. The host program prints the mismatch once
+  slip with its line and column, a key given twice in one object (the
+  script's own or an action's) with its name and the line of its second
+  occurrence. The host program prints the mismatch once
   and ends the run: a command that catches it and goes on gets no further
   answers.
 - List items are best taken by their text (`pick`, `check` and `select`

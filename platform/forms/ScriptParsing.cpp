@@ -15,6 +15,7 @@
 #include "platform/forms/ScriptVocabulary.h"
 #include "platform/forms/ScriptedDriver.h"
 #include "platform/os/Locale.h"
+#include "platform/os/UserJson.h"
 
 namespace forms {
 namespace {
@@ -56,25 +57,23 @@ std::string Reason(const std::string& what) {
 }
 
 ordered ParseJson(const std::string& text) {
-  bool tooDeep = false;
-  ordered root;
   try {
-    root = ordered::parse(text, [&tooDeep](int depth, ordered::parse_event_t, ordered&) {
-      if (depth > kMaxScriptDepth) tooDeep = true;
-      return !tooDeep;
-    });
+    return os::ParseUserJson<ordered>(text, kMaxScriptDepth);
   } catch (const ordered::parse_error& e) {
-    if (!tooDeep) throw DriverError("The script is not valid JSON: " + Place(text, e.byte) + ": " + Reason(e.what()));
-
+    throw DriverError("The script is not valid JSON: " + Place(text, e.byte) + ": " + Reason(e.what()));
   } catch (const ordered::out_of_range& e) {
     // A number beyond any double (1e400) is refused by the parser itself.
     const std::string what = e.what();
     const size_t tag = what.find("] ");
     throw DriverError("The script is not valid JSON: " + (tag == std::string::npos ? what : what.substr(tag + 2)));
+  } catch (const os::JsonShapeError& e) {
+    if (e.kind == os::JsonShapeError::Kind::TooDeep)
+      throw DriverError("The script nests lists or objects deeper than " + std::to_string(kMaxScriptDepth) + " levels");
+    // The parser would keep the last value: a second "actions" list would
+    // replace the first without a word.
+    throw DriverError("The script gives the key " + os::QuotedJsonKey(e.key) + " twice in one object (line " +
+                      std::to_string(e.line) + "); give each key once");
   }
-  if (tooDeep)
-    throw DriverError("The script nests lists or objects deeper than " + std::to_string(kMaxScriptDepth) + " levels");
-  return root;
 }
 
 std::string KeyNames(const ScriptVerb& verb) {

@@ -16,6 +16,7 @@
 #include "platform/host/render/Renderer.h"
 #include "platform/os/Files.h"
 #include "platform/os/TextFiles.h"
+#include "platform/os/UserJson.h"
 
 namespace host {
 
@@ -580,21 +581,21 @@ Error CannotOpenDocument(const std::string& path, const std::string& problem) {
 }
 
 // The JSON of a document text; what a reader may write back is bounded while
-// parsing, since writing JSON recurses once per level.
+// parsing, since writing JSON recurses once per level. A document this
+// program wrote never repeats a key: one that does was edited by hand, and
+// the value the parser would keep may not be the one meant.
 json ParseBounded(const std::string& text, const std::string& path) {
   auto failure = [&](const std::string& problem) { return CannotOpenDocument(path, problem); };
-  json root;
-  bool tooDeep = false;
   try {
-    root = json::parse(text, [&tooDeep](int depth, json::parse_event_t, json&) {
-      if (depth > kMaxNestingDepth) tooDeep = true;
-      return !tooDeep;
-    });
+    return os::ParseUserJson<json>(text, kMaxNestingDepth);
   } catch (const json::exception& e) {
     throw failure(std::string("it is not valid JSON (") + e.what() + ")");
+  } catch (const os::JsonShapeError& e) {
+    if (e.kind == os::JsonShapeError::Kind::TooDeep)
+      throw failure("it nests lists or objects deeper than " + std::to_string(kMaxNestingDepth) + " levels");
+    throw failure("it gives the key " + os::QuotedJsonKey(e.key) + " twice in one object (line " +
+                  std::to_string(e.line) + ")");
   }
-  if (tooDeep) throw failure("it nests lists or objects deeper than " + std::to_string(kMaxNestingDepth) + " levels");
-  return root;
 }
 
 }  // namespace
