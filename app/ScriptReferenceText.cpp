@@ -83,7 +83,13 @@ not press the button that starts the job).
   or table it stands for.
 - Relative paths, in a text box such as `txtOutput` and in the answers' `path`,
   `paths`, `location` and `output`, are taken from the working directory;
-  the map document stores absolute paths.
+  the map document stores absolute paths. A bare name in an output box
+  (`Means.dbf`, `T.shp`) is a file in the working directory.
+- A path holding a control character (a NUL, a tab, a line end, an escape:
+  U+0000 to U+001F, U+007F to U+009F) names no file: a dialog's OK refuses
+  it in any box that names a file or folder ("Invalid Path:"), and an
+  answer's `path`, `paths`, `location`, `name` or `output` is refused when
+  the script is read.
 - After its job most commands show their report in `frmReportDialog`; the run
   prints it to standard output. Press its `cmdOK` (or `key` Enter) to end.
 - `--verbose` echoes the status-bar messages and each progress meter's step

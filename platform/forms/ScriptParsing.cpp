@@ -14,6 +14,7 @@
 #include "platform/forms/ScriptNumbers.h"
 #include "platform/forms/ScriptVocabulary.h"
 #include "platform/forms/ScriptedDriver.h"
+#include "platform/os/ControlCharacters.h"
 #include "platform/os/Locale.h"
 #include "platform/os/UserJson.h"
 
@@ -112,6 +113,22 @@ void CheckItemKeys(const std::string& verb, const ordered& a) {
   }
 }
 
+// A dialog's answer names files and folders, as its file-name box would: a
+// control character in one would cut the name short (a NUL) or make a name
+// no list or message can show, and is refused as the dialogs' boxes refuse it.
+void CheckAnsweredNames(ScriptTarget target, const ordered& a) {
+  if (target != ScriptTarget::Dialog) return;
+  auto check = [](const std::string& key, const ordered& value) {
+    if (!value.is_string()) return;
+    if (const std::string where = os::ControlCharacterIn(value.get<std::string>()); !where.empty())
+      throw DriverError("\"" + key + "\" holds " + where + ", which no file or folder name may hold");
+  };
+  for (const char* key : {"path", "location", "name", "output"})
+    if (a.contains(key)) check(key, a[key]);
+  if (a.contains("paths") && a["paths"].is_array())
+    for (const auto& p : a["paths"]) check("paths", p);
+}
+
 // One action checked against its verb; throws DriverError(message) without
 // the action's place, which the caller adds.
 ScriptAction CheckAction(const ordered& a, bool realClock) {
@@ -147,6 +164,7 @@ ScriptAction CheckAction(const ordered& a, bool realClock) {
   if (sa.verb == "key" && a["key"] != "Enter" && a["key"] != "Escape")
     throw DriverError("\"key\" must be Enter or Escape");
   CheckItemKeys(sa.verb, a);
+  CheckAnsweredNames(verb->target, a);
   if (a.contains("afterPumps")) {
     const auto pumps = WholeNumber(a["afterPumps"], 0, std::numeric_limits<int32_t>::max());
     if (!pumps) throw DriverError("\"afterPumps\" must be a whole number");
