@@ -428,8 +428,9 @@ std::shared_ptr<Row> OgrLayerStore::RowFromFeature(Table& table, OGRFeature& f) 
   if (hasGeometry_) {
     if (auto feature = std::dynamic_pointer_cast<Feature>(row)) {
       // The feature is the row's alone and goes after it: its shape is taken.
-      if (f.GetGeometryRef())
-        feature->SetRawShape(GeometryFromOgr(std::unique_ptr<OGRGeometry>(f.StealGeometry()), SpatialReference()));
+      feature->SetStoredShape(f.GetGeometryRef()
+                                  ? GeometryFromOgr(std::unique_ptr<OGRGeometry>(f.StealGeometry()), SpatialReference())
+                                  : nullptr);
     }
   }
   return row;
@@ -528,7 +529,7 @@ std::shared_ptr<Row> OgrLayerStore::ReadRow(Table& table, int64_t oid) {
   return RowFromFeature(table, *f);
 }
 
-void OgrLayerStore::FillFeature(const Table& table, Row& row, OGRFeature& f) {
+void OgrLayerStore::FillFeature(const Table& table, Row& row, OGRFeature& f, bool updating) {
   auto* defn = Layer()->GetLayerDefn();
   auto& values = row.Values();
   for (int i = 0; i < defn->GetFieldCount(); ++i) {
@@ -560,7 +561,9 @@ void OgrLayerStore::FillFeature(const Table& table, Row& row, OGRFeature& f) {
   }
   (void)table;
   if (hasGeometry_) {
-    if (auto* feature = dynamic_cast<Feature*>(&row)) {
+    // A feature written back keeps the geometry `f` was read with until its
+    // shape is replaced: a field edit never changes a geometry.
+    if (auto* feature = dynamic_cast<Feature*>(&row); feature && !(updating && feature->ShapeAsStored())) {
       if (feature->RawShape() && !feature->RawShape()->IsEmpty()) {
         auto g = feature->RawShape()->Clone();
         auto sr = SpatialReference();
@@ -581,6 +584,7 @@ void OgrLayerStore::FillFeature(const Table& table, Row& row, OGRFeature& f) {
           OrientRingsForShapefile(*ogr);
         if (ogr) {
           if (OGR_GT_HasZ(Layer()->GetGeomType())) ogr->set3D(TRUE);
+          if (OGR_GT_HasM(Layer()->GetGeomType())) ogr->setMeasured(TRUE);
           f.SetGeometryDirectly(ogr.release());
         }
       } else {
@@ -638,7 +642,7 @@ int64_t OgrLayerStore::Insert(Table& table, Row& row) {
   }
   CplCapture capture;
   OGRFeature f(Layer()->GetLayerDefn());
-  FillFeature(table, row, f);
+  FillFeature(table, row, f, false);
   // (The shapefile driver reports a record its table could not take, a
   // full disk, and still says the feature was created.)
   if (Layer()->CreateFeature(&f) != OGRERR_NONE || capture.HadDataLoss() || capture.HadFailure())
@@ -653,7 +657,7 @@ void OgrLayerStore::Update(Table& table, Row& row) {
   std::unique_ptr<OGRFeature> f(Layer()->GetFeature(row.OID()));
   if (!f)
     throw Error(err::NotFound, "Table", "Row '" + std::to_string(row.OID()) + "' not found in '" + table.Name() + "'");
-  FillFeature(table, row, *f);
+  FillFeature(table, row, *f, true);
   if (Layer()->SetFeature(f.get()) != OGRERR_NONE || capture.HadDataLoss() || capture.HadFailure())
     ThrowError(err::WriteFailed, "Table",
                "Cannot write row " + std::to_string(row.OID()) + " of '" + table.Name() + "'", &capture);

@@ -88,7 +88,9 @@ class OgrLayerStore {
   friend void CommitOgrLayers(const std::function<bool(const std::string&)>& opensOn);
   friend void ReopenOgrLayersAround(const std::function<bool(const std::string&)>& opensOn,
                                     const std::function<void()>& replaceFiles);
-  void FillFeature(const Table& table, Row& row, OGRFeature& feature);
+  // `updating`: `feature` is the row as the layer holds it, being written
+  // back; its geometry stays unless the row's shape was replaced.
+  void FillFeature(const Table& table, Row& row, OGRFeature& feature, bool updating);
   // Rows inserted into a dBASE table of numbers go to the file through a
   // DbaseAppender, and features inserted into a shapefile of polygons whose
   // fields are numbers through a ShapefileAppender, while nothing else uses
