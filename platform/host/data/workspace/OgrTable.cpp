@@ -22,7 +22,9 @@
 #include "platform/host/data/table/DbaseAppender.h"
 #include "platform/host/data/table/Row.h"
 #include "platform/host/data/workspace/EditCopies.h"
+#include "platform/host/data/workspace/OgrAttributeFilter.h"
 #include "platform/host/data/workspace/WorkspaceKinds.h"
+#include "platform/os/Clock.h"
 #include "platform/os/Files.h"
 #include "platform/os/Locale.h"
 
@@ -36,9 +38,21 @@ OgrSource AdoptOgrSource(GDALDataset* dataset) {
   });
 }
 
+namespace {
+int& ReadOnlyOpenScopes() {
+  static int scopes = 0;
+  return scopes;
+}
+}  // namespace
+
+ReadOnlyOpens::ReadOnlyOpens() { ++ReadOnlyOpenScopes(); }
+ReadOnlyOpens::~ReadOnlyOpens() { --ReadOnlyOpenScopes(); }
+bool ReadOnlyOpens::Active() { return ReadOnlyOpenScopes() > 0; }
+
 OgrSource OpenOgrSource(const std::string& path, bool update, const char* const* openOptions,
                         const char* const* drivers) {
   EnsureGdal();
+  if (ReadOnlyOpens::Active()) update = false;
   DatasetRegistry::Instance().CommitPath(path);
   // As for rasters: a FIFO or a device would block or never end the open.
   if (!os::IsRegularFile(path) && !os::IsDirectory(path)) return nullptr;
@@ -271,6 +285,12 @@ std::string OgrLayerStore::SourcePath() const {
 
 void OgrLayerStore::BeforeWrite(const Table& table) { EditCopies::BeforeWrite(table, SourcePath()); }
 
+bool OgrLayerStore::EvaluatesFiltersInSql() const {
+  const GDALDriver* driver = source_ ? source_->GetDriver() : nullptr;
+  const char* name = driver ? driver->GetDescription() : "";
+  return EQUAL(name, "GPKG") || EQUAL(name, "SQLite");
+}
+
 void CommitOgrLayers(const std::function<bool(const std::string&)>& opensOn) {
   for (OgrLayerStore* store : LiveStores())
     if ((store->source_ || store->Appending()) && opensOn(store->SourcePath())) store->Commit();
@@ -436,6 +456,19 @@ std::shared_ptr<Row> OgrLayerStore::RowFromFeature(Table& table, OGRFeature& f) 
   return row;
 }
 
+namespace {
+
+// A where clause as a message quotes it: a long one by its start.
+std::string ShownClause(const std::string& where) {
+  constexpr size_t kShownBytes = 200;
+  if (where.size() <= kShownBytes + 3) return where;
+  size_t end = kShownBytes;
+  while (end > 0 && (static_cast<unsigned char>(where[end]) & 0xC0) == 0x80) --end;  // not inside a character
+  return where.substr(0, end) + "...";
+}
+
+}  // namespace
+
 std::vector<int64_t> OgrLayerStore::SelectIds(const QueryFilter* filter) {
   std::vector<int64_t> ids;
   CplCapture capture;
@@ -458,9 +491,20 @@ std::vector<int64_t> OgrLayerStore::SelectIds(const QueryFilter* filter) {
       }
     }
   }
-  if (!where.empty() && Layer()->SetAttributeFilter(TranslateWhereClause(where).c_str()) != OGRERR_NONE) {
-    Layer()->SetAttributeFilter(nullptr);
-    ThrowError(err::InvalidArgument, "Table", "Invalid where clause '" + where + "'", &capture);
+  // Every where clause is checked as OGR's own dialect takes it; the
+  // drivers that would hand it to their database evaluate it here instead.
+  std::unique_ptr<OgrAttributeFilter> evaluated;
+  const std::string shown = ShownClause(where);
+  if (!where.empty()) {
+    const std::string translated = TranslateWhereClause(where);
+    evaluated = std::make_unique<OgrAttributeFilter>(*Layer(), translated, shown);
+    if (!EvaluatesFiltersInSql()) {
+      evaluated.reset();
+      if (Layer()->SetAttributeFilter(translated.c_str()) != OGRERR_NONE) {
+        Layer()->SetAttributeFilter(nullptr);
+        ThrowError(err::InvalidArgument, "Table", "Invalid where clause '" + shown + "'", &capture);
+      }
+    }
   }
   std::unique_ptr<OGRGeometry> exact;
   if (auto* spatial = dynamic_cast<const SpatialFilter*>(filter)) {
@@ -487,19 +531,31 @@ std::vector<int64_t> OgrLayerStore::SelectIds(const QueryFilter* filter) {
     ignored.push_back(nullptr);
     Layer()->SetIgnoredFields(ignored.data());
   }
+  const auto clear = [&] {
+    if (idsAlone) Layer()->SetIgnoredFields(nullptr);
+    Layer()->SetAttributeFilter(nullptr);
+    Layer()->SetSpatialFilter(nullptr);
+    Layer()->ResetReading();
+  };
+  const int64_t limit = filter ? int64_t{filter->TimeLimitSeconds()} * 1000 : 0;
+  const int64_t start = limit > 0 ? os::TickCount() : 0;
   Layer()->ResetReading();
   while (OGRFeature* raw = Layer()->GetNextFeature()) {
     std::unique_ptr<OGRFeature> f(raw);
+    if (limit > 0 && os::TickCount() - start > limit) {
+      clear();
+      throw Error(err::InvalidArgument, "Table",
+                  "The where clause '" + shown + "' was stopped after " + std::to_string(filter->TimeLimitSeconds()) +
+                      " seconds, before it had gone through the layer");
+    }
+    if (evaluated && !evaluated->Takes(*f)) continue;
     if (exact) {
       OGRGeometry* g = f->GetGeometryRef();
       if (!g || !g->Intersects(exact.get())) continue;
     }
     ids.push_back(f->GetFID());
   }
-  if (idsAlone) Layer()->SetIgnoredFields(nullptr);
-  Layer()->SetAttributeFilter(nullptr);
-  Layer()->SetSpatialFilter(nullptr);
-  Layer()->ResetReading();
+  clear();
   std::sort(ids.begin(), ids.end());
   return ids;
 }

@@ -22,9 +22,21 @@ namespace host {
 class DbaseAppender;
 class ShapefileAppender;
 using OgrSource = std::shared_ptr<GDALDataset>;
-// Opens a vector data source (null when OGR cannot open it).
+// Opens a vector data source (null when OGR cannot open it); read-only,
+// whatever `update` asks, while a ReadOnlyOpens lives.
 OgrSource OpenOgrSource(const std::string& path, bool update, const char* const* openOptions = nullptr,
                         const char* const* drivers = nullptr);
+
+// While one lives, vector data are opened read-only (UI thread only): for
+// the work that only reads, so that nothing it is handed can write.
+class ReadOnlyOpens {
+ public:
+  ReadOnlyOpens();
+  ~ReadOnlyOpens();
+  ReadOnlyOpens(const ReadOnlyOpens&) = delete;
+  ReadOnlyOpens& operator=(const ReadOnlyOpens&) = delete;
+  static bool Active();
+};
 OgrSource AdoptOgrSource(GDALDataset* dataset);
 
 // How a layer's fields were made: dBASE and shapefile layers have strict
@@ -108,6 +120,8 @@ class OgrLayerStore {
   const OGRGeometry* AppendableShape(const Row& row);
   // Called before every write: an edit session keeps a copy of the files.
   void BeforeWrite(const Table& table);
+  // GeoPackage and SQLite layers hand an attribute filter to their database.
+  bool EvaluatesFiltersInSql() const;
   std::string SourcePath() const;
   mutable OgrSource source_;
   mutable OGRLayer* layer_;
