@@ -50,7 +50,7 @@ ReadOnlyOpens::~ReadOnlyOpens() { --ReadOnlyOpenScopes(); }
 bool ReadOnlyOpens::Active() { return ReadOnlyOpenScopes() > 0; }
 
 OgrSource OpenOgrSource(const std::string& path, bool update, const char* const* openOptions,
-                        const char* const* drivers) {
+                        const char* const* drivers, std::string* failure) {
   EnsureGdal();
   if (ReadOnlyOpens::Active()) update = false;
   DatasetRegistry::Instance().CommitPath(path);
@@ -66,7 +66,9 @@ OgrSource OpenOgrSource(const std::string& path, bool update, const char* const*
   CplCapture quiet;
   const HostOrientsShapefileRings orientedHere;
   unsigned flags = GDAL_OF_VECTOR | (update ? GDAL_OF_UPDATE : GDAL_OF_READONLY);
-  return AdoptOgrSource(GDALDataset::Open(path.c_str(), flags, drivers, openOptions, nullptr));
+  OgrSource source = AdoptOgrSource(GDALDataset::Open(path.c_str(), flags, drivers, openOptions, nullptr));
+  if (!source && failure) *failure = quiet.LastMessage();
+  return source;
 }
 
 namespace {

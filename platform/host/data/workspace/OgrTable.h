@@ -22,10 +22,11 @@ namespace host {
 class DbaseAppender;
 class ShapefileAppender;
 using OgrSource = std::shared_ptr<GDALDataset>;
-// Opens a vector data source (null when OGR cannot open it); read-only,
-// whatever `update` asks, while a ReadOnlyOpens lives.
+// Opens a vector data source (null when OGR cannot open it, and then OGR's
+// last message in `failure` when given); read-only, whatever `update` asks,
+// while a ReadOnlyOpens lives.
 OgrSource OpenOgrSource(const std::string& path, bool update, const char* const* openOptions = nullptr,
-                        const char* const* drivers = nullptr);
+                        const char* const* drivers = nullptr, std::string* failure = nullptr);
 
 // While one lives, vector data are opened read-only (UI thread only): for
 // the work that only reads, so that nothing it is handed can write.
