@@ -96,6 +96,10 @@ std::shared_ptr<host::Application> NewApplication() {
   return application;
 }
 
+void PrintDocumentWarnings(host::Application& application) {
+  for (const auto& entry : application.Log().Find("DocumentWarning")) PrintError("warning: " + entry.args);
+}
+
 bool KnowsCommand(host::Application& application, const Arguments& args) {
   if (application.FindCommand(args.command)) return true;
   PrintError("'" + args.command + "' is not a command of the library ('quarnel-host menu " + args.document +

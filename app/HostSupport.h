@@ -67,6 +67,9 @@ std::shared_ptr<host::MapDocument> ReadDocumentFile(const std::string& path);
 
 // A new application whose error-report dialog shows through the current driver.
 std::shared_ptr<host::Application> NewApplication();
+// What the document reader of a started application kept unread, or could
+// not open, on standard error.
+void PrintDocumentWarnings(host::Application& application);
 
 // Whether the library has the command args.command; says where to look when not.
 bool KnowsCommand(host::Application& application, const Arguments& args);

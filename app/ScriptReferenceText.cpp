@@ -115,13 +115,23 @@ not press the button that starts the job).
 
 Options that use a layer's selected features only ("Use Only Selected
 Points" of the statistics matrices, the Mahalanobis-distance raster and the
-distances at points) read the selection stored in the map document.
+distances at points) read the selection stored in the map document. Step 1
+of each of the three wizards starts on "Use Only Selected Points" when the
+point layer picked has a stored selection, and on "Analyze All Points" when
+it has none: a script that means every point chooses `optUseAll` after it
+picks the layer. The report says which points it used, in its line
+"Option to use Selected Points (n = ..." or "Only Analyze Selected: TRUE".
 `quarnel-host select DOC --layer NAME --where "FILTER"` stores the features
-of the feature layer NAME that FILTER takes, an OGR attribute filter on its
-fields as `ogrinfo -where` takes it: `PID IN (2, 3, 5)`, `Zone = 'north'
-AND CLAY > 20` or `FID < 10`; `--clear` selects nothing, and
-`--occurrence K` takes the K-th of several layers of that name. A filter OGR
-cannot parse is refused, naming it, and the document stays as it was.
+of the feature layer NAME that FILTER takes, an attribute expression on its
+fields in OGR's own SQL dialect, as `ogrinfo -where` takes it on a
+shapefile, and the same on a GeoPackage layer (its database never sees the
+filter): `PID IN (2, 3, 5)`, `Zone = 'north' AND CLAY > 20` or `FID < 10`;
+LIKE heeds letter case (ILIKE does not) and its pattern may hold at most
+two "%" before its end. `--clear` selects nothing, and `--occurrence K`
+takes the K-th of several layers of that name. The layer's data are opened
+read-only. A filter that is not such an expression is refused, naming it,
+and so is one still reading the layer after 60 seconds; the document then
+stays as it was.
 
 ## The document of this page
 

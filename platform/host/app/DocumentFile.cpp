@@ -12,6 +12,7 @@
 #include "platform/host/app/ByteEscapes.h"
 #include "platform/host/app/Layer.h"
 #include "platform/host/data/table/Table.h"
+#include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "platform/host/render/ColorRamp.h"
 #include "platform/host/render/Renderer.h"
 #include "platform/os/Files.h"
@@ -121,6 +122,13 @@ struct Reader {
   std::string folder;
   std::vector<std::string>* warnings;
 
+  // Data another program holds locked leave their layer or table out of
+  // every list a command shows: said, as the reader's other warnings are.
+  void NoteHeldLocked(const std::string& what, const std::string& name, const std::string& failure) {
+    if (warnings && failure.find(kPackageHeldLocked) != std::string::npos)
+      warnings->push_back(what + " '" + name + "' cannot be used: " + failure);
+  }
+
   std::optional<DataSource> Source(const json& value, const std::string& where) {
     if (value.is_null()) return std::nullopt;
     ObjectAt(value, where);
@@ -227,6 +235,7 @@ struct Reader {
       std::shared_ptr<RasterRenderer> renderer;
       if (const json* v = Optional(value, "renderer")) renderer = Renderer(*v, Sub(where, "renderer"));
       auto raster = Query<RasterLayer>(MakeDocumentLayer(kind, name, source));
+      NoteHeldLocked("the layer", name, raster->OpenFailure());
       raster->SetRenderer(renderer);
       layer = raster;
     } else if (kind == kFeatureLayerKind) {
@@ -242,6 +251,7 @@ struct Reader {
       if (const json* v = Optional(value, "renderer"); v && !v->is_null())
         Fail(Sub(where, "renderer"), "a feature layer has no renderer here");
       auto feature = Query<FeatureLayer>(MakeDocumentLayer(kind, name, source));
+      NoteHeldLocked("the layer", name, feature->OpenFailure());
       if (hasSelection) feature->Select(selection);
       layer = feature;
     } else if (kind == "group") {
@@ -377,6 +387,7 @@ struct Reader {
         table->SetName(StringAt(Member((*tables)[i], "name", at), Sub(at, "name")));
         auto source = Source(Member((*tables)[i], "dataSource", at), Sub(at, "dataSource"));
         if (source) table->CreateFromSource(*source);
+        NoteHeldLocked("the table", table->Name(), table->OpenFailure());
         map->AddStandaloneTable(table);
       }
     }
