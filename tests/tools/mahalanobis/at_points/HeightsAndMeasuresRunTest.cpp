@@ -60,14 +60,7 @@ TEST(HeightsAndMeasuresRun, DistancesAtPointsLeaveEveryGeometryAsItWas) {
   GDALAllRegister();
   fixtures::TempDir dir;
   ASSERT_EQ(fixtures::WriteRealStyleData(dir.path()), "");
-  // The sites' own statistics, as the statistics command writes them.
-  const auto stats = fixtures::CsvNumbers(dir / "sites_stats.csv");
-  ASSERT_EQ(stats.size(), 1u);
-  const auto& s = stats[0];
-  using fixtures::FieldSpec;
-  fixtures::WriteDbf(dir / "Means.dbf", {{"Means", FieldSpec::Real}}, {{s[1]}, {s[2]}});
-  fixtures::WriteDbf(dir / "Covariance.dbf", {{"dem", FieldSpec::Real}, {"relief", FieldSpec::Real}},
-                     {{s[3], s[4]}, {s[5], s[6]}});
+  ASSERT_EQ(fixtures::WriteSitesStatisticsTables(dir.path()), "");
 
   struct Case {
     const char* label;

@@ -38,13 +38,7 @@ TEST(SharedPackageStop, StopUndoesTheRunsFieldAndKeepsWhatAnotherProgramCommitte
   const auto made = fixtures::RunCommand("/usr/bin/python3 " + here + "shared_package_fixture.py '" + dir.path() +
                                          "' '" + dir.path() + "' 2>&1");
   ASSERT_EQ(made.status, 0) << made.output;
-  const auto stats = fixtures::CsvNumbers(dir / "sites_stats.csv");
-  ASSERT_EQ(stats.size(), 1u);
-  const auto& s = stats[0];
-  using fixtures::FieldSpec;
-  fixtures::WriteDbf(dir / "Means.dbf", {{"Means", FieldSpec::Real}}, {{s[1]}, {s[2]}});
-  fixtures::WriteDbf(dir / "Covariance.dbf", {{"dem", FieldSpec::Real}, {"relief", FieldSpec::Real}},
-                     {{s[3], s[4]}, {s[5], s[6]}});
+  ASSERT_EQ(fixtures::WriteSitesStatisticsTables(dir.path()), "");
   const std::string map = dir / "map.json", package = dir / "shared.gpkg";
   ASSERT_EQ(fixtures::RunHost("new '" + map + "' --raster '" + (dir / "dem.tif") + "' --raster '" +
                               (dir / "relief.tif") + "' --features '" + package + "/pts' --table '" +

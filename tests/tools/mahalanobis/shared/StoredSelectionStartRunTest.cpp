@@ -22,13 +22,7 @@ class StoredSelectionStart : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(fixtures::WriteRealStyleData(dir_.path()), "");
-    const auto stats = fixtures::CsvNumbers(dir_ / "sites_stats.csv");
-    ASSERT_EQ(stats.size(), 1u);
-    const auto& s = stats[0];
-    using fixtures::FieldSpec;
-    fixtures::WriteDbf(dir_ / "Means.dbf", {{"Means", FieldSpec::Real}}, {{s[1]}, {s[2]}});
-    fixtures::WriteDbf(dir_ / "Covariance.dbf", {{"dem", FieldSpec::Real}, {"relief", FieldSpec::Real}},
-                       {{s[3], s[4]}, {s[5], s[6]}});
+    ASSERT_EQ(fixtures::WriteSitesStatisticsTables(dir_.path()), "");
     ASSERT_EQ(fixtures::RunHost("new '" + map_ + "' --raster '" + (dir_ / "dem.tif") + "' --raster '" +
                                 (dir_ / "relief.tif") + "' --features '" + (dir_ / "data.gpkg/sites") + "' --table '" +
                                 (dir_ / "Means.dbf") + "' --table '" + (dir_ / "Covariance.dbf") + "'")
