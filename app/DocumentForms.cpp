@@ -52,8 +52,8 @@ void ListLayer(const std::shared_ptr<host::Layer>& layer, int depth) {
   std::printf("%s%s: %s [%s]%s\n", indent.c_str(), kind, layer->Name().c_str(), SourceText(layer->Source()).c_str(),
               layer->Valid() ? "" : " (invalid)");
   // What no tool can use says why (a file of subdatasets names them).
-  if (!layer->Valid() && !layer->OpenError().empty())
-    std::printf("%s    %s\n", indent.c_str(), layer->OpenError().c_str());
+  if (!layer->Valid() && !layer->OpenFailure().empty())
+    std::printf("%s    %s\n", indent.c_str(), layer->OpenFailure().c_str());
 }
 
 void ListDocument(const host::MapDocument& document) {
@@ -110,6 +110,9 @@ std::string Missing(const LayerArgument& item, const std::string& path) {
 AddedData MakeLayers(const std::vector<LayerArgument>& layers) {
   AddedData added;
   for (const auto& item : layers) {
+    RefuseControlCharacters(
+        "the --" + std::string(item.kind == host::kFeatureLayerKind ? "features" : item.kind) + " path", item.path);
+    if (item.name) RefuseControlCharacters("the --name", *item.name);
     std::error_code ec;
     // A layer inside a geodatabase or a GeoPackage is named by a path below
     // the container; the container must exist.
@@ -172,6 +175,7 @@ int RunNew(const Arguments& args) {
                "lost)");
     return kExitUsage;
   }
+  if (!Succeeds([&] { RefuseControlCharacters("the document path", args.document); })) return kExitUsage;
   std::shared_ptr<host::MapDocument> document;
   if (!Succeeds([&] { document = MakeDocument(args.layers); })) return kExitUsage;
   if (!Succeeds([&] { host::SaveMapDocument(*document, args.document); }, "cannot write '" + args.document + "': ")) {

@@ -25,9 +25,6 @@ class Layer : public os::Object {
   const std::string& Name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
   bool Valid() const { return valid_; }
-  // Why the data did not open, when the layer is not valid and that is
-  // known; empty otherwise.
-  const std::string& OpenError() const { return openError_; }
   bool Visible() const { return visible_; }
   void SetVisible(bool visible) { visible_ = visible; }
 
@@ -47,14 +44,17 @@ class Layer : public os::Object {
   // Whether those data were deleted or renamed away through the platform
   // since the layer opened them (what it holds is gone).
   bool DataRemoved() const;
+  // Why the layer's source did not open when it was last tried; empty when
+  // it opened or none was tried.
+  const std::string& OpenFailure() const { return openFailure_; }
 
  protected:
   // After the data opened: the removals of their path so far.
   void NoteOpened();
   uint64_t removalsAtOpen_ = 0;
+  std::string openFailure_;
   std::string name_;
   bool valid_ = false;
-  std::string openError_;
   bool visible_ = true;
   std::optional<DataSource> source_;
 };
