@@ -198,8 +198,10 @@ TEST_F(RasterToolsFullDisk, AFailedExportLeavesOnlyTheTablesItFinishedAndNamesTh
       wholeTables.push_back(os::ReadFile(Out() + "/FuzzyData_Class" + std::to_string(c) + extension));
     EmptyOut();
     NewDocument();
+    int keptTables = 0;  // failed runs that had finished a table
     Sweep("Quarnel.cmdExportForR", actions, [&](const HostRun& run, int64_t) {
       const std::vector<std::string> left = Entries(Out());
+      keptTables += left.empty() ? 0 : 1;
       for (const auto& e : left) {
         const bool table =
             e.rfind("FuzzyData_Class", 0) == 0 && e.size() == 16 + extension.size() && e.ends_with(extension);
@@ -215,6 +217,7 @@ TEST_F(RasterToolsFullDisk, AFailedExportLeavesOnlyTheTablesItFinishedAndNamesTh
             << run.out;
       }
     });
+    EXPECT_GT(keptTables, 0) << "no run failed after its first table";
   }
 }
 
