@@ -1,9 +1,9 @@
 #include "platform/host/engine/DeflatedFloatBlocks.h"
 
 #include <fcntl.h>
-#include <libdeflate.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <bit>
 #include <cstdio>
@@ -55,16 +55,21 @@ void SumBytes(uint8_t* bytes, size_t n) {
   }
 }
 
-// This thread's decompressor (libdeflate's are not to be shared).
-libdeflate_decompressor* Decompressor() {
+// This thread's inflater (a stream is not to be shared), reset for each
+// block. zlib, not a faster inflater: it refuses what zlib refuses (a
+// literal/length symbol of 286 or 287, say), as GDAL's read does, where a
+// lenient one gave cells for a block that GDAL fails to read.
+z_stream* Inflater() {
   struct Owned {
-    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    z_stream stream{};
+    bool ready = inflateInit(&stream) == Z_OK;
     ~Owned() {
-      if (d) libdeflate_free_decompressor(d);
+      if (ready) inflateEnd(&stream);
     }
   };
   thread_local Owned owned;
-  return owned.d;
+  if (!owned.ready || inflateReset(&owned.stream) != Z_OK) return nullptr;
+  return &owned.stream;
 }
 
 bool Is(const char* value, const char* expected) { return value && std::strcmp(value, expected) == 0; }
@@ -140,16 +145,22 @@ bool DeflatedFloatBlocks::Decode(GDALRasterBandH band, int32_t bx, int32_t by, i
       offset == 0 || bytes == 0 || bytes > (uint64_t{1} << 30) || rows < 1 || rows > blockRows_ || width < 1 ||
       width > blockCols_)
     return false;
-  libdeflate_decompressor* inflate = Decompressor();
-  if (!inflate) return false;
+  z_stream* inflater = Inflater();
+  if (!inflater) return false;
   thread_local CellVector<unsigned char> packed, block;
   packed.resize(bytes);
   const size_t rowBytes = 4 * static_cast<size_t>(blockCols_), whole = rowBytes * blockRows_;
+  if (whole > UINT32_MAX) return false;
   block.resize(whole);
-  size_t out = 0;
-  if (!os::ReadAt(fd_, packed.data(), bytes, static_cast<int64_t>(offset)) ||
-      libdeflate_zlib_decompress(inflate, packed.data(), bytes, block.data(), whole, &out) != LIBDEFLATE_SUCCESS)
-    return false;
+  if (!os::ReadAt(fd_, packed.data(), bytes, static_cast<int64_t>(offset))) return false;
+  inflater->next_in = packed.data();
+  inflater->avail_in = static_cast<uInt>(bytes);
+  inflater->next_out = block.data();
+  inflater->avail_out = static_cast<uInt>(whole);
+  // One whole stream and no byte after it; a stream of more cells than the
+  // block holds, or with bytes after its end, is GDAL's to read.
+  if (inflate(inflater, Z_FINISH) != Z_STREAM_END || inflater->avail_in != 0) return false;
+  const size_t out = whole - inflater->avail_out;
   // A tile is whole; the strip at the foot of a raster holds only its rows.
   if (out != whole && out != rowBytes * static_cast<size_t>(rows)) return false;
   for (int32_t r = 0; r < rows; ++r) {

@@ -213,6 +213,52 @@ TEST(DeflatedFloatBlocks, TheFilesOwnTagsSayHowItsBlocksAreStored) {
   }
 }
 
+// The fuzz target's seeds, the files it once found at fault among them (a
+// band whose block holds the literal/length symbol 287 in a fixed-code
+// block, which zlib and so GDAL refuse, and a lenient inflater decoded):
+// each block decoded here is one GDAL reads alone, cell for cell.
+TEST(DeflatedFloatBlocks, NoBlockOfTheFuzzSeedsIsDecodedUnlessGdalReadsItSo) {
+  GDALAllRegister();
+  const std::string folder = std::string(QUARNEL_SOURCE_DIR) + "/fuzz/seeds/deflate/";
+  int decoded = 0;
+  for (const char* name : {"bands_separate.tif", "bigtiff_pred3.tif", "strips_plain.tif", "tiles_pred3.tif",
+                           "tiles_pred3_code32946.tif", "static_block_symbol_287.tif"}) {
+    SCOPED_TRACE(name);
+    const std::string path = folder + name;
+    GDALDatasetH ds = GDALOpen(path.c_str(), GA_ReadOnly);
+    ASSERT_NE(ds, nullptr);
+    for (int32_t b = 0; b < GDALGetRasterCount(ds); ++b) {
+      const auto decoder = DeflatedFloatBlocks::For(ds, b, path);
+      if (!decoder) continue;
+      int bw = 0, bh = 0;
+      GDALGetBlockSize(GDALGetRasterBand(ds, b + 1), &bw, &bh);
+      const int cols = GDALGetRasterXSize(ds), rows = GDALGetRasterYSize(ds);
+      for (int by = 0; by * bh < rows; ++by)
+        for (int bx = 0; bx * bw < cols; ++bx) {
+          const int h = std::min(bh, rows - by * bh), w = std::min(bw, cols - bx * bw);
+          std::vector<float> ours(static_cast<size_t>(h) * w);
+          if (!decoder->Decode(GDALGetRasterBand(ds, b + 1), bx, by, h, w, ours.data(), static_cast<size_t>(w)))
+            continue;
+          ++decoded;
+          // GDAL's read of this block alone, from a dataset of its own.
+          GDALDatasetH alone = GDALOpen(path.c_str(), GA_ReadOnly);
+          std::vector<float> gdal(static_cast<size_t>(bw) * bh);
+          CPLPushErrorHandler(CPLQuietErrorHandler);
+          const bool read = GDALReadBlock(GDALGetRasterBand(alone, b + 1), bx, by, gdal.data()) == CE_None;
+          CPLPopErrorHandler();
+          GDALClose(alone);
+          ASSERT_TRUE(read) << "band " << b << " block " << bx << ", " << by << " decoded here, refused by GDAL";
+          for (int r = 0; r < h; ++r)
+            ASSERT_EQ(Bits(&ours[static_cast<size_t>(r) * w], static_cast<size_t>(w)),
+                      Bits(&gdal[static_cast<size_t>(r) * bw], static_cast<size_t>(w)))
+                << "band " << b << " block " << bx << ", " << by << " row " << r;
+        }
+    }
+    GDALClose(ds);
+  }
+  EXPECT_GT(decoded, 20);
+}
+
 // The predictor undone against the definition, over rows whose byte count
 // does not fill whole vectors and rows of one cell.
 TEST(DeflatedFloatBlocks, ThePredictorIsUndoneByItsDefinition) {
