@@ -21,9 +21,11 @@ bool TakesCommand(const std::string& form) { return form == "run" || form == "co
 
 std::string GeneralHelp() {
   return "usage: quarnel-host new|add|layers|select|menu|run|controls|gui DOC ...\n"
-         "  new DOC [--force] [--raster PATH [--name NAME]]... [--features PATH [--name NAME]]...\n"
-         "          [--table PATH [--name NAME]]...\n"
-         "  add DOC [--raster PATH [--name NAME]]... [--features PATH [--name NAME]]... [--table PATH [--name "
+         "  new DOC [--force] [--raster PATH [--name NAME]]...\n"
+         "          [--features PATH [--layer LAYER] [--name NAME]]... [--table PATH [--layer LAYER] [--name "
+         "NAME]]...\n"
+         "  add DOC [--raster PATH [--name NAME]]...\n"
+         "          [--features PATH [--layer LAYER] [--name NAME]]... [--table PATH [--layer LAYER] [--name "
          "NAME]]...\n"
          "  layers DOC\n"
          "  select DOC --layer NAME [--occurrence K] (--where FILTER | --clear)\n"
@@ -41,28 +43,36 @@ namespace {
 std::string FormText(const std::string& form) {
   if (form == "new")
     return "usage: quarnel-host new DOC [--force] [--raster PATH [--name NAME]]...\n"
-           "                           [--features PATH [--name NAME]]... [--table PATH [--name NAME]]...\n"
+           "                           [--features PATH [--layer LAYER] [--name NAME]]...\n"
+           "                           [--table PATH [--layer LAYER] [--name NAME]]...\n"
            "Creates the map document DOC holding the given layers and tables in the order given (the first\n"
            "given is the top layer). --raster adds a raster file or GRID directory as one layer (all its\n"
-           "bands), --features a shapefile or a feature class inside a .gdb folder, --table a dBASE,\n"
-           "CSV or text table or a table inside a .gdb folder. --name after a path names that layer; the\n"
-           "name defaults to the file's base name. A relative PATH is taken from the working directory;\n"
-           "the document stores absolute paths. Prints what it wrote.\n"
+           "bands) or a subdataset of a file by GDAL's name for it (--raster 'NETCDF:\"clim.nc\":tas', one\n"
+           "variable of a netCDF file; a file of subdatasets without bands of its own is refused, naming\n"
+           "them), --features a shapefile, a GeoPackage's feature class or one inside a .gdb folder,\n"
+           "--table a dBASE, CSV or text table or a table of a GeoPackage or a .gdb folder. A class or\n"
+           "table of a container is named by a path below it (data.gpkg/sites, data.gdb/means); a\n"
+           "GeoPackage holding one of the kind may be named alone. --layer LAYER after the container's\n"
+           "path names it by its name instead, as it stands, \"/\" or a \".gpkg\" ending included\n"
+           "(--features data.gpkg --layer 'roads/2020'). --name after a path names that layer; the name\n"
+           "defaults to the file's base name (a container's dataset: its own name). A relative PATH is\n"
+           "taken from the working directory; the document stores absolute paths. Prints what it wrote.\n"
            "An existing DOC is refused (exit status 2): 'quarnel-host add' adds layers to it. --force\n"
            "replaces it, and with it every layer and setting it held.\n";
   if (form == "add")
-    return "usage: quarnel-host add DOC [--raster PATH [--name NAME]]... [--features PATH [--name NAME]]...\n"
-           "                           [--table PATH [--name NAME]]...\n"
+    return "usage: quarnel-host add DOC [--raster PATH [--name NAME]]...\n"
+           "                           [--features PATH [--layer LAYER] [--name NAME]]...\n"
+           "                           [--table PATH [--layer LAYER] [--name NAME]]...\n"
            "Adds layers and tables to the existing map document DOC: the layers go on top of its layers in\n"
            "the order given (the first given is the top layer), the tables after its tables. The options\n"
-           "are those of new. Every other part of DOC (its layers, tables and each extension's settings)\n"
-           "stays as it was. Prints what it added and lists the document. A file that cannot be added\n"
-           "leaves DOC unchanged (exit status 2).\n";
+           "are those of new, GeoPackages and --layer included. Every other part of DOC (its layers,\n"
+           "tables and each extension's settings) stays as it was. Prints what it added and lists the\n"
+           "document. A file that cannot be added leaves DOC unchanged (exit status 2).\n";
   if (form == "layers")
     return "usage: quarnel-host layers DOC\n"
            "Lists the layers of DOC in table-of-contents order (members of a group layer indented under it),\n"
            "then its standalone tables, one a line: kind, name, data source, and \"(invalid)\" when the data\n"
-           "do not open.\n";
+           "do not open (no tool can use the layer), a raster's reason on the line below it.\n";
   if (form == "select")
     return "usage: quarnel-host select DOC --layer NAME [--occurrence K] (--where FILTER | --clear)\n"
            "Selects the features of the feature layer NAME of DOC that FILTER takes and stores the selection\n"
@@ -150,7 +160,12 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
     } else if (TakesLayers(a.form) && (arg == "--raster" || arg == "--features" || arg == "--table")) {
       // The kinds as the document spells them: "raster", "feature", "table".
       const std::string kind = arg == "--features" ? "feature" : arg.substr(2);
-      a.layers.push_back(LayerArgument{kind, value(i), std::nullopt});
+      a.layers.push_back(LayerArgument{kind, value(i), std::nullopt, std::nullopt});
+    } else if (TakesLayers(a.form) && arg == "--layer") {
+      if (a.layers.empty() || a.layers.back().kind == "raster")
+        throw UsageError("--layer must follow a --features or --table path of a GeoPackage or a .gdb folder");
+      if (a.layers.back().dataset) throw UsageError("--layer is given twice for '" + a.layers.back().path + "'");
+      a.layers.back().dataset = value(i);
     } else if (TakesLayers(a.form) && arg == "--name") {
       if (a.layers.empty()) throw UsageError("--name must follow a --raster, --features or --table path");
       if (a.layers.back().name) throw UsageError("--name is given twice for '" + a.layers.back().path + "'");

@@ -20,6 +20,10 @@ struct LayerArgument {
   std::string kind;
   std::string path;
   std::optional<std::string> name;
+  // --layer: the dataset of the GeoPackage (or .gdb) `path` by its name,
+  // which a path below the package cannot give when it holds "/" or ends
+  // in ".gpkg".
+  std::optional<std::string> dataset;
 };
 
 struct Arguments {

@@ -10,6 +10,7 @@
 #include "platform/host/app/Map.h"
 #include "platform/host/app/MapDocument.h"
 #include "platform/host/app/StandaloneTable.h"
+#include "platform/host/data/raster/SubdatasetNames.h"
 #include "platform/host/data/table/Table.h"
 #include "platform/os/TextFiles.h"
 
@@ -32,6 +33,10 @@ std::string Lower(std::string s) {
 std::string SourceText(const std::optional<host::DataSource>& source) {
   if (!source) return "(temporary data)";
   std::string text = source->workspace + "/" + source->dataset;
+  // A subdataset as GDAL names it, its file named from the folder.
+  if (source->workspaceKind == "RasterFolder")
+    if (const auto sub = host::ParseSubdatasetName(source->dataset, source->workspace))
+      text = sub->WithFile(source->workspace + "/" + sub->file);
   if (source->band) text += " band " + std::to_string(*source->band + 1);
   return text;
 }
@@ -46,6 +51,9 @@ void ListLayer(const std::shared_ptr<host::Layer>& layer, int depth) {
   const char* kind = host::TryQuery<host::RasterLayer>(layer) ? "raster" : "feature";
   std::printf("%s%s: %s [%s]%s\n", indent.c_str(), kind, layer->Name().c_str(), SourceText(layer->Source()).c_str(),
               layer->Valid() ? "" : " (invalid)");
+  // What no tool can use says why (a file of subdatasets names them).
+  if (!layer->Valid() && !layer->OpenFailure().empty())
+    std::printf("%s    %s\n", indent.c_str(), layer->OpenFailure().c_str());
 }
 
 void ListDocument(const host::MapDocument& document) {
@@ -73,6 +81,30 @@ struct AddedData {
   std::vector<std::shared_ptr<host::StandaloneTable>> tables;
 };
 
+// A subdataset's layer is named for its file and its part of the file:
+// NETCDF:"/data/clim.nc":tas is "clim:tas".
+std::string SubdatasetLayerName(const std::string& name) {
+  const auto sub = host::ParseSubdatasetName(name);
+  const std::string stem = Stem(sub->file);
+  return sub->after.empty() ? sub->before + stem : stem + sub->after;
+}
+
+// What is said of a path that does not exist: below an existing GeoPackage
+// it is a layer name holding "/", which --layer gives as it stands.
+std::string Missing(const LayerArgument& item, const std::string& path) {
+  std::error_code ec;
+  for (std::filesystem::path p = std::filesystem::path(path).parent_path(); !p.empty() && p != p.parent_path();
+       p = p.parent_path()) {
+    if (Lower(p.extension().string()) != ".gpkg" || !std::filesystem::is_regular_file(p, ec)) continue;
+    const std::string name = std::filesystem::path(path).lexically_relative(p).string();
+    const std::string option = item.kind == host::kFeatureLayerKind ? "--features" : "--table";
+    return "'" + p.string() + "' holds no layer named by the path '" + path +
+           "': a layer whose name holds \"/\" is given by its name, " + option + " '" + p.string() + "' --layer '" +
+           name + "'";
+  }
+  return "'" + path + "' does not exist";
+}
+
 // Through the document's layer factory, with its open errors raised; throws
 // naming the file that cannot be added.
 AddedData MakeLayers(const std::vector<LayerArgument>& layers) {
@@ -86,12 +118,16 @@ AddedData MakeLayers(const std::vector<LayerArgument>& layers) {
     // the container; the container must exist.
     const std::filesystem::path container = std::filesystem::path(item.path).parent_path();
     const std::string ext = Lower(container.extension().string());
-    const bool inside = item.kind != host::kRasterLayerKind && (ext == ".gdb" || ext == ".gpkg");
-    if (!std::filesystem::exists(inside ? container : std::filesystem::path(item.path), ec))
-      throw std::runtime_error("'" + (inside ? container.string() : item.path) + "' does not exist");
+    const bool inside = !item.dataset && item.kind != host::kRasterLayerKind && (ext == ".gdb" || ext == ".gpkg");
+    // A raster may be a subdataset of a file, named as GDAL names it.
+    const bool subdataset = item.kind == host::kRasterLayerKind && !std::filesystem::exists(item.path, ec) &&
+                            host::ParseSubdatasetName(item.path);
+    if (!subdataset && !std::filesystem::exists(inside ? container : std::filesystem::path(item.path), ec))
+      throw std::runtime_error(Missing(item, inside ? container.string() : item.path));
     // A name is shown and stored as text: one from a file name in Latin-1
     // reads as cp1252, as the document stores it (the path keeps its bytes).
-    std::string name = os::TextAsUtf8(item.name.value_or(Stem(item.path)));
+    std::string name =
+        os::TextAsUtf8(item.name.value_or(subdataset ? SubdatasetLayerName(item.path) : Stem(item.path)));
     // A dataset of a container is named as the container names it.
     auto nameOf = [&](const host::DataSource& source) {
       return item.name || source.workspaceKind != "GeoPackage" ? name : source.dataset;
@@ -100,10 +136,12 @@ AddedData MakeLayers(const std::vector<LayerArgument>& layers) {
       if (item.kind == host::kRasterLayerKind) {
         added.layers.push_back(host::MakeDocumentLayer(item.kind, name, host::RasterSourceForPath(item.path), true));
       } else if (item.kind == host::kFeatureLayerKind) {
-        auto source = host::FeatureSourceForPath(item.path);
+        auto source =
+            item.dataset ? host::SourceInContainer(item.path, *item.dataset) : host::FeatureSourceForPath(item.path);
         added.layers.push_back(host::MakeDocumentLayer(item.kind, nameOf(source), source, true));
       } else {
-        auto source = host::TableSourceForPath(item.path);
+        auto source =
+            item.dataset ? host::SourceInContainer(item.path, *item.dataset) : host::TableSourceForPath(item.path);
         name = nameOf(source);
         auto table = std::make_shared<host::StandaloneTable>();
         table->Create(host::OpenTableSource(source));

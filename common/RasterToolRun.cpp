@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <filesystem>
 #include <system_error>
 
 #include "common/ElapsedTime.h"
@@ -18,6 +19,7 @@
 #include "platform/host/data/RasterFormat.h"
 #include "platform/host/data/Workspace.h"
 #include "platform/host/data/raster/KnownStatistics.h"
+#include "platform/host/data/raster/PartialOutputs.h"
 #include "platform/host/data/raster/PixelBlock.h"
 #include "platform/host/data/raster/Raster.h"
 #include "platform/host/data/raster/RasterBand.h"
@@ -66,6 +68,15 @@ void RasterToolRun::OpenInput(const std::shared_ptr<host::RasterBand>& band, Inp
   auto dataset = band->RasterDataset();
   if (!dataset->IsTemporary() && !dataset->IsWritable() && os::PathExists(dataset->Path())) {
     auto own = host::OpenRasterFile(nullptr, dataset->Name(), dataset->Path());
+    // The file under the name must be the one the band's layer opened, as
+    // the engine's reads check it: a DEM put in its place since then would
+    // be read with the first one's grid and statistics.
+    if (own->OpenedFile() != dataset->OpenedFile())
+      RaiseError(host::err::CannotOpen,
+                 "The raster \"" + dataset->Path() +
+                     "\" was replaced while it was being read: another file has its name now, and a run reads the "
+                     "one it opened from start to end",
+                 kRasterToolSource);
     reader_ = std::make_shared<host::Raster>();
     reader_->AppendBand(own->Item(band->Index()));
     readInTurn_ = false;
@@ -163,6 +174,8 @@ void RasterToolRun::CreateOutput(const std::shared_ptr<host::Workspace>& workspa
                                         cell.X, cell.Y, 1, host::pixel_type::Float, grid->SpatialReference(), true);
   workspace_ = workspace;
   fileName_ = fileName;
+  outputPath_ = output_->Path();
+  outputFormat_ = formatKey;
   created_ = true;
   outputRaster_ = output_->CreateDefaultRaster();
   outputRaster_->Item(0)->Properties()->SetNoDataValue(host::Variant(static_cast<int16_t>(-9999)));
@@ -261,6 +274,19 @@ void RasterToolRun::Abandon() noexcept {
       if (dataset->CanDelete()) dataset->Delete();
     }
   } catch (...) {
+  }
+  // A file the write broke off (a full disk) may not open as a raster any
+  // more: what the run created goes all the same, so that nothing
+  // half-written stays under the output's name.
+  if (!outputPath_.empty()) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(outputPath_, ec)) {
+      std::filesystem::remove_all(outputPath_, ec);
+      std::filesystem::remove(outputPath_ + ".aux.xml", ec);
+    } else if (std::filesystem::exists(outputPath_, ec) || std::filesystem::exists(outputPath_ + ".aux.xml", ec)) {
+      host::DiscardPartial(outputFormat_ == "IMAGINE Image" ? "HFA" : "GTiff", outputPath_);
+    }
+    outputPath_.clear();
   }
 }
 

@@ -142,6 +142,7 @@ class RasterToolRun {
   int32_t rows_ = 0;
   std::shared_ptr<host::Workspace> workspace_;
   std::string fileName_;
+  std::string outputPath_, outputFormat_;  // what Abandon removes
   std::shared_ptr<host::RasterDataset> output_;
   std::shared_ptr<host::Raster> outputRaster_;
   std::shared_ptr<host::PixelBlock> outputStrip_;

@@ -3,6 +3,7 @@
 #include "common/ErrorHandling.h"
 #include "platform/host/analysis/ConstantRasterMaker.h"
 #include "platform/host/analysis/RasterMathOperator.h"
+#include "platform/host/analysis/TransformationOperator.h"
 #include "platform/host/data/Geometry.h"
 #include "platform/host/data/RasterFormat.h"
 #include "platform/host/data/SpatialReference.h"
@@ -36,12 +37,19 @@ void TemplateGridSettings::ApplyTo(host::AnalysisEnvironment& op) const {
 }
 
 TemplateGridAligner::TemplateGridAligner(const TemplateGridSettings& settings)
-    : math_(std::make_shared<host::RasterMathOperator>()) {
+    : math_(std::make_shared<host::RasterMathOperator>()), resample_(std::make_shared<host::TransformationOperator>()) {
   host::ConstantRasterMaker constants;
   settings.ApplyTo(constants);
   one_ = constants.MakeConstant(1.0, false);
   integerOne_ = constants.MakeConstant(1.0, true);
   settings.ApplyTo(*math_);
+  settings.ApplyTo(*resample_);
+}
+
+std::shared_ptr<host::RasterBand> TemplateGridAligner::Resample(const std::shared_ptr<host::RasterBand>& band) const {
+  auto result = resample_->Resample(band);
+  if (!result) RaiseError(host::err::ObjectNotSet, "The alignment returned no raster");
+  return result->Item(0);
 }
 
 std::shared_ptr<host::RasterBand> TemplateGridAligner::Align(const std::shared_ptr<os::Object>& input,

@@ -5,10 +5,10 @@
 set -euo pipefail
 packages=(
   cmake g++ make pkg-config python3
-  libgdal-dev libdeflate-dev gdal-bin python3-gdal python3-numpy python3-scipy
+  libgdal-dev zlib1g-dev gdal-bin python3-gdal python3-numpy python3-scipy
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libcairo2-dev libpango1.0-dev poppler-utils xdg-utils
-  r-base-core r-cran-e1071 r-cran-foreign
+  r-base-core r-cran-e1071 r-cran-foreign r-cran-terra
   clang libclang-rt-14-dev
   qt6-base-dev qt6-qpa-plugins xvfb xauth xdotool fonts-dejavu-core fonts-liberation
 )

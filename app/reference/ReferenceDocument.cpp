@@ -184,13 +184,13 @@ ReferenceDocument MakeReferenceDocument(const std::string& dem, const std::strin
   WriteRFiles(made.rOther, "\"elevation\",\"relief\"");
   source.reset();
   made.path = folder + "/reference_map.json";
-  host::WriteMapDocument(*app::MakeDocument({{"raster", copy, std::nullopt},
-                                             {"raster", folder + "/relief.tif", std::nullopt},
-                                             {"raster", folder + "/classes.tif", std::nullopt},
-                                             {"feature", folder + "/points.shp", std::nullopt},
-                                             {"feature", folder + "/blocks.shp", std::nullopt},
-                                             {"table", folder + "/Means.dbf", std::nullopt},
-                                             {"table", folder + "/Covariance.dbf", std::nullopt}}),
+  host::WriteMapDocument(*app::MakeDocument({{"raster", copy, std::nullopt, std::nullopt},
+                                             {"raster", folder + "/relief.tif", std::nullopt, std::nullopt},
+                                             {"raster", folder + "/classes.tif", std::nullopt, std::nullopt},
+                                             {"feature", folder + "/points.shp", std::nullopt, std::nullopt},
+                                             {"feature", folder + "/blocks.shp", std::nullopt, std::nullopt},
+                                             {"table", folder + "/Means.dbf", std::nullopt, std::nullopt},
+                                             {"table", folder + "/Covariance.dbf", std::nullopt, std::nullopt}}),
                          made.path);
   return made;
 }

@@ -41,7 +41,9 @@ std::shared_ptr<host::Raster> AlignLandFacetInputs(const LandFacetInputs& in, La
   s.Hold("pOneDataset");
   s.Hold("pMathOp");
   auto stack = std::make_shared<host::Raster>();
-  stack->AppendBand(aligner.Align(templateBand, IsFloatBand(templateBand)));
+  // Every value of the template and of the raster variables as it is (a
+  // UInt32 category above 2^31 - 1, an Int32 value of -2147483648).
+  stack->AppendBand(aligner.Resample(templateBand));
   auto stackProps = stack->Properties();
   stackProps->SetResampleMethod(0);
   stackProps->SetSpatialReference(settings.sr);
@@ -60,7 +62,7 @@ std::shared_ptr<host::Raster> AlignLandFacetInputs(const LandFacetInputs& in, La
     if (auto band = std::dynamic_pointer_cast<host::RasterBand>(variable.Layer)) {
       progress.NextStep(variable.ListText);
       s.lngTransformCounter = progress.StepNumber();
-      stack->AppendBand(aligner.Align(band, IsFloatBand(band)));
+      stack->AppendBand(aligner.Resample(band));
       continue;
     }
     auto layer = std::dynamic_pointer_cast<host::FeatureLayer>(variable.Layer);

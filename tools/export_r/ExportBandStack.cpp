@@ -61,7 +61,9 @@ ExportBandStacks BuildBandStack(const ExportRequest& request, const std::string&
     stacks.combined->AppendBand(band);
     stacks.noData.push_back(noData);
   };
-  appendToBoth(aligner.Align(templateBand, IsFloatBand(templateBand)), kNoNoData);
+  // The template's values as they are (a UInt32 category above 2^31 - 1,
+  // an Int32 category of -2147483648), as the rasters' below.
+  appendToBoth(aligner.Resample(templateBand), kNoNoData);
   for (const auto& stack : {stacks.cells, stacks.combined}) {
     auto stackProps = stack->Properties();
     stackProps->SetResampleMethod(0);
@@ -72,13 +74,12 @@ ExportBandStacks BuildBandStack(const ExportRequest& request, const std::string&
   }
 
   // Phase 6: the rasters.
-  host::TransformationOperator asTheyAre;
-  settings.ApplyTo(asTheyAre);
   for (const auto& raster : request.Rasters) {
     progress.NextStep(raster.Label);
     if (!raster.Band) RaiseError(host::err::ObjectNotSet, "The raster '" + raster.Label + "' has no band");
-    stacks.cells->AppendBand(asTheyAre.Resample(raster.Band)->Item(0));
-    stacks.combined->AppendBand(aligner.Align(raster.Band, IsFloatBand(raster.Band)));
+    const auto band = aligner.Resample(raster.Band);
+    stacks.cells->AppendBand(band);
+    stacks.combined->AppendBand(band);
     stacks.noData.push_back(DeclaredNoData(raster.Band));
   }
 

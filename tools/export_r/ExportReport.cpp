@@ -91,6 +91,11 @@ std::string ExportReport::Text(const os::DateTime& began, const os::DateTime& co
   line("\\par ");
   r += tables_;
   r += fields_;
+  if (!combined_.empty()) {
+    line("\\par ");
+    line("\\par \\b Combined Multi-Band Raster:\\b0 ");
+    line("\\par   --> Saved To " + Esc(combined_));
+  }
   line("\\par ");
   line("\\par --------------------------- \\par ");
   r += ReturnTimeElapsedRTF(began, completed, 7);

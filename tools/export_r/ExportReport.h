@@ -21,6 +21,8 @@ class ExportReport {
   void SetColumns(const std::vector<std::string>& columns);
   // The output-tables section, one entry per category whose table was made.
   void AddTable(const CategoryRecord& record);
+  // The multi-band raster of the aligned layers the run wrote (its path).
+  void SetCombinedRaster(const std::string& path) { combined_ = path; }
   std::string Text(const os::DateTime& began, const os::DateTime& completed) const;
 
  private:
@@ -29,6 +31,7 @@ class ExportReport {
   std::string fields_;
   std::string tables_;
   bool anyTable_ = false;
+  std::string combined_;
 };
 
 }  // namespace quarnel

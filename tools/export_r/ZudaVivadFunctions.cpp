@@ -1,6 +1,8 @@
 #include "tools/export_r/ZudaVivadFunctions.h"
 
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "common/ErrorHandling.h"
 #include "common/Paths.h"
@@ -46,15 +48,17 @@ int32_t StepCount(const ExportRequest& request) {
 // The stack's cells are written beside the tables, so that a saved
 // document opens the layer again. The run's own raster format, ESRI GRID,
 // holds one band, so the stack of several bands is a TIFF File, under a
-// name no file of the folder has.
-void AddCombinedLayer(const ToolContext& context, const std::shared_ptr<host::Raster>& stack,
-                      const std::string& folder) {
+// name no file of the folder has. Returns the file's path.
+std::string AddCombinedLayer(const ToolContext& context, const std::shared_ptr<host::Raster>& stack,
+                             const std::string& folder) {
   const std::string name = ReturnFilename(MakeUniqueShapeFilename(folder + "/Combined.tif"));
   auto workspace = host::RasterFolderWorkspaceFactory().OpenFromFile(folder, 0);
   auto layer = std::make_shared<host::RasterLayer>();
-  layer->CreateFromDataset(stack->SaveAs(name, workspace, "TIFF"));
+  const auto saved = stack->SaveAs(name, workspace, "TIFF");
+  layer->CreateFromDataset(saved);
   layer->SetName("Combined");
   context.Document->AddLayer(layer);
+  return saved->FullPath();
 }
 
 }  // namespace
@@ -66,6 +70,7 @@ std::string ExportRastersToTable(const ToolContext& context, const ExportRequest
   std::unique_ptr<ExportTemporaries> temporaries;
   std::unique_ptr<ExportCategories> categories;
   std::unique_ptr<CategoryTables> tables;
+  std::vector<std::string> finished;  // the tables written in full
   try {
     if (!context.Application || !context.Document || !context.Extension)
       RaiseError(host::err::ObjectNotSet, "The export has no application, document or extension");
@@ -95,8 +100,9 @@ std::string ExportRastersToTable(const ToolContext& context, const ExportRequest
       if (!categories->Records[i].Opened) continue;
       report.AddTable(categories->Records[i]);
       tables->Finish(static_cast<int32_t>(i), context);
+      finished.push_back(categories->Records[i].TablePath);
     }
-    if (request.AddCombined) AddCombinedLayer(context, stacks.combined, folder);
+    if (request.AddCombined) report.SetCombinedRaster(AddCombinedLayer(context, stacks.combined, folder));
 
     progress->Complete();
     result = report.Text(progress->JobStart(), os::Now());
@@ -113,6 +119,9 @@ std::string ExportRastersToTable(const ToolContext& context, const ExportRequest
   } catch (...) {
     HandleProcedureError(true, "ExportRastersToTable", kZudaVivadFunctionsFile);
     result = kFailed;
+    // The tables finished before the failure are whole and stay: they are
+    // named (a table being written when it failed is gone).
+    for (const auto& path : finished) result += "\r\nThe table " + path + " was written in full before the failure.";
     if (progress) progress->Failed();
   }
   // Whichever way the run ended: a table neither finished nor kept at a Stop

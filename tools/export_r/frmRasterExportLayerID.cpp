@@ -7,6 +7,7 @@
 #include "common/Layers.h"
 #include "common/Paths.h"
 #include "common/TextHelpers.h"
+#include "common/UnlistedRasters.h"
 #include "platform/forms/Units.h"
 #include "platform/host/Arrays.h"
 #include "platform/host/app/Application.h"
@@ -188,6 +189,7 @@ void frmRasterExportLayerID::ArcApplication(const ToolContext& context) {
     pAllBands.clear();
     pAllBandNames.clear();
     int32_t remembered = -1;
+    UnlistedRasters unlisted;
     for (int32_t i = 0; rasters && i < rasters->Count(); ++i) {
       auto layer = rasters->Element(i).As<host::RasterLayer>();
       auto raster = layer->Raster();
@@ -198,7 +200,7 @@ void frmRasterExportLayerID::ArcApplication(const ToolContext& context) {
         if (bands > 1) label += " [Band " + std::to_string(k + 1) + "]";
         pAllBands.push_back(band);
         pAllBandNames.push_back(label);
-        if (!ReturnBandAttributeTable(band)) continue;
+        if (!unlisted.Admit(band, label)) continue;
         pTemplateBands.push_back(band);
         pTemplateNames.push_back(label);
         cbxTemplate.AddItem(label);
@@ -221,7 +223,7 @@ void frmRasterExportLayerID::ArcApplication(const ToolContext& context) {
     chkAddCombined.SetValue(ext.RasterExportAddCombined() ? 1 : 0);
 
     txtMessage.SetText(std::string(kInstructions) + kCrLf + " " + kCrLf + kInstructions2 + kCrLf + " " + kCrLf +
-                       kInstructions3 + kCrLf);
+                       kInstructions3 + kCrLf + (unlisted.Empty() ? "" : " " + std::string(kCrLf) + unlisted.Text()));
 
     std::string folder = ext.Folder_Export_Location();
     if (folder.empty() || !ExistFileDir(folder)) folder = GetFullFileString(TempPathLocation());

@@ -166,7 +166,8 @@ void frmRImport_1::ArcApplication(const ToolContext& context) {
                     "then you would select the topographic position raster and the appropriate slope category "
                     "here.  All classification will only apply to areas with the specified topographic position "
                     "class.") +
-        kCrLf + kCrLf + "Finally, select the location and format to save your new Land Facet dataset.");
+        kCrLf + kCrLf + "Finally, select the location and format to save your new Land Facet dataset." +
+        (unlisted_.Empty() ? "" : std::string(kCrLf) + kCrLf + unlisted_.Text()));
     ProposeOutputs();
     CheckEnable();
     if (const auto earlier = Extension().frmImportStep1Return()) Restore(*earlier);
@@ -179,6 +180,7 @@ void frmRImport_1::ListRasterBands() {
   pRasterBands.clear();
   pRasterNames.clear();
   rasterLayers_.clear();
+  unlisted_.Clear();
   pFieldList.clear();
   lbxLayers.Clear();
   lbxFields.Clear();
@@ -192,9 +194,9 @@ void frmRImport_1::ListRasterBands() {
     const int32_t bands = raster->BandCount();
     for (int32_t j = 0; j < bands; ++j) {
       auto band = raster->Item(j);
-      if (!ReturnBandAttributeTable(band)) continue;
       std::string name = layer->Name();
       if (bands > 1) name += "   [Band #" + std::to_string(j + 1) + "]";
+      if (!unlisted_.Admit(band, name)) continue;
       lbxLayers.AddItem(std::to_string(pRasterBands.size() + 1) + "]  " + name);
       pRasterBands.push_back(band);
       pRasterNames.push_back(name);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/UnlistedRasters.h"
 #include "platform/forms/Buttons.h"
 #include "platform/forms/CommonDialog.h"
 #include "platform/forms/Containers.h"
@@ -67,6 +68,7 @@ class frmRImport_1 : public ImportStepDialog {
  private:
   void CheckEnable();
   void ListRasterBands();
+  UnlistedRasters unlisted_;  // the rasters ListRasterBands leaves out
   void ProposeOutputs();
   void Restore(const ImportStep1Result& earlier);
   void lbxLayers_Click();

@@ -192,6 +192,10 @@ void frmRImport_3::BuildEntries() {
 int32_t frmRImport_3::ReturnPossibleListIndex(int32_t row) const {
   if (row < 0 || row >= static_cast<int32_t>(pVariableLabels.size())) return 0;
   const std::string& label = pVariableLabels[static_cast<size_t>(row)];
+  // A layer named as the variable is its layer, wherever it stands in the
+  // list: "slope" is not to start on "Slope_6" because that comes first.
+  for (size_t i = 1; i < pLayerShortNames.size(); ++i)
+    if (EqualsIgnoringCase(pLayerShortNames[i], label)) return static_cast<int32_t>(i);
   for (size_t i = 1; i < pLayerShortNames.size(); ++i)
     if (ContainsIgnoringCase(pLayerShortNames[i], label)) return static_cast<int32_t>(i);
   return 0;

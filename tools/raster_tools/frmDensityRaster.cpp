@@ -5,6 +5,7 @@
 #include "common/KeyFilters.h"
 #include "common/Layers.h"
 #include "common/TextHelpers.h"
+#include "common/UnlistedRasters.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/host/Arrays.h"
 #include "platform/host/app/Layer.h"
@@ -99,6 +100,7 @@ void frmDensityRaster::ArcApplication(const ToolContext& context) {
     cbxValue.Clear();
     auto layers = ReturnLayersByType(context.Document->FocusMap(), kLayerRaster);
     int32_t row = 0;
+    UnlistedRasters unlisted;
     for (int32_t i = 0; layers && i < layers->Count(); ++i) {
       auto layer = host::TryQuery<host::RasterLayer>(layers->Element(i).Object());
       if (!layer) continue;
@@ -106,8 +108,8 @@ void frmDensityRaster::ArcApplication(const ToolContext& context) {
       const int32_t bands = raster->BandCount();
       for (int32_t j = 0; j < bands && (bands >= 2 || j == 0); ++j) {
         auto band = raster->Item(j);
-        if (!ReturnBandAttributeTable(band)) continue;
         const std::string text = bands < 2 ? layer->Name() : layer->Name() + "   [Band #" + std::to_string(j + 1) + "]";
+        if (!unlisted.Admit(band, text)) continue;
         lbxLayers.AddItem(std::to_string(++row) + "]  " + text);
         BandList.push_back(band);
         LayerTexts.push_back(text);
@@ -121,7 +123,7 @@ void frmDensityRaster::ArcApplication(const ToolContext& context) {
             "value in the neighborhood and 1 means that all neighborhood cells have that value. Optionally you may "
             "choose to automatically exclude cells from the analysis if any NoData cells exist within their "
             "neighborhood.") +
-        kCrLf);
+        kCrLf + (unlisted.Empty() ? "" : kCrLf + unlisted.Text()));
     txtCells.SetText(ext.DensNbrhoodSize() != 0 ? std::to_string(ext.DensNbrhoodSize()) : "5");
     chkNull.SetValue(0);
     FillOutputSection();

@@ -7,6 +7,8 @@
 #include "platform/forms/Driver.h"
 #include "platform/host/app/DocumentFile.h"
 #include "platform/host/app/DocumentSave.h"
+#include "platform/host/app/Layer.h"
+#include "platform/host/app/Map.h"
 #include "platform/host/data/DatasetRegistry.h"
 #include "platform/host/data/GdalSupport.h"
 #include "platform/host/data/raster/Raster.h"
@@ -283,6 +285,12 @@ bool Application::RunCommand(const std::string& progID) {
     return false;
   }
   log_->Record(ClassName(), "RunCommand", progID);
+  // A raster written anew since the document opened it (a DEM regenerated
+  // while the window stays open) is read as it is now; only a change during
+  // the run is one the run refuses.
+  if (document_)
+    for (int32_t m = 0; m < document_->MapCount(); ++m)
+      for (const auto& layer : document_->Map(m)->Layers(true)) layer->ReopenReplacedData();
   JobGuard guard(*this);
   Guarded(progID, [&] { command->OnClick(); });
   return true;

@@ -5,6 +5,7 @@
 #include "platform/host/data/Workspace.h"
 #include "platform/host/data/feature/FeatureClass.h"
 #include "platform/host/data/raster/RasterDataset.h"
+#include "platform/host/data/raster/SubdatasetNames.h"
 #include "platform/host/data/table/Table.h"
 #include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "platform/os/Files.h"
@@ -111,6 +112,13 @@ std::shared_ptr<Table> OpenTableSource(const DataSource& source) {
 }
 
 DataSource RasterSourceForPath(const std::string& path) {
+  // A subdataset is kept as its file's folder and its GDAL name with the
+  // file's name alone, as the folder's other rasters are.
+  if (!os::PathExists(path))
+    if (const auto sub = ParseSubdatasetName(path)) {
+      const std::string file = Absolute(sub->file);
+      return DataSource{os::PathFolder(file), "RasterFolder", sub->WithFile(os::PathName(file)), std::nullopt};
+    }
   std::string abs = Absolute(path);
   return DataSource{os::PathFolder(abs), "RasterFolder", os::PathName(abs), std::nullopt};
 }
@@ -130,9 +138,14 @@ DataSource OnlyDatasetOf(const std::string& package, int32_t type, const char* o
                                        os::PathName(package) + "/NAME"));
 }
 
+// A path below a GeoPackage file names a dataset inside it, even one whose
+// name ends in ".gpkg" itself.
+bool BelowPackage(const std::string& folder) { return EndsWithNoCase(folder, ".gpkg") && os::FileExists(folder); }
+
 DataSource FeatureSourceForPath(const std::string& path) {
   std::string abs = Absolute(path);
   std::string folder = os::PathFolder(abs);
+  if (BelowPackage(folder)) return DataSource{folder, "GeoPackage", os::PathName(abs), std::nullopt};
   if (EndsWithNoCase(abs, ".gpkg"))
     return OnlyDatasetOf(abs, dataset_type::FeatureClass, "feature class", "feature classes");
   if (EndsWithNoCase(folder, ".gpkg")) return DataSource{folder, "GeoPackage", os::PathName(abs), std::nullopt};
@@ -145,12 +158,22 @@ DataSource TableSourceForPath(const std::string& path) {
   std::string abs = Absolute(path);
   std::string folder = os::PathFolder(abs);
   std::string name = os::PathName(abs);
+  if (BelowPackage(folder)) return DataSource{folder, "GeoPackage", name, std::nullopt};
   if (EndsWithNoCase(abs, ".gpkg")) return OnlyDatasetOf(abs, dataset_type::Table, "table", "tables");
   if (EndsWithNoCase(folder, ".gpkg")) return DataSource{folder, "GeoPackage", name, std::nullopt};
   if (EndsWithNoCase(folder, ".gdb")) return DataSource{folder, "FileGDB", name, std::nullopt};
   if (EndsWithNoCase(folder, ".mdb")) return DataSource{folder, "PersonalGDB", name, std::nullopt};
   if (EndsWithNoCase(name, ".csv") || EndsWithNoCase(name, ".txt")) return DataSource{folder, "TextFile", name, {}};
   return DataSource{folder, "Shapefile", StripExtension(name), std::nullopt};
+}
+
+DataSource SourceInContainer(const std::string& container, const std::string& name) {
+  std::string abs = Absolute(container);
+  while (abs.size() > 1 && abs.back() == '/') abs.pop_back();
+  if (EndsWithNoCase(abs, ".gpkg")) return DataSource{abs, "GeoPackage", name, std::nullopt};
+  if (EndsWithNoCase(abs, ".gdb")) return DataSource{abs, "FileGDB", name, std::nullopt};
+  throw Error(err::InvalidArgument, kDataSourceClass,
+              "'" + container + "' is no GeoPackage (.gpkg) or file geodatabase (.gdb) to take a layer from");
 }
 
 }  // namespace host

@@ -39,11 +39,15 @@ std::shared_ptr<FeatureClass> OpenFeatureClassSource(const DataSource& source);
 std::shared_ptr<Table> OpenTableSource(const DataSource& source);
 
 // The source of a file given on a command line: a raster file or GRID
-// directory, a shapefile, or a table (.dbf, .csv, .txt, or a table inside a
-// .gdb directory). The path is made absolute.
+// directory (or a subdataset of a file, by its GDAL name), a shapefile, or a table (.dbf, .csv, .txt, or a table inside
+// a .gdb directory). The path is made absolute.
 DataSource RasterSourceForPath(const std::string& path);
 DataSource FeatureSourceForPath(const std::string& path);
 DataSource TableSourceForPath(const std::string& path);
+// The dataset `name` of the GeoPackage file or .gdb directory `container`,
+// whatever the name holds ("/", a ".gpkg" ending): what a path below the
+// container cannot name. Error 5 when the container is neither.
+DataSource SourceInContainer(const std::string& container, const std::string& name);
 
 bool IsKnownWorkspaceKind(const std::string& kind);
 

@@ -101,6 +101,10 @@ std::string RasterLayer::DataSourcePath() const { return dataset_ ? dataset_->Fu
 
 std::string RasterLayer::DataPath() const { return dataset_ ? CanonicalPath(dataset_->FullPath()) : ""; }
 
+void RasterLayer::ReopenReplacedData() {
+  if (source_ && dataset_ && dataset_->FileReplaced()) RefreshValidity();
+}
+
 void RasterLayer::RefreshValidity() {
   if (source_) {
     std::string name = name_;

@@ -33,6 +33,9 @@ class Layer : public os::Object {
   void SetSource(std::optional<DataSource> source) { source_ = std::move(source); }
   // Reopens the data (the layer's source) and recomputes Valid().
   virtual void RefreshValidity() {}
+  // Reopens the data when another file has their name now than the one the
+  // layer opened: a run reads the file as it is when the run starts.
+  virtual void ReopenReplacedData() {}
   // The layer's extent in its own spatial reference; empty when invalid.
   virtual bool ExtentOf(double& xmin, double& ymin, double& xmax, double& ymax) const;
   // The file or directory of the data the layer opened (canonical); empty
@@ -75,6 +78,7 @@ class RasterLayer : public Layer {
   void SetRenderer(std::shared_ptr<RasterRenderer> renderer) { renderer_ = std::move(renderer); }
   std::string DataSourcePath() const;
   void RefreshValidity() override;
+  void ReopenReplacedData() override;
   bool ExtentOf(double& xmin, double& ymin, double& xmax, double& ymax) const override;
   std::string DataPath() const override;
 

@@ -1,9 +1,9 @@
 #include "platform/host/engine/DeflatedFloatBlocks.h"
 
 #include <fcntl.h>
-#include <libdeflate.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <bit>
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/host/engine/Node.h"
+#include "platform/host/engine/TiffDirectory.h"
 
 namespace host::engine {
 namespace {
@@ -54,19 +55,38 @@ void SumBytes(uint8_t* bytes, size_t n) {
   }
 }
 
-// This thread's decompressor (libdeflate's are not to be shared).
-libdeflate_decompressor* Decompressor() {
+// This thread's inflater (a stream is not to be shared), reset for each
+// block. zlib, not a faster inflater: it refuses what zlib refuses (a
+// literal/length symbol of 286 or 287, say), as GDAL's read does, where a
+// lenient one gave cells for a block that GDAL fails to read.
+z_stream* Inflater() {
   struct Owned {
-    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    z_stream stream{};
+    bool ready = inflateInit(&stream) == Z_OK;
     ~Owned() {
-      if (d) libdeflate_free_decompressor(d);
+      if (ready) inflateEnd(&stream);
     }
   };
   thread_local Owned owned;
-  return owned.d;
+  if (!owned.ready || inflateReset(&owned.stream) != Z_OK) return nullptr;
+  return &owned.stream;
 }
 
 bool Is(const char* value, const char* expected) { return value && std::strcmp(value, expected) == 0; }
+
+constexpr uint16_t kDeflate = 8, kOlderDeflate = 32946;  // the same zlib streams
+constexpr uint16_t kNoPredictor = 1, kFloatingPointPredictor = 3;
+
+// Blocks of zlib streams of 32-bit floats, each band in blocks of its own,
+// with the floating-point predictor or none, bits in their usual order.
+// Any other tag value (a Predictor of 0 or 2, a FillOrder of 2, a
+// directory of another size than GDAL's dataset) is GDAL's to read or refuse.
+bool DecodedHere(const TiffLayout& t, int cols, int rows, int bands) {
+  return (t.compression == kDeflate || t.compression == kOlderDeflate) &&
+         (t.predictor == kNoPredictor || t.predictor == kFloatingPointPredictor) && t.fillOrder == 1 &&
+         t.bitsPerSample == 32 && t.sampleFormat == 3 && t.width == static_cast<uint32_t>(cols) &&
+         t.length == static_cast<uint32_t>(rows) && t.samplesPerPixel == bands && (bands == 1 || t.planar == 2);
+}
 
 // Block (bx, by)'s number under `what` in the band's TIFF metadata.
 bool BlockItem(GDALRasterBandH band, const char* what, int32_t bx, int32_t by, uint64_t& number) {
@@ -92,12 +112,7 @@ std::unique_ptr<DeflatedFloatBlocks> DeflatedFloatBlocks::For(GDALDatasetH ds, i
   GDALRasterBandH b = GDALGetRasterBand(ds, band + 1);
   if (!driver || !Is(GDALGetDriverShortName(driver), "GTiff") || !b || GDALGetRasterDataType(b) != GDT_Float32)
     return nullptr;
-  const char* predictor = GDALGetMetadataItem(ds, "PREDICTOR", "IMAGE_STRUCTURE");
-  const bool floating = Is(predictor, "3");
-  if (!Is(GDALGetMetadataItem(ds, "COMPRESSION", "IMAGE_STRUCTURE"), "DEFLATE") ||
-      (predictor && !floating && !Is(predictor, "1")) || GDALGetMetadataItem(b, "NBITS", "IMAGE_STRUCTURE") ||
-      (GDALGetRasterCount(ds) > 1 && !Is(GDALGetMetadataItem(ds, "INTERLEAVE", "IMAGE_STRUCTURE"), "BAND")))
-    return nullptr;
+  if (GDALGetMetadataItem(b, "NBITS", "IMAGE_STRUCTURE")) return nullptr;
   int blockCols = 0, blockRows = 0;
   GDALGetBlockSize(b, &blockCols, &blockRows);
   if (blockCols < 1 || blockRows < 1 || static_cast<int64_t>(blockCols) * blockRows > (int64_t{1} << 26))
@@ -106,14 +121,17 @@ std::unique_ptr<DeflatedFloatBlocks> DeflatedFloatBlocks::For(GDALDatasetH ds, i
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st {};
-  unsigned char head[4] = {};
+  // How the blocks are stored is what the file's own directory says.
   // Little-endian files only: what GDAL writes here, and the one order
   // whose decoding the tests hold against GDAL's.
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !os::ReadAt(fd, head, sizeof head, 0) || head[0] != 'I' ||
-      head[1] != 'I') {
+  const std::optional<TiffLayout> tags =
+      ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ReadFirstTiffDirectory(fd) : std::nullopt;
+  const int bands = GDALGetRasterCount(ds);
+  if (!tags || !DecodedHere(*tags, GDALGetRasterXSize(ds), GDALGetRasterYSize(ds), bands)) {
     ::close(fd);
     return nullptr;
   }
+  const bool floating = tags->predictor == kFloatingPointPredictor;
   const os::FileIdentity identity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), 0};
   return std::unique_ptr<DeflatedFloatBlocks>(new DeflatedFloatBlocks(fd, identity, blockCols, blockRows, floating));
 }
@@ -127,16 +145,22 @@ bool DeflatedFloatBlocks::Decode(GDALRasterBandH band, int32_t bx, int32_t by, i
       offset == 0 || bytes == 0 || bytes > (uint64_t{1} << 30) || rows < 1 || rows > blockRows_ || width < 1 ||
       width > blockCols_)
     return false;
-  libdeflate_decompressor* inflate = Decompressor();
-  if (!inflate) return false;
+  z_stream* inflater = Inflater();
+  if (!inflater) return false;
   thread_local CellVector<unsigned char> packed, block;
   packed.resize(bytes);
   const size_t rowBytes = 4 * static_cast<size_t>(blockCols_), whole = rowBytes * blockRows_;
+  if (whole > UINT32_MAX) return false;
   block.resize(whole);
-  size_t out = 0;
-  if (!os::ReadAt(fd_, packed.data(), bytes, static_cast<int64_t>(offset)) ||
-      libdeflate_zlib_decompress(inflate, packed.data(), bytes, block.data(), whole, &out) != LIBDEFLATE_SUCCESS)
-    return false;
+  if (!os::ReadAt(fd_, packed.data(), bytes, static_cast<int64_t>(offset))) return false;
+  inflater->next_in = packed.data();
+  inflater->avail_in = static_cast<uInt>(bytes);
+  inflater->next_out = block.data();
+  inflater->avail_out = static_cast<uInt>(whole);
+  // One whole stream and no byte after it; a stream of more cells than the
+  // block holds, or with bytes after its end, is GDAL's to read.
+  if (inflate(inflater, Z_FINISH) != Z_STREAM_END || inflater->avail_in != 0) return false;
+  const size_t out = whole - inflater->avail_out;
   // A tile is whole; the strip at the foot of a raster holds only its rows.
   if (out != whole && out != rowBytes * static_cast<size_t>(rows)) return false;
   for (int32_t r = 0; r < rows; ++r) {

@@ -6,8 +6,9 @@
 // inflated and the predictor undone in one pass straight into the caller's
 // rows: the predictor's running sum over every byte, which GDAL's TIFF
 // library takes one byte at a time through memory, is most of the reading
-// of such a file otherwise. Any other layout, and any block not stored as
-// expected, stays GDAL's to decode.
+// of such a file otherwise. The file's own directory says how its blocks
+// are stored (TiffDirectory.h); any other layout, and any block not stored
+// as expected, stays GDAL's to decode.
 
 #include <gdal.h>
 

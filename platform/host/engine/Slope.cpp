@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "platform/host/Error.h"
@@ -14,22 +15,39 @@ namespace {
 
 // Horn's factors 1 / (8 dx) and 1 / (8 dy) of each row, with dx and dy in
 // the unit the elevations are measured in. On a projected grid they are
-// the cell sizes. On a geographic grid the cell sizes are angles: a row's
-// spacing is measured in metres at its centre's latitude on the reference's
-// ellipsoid, east-west dλ·N(φ)·cos φ and north-south dφ·M(φ), N and M the
-// prime-vertical and meridian radii of curvature, then expressed in the
-// vertical unit the reference gives (metres when it gives none).
+// the cell sizes, in the vertical unit a compound reference gives. On a geographic grid the cell sizes are angles: a
+// row's spacing is measured in metres at its centre's latitude on the reference's ellipsoid, east-west dλ·N(φ)·cos φ
+// and north-south dφ·M(φ), N and M the prime-vertical and meridian radii of curvature, then expressed in the vertical
+// unit the reference gives (metres when it gives none).
 struct RowFactors {
   std::vector<double> kx, ky;
 };
 
+// Metres per elevation unit: the vertical unit of a compound reference; none
+// (nullopt) when the reference names no vertical unit.
+std::optional<double> MetresPerZ(const OGRSpatialReference& sr) {
+  if (!sr.IsCompound()) return std::nullopt;
+  const double u = sr.GetTargetLinearUnits("VERT_CS", nullptr);
+  if (u > 0 && std::isfinite(u)) return u;
+  return std::nullopt;
+}
+
 RowFactors HornFactors(const GridSpec& g) {
   RowFactors f;
   OGRSpatialReference sr;
-  const bool geographic = !g.SR.empty() && sr.importFromWkt(g.SR.c_str()) == OGRERR_NONE && sr.IsGeographic();
-  if (!geographic) {
-    f.kx.assign(1, 1.0 / (8.0 * g.cx));
-    f.ky.assign(1, 1.0 / (8.0 * g.cy));
+  const bool known = !g.SR.empty() && sr.importFromWkt(g.SR.c_str()) == OGRERR_NONE;
+  if (!known || !sr.IsGeographic()) {
+    // A projected grid's elevations are taken in its horizontal unit, unless
+    // a compound reference names their own (NAVD88 height in US survey feet
+    // over a grid in metres): the cell sizes are then expressed in it.
+    double zPerHorizontal = 1.0;
+    if (const auto metresPerZ = known ? MetresPerZ(sr) : std::nullopt) {
+      const double metresPerUnit = sr.GetTargetLinearUnits("PROJCS", nullptr);
+      if (sr.IsProjected() && metresPerUnit > 0 && std::isfinite(metresPerUnit))
+        zPerHorizontal = metresPerUnit / *metresPerZ;
+    }
+    f.kx.assign(1, 1.0 / (8.0 * g.cx * zPerHorizontal));
+    f.ky.assign(1, 1.0 / (8.0 * g.cy * zPerHorizontal));
     return f;
   }
   const double radiansPerUnit = sr.GetAngularUnits(nullptr);
@@ -37,11 +55,7 @@ RowFactors HornFactors(const GridSpec& g) {
   const double invFlattening = sr.GetInvFlattening(nullptr);
   const double flattening = invFlattening > 0 ? 1.0 / invFlattening : 0.0;
   const double e2 = flattening * (2.0 - flattening);
-  double metresPerZ = 1.0;
-  if (sr.IsCompound()) {
-    const double u = sr.GetTargetLinearUnits("VERT_CS", nullptr);
-    if (u > 0 && std::isfinite(u)) metresPerZ = u;
-  }
+  const double metresPerZ = MetresPerZ(sr).value_or(1.0);
   f.kx.resize(static_cast<size_t>(g.rows));
   f.ky.resize(static_cast<size_t>(g.rows));
   for (int32_t y = 0; y < g.rows; ++y) {

@@ -211,6 +211,24 @@ std::vector<std::vector<std::string>> ReportedStacks(const std::string& out) {
 // file, and one without a first line, ends the click in an error report that
 // names the file, with a call stack of module names and lines: no path of the
 // machine that built the program.
+// A layer named as the variable is preselected before one listed earlier
+// whose name only holds it: "slope" once started on "Slope_6", and Next
+// then classified the facets on the wrong layer without a word.
+TEST_F(ImportWizardRun, Step3PrefersTheLayerNamedAsTheVariableToOneHoldingItsName) {
+  os::CopyFile(In("slope.tif"), dir_ / "Slope_6.tif", false);
+  std::string args = "new " + Map() + " --raster " + dir_ / "Slope_6.tif";
+  for (const char* r : {"classes.tif", "elev.tif", "slope.tif", "landsat.tif"}) args += " --raster " + In(r);
+  args += " --features " + In("soils.shp");
+  os::DeleteFile(Map());
+  ASSERT_EQ(RunHost(args).exitCode, 0);
+  json a = Forward(3);
+  a.push_back(Assert(3, "cbxLayers2", "Text", "slope......RASTER"));
+  a.push_back(Assert(3, "cbxLayers1", "Text", "elev......RASTER"));
+  a.push_back(Act(Step(3), "press", "cmdCancel"));
+  const HostRun run = Run(a);
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+}
+
 TEST_F(ImportWizardRun, Step4LoadReportsAPipeADeviceAFirstLineWithoutEndAndAnEmptyFile) {
   const std::string pipe = dir_ / "phi.txt";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);

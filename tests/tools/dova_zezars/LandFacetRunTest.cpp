@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -19,6 +21,7 @@
 #include "platform/os/TextFiles.h"
 #include "tests/fixtures/Commands.h"
 #include "tests/fixtures/Fixtures.h"
+#include "tests/fixtures/FullDisk.h"
 #include "tests/fixtures/HostScripts.h"
 
 namespace quarnel {
@@ -328,6 +331,103 @@ TEST_F(LandFacetRun, AFailureWritesTheErrorLogBesideTheDocumentAndRemovesWhatThe
     std::erase_if(left, [](const std::string& e) { return e == "info" || e.rfind("Error_Log", 0) == 0; });
     EXPECT_EQ(left, std::vector<std::string>{});
   }
+}
+
+// On a disk that fills up (the output folder, the document's beside it has
+// room): whatever the room, a run either classifies or fails with the write
+// error and leaves nothing half-written under an output's name, neither the
+// land-facet grid nor the cell table nor a temporary grid.
+TEST_F(LandFacetRun, AFullDiskFailsTheRunAndLeavesNoOutputBehind) {
+  const std::string out = Out("out");
+  os::CreateFolder(out);
+  const auto inOut = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : os::ListEntries(out))
+      if (e != "info") names.push_back(e);  // the folder's shared grid catalogue
+    return names;
+  };
+  const auto empty = [&] {
+    for (const auto& e : os::ListEntries(out)) std::filesystem::remove_all(out + "/" + e);
+  };
+  for (const Table& table :
+       {Table{"Comma-Delimited (*.csv)", out + "/cells.csv"}, Table{"dBASE (*.dbf)", out + "/cells.dbf"}}) {
+    SCOPED_TRACE(table.format);
+    json after = json::array();
+    after.push_back(json{{"do", "msgbox"}, {"answer", "OK"}, {"expect", "Error Log saved to"}, {"optional", true}});
+    after.push_back(Act("frmReportDialog", "press", "cmdOK"));
+    json actions = Wizard(table, "0.45", after);
+    actions.insert(actions.begin() + 3, Act(ImportStep(1), "set", "txtOutput") + json{{"value", out + "/Dova_Zezars"}});
+    const auto fresh = [&] {
+      ASSERT_EQ(
+          RunHost("new " + Map() + " --force --raster " + In("classes.tif") + " --raster " + In("elev.tif") +
+                  " --raster " + In("slope.tif") + " --raster " + In("landsat.tif") + " --features " + In("soils.shp"))
+              .exitCode,
+          0);
+    };
+    fresh();
+    const HostRun whole = Run(actions);
+    ASSERT_EQ(whole.exitCode, 0) << whole.out;
+    int64_t size = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(out))
+      if (e.is_regular_file()) size += static_cast<int64_t>(e.file_size());
+    empty();
+    fresh();
+    int failures = 0;
+    const HostRun last =
+        fixtures::SweepRoom("run " + Map() + " --command Quarnel.cmdImportFromR --script " + dir_ / "script.json", out,
+                            size / 12 + 97, 30, [&](const HostRun& run, int64_t room) {
+                              SCOPED_TRACE("room " + std::to_string(room) + " of " + std::to_string(size));
+                              ++failures;
+                              EXPECT_NE(run.out.find("Land Facet Function Failed..."), std::string::npos) << run.out;
+                              EXPECT_NE(run.out.find("20004"), std::string::npos) << run.out;
+                              EXPECT_EQ(inOut(), std::vector<std::string>{}) << run.out;
+                              empty();
+                              fresh();
+                            });
+    EXPECT_EQ(last.exitCode, 0) << last.out;
+    EXPECT_NE(last.out.find("-- Brimwold Analysis Complete --"), std::string::npos) << last.out;
+    EXPECT_GT(failures, 3);
+    empty();
+    for (const auto& e : OutputFolder())
+      if (e.rfind("Error_Log", 0) == 0) os::DeleteFile(Out(e));
+  }
+}
+
+// The template's categories as a UInt32 raster holds them above 2^31 - 1
+// (each value plus 3,000,000,000, NoData 0): the land facets are those of
+// the Int32 template, as the alignment keeps every value of its type (map
+// algebra, 32-bit signed, had no room for them and classified no cell).
+TEST_F(LandFacetRun, AUInt32TemplateAbove2To31ClassifiesAsTheInt32One) {
+  const std::string big = dir_ / "classes_u32.tif";
+  const auto made = fixtures::RunCommand(
+      "/usr/bin/python3 -c \"from osgeo import gdal; import numpy as np; gdal.UseExceptions()\n"
+      "s = gdal.Open('" +
+      In("classes.tif") +
+      "'); b = s.GetRasterBand(1); a = b.ReadAsArray().astype(np.int64)\n"
+      "d = gdal.GetDriverByName('GTiff').Create('" +
+      big +
+      "', s.RasterXSize, s.RasterYSize, 1, gdal.GDT_UInt32)\n"
+      "d.SetGeoTransform(s.GetGeoTransform()); d.SetProjection(s.GetProjection())\n"
+      "o = d.GetRasterBand(1); o.SetNoDataValue(0); o.WriteArray(np.where(a == -1, 0, a + "
+      "3000000000).astype(np.uint32))\n"
+      "r = b.GetDefaultRAT(); t = gdal.RasterAttributeTable()\n"
+      "t.CreateColumn('Value', gdal.GFT_Real, gdal.GFU_MinMax); t.CreateColumn('Count', gdal.GFT_Integer, "
+      "gdal.GFU_PixelCount); t.CreateColumn('Name', gdal.GFT_String, gdal.GFU_Name)\n"
+      "t.SetRowCount(r.GetRowCount())\n"
+      "for i in range(r.GetRowCount()): t.SetValueAsDouble(i, 0, r.GetValueAsInt(i, 0) + 3000000000); "
+      "t.SetValueAsInt(i, 1, r.GetValueAsInt(i, 1)); t.SetValueAsString(i, 2, r.GetValueAsString(i, 2))\n"
+      "o.SetDefaultRAT(t); d = None\" 2>&1");
+  ASSERT_EQ(made.status, 0) << made.output;
+  os::DeleteFile(Map());
+  ASSERT_EQ(RunHost("new " + Map() + " --raster " + big + " --name classes --raster " + In("elev.tif") + " --raster " +
+                    In("slope.tif") + " --raster " + In("landsat.tif") + " --features " + In("soils.shp"))
+                .exitCode,
+            0);
+  const HostRun run = Run(Wizard({nullptr, ""}, "1"), true);
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_NE(run.out.find("-- Brimwold Analysis Complete --"), std::string::npos) << run.out;
+  const std::string verdict = Reference("1");
+  EXPECT_EQ(verdict.rfind("ok ", 0), 0u) << verdict;
 }
 
 }  // namespace

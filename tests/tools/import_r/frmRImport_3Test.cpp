@@ -73,7 +73,7 @@ class Step3Test : public ImportWizardSession {
   std::shared_ptr<frmRImport_3> step_ = forms::MakeForm<frmRImport_3>();
 };
 
-TEST_F(Step3Test, ListsRastersBandsAndPolygonLayersAndPreselectsTheFirstShortNameHoldingTheLabel) {
+TEST_F(Step3Test, ListsRastersBandsAndPolygonLayersAndPreselectsTheNameOfTheLabelElseTheFirstHoldingIt) {
   StoreVariables({"slope", "DEM", "b2", "elev", "val"}, {"slope", "DEM", "b2", "dem", "val"});
   ShowStep<frmRImport_3>(*step_, [&](frmRImport_3& d, forms::Actions& a) {
     EXPECT_EQ(Items(d.Row(1).cbxLayers),
@@ -84,7 +84,7 @@ TEST_F(Step3Test, ListsRastersBandsAndPolygonLayersAndPreselectsTheFirstShortNam
     EXPECT_EQ(Items(d.Row(10).cbxLayers), Items(d.Row(1).cbxLayers));
     EXPECT_EQ(d.Row(1).lblVarTrueName.Caption(), "slope");
     EXPECT_EQ(d.Row(4).lblVarTrueName.Caption(), "elev [aka dem]");
-    EXPECT_EQ(d.Row(1).cbxLayers.ListIndex(), 1);  // Slope_pct before the polygon layer slope
+    EXPECT_EQ(d.Row(1).cbxLayers.ListIndex(), 5);  // the polygon layer slope, not Slope_pct before it
     EXPECT_EQ(d.Row(2).cbxLayers.ListIndex(), 7);  // dem, inside its group
     EXPECT_EQ(d.Row(3).cbxLayers.ListIndex(), 3);  // landsat_B2
     EXPECT_EQ(d.Row(4).cbxLayers.ListIndex(), 0);  // no short name holds "elev [aka dem]"

@@ -5,14 +5,16 @@
 // and the cells east and west of the NoData cell 14.0, the rest 18.4. With the
 // TPI thresholds far apart every cell is class 2 (slope <= S) or 3, and a
 // slope threshold of 16 degrees tells them apart. The same plane whose
-// compound spatial reference gives its elevations in US survey feet is
-// classed alike: on a projected grid the elevations are taken in the unit of
-// its cells.
+// compound spatial reference gives its elevations in US survey feet rises
+// 10 ft per 30 m cell: 5.8 degrees, 2.9 at the edge columns and 4.4 beside
+// the NoData cell, which a threshold of 5 degrees tells apart alike (the
+// vertical unit is honoured on a projected grid as on a geographic one).
 #include <gdal_priv.h>
 #include <gtest/gtest.h>
 #include <ogr_spatialref.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/fixtures/Fixtures.h"
@@ -61,7 +63,7 @@ TEST(SlopeEdgeRun, AMissingNeighbourTakesTheCentreCellsElevation) {
     ASSERT_EQ(compound.SetFromUserInput("EPSG:26912+6360"), OGRERR_NONE);  // UTM 12N + NAVD88 height (ftUS)
     ASSERT_EQ(feet->SetSpatialRef(&compound), CE_None);
   }
-  for (const char* dem : {"metres", "feet"}) {
+  for (const auto& [dem, threshold] : {std::pair{"metres", "16"}, std::pair{"feet", "5"}}) {
     SCOPED_TRACE(dem);
     const std::string map = dir / (std::string(dem) + ".json");
     ASSERT_EQ(fixtures::RunHost("new " + map + " --raster " + dir / (std::string(dem) + ".tif")).exitCode, 0);
@@ -71,9 +73,9 @@ TEST(SlopeEdgeRun, AMissingNeighbourTakesTheCentreCellsElevation) {
         {Act(f, "pick", "cbxLayers") + json{{"text", dem}}, Act(f, "pick", "cbxNbrHoodType") + json{{"text", "Circle"}},
          Act(f, "pick", "cbxSizeUnits") + json{{"text", "Cells"}}, Act(f, "set", "txtNbr1") + json{{"value", "1"}},
          Act(f, "set", "txtThreshA") + json{{"value", "-1000"}}, Act(f, "set", "txtThreshB") + json{{"value", "1000"}},
-         Act(f, "set", "txtThreshS") + json{{"value", "16"}}, Act(f, "pick", "cbxFormat") + json{{"text", "TIFF File"}},
-         Act(f, "set", "txtOutput") + json{{"value", out}}, Act(f, "press", "cmdOK"),
-         Act("frmReportDialog", "press", "cmdOK")});
+         Act(f, "set", "txtThreshS") + json{{"value", threshold}},
+         Act(f, "pick", "cbxFormat") + json{{"text", "TIFF File"}}, Act(f, "set", "txtOutput") + json{{"value", out}},
+         Act(f, "press", "cmdOK"), Act("frmReportDialog", "press", "cmdOK")});
     ASSERT_EQ(run.exitCode, 0) << run.out;
     std::vector<double> classes = fixtures::ReadBand(out);
     ASSERT_EQ(classes.size(), static_cast<size_t>(kPlaneSize * kPlaneSize));

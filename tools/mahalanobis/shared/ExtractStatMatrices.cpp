@@ -24,6 +24,27 @@ ProgressSampler& ChooseSampler(bool interpolate, int64_t cells, int32_t pointCou
   return CellValues2_Mahal;
 }
 
+// The raster an exact cell value is read from: a raster the run projected
+// into the common reference was resampled on the way (bilinear), so its
+// cells are no cells of the variable. The exact value is the variable's own
+// cell that holds each point, the points taken into its reference, as the
+// distances at points read it. Empty where the prepared raster is the
+// variable's own.
+struct ExactSample {
+  std::shared_ptr<host::RasterDataset> dataset;
+  int32_t band = 0;
+  std::shared_ptr<host::PointCollection> points;
+};
+
+ExactSample InOwnReference(const MahalVariableRecord& variable, const std::shared_ptr<host::PointCollection>& points) {
+  if (!variable.IsRaster() || !variable.MadeDataset) return {};
+  const auto band = host::Query<host::Raster>(variable.Dataset)->Item(0);
+  ExactSample exact{band->RasterDataset(), band->Index(),
+                    std::static_pointer_cast<host::PointCollection>(points->Clone())};
+  exact.points->Project(exact.dataset->SpatialReference());
+  return exact;
+}
+
 }  // namespace
 
 DoubleGrid CompleteRows(const std::vector<std::shared_ptr<host::VariantArray>>& values, int32_t pointCount) {
@@ -68,14 +89,15 @@ void ExtractStatMatricesFromPointCollection(const std::shared_ptr<host::PointCol
     for (const auto& variable : variables) {
       if (!variable || !variable->Prepared || !variable->PreparedRaster)
         RaiseError(host::err::ObjectNotSet, "A variable has no raster to sample: the common projection has not run");
-      const auto raster = variable->PreparedRaster->CreateDefaultRaster();
-      const int64_t cells =
-          static_cast<int64_t>(variable->PreparedRaster->Width()) * variable->PreparedRaster->Height();
+      const ExactSample exact = !interpolate ? InOwnReference(*variable, points) : ExactSample{};
+      const auto& sampledDataset = exact.dataset ? exact.dataset : variable->PreparedRaster;
+      const auto raster = sampledDataset->CreateDefaultRaster();
+      const int64_t cells = static_cast<int64_t>(sampledDataset->Width()) * sampledDataset->Height();
       ProgressSampler& sampler = ChooseSampler(interpolate, cells, pointCount);
       std::string samplerNote;
-      auto list = sampler(points, raster, meter, sampled, total, lastFraction, progress.Stopped, samplerNote,
-                          progress.StatusBar, progress.ProgressBar, progress.JobStart, progress.StepCounter,
-                          variable->BandIndex);
+      auto list = sampler(exact.points ? exact.points : points, raster, meter, sampled, total, lastFraction,
+                          progress.Stopped, samplerNote, progress.StatusBar, progress.ProgressBar, progress.JobStart,
+                          progress.StepCounter, exact.dataset ? exact.band : variable->BandIndex);
       if (progress.Stopped) {
         // The sampler has closed the meter's Stop; the note follows the report's kind.
         StopJob(progress, meter);

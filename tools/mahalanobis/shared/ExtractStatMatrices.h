@@ -40,7 +40,9 @@ struct SampleStatistics {
 // Main steps "Extracting Raster Values from Sample Points..." and
 // "Calculating Statistical Matrices..." (two steps of the progress job).
 // `variables` as UnifyProjections left them; interpolate: bilinear values
-// from the four nearest cells, else the value of the cell under each point.
+// from the four nearest cells of the prepared raster, else the value of the
+// variable's own cell under each point (a raster in another reference read
+// where it is, at the points taken into its reference, not its projection).
 // A stop leaves the results as they stood. Errors go on to the caller.
 void ExtractStatMatricesFromPointCollection(const std::shared_ptr<host::PointCollection>& points,
                                             const MahalVariableList& variables, bool interpolate,

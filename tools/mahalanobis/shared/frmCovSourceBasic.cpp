@@ -4,6 +4,7 @@
 #include "common/FieldsAndBands.h"
 #include "common/Layers.h"
 #include "common/TextHelpers.h"
+#include "platform/forms/RichText.h"
 #include "platform/host/Arrays.h"
 #include "platform/host/app/Application.h"
 #include "platform/host/app/Layer.h"
@@ -194,7 +195,7 @@ void frmCovSourceBasic::ArcApplication(const ToolContext& context) {
       optRaster.SetEnabled(false);
     }
     extension.SetfrmCovSourceReturn(nullptr);
-    ShowInstructions(txtMessage, CovSourceBasicInstructions());
+    ShowInstructions(txtMessage, WithUnlistedRasters(CovSourceBasicInstructions()));
   });
 }
 
@@ -210,8 +211,9 @@ void frmCovSourceBasic::FillCategoryBands() {
   cbxValue.Clear();
   CategoryBands.clear();
   CategoryBandNames.clear();
+  UnlistedCategoryBands.Clear();
   auto consider = [this](const std::shared_ptr<host::RasterBand>& band, const std::string& name) {
-    if (!ReturnBandAttributeTable(band)) return;
+    if (!UnlistedCategoryBands.Admit(band, name)) return;
     CategoryBands.push_back(band);
     CategoryBandNames.push_back(name);
     lbxLayers.AddItem(std::to_string(CategoryBands.size()) + "]  " + name);
@@ -228,6 +230,13 @@ void frmCovSourceBasic::FillCategoryBands() {
       consider(raster->Item(i), layer->Name() + "   [Band #" + std::to_string(i + 1) + "]");
   }
   lbxLayers.SetListIndex(-1);
+}
+
+std::string frmCovSourceBasic::WithUnlistedRasters(std::string rtf) const {
+  const size_t end = rtf.rfind("\\par }");
+  if (UnlistedCategoryBands.Empty() || end == std::string::npos) return rtf;
+  rtf.insert(end, "\\par " + forms::RtfEscapeText(UnlistedCategoryBands.Text()));
+  return rtf;
 }
 
 void frmCovSourceBasic::ShowKind(bool points) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/UnlistedRasters.h"
 #include "platform/forms/Buttons.h"
 #include "platform/forms/Containers.h"
 #include "platform/forms/Lists.h"
@@ -75,6 +76,9 @@ class frmCovSourceBasic : public PointSourceStep {
   void cmdCancel_Click();
   PointSourceControls PointSource() override;
   void FillCategoryBands();
+  // The step's instructions with a paragraph naming the rasters the
+  // category list leaves out, when it leaves any out.
+  std::string WithUnlistedRasters(std::string rtf) const;
   void ShowKind(bool points);
   // The spatial-reference warning's text for a source named `name`, or ""
   // when its reference is known.
@@ -88,6 +92,7 @@ class frmCovSourceBasic : public PointSourceStep {
 
   std::vector<std::shared_ptr<host::RasterBand>> CategoryBands;
   std::vector<std::string> CategoryBandNames;
+  UnlistedRasters UnlistedCategoryBands;
   std::vector<std::shared_ptr<host::Field>> CategoryFields;
   std::vector<double> CategoryValues;
   std::shared_ptr<SampleSourceResult> returnArray_;

@@ -191,7 +191,7 @@ void frmCovSource::ArcApplication(const ToolContext& context) {
       optExisting.SetEnabled(false);
     }
     extension.SetfrmCovSourceReturn(nullptr);
-    ShowInstructions(txtMessage, CovSourceInstructions());
+    ShowInstructions(txtMessage, WithUnlistedRasters(CovSourceInstructions()));
   });
 }
 

@@ -72,12 +72,14 @@ class RatStream : public RowStream {
   int64_t next_ = 0;
 };
 
-// Where a table's "Value" comes from. Tables written for a GIS carry a
-// "Value" column (or one of usage min-max). Thematic tables as GDAL, QGIS
-// and R write them carry none: row r stands for the value Row0Min + r x
-// BinSize, and an IMAGINE descriptor table without a bin function is indexed
-// by the value itself. Any other table gives no value: a band holding one
-// counts as a band without a table, since nothing in it names a cell value.
+// Where a table's "Value" comes from, as GDAL, QGIS and terra take it: the
+// column of usage min-max; else an integer column named "Value" or "ID"
+// (terra's `levels()` writes "ID", of usage generic), case aside; else, in
+// the thematic tables GDAL, QGIS and R write without one, row r stands for
+// the value Row0Min + r x BinSize, and an IMAGINE descriptor table without a
+// bin function is indexed by the value itself. Any other table gives no
+// value: a band holding one counts as a band without a table, since nothing
+// in it names a cell value.
 struct ValueSource {
   bool found = false;  // the table gives each row a value
   int column = -1;     // the column holding it; -1: the row's bin
@@ -87,13 +89,19 @@ struct ValueSource {
 
 bool WholeNumber(double v) { return std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 2147483648.0; }
 
+int NamedValueColumn(const GDALRasterAttributeTable& rat) {
+  for (const char* name : {"Value", "ID"})
+    for (int i = 0; i < rat.GetColumnCount(); ++i)
+      if (IEquals(rat.GetNameOfCol(i), name) && (rat.GetTypeOfCol(i) == GFT_Integer || IEquals(name, "Value")))
+        return i;
+  return -1;
+}
+
 ValueSource FindValueSource(const GDALRasterAttributeTable& rat, const std::string& format) {
   ValueSource s;
-  for (int i = 0; i < rat.GetColumnCount(); ++i)
-    if (IEquals(rat.GetNameOfCol(i), "Value")) s.column = i;
-  if (s.column < 0)
-    for (int i = 0; i < rat.GetColumnCount() && s.column < 0; ++i)
-      if (rat.GetUsageOfCol(i) == GFU_MinMax) s.column = i;
+  for (int i = 0; i < rat.GetColumnCount() && s.column < 0; ++i)
+    if (rat.GetUsageOfCol(i) == GFU_MinMax) s.column = i;
+  if (s.column < 0) s.column = NamedValueColumn(rat);
   if (s.column >= 0) {
     s.found = true;
     return s;
@@ -113,6 +121,24 @@ ValueSource FindValueSource(const GDALRasterAttributeTable& rat, const std::stri
   return s;
 }
 
+// A band's GDAL category names (what terra writes for levels of one label
+// column) as a table of value and name: one row per named value.
+std::unique_ptr<GDALRasterAttributeTable> CategoryTable(GDALRasterBand& band) {
+  char** names = band.GetCategoryNames();
+  auto rat = std::make_unique<GDALDefaultRasterAttributeTable>();
+  rat->CreateColumn("Value", GFT_Integer, GFU_MinMax);
+  rat->CreateColumn("Name", GFT_String, GFU_Name);
+  for (int i = 0; names && names[i]; ++i) {
+    if (!*names[i]) continue;
+    const int row = rat->GetRowCount();
+    rat->SetRowCount(row + 1);
+    rat->SetValue(row, 0, i);
+    rat->SetValue(row, 1, names[i]);
+  }
+  if (rat->GetRowCount() == 0) return nullptr;
+  return rat;
+}
+
 // The column of a thematic table's pixel counts ("Histogram" as GDAL and
 // IMAGINE name it), shown as the "Count" a value attribute table has.
 int HistogramColumn(const GDALRasterAttributeTable& rat) {
@@ -128,14 +154,28 @@ bool GivesValues(const GDALRasterAttributeTable* rat, RasterBand& band) {
          FindValueSource(*rat, band.RasterDataset()->Format()).found;
 }
 
+// The table that gives the band's cells their values: its attribute table,
+// else one made of its category names (`made` holds it); null when neither
+// gives any row a value.
+const GDALRasterAttributeTable* ValueTable(GDALRasterBand* b, RasterBand& band,
+                                           std::unique_ptr<GDALRasterAttributeTable>& made) {
+  if (!b) return nullptr;
+  const GDALRasterAttributeTable* rat = b->GetDefaultRAT();
+  if (GivesValues(rat, band)) return rat;
+  made = CategoryTable(*b);
+  return made.get();
+}
+
 class RatTable : public Table, public PendingWork {
  public:
-  RatTable(std::shared_ptr<RasterBand> band, const GDALRasterAttributeTable& rat)
+  // `fromNames`: made of the band's category names, which are not to be
+  // replaced by an attribute table the band did not have.
+  RatTable(std::shared_ptr<RasterBand> band, const GDALRasterAttributeTable& rat, bool fromNames)
       : Table(band->RasterDataset()->Workspace(), band->RasterDataset()->Name() + ".vat", dataset_type::Table,
               band->RasterDataset()->FullPath()),
         band_(std::move(band)),
         rat_(rat.Clone()),
-        readOnly_(InfoBacked(*band_)),
+        readOnly_(fromNames || InfoBacked(*band_)),
         value_(FindValueSource(*rat_, band_->RasterDataset()->Format())) {
     auto oid = std::make_shared<Field>();
     oid->SetName("OID");
@@ -152,6 +192,9 @@ class RatTable : public Table, public PendingWork {
       int32_t type = field_type::String;
       if (rat_->GetTypeOfCol(i) == GFT_Integer) type = field_type::Integer;
       if (rat_->GetTypeOfCol(i) == GFT_Real) type = field_type::Double;
+      // Another column named "Value" beside the one of usage min-max keeps
+      // its data under a name of its own.
+      if (i != value_.column && IEquals(name, "Value")) name += "_1";
       if (i == value_.column) name = "Value";
       if (i == countColumn_) name = "Count", type = field_type::Integer;
       AddColumnField(name, type, i);
@@ -310,26 +353,39 @@ class RatTable : public Table, public PendingWork {
 
 bool BandHasAttributeTable(RasterBand& band) {
   CplCapture quiet;
+  std::unique_ptr<GDALRasterAttributeTable> made;
+  return ValueTable(GdalBand(band, false), band, made) != nullptr;
+}
+
+std::string WhyNoAttributeTable(RasterBand& band) {
+  CplCapture quiet;
   GDALRasterBand* b = GdalBand(band, false);
-  return GivesValues(b ? b->GetDefaultRAT() : nullptr, band);
+  std::unique_ptr<GDALRasterAttributeTable> made;
+  if (ValueTable(b, band, made)) return "";
+  const GDALRasterAttributeTable* rat = b ? b->GetDefaultRAT() : nullptr;
+  if (!rat || rat->GetColumnCount() == 0) return "it has no attribute table";
+  if (rat->GetRowCount() == 0) return "its attribute table has no rows";
+  return "no column of its attribute table holds the cell values (one of usage MinMax, or an integer column "
+         "named Value or ID)";
 }
 
 bool BandHoldsAnyTable(RasterBand& band) {
   CplCapture quiet;
   GDALRasterBand* b = GdalBand(band, false);
-  auto* rat = b ? b->GetDefaultRAT() : nullptr;
-  return rat && rat->GetRowCount() > 0 && rat->GetColumnCount() > 0;
+  if (!b) return false;
+  auto* rat = b->GetDefaultRAT();
+  return (rat && rat->GetRowCount() > 0 && rat->GetColumnCount() > 0) || CategoryTable(*b) != nullptr;
 }
 
 std::shared_ptr<Table> OpenRasterAttributeTable(const std::shared_ptr<RasterBand>& band) {
   if (!band) throw Error(err::ObjectNotSet, "RasterBand");
   CplCapture quiet;
-  GDALRasterBand* b = GdalBand(*band, false);
-  auto* rat = b ? b->GetDefaultRAT() : nullptr;
-  if (!GivesValues(rat, *band))
+  std::unique_ptr<GDALRasterAttributeTable> made;
+  const GDALRasterAttributeTable* rat = ValueTable(GdalBand(*band, false), *band, made);
+  if (!rat)
     throw Error(err::NotFound, "RasterBand",
                 "Attribute table '" + band->Name() + "' not found in '" + band->RasterDataset()->Name() + "'");
-  return std::make_shared<RatTable>(band, *rat);
+  return std::make_shared<RatTable>(band, *rat, made != nullptr);
 }
 
 namespace {

@@ -109,6 +109,8 @@ std::vector<double> RasterBand::Histogram() {
 
 bool RasterBand::HasTable() { return BandHasAttributeTable(*this); }
 
+std::string RasterBand::WhyNoTable() { return WhyNoAttributeTable(*this); }
+
 std::shared_ptr<Table> RasterBand::AttributeTable() {
   auto t = table_.lock();
   if (!t) {

@@ -43,6 +43,9 @@ class RasterBand : public Object, public Geodataset, public std::enable_shared_f
   // Bin counts of the stored (or computed) histogram.
   std::vector<double> Histogram();
   bool HasTable();
+  // Why the band has no table the tools can use, for a user; empty when it
+  // has one.
+  std::string WhyNoTable();
   std::shared_ptr<Table> AttributeTable();  // error 20001 when none
 
  private:

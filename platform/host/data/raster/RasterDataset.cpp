@@ -17,6 +17,7 @@
 #include "platform/host/data/raster/Raster.h"
 #include "platform/host/data/raster/RasterBand.h"
 #include "platform/host/data/raster/RasterFile.h"
+#include "platform/host/data/raster/SubdatasetNames.h"
 #include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "platform/host/engine/Evaluate.h"
 #include "platform/host/engine/Source.h"
@@ -263,6 +264,12 @@ void FileRasterDataset::WriteBlock(int32_t band, int32_t x0, int32_t y0, int32_t
     write(std::make_unique_for_overwrite<double[]>(cells).get(), GDT_Float64);
 }
 
+bool FileRasterDataset::FileReplaced() const {
+  if (!identity_) return false;
+  const auto now = os::IdentityOf(FullPath());
+  return now && *now != *identity_;
+}
+
 std::shared_ptr<const engine::Node> FileRasterDataset::EngineNode(int32_t band) {
   Flush();
   return engine::MakeFileSource(FullPath(), band, identity_);
@@ -300,24 +307,50 @@ void FileRasterDataset::Flush() {
   if (lost) ThrowError(err::WriteFailed, ClassName(), "Cannot write '" + path + "'", &capture);
 }
 
+namespace {
+
+std::string NoBandsOfItsOwn(const std::string& path) {
+  const auto subdatasets = SubdatasetsOf(path);
+  std::string text = "Cannot open '" + path + "' as a raster dataset: it has no bands of its own";
+  if (subdatasets.empty()) return text;
+  text += " but holds " + std::to_string(subdatasets.size()) + " subdataset" + (subdatasets.size() > 1 ? "s" : "") +
+          ", each a raster named as GDAL names it:";
+  constexpr size_t kMostNamed = 20;
+  for (size_t k = 0; k < subdatasets.size() && k < kMostNamed; ++k)
+    text += " " + subdatasets[k].first + (subdatasets[k].second.empty() ? "" : " (" + subdatasets[k].second + ")") +
+            (k + 1 < subdatasets.size() ? "," : "");
+  if (subdatasets.size() > kMostNamed) text += " and " + std::to_string(subdatasets.size() - kMostNamed) + " more";
+  return text + "; give one of those names in place of the file";
+}
+
+}  // namespace
+
 std::shared_ptr<RasterDataset> OpenRasterFile(const std::shared_ptr<host::Workspace>& workspace,
                                               const std::string& name, const std::string& path, bool update) {
   EnsureGdal();
   DatasetRegistry::Instance().CommitPath(path);
   if (update) DatasetRegistry::Instance().CommitReaders(path);
   // GDAL would block on a FIFO and read a device without end: only files and
-  // (grid) directories go to it.
-  if (!os::IsRegularFile(path) && !os::IsDirectory(path))
+  // (grid) directories go to it, and the subdatasets of files.
+  const auto sub = os::PathExists(path) ? std::nullopt : ParseSubdatasetName(path);
+  const std::string file = sub ? sub->file : path;
+  if (!os::IsRegularFile(file) && !os::IsDirectory(file))
     throw Error(err::CannotOpen, "RasterDataset",
                 "Cannot open '" + path + "' as a raster dataset: it is not a regular file or a folder");
   // Nor the files GDAL reads with it (its .aux.xml, world file, a GRID's tiles).
-  if (const std::string companion = os::NonFileCompanion(path); !companion.empty())
+  if (const std::string companion = os::NonFileCompanion(file); !companion.empty())
     throw Error(err::CannotOpen, "RasterDataset",
                 "Cannot open '" + path + "' as a raster dataset: '" + companion + "', which is read with it, is " +
                     os::NonFileKind(companion) + ", not a regular file");
   CplCapture capture;
   GDALDataset* ds = GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | (update ? GDAL_OF_UPDATE : GDAL_OF_READONLY));
   if (!ds) ThrowError(err::CannotOpen, "RasterDataset", "Cannot open '" + path + "' as a raster dataset", &capture);
+  if (ds->GetRasterCount() == 0) {
+    // A container of rasters (a netCDF file of several variables): no tool
+    // can read it, each of its subdatasets is a raster of its own.
+    GDALClose(ds);
+    throw Error(err::CannotOpen, "RasterDataset", NoBandsOfItsOwn(path));
+  }
   try {
     return std::make_shared<FileRasterDataset>(workspace, name, path, ds, update);
   } catch (...) {

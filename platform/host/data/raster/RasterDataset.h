@@ -14,6 +14,7 @@
 #include "platform/host/data/Geometry.h"
 #include "platform/host/data/raster/RasterSaveAs.h"
 #include "platform/host/data/raster/StatsAccumulator.h"
+#include "platform/os/Files.h"
 
 namespace host::engine {
 class Node;
@@ -95,6 +96,12 @@ class RasterDataset : public Dataset,
   // Reopens the GDAL dataset in update mode (statistics, tables of HFA).
   virtual void* GdalUpdateHandle() { return GdalHandle(); }
   virtual bool IsTemporary() const { return false; }
+  // Whether another file has the dataset's name now than the one it opened
+  // (a DEM written anew by another program).
+  virtual bool FileReplaced() const { return false; }
+  // The file the dataset opened (device and inode); none for data that are
+  // no plain file of their own.
+  virtual std::optional<os::FileIdentity> OpenedFile() const { return std::nullopt; }
 
   // --- what each kind of dataset answers for itself --------------------------
   // Each run of a band's rows, top down, as `prepare` makes it on the thread

@@ -37,6 +37,8 @@ class FileRasterDataset : public RasterDataset {
   void* GdalUpdateHandle() override;
   void Flush() override;
   bool IsTemporary() const override { return temporary_; }
+  bool FileReplaced() const override;
+  std::optional<os::FileIdentity> OpenedFile() const override { return identity_; }
   void SetFormat(std::string key) { format_ = std::move(key); }
   // The file the handle reads (a scratch file for formats written at commit).
   void SetReadPath(std::string path) { readPath_ = std::move(path); }

@@ -6,14 +6,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 
 #include "platform/host/data/DatasetRegistry.h"
 #include "platform/host/data/GdalSupport.h"
 #include "platform/host/data/RasterFormat.h"
 #include "platform/host/data/SpatialReference.h"
 #include "platform/host/data/raster/CompressionThreads.h"
+#include "platform/host/data/raster/PartialOutputs.h"
 #include "platform/host/data/raster/RasterFile.h"
 #include "platform/host/data/raster/RasterSaving.h"
+#include "platform/host/data/raster/SubdatasetNames.h"
 #include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "platform/host/data/workspace/WorkspaceKinds.h"
 #include "platform/host/engine/Evaluate.h"
@@ -116,8 +119,14 @@ std::string RasterFolderWorkspace::DatasetCategory(int32_t) const { return "Rast
 
 std::shared_ptr<RasterDataset> RasterFolderWorkspace::OpenRasterDataset(const std::string& name) {
   std::string path = JoinPath(path_, name);
+  // A subdataset of a file of this folder, named as GDAL names it with the
+  // file's name alone (NETCDF:"file.nc":tas): GDAL opens it by that name,
+  // the file named from the folder.
+  if (!os::PathExists(path))
+    if (const auto sub = ParseSubdatasetName(name, path_)) path = sub->WithFile(JoinPath(path_, sub->file));
   DatasetRegistry::Instance().CommitPath(path);
-  if (name.empty() || !os::PathExists(path) || (os::IsDirectory(path) && !grid::IsGridDirectory(path)))
+  if (name.empty() || (!os::PathExists(path) && !ParseSubdatasetName(path)) ||
+      (os::IsDirectory(path) && !grid::IsGridDirectory(path)))
     throw Error(err::NotFound, ClassName(), "Raster dataset '" + name + "' not found in '" + path_ + "'");
   return OpenRasterFile(shared_from_this(), name, path);
 }
@@ -206,11 +215,24 @@ std::shared_ptr<RasterDataset> RasterFolderWorkspace::CreateRasterDataset(
     raster.cellY = cellY;
     raster.sr = sr ? &sr->Ogr() : nullptr;
     raster.noData.assign(static_cast<size_t>(bandCount), nd);
-    GDALDataset* ds = CreateGdalDataset(raster, capture, ClassName(), "Cannot create '" + target + "'");
+    GDALDataset* ds = nullptr;
+    try {
+      ds = CreateGdalDataset(raster, capture, ClassName(), "Cannot create '" + target + "'");
+    } catch (...) {
+      // A driver that fails to write the header or the first cells (a
+      // full disk) leaves the file begun: nothing stays under its name.
+      DiscardPartial(driverName, target);
+      throw;
+    }
     // GeoTIFF reads a block never written as NoData and writes it so at
     // closing; filling it first would compress every block twice.
     if (std::string(driverName) != "GTiff")
-      for (int k = 1; k <= bandCount; ++k) ds->GetRasterBand(k)->Fill(nd);
+      for (int k = 1; k <= bandCount; ++k)
+        if (ds->GetRasterBand(k)->Fill(nd) != CE_None) {
+          GDALClose(ds);
+          DiscardPartial(driverName, target);
+          ThrowError(err::WriteFailed, ClassName(), "Cannot create '" + target + "'", &capture);
+        }
     return ds;
   };
   if (formatKey == "TIFF" || formatKey == "IMAGINE Image") {
@@ -233,7 +255,15 @@ std::shared_ptr<RasterDataset> RasterFolderWorkspace::CreateRasterDataset(
   }
   static std::atomic<int> serial{0};
   std::string scratch = JoinPath(SessionTempWorkspace()->PathName(), "new_" + std::to_string(++serial) + ".tif");
-  GDALDataset* ds = create("GTiff", scratch, {"TILED=YES", "BIGTIFF=IF_SAFER"});
+  GDALDataset* ds = nullptr;
+  try {
+    ds = create("GTiff", scratch, {"TILED=YES", "BIGTIFF=IF_SAFER"});
+  } catch (...) {
+    // The name reserved for the dataset is given back.
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+    throw;
+  }
   auto out = std::make_shared<DeferredRasterDataset>(shared_from_this(), name, path, scratch, ds, formatKey);
   DatasetRegistry::Instance().Register(path, out);
   return out;

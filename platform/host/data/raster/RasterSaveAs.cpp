@@ -6,6 +6,9 @@
 
 #include "platform/host/data/raster/RasterSaveAs.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "platform/host/data/GdalSupport.h"
 #include "platform/host/data/RasterFormat.h"
 #include "platform/host/data/Workspace.h"
@@ -60,28 +63,39 @@ namespace {
 // variables) does not have its float bands cut to the first band's integers.
 int32_t CommonPixelType(const std::vector<BandSource>& bands) {
   const int32_t first = NormalisePixelType(bands[0].dataset->BandPixelType(bands[0].band));
-  bool same = true, anyFloat = false, double64 = false, wide = false;
+  bool same = true, anyFloat = false, double64 = false, wide = false, unsigned32 = false, anySigned = false;
   for (const auto& b : bands) {
     const int32_t t = NormalisePixelType(b.dataset->BandPixelType(b.band));
     same = same && t == first;
     anyFloat = anyFloat || !IsIntegerPixelType(t);
     double64 = double64 || t == 10;
     wide = wide || t == 7 || t == 8;
+    unsigned32 = unsigned32 || t == pixel_type::U32;
+    anySigned = anySigned || t == pixel_type::S8 || t == pixel_type::S16 || t == pixel_type::S32;
   }
   if (same) return first;
   if (double64 || (anyFloat && wide)) return 10;  // 32-bit integers do not fit a float32
   if (anyFloat) return 9;
+  // UInt32 values above 2^31 - 1 fit no signed 32-bit integer.
+  if (unsigned32) return anySigned ? pixel_type::Double : pixel_type::U32;
   return 8;
 }
 
 // The NoData value each band is saved with: the source's, as the pixel type
-// holds it, where it fits; the type's default otherwise.
-std::vector<double> SavedNoData(const std::vector<BandSource>& bands, int32_t type) {
+// holds it, where it fits; the type's default otherwise. A GeoTIFF holds one
+// NoData value for all of its bands: bands whose values differ (an integer
+// band's -2147483648 beside a float band's lowest float) all take the type's
+// default, so that no band's NoData cells are stored as data under the
+// value another band declared.
+std::vector<double> SavedNoData(const std::vector<BandSource>& bands, int32_t type, const std::string& key) {
   std::vector<double> noData;
   for (const auto& b : bands) {
     auto nd = b.dataset->BandNoData(b.band);
     noData.push_back(nd && FitsPixelType(type, *nd) ? StoredValue(type, *nd) : DefaultNoDataFor(type));
   }
+  const bool oneForAll = key == "TIFF";
+  if (oneForAll && std::adjacent_find(noData.begin(), noData.end(), std::not_equal_to<>()) != noData.end())
+    noData.assign(noData.size(), DefaultNoDataFor(type));
   return noData;
 }
 
@@ -101,7 +115,7 @@ SavePlan PlanSave(const std::vector<BandSource>& bands, std::optional<int32_t> p
       throw Error(err::InvalidArgument, "Raster", "The bands do not share one grid");
   engine::RequireColumnsHeld(plan.grid.cols, "The raster '" + name + "'");
   plan.bands = bands;
-  plan.noData = SavedNoData(bands, plan.type);
+  plan.noData = SavedNoData(bands, plan.type, key);
   plan.key = key;
   plan.name = name;
   plan.path = JoinPath(plan.folder, name);

@@ -5,10 +5,13 @@
 
 #include "platform/host/engine/DeflatedFloatBlocks.h"
 
+#include <cpl_error.h>
 #include <gdal.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -143,6 +146,117 @@ TEST(DeflatedFloatBlocks, EveryBlockIsTheOneGdalDecodes) {
       EXPECT_EQ(t.values, expected.values) << workers << " workers";
     }
   }
+}
+
+// Files whose tags GDAL cannot be asked to write, patched after it wrote
+// them: the older Deflate code with the floating-point predictor, whose
+// predictor GDAL's metadata does not name, is decoded with it; a Predictor
+// of 0 (which GDAL refuses) or a FillOrder of 2 is left to GDAL. Either way
+// every cell read is the one GDAL reads, or the read fails as GDAL's does.
+TEST(DeflatedFloatBlocks, TheFilesOwnTagsSayHowItsBlocksAreStored) {
+  fixtures::TempDir dir;
+  const std::vector<std::string> tiles = {"TILED=YES", "BLOCKXSIZE=32", "BLOCKYSIZE=16", "COMPRESS=DEFLATE",
+                                          "PREDICTOR=3"};
+  constexpr uint16_t kCompression = 259, kPhotometric = 262, kFillOrder = 266, kPredictor = 317;
+  const struct Case {
+    const char* name;
+    uint16_t tag, newTag, value;
+    bool decoded;
+    bool gdalReads;
+  } cases[] = {
+      {"Compression 32946, Predictor 3", kCompression, kCompression, 32946, true, true},
+      {"Predictor 0", kPredictor, kPredictor, 0, false, false},
+      {"Predictor 2 on floats", kPredictor, kPredictor, 2, false, true},
+      {"FillOrder 2 (libtiff reverses the bits of each byte before inflating)", kPhotometric, kFillOrder, 2, false,
+       false},
+  };
+  int serial = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Write(dir / ("p" + std::to_string(++serial) + ".tif"), tiles);
+    fixtures::PatchTiffTag(path, c.tag, c.newTag, c.value);
+    GDALDatasetH ds = GDALOpen(path.c_str(), GA_ReadOnly);
+    ASSERT_NE(ds, nullptr);
+    const auto decoder = DeflatedFloatBlocks::For(ds, 0, path);
+    EXPECT_EQ(decoder != nullptr, c.decoded);
+    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+    std::vector<float> gdal(static_cast<size_t>(kCols) * kRows);
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    const bool read =
+        GDALRasterIO(band, GF_Read, 0, 0, kCols, kRows, gdal.data(), kCols, kRows, GDT_Float32, 0, 0) == CE_None;
+    CPLPopErrorHandler();
+    EXPECT_EQ(read, c.gdalReads);
+    if (decoder) {
+      for (int32_t by = 0; by * 16 < kRows; ++by)
+        for (int32_t bx = 0; bx * 32 < kCols; ++bx) {
+          const int32_t rows = std::min(16, kRows - by * 16), width = std::min(32, kCols - bx * 32);
+          std::vector<float> ours(static_cast<size_t>(rows) * kCols);
+          ASSERT_TRUE(decoder->Decode(band, bx, by, rows, width, ours.data(), kCols));
+          for (int32_t r = 0; r < rows; ++r)
+            ASSERT_EQ(Bits(&ours[static_cast<size_t>(r) * kCols], static_cast<size_t>(width)),
+                      Bits(&gdal[(static_cast<size_t>(by) * 16 + r) * kCols + bx * 32], static_cast<size_t>(width)))
+                << "block " << bx << ", " << by << " row " << r;
+        }
+    }
+    GDALClose(ds);
+    // The engine's read of the file: GDAL's cells, or GDAL's refusal.
+    if (c.gdalReads) {
+      const Tile t = EvalAll(MakeFileSource(path, 0), 3, 5);
+      for (size_t k = 0; k < gdal.size(); ++k) {
+        if (std::isnan(gdal[k])) continue;
+        ASSERT_TRUE(t.valid[k]) << k;
+        ASSERT_EQ(t.values[k], gdal[k]) << k;
+      }
+    } else {
+      EXPECT_ANY_THROW(EvalAll(MakeFileSource(path, 0), 1));
+    }
+  }
+}
+
+// The fuzz target's seeds, the files it once found at fault among them (a
+// band whose block holds the literal/length symbol 287 in a fixed-code
+// block, which zlib and so GDAL refuse, and a lenient inflater decoded):
+// each block decoded here is one GDAL reads alone, cell for cell.
+TEST(DeflatedFloatBlocks, NoBlockOfTheFuzzSeedsIsDecodedUnlessGdalReadsItSo) {
+  GDALAllRegister();
+  const std::string folder = std::string(QUARNEL_SOURCE_DIR) + "/fuzz/seeds/deflate/";
+  int decoded = 0;
+  for (const char* name : {"bands_separate.tif", "bigtiff_pred3.tif", "strips_plain.tif", "tiles_pred3.tif",
+                           "tiles_pred3_code32946.tif", "static_block_symbol_287.tif"}) {
+    SCOPED_TRACE(name);
+    const std::string path = folder + name;
+    GDALDatasetH ds = GDALOpen(path.c_str(), GA_ReadOnly);
+    ASSERT_NE(ds, nullptr);
+    for (int32_t b = 0; b < GDALGetRasterCount(ds); ++b) {
+      const auto decoder = DeflatedFloatBlocks::For(ds, b, path);
+      if (!decoder) continue;
+      int bw = 0, bh = 0;
+      GDALGetBlockSize(GDALGetRasterBand(ds, b + 1), &bw, &bh);
+      const int cols = GDALGetRasterXSize(ds), rows = GDALGetRasterYSize(ds);
+      for (int by = 0; by * bh < rows; ++by)
+        for (int bx = 0; bx * bw < cols; ++bx) {
+          const int h = std::min(bh, rows - by * bh), w = std::min(bw, cols - bx * bw);
+          std::vector<float> ours(static_cast<size_t>(h) * w);
+          if (!decoder->Decode(GDALGetRasterBand(ds, b + 1), bx, by, h, w, ours.data(), static_cast<size_t>(w)))
+            continue;
+          ++decoded;
+          // GDAL's read of this block alone, from a dataset of its own.
+          GDALDatasetH alone = GDALOpen(path.c_str(), GA_ReadOnly);
+          std::vector<float> gdal(static_cast<size_t>(bw) * bh);
+          CPLPushErrorHandler(CPLQuietErrorHandler);
+          const bool read = GDALReadBlock(GDALGetRasterBand(alone, b + 1), bx, by, gdal.data()) == CE_None;
+          CPLPopErrorHandler();
+          GDALClose(alone);
+          ASSERT_TRUE(read) << "band " << b << " block " << bx << ", " << by << " decoded here, refused by GDAL";
+          for (int r = 0; r < h; ++r)
+            ASSERT_EQ(Bits(&ours[static_cast<size_t>(r) * w], static_cast<size_t>(w)),
+                      Bits(&gdal[static_cast<size_t>(r) * bw], static_cast<size_t>(w)))
+                << "band " << b << " block " << bx << ", " << by << " row " << r;
+        }
+    }
+    GDALClose(ds);
+  }
+  EXPECT_GT(decoded, 20);
 }
 
 // The predictor undone against the definition, over rows whose byte count

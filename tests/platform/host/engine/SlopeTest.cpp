@@ -137,4 +137,38 @@ TEST(Slope, GeographicRowsAreMeasuredInMetresOnTheEllipsoid) {
   EXPECT_LT(sample, 5.0);
 }
 
+// A projected DEM whose compound reference names a vertical unit other than
+// the grid's: a rise of 10 ft per 30 m cell is 5.8 degrees on the ground
+// (NAD83 / UTM 12N + NAVD88 height in US survey feet), a rise of 1 m per
+// 100 ft cell 1.9 degrees (NAD83 / California zone 3 in US survey feet +
+// NAVD88 height in metres); without a vertical unit the elevations are in
+// the grid's unit (10 per 30: 18.4 degrees).
+TEST(Slope, ProjectedDemsTakeTheirElevationsInTheVerticalUnitTheirReferenceNames) {
+  const double ftUS = 1200.0 / 3937.0;
+  const struct {
+    const char* reference;
+    double cell, rise, expected;
+  } cases[] = {
+      {"EPSG:26912+6360", 30.0, 10.0, std::atan(10.0 * ftUS / 30.0) * 180.0 / M_PI},
+      {"EPSG:2227+5703", 100.0, 1.0, std::atan(1.0 / (100.0 * ftUS)) * 180.0 / M_PI},
+      {"EPSG:26912", 30.0, 10.0, std::atan(10.0 / 30.0) * 180.0 / M_PI},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reference);
+    OGRSpatialReference sr;
+    ASSERT_EQ(sr.SetFromUserInput(c.reference), OGRERR_NONE);
+    char* wkt = nullptr;
+    sr.exportToWkt(&wkt);
+    GridSpec g = MakeGrid(12, 9, c.cell, c.cell);
+    g.SR = wkt;
+    CPLFree(wkt);
+    std::vector<double> cells;
+    for (int32_t r = 0; r < g.rows; ++r)
+      for (int32_t k = 0; k < g.cols; ++k) cells.push_back(100.0 + c.rise * k);
+    const Tile t = EvalAll(MakeSlope(MemoryFloat(g, cells), SlopeMeasure::Degrees, 1.0));
+    for (int32_t r = 1; r + 1 < g.rows; ++r)
+      for (int32_t k = 1; k + 1 < g.cols; ++k) ASSERT_NEAR(t.values[t.Index(k, r)], c.expected, 1e-3) << k << "," << r;
+  }
+}
+
 }  // namespace

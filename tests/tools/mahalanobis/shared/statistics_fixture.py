@@ -18,19 +18,22 @@ FOLDER receives, in NAD83 / UTM 12N unless said otherwise:
   samples/NAME.csv  the complete samples of each run (one column per variable
                   in the tool's order, one row per complete point in point
                   order), written with 17 significant digits:
-      points_exact      all points, the cell holding each point
+      points_exact      all points, the cell holding each point (of geo.tif:
+                        the cell holding the point projected with OSR)
       selected_interp   the points of SELECTED (PIDs) from points_geo.shp,
                         projected with OSR, values interpolated bilinearly from
                         the four nearest cell centres
-      forest            the cells of categories 1 and 2 (their centres)
+      forest            the cells of categories 1 and 2 (their centres, as
+                        exact values)
       code25            the cells of categories 1 and 3
     Variables: elev, multi band 2, soils.CLAY rasterised, geo projected.
 
 The polygon variable is sampled on `gdal_rasterize -a CLAY -tr 12 8` over the
 layer's extent widened to elev's cell lines (the first variable's grid, each
-cell taking the polygon that holds its centre) and geo.tif on
-`gdalwarp -r bilinear -et 0 -t_srs EPSG:26912` (the exact transformation): the
-tool must sample the same grids.
+cell taking the polygon that holds its centre). An exact value of geo.tif is
+the value of its own cell holding the point projected into WGS 84; an
+interpolated one is read on `gdalwarp -r bilinear -et 0 -t_srs EPSG:26912`
+(the exact transformation): the tool must sample the same grids.
 """
 import os
 import subprocess
@@ -132,6 +135,18 @@ class Grid:
         return top * (1 - tr) + bottom * tr
 
 
+class InOwnReference:
+    """A grid in another reference, sampled at each point projected into it."""
+
+    def __init__(self, grid, transform):
+        self.grid = grid
+        self.transform = transform
+
+    def exact(self, x, y):
+        gx, gy, _ = self.transform.TransformPoint(x, y)
+        return self.grid.exact(gx, gy)
+
+
 def write_samples(path, points, grids, how):
     with open(path, "w") as out:
         for x, y in points:
@@ -229,7 +244,8 @@ def main(folder):
     grids = [Grid(p("elev.tif")), Grid(p("multi.tif"), 2), Grid(p("samples/soils_grid.tif")),
              Grid(p("samples/geo_utm.tif"))]
 
-    write_samples(p("samples/points_exact.csv"), points, grids, "exact")
+    exact_grids = grids[:3] + [InOwnReference(Grid(p("geo.tif")), osr.CoordinateTransformation(srs(EPSG), srs(4326)))]
+    write_samples(p("samples/points_exact.csv"), points, exact_grids, "exact")
     # The selected points come from the WGS 84 layer, projected back by OSR.
     to_utm = osr.CoordinateTransformation(srs(4326), srs(EPSG))
     selected = [to_utm.TransformPoint(*geo_points[k - 1])[:2] for k in SELECTED]
@@ -239,8 +255,8 @@ def main(folder):
         return [(X0 + (c + 0.5) * CX, Y0 - (r + 0.5) * CY) for r in range(ROWS) for c in range(COLS)
                 if land[r, c] in categories]
 
-    write_samples(p("samples/forest.csv"), centres(FOREST), grids, "exact")
-    write_samples(p("samples/code25.csv"), centres(CODE25), grids, "exact")
+    write_samples(p("samples/forest.csv"), centres(FOREST), exact_grids, "exact")
+    write_samples(p("samples/code25.csv"), centres(CODE25), exact_grids, "exact")
 
 
 if __name__ == "__main__":
