@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "platform/screen/ScreenPlacement.h"
 #include "platform/screen/ScreenUnits.h"
 #include "platform/screen/SidePlacement.h"
 
@@ -61,6 +62,13 @@ QWidget* DialogParent() {
 // every desktop and under Xvfb, where tests drive them.
 void UseQtDialog(QFileDialog& d) { d.setOption(QFileDialog::DontUseNativeDialog, true); }
 
+// Runs a dialog whose whole frame lies on the screen: Qt centres it on the
+// window that asks, which may stand near an edge.
+int ExecWithin(QDialog& d) {
+  QTimer::singleShot(0, &d, [&d] { KeepOnScreen(d); });
+  return d.exec();
+}
+
 QString FilterFor(const std::string& browseFilter) {
   if (browseFilter == "RasterDatasetBrowseFilter" || browseFilter == "RasterSaveFilter")
     return QStringLiteral("Raster datasets (*.tif *.tiff *.img *.asc *.bil *.dem *.vrt *.jp2 *.jpg *.png *.adf)");
@@ -101,7 +109,7 @@ int ShowMessageBox(const forms::MessageBoxRequest& request) {
       if (asking) KeepOffButtons(box, *asking);
     });
   }
-  box.exec();
+  ExecWithin(box);
   for (size_t i = 0; i < made.size(); ++i)
     if (box.clickedButton() == made[i]) return buttons[i].second;
   // Closed without a button: what Escape would have pressed, or Cancel.
@@ -124,7 +132,7 @@ forms::FileDialogAnswer ShowFileDialog(const forms::FileDialogRequest& request) 
   }
   if (!request.defaultExt.empty()) d.setDefaultSuffix(Q(request.defaultExt));
   if (!request.fileName.empty()) d.selectFile(Q(request.fileName));
-  if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return {false, ""};
+  if (ExecWithin(d) != QDialog::Accepted || d.selectedFiles().isEmpty()) return {false, ""};
   return {true, S(d.selectedFiles().front())};
 }
 
@@ -136,7 +144,7 @@ forms::PrinterAnswer ShowPrinterDialog(const forms::PrinterRequest& request) {
   d.setNameFilter(QStringLiteral("PDF documents (*.pdf)"));
   d.setDefaultSuffix(QStringLiteral("pdf"));
   if (!request.outputPath.empty()) d.selectFile(Q(request.outputPath));
-  if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return {false, ""};
+  if (ExecWithin(d) != QDialog::Accepted || d.selectedFiles().isEmpty()) return {false, ""};
   return {true, S(d.selectedFiles().front())};
 }
 
@@ -165,7 +173,7 @@ forms::BrowseAnswer ShowBrowseDialog(const forms::BrowseRequest& request) {
   }
   if (!folders) d.setNameFilters(filters);
   forms::BrowseAnswer answer;
-  if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return answer;
+  if (ExecWithin(d) != QDialog::Accepted || d.selectedFiles().isEmpty()) return answer;
   answer.confirmed = true;
   if (save) {
     const QFileInfo chosen(d.selectedFiles().front());
@@ -182,7 +190,7 @@ void ShowErrorReportDialog(const std::string& text, bool modal) {
       new QMessageBox(QMessageBox::Critical, QStringLiteral("Quarnel"), WithLf(text), QMessageBox::Ok, DialogParent());
   box->setTextInteractionFlags(Qt::TextSelectableByMouse);
   if (modal) {
-    box->exec();
+    ExecWithin(*box);
     delete box;
     return;
   }

@@ -135,6 +135,7 @@ frmIdentifyTermini::frmIdentifyTermini()
   DesignPictureButton(cmdGetWorkspace);
   cmdGetWorkspace.Design().ToolTipText = "Browse for Output Feature Class...";
   DesignButton(cmdCancel, 3930, 5400, 1065, 345, "Cancel", 7);
+  cmdCancel.Design().Cancel = true;  // Escape presses it
   DesignButton(cmdManual, 5010, 5400, 1065, 345, "Manual", 8);
   DesignButton(cmdOK, 6090, 5400, 1065, 345, "OK", 9);
   cmdOK.Design().Default = true;

@@ -158,6 +158,7 @@ frmRImport_2::frmRImport_2()
   }
   DesignButton(cmdBack, 1965, 6780, 1065, 345, "<-- Back", 13);
   DesignButton(cmdCancel, 3045, 6780, 1065, 345, "Cancel", 14);
+  cmdCancel.Design().Cancel = true;  // Escape presses it
   DesignButton(cmdManual, 4125, 6780, 1065, 345, "Manual", 15);
   DesignButton(cmdOK, 5205, 6780, 1065, 345, "Next -->", 16);
   DesignCornerGrip(imgCornerBars, 8010, 6900);

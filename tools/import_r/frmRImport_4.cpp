@@ -111,6 +111,7 @@ frmRImport_4::frmRImport_4()
   Place(txt2, 3375, 6060, 1020, 300, 3);
   DesignButton(cmdBack, 915, 6510, 1065, 345, "<-- Back", 4);
   DesignButton(cmdCancel, 1995, 6510, 1065, 345, "Cancel", 5);
+  cmdCancel.Design().Cancel = true;  // Escape presses it
   DesignButton(cmdManual, 3075, 6510, 1065, 345, "Manual", 6);
   DesignButton(cmdOK, 4155, 6510, 1065, 345, "OK", 7);
   DesignCornerGrip(imgCornerBars, 5910, 6615);

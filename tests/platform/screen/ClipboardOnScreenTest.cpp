@@ -1,7 +1,8 @@
 // One clipboard: a report copied with the viewer's "Copy to Clipboard",
 // clicked with the mouse, is what Ctrl+V then pastes into a text box of the
 // program, whatever was copied before; the window system's clipboard holds
-// it too, in plain text and RTF, for other programs.
+// it too, in plain text and RTF, for other programs, the plain text with
+// this platform's line ends (LF: a terminal pastes no empty line between).
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -21,6 +22,7 @@ const char* const kReport =
     "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Statistics Report\\par Mean\\tab 108.5\\par Layers: dem, "
     "slope\\par}";
 const char* const kReportText = "Statistics Report\r\nMean\t108.5\r\nLayers: dem, slope\r\n";
+const char* const kReportTextLf = "Statistics Report\nMean\t108.5\nLayers: dem, slope\n";
 
 TEST_F(RealInput, AReportCopiedInTheViewerIsWhatCtrlVPastesIntoABoxOfTheProgram) {
   // Something copied before, in another box.
@@ -34,7 +36,7 @@ TEST_F(RealInput, AReportCopiedInTheViewerIsWhatCtrlVPastesIntoABoxOfTheProgram)
   });
   const QMimeData* held = QGuiApplication::clipboard()->mimeData();
   ASSERT_NE(held, nullptr);
-  EXPECT_EQ(held->text().toStdString(), kReportText);
+  EXPECT_EQ(held->text().toStdString(), kReportTextLf);
   EXPECT_EQ(held->data(QStringLiteral("text/rtf")).toStdString(), kReport);
   EXPECT_EQ(os::Clipboard::GetText(), kReportText);
 

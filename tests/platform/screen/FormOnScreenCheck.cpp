@@ -4,10 +4,12 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
@@ -101,6 +103,15 @@ std::vector<std::string> ProblemsOnScreen(screen::ScreenDriver& driver, forms::F
   std::vector<std::string> problems;
   QWidget* window = driver.WindowOf(form);
   if (!window) return {form.Name() + " has no window"};
+  // The whole window, its frame included, on the area windows may take.
+  const QRect frame = window->frameGeometry();
+  const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  const QRect area = screen->availableGeometry();
+  if (!area.contains(frame))
+    problems.push_back(form.Name() + " leaves the screen: its frame spans " + std::to_string(frame.left()) + "," +
+                       std::to_string(frame.top()) + " to " + std::to_string(frame.right()) + "," +
+                       std::to_string(frame.bottom()) + " on a screen of " + std::to_string(area.width()) + "x" +
+                       std::to_string(area.height()));
   for (forms::Control* c : form.Controls()) {
     QWidget* w = driver.WidgetOf(*c);
     if (!w || !w->isVisible()) continue;
