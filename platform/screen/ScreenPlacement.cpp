@@ -53,11 +53,21 @@ QPoint WithinArea(const QRect& frame, const QRect& area) {
   return {std::max(x, area.left()), std::max(y, area.top())};
 }
 
+namespace {
+
+// The window's client area put where its frame's top-left corner is to be:
+// the client's own place is given (not the frame's, which Qt can only
+// guess before the manager has framed the window), so the manager keeps it.
+void PutFrameAt(QWidget& window, QPoint frameTopLeft, const QMargins& m) {
+  window.setGeometry(QRect(frameTopLeft + QPoint(m.left(), m.top()), window.size()));
+}
+
+}  // namespace
+
 void PlaceOnScreen(QWidget& window, QPoint frameTopLeft) {
   const QMargins m = FrameMargins(window);
   const QRect frame(frameTopLeft, window.size().grownBy(m));
-  // A window's place (move) is that of its frame.
-  window.move(WithinArea(frame, AvailableArea(frame.center())));
+  PutFrameAt(window, WithinArea(frame, AvailableArea(frame.center())), m);
 }
 
 void KeepOnScreen(QWidget& window) {
@@ -65,7 +75,7 @@ void KeepOnScreen(QWidget& window) {
   const QMargins m = FrameMargins(window);
   const QRect frame = window.geometry().marginsAdded(m);
   const QPoint within = WithinArea(frame, AvailableArea(frame.center()));
-  if (within != frame.topLeft()) window.move(within);
+  if (within != frame.topLeft()) PutFrameAt(window, within, m);
 }
 
 }  // namespace screen
