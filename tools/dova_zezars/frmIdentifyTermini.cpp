@@ -21,7 +21,6 @@
 #include "platform/os/Error.h"
 #include "platform/os/Locale.h"
 #include "shell/clsExtension.h"
-#include "ui/AboutSettings.h"
 #include "ui/CornerGrip.h"
 #include "ui/DialogPictures.h"
 #include "ui/DialogSupport.h"
@@ -203,7 +202,7 @@ void frmIdentifyTermini::ArcApplication(const ToolContext& context) {
     txtDataThreshold.SetText(os::FormatGeneral(ext.frmTerminiDataThresholdDouble()));
 
     std::string folder = ext.frmTerminiFolderPath();
-    if (!ExistFileDir(folder)) folder = LibraryFolder();
+    if (!ExistFileDir(folder)) folder = UserStartFolder(context);
     folder = WithSlash(folder);
     if (!ExistFileDir(folder)) folder = WithSlash(GetFullFileString(TempPathLocation()));
     txtOutput.SetText(MakeUniqueShapeFilename(folder + "Termini.shp"));

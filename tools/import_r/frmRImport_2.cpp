@@ -6,9 +6,9 @@
 #include "platform/forms/Units.h"
 #include "shell/clsExtension.h"
 #include "tools/import_r/ImportStep2Result.h"
-#include "ui/AboutSettings.h"
 #include "ui/CornerGrip.h"
 #include "ui/DialogPictures.h"
+#include "ui/DialogSupport.h"
 #include "ui/messages/MessageBoxRecords.h"
 #include "ui/messages/frmMsgBox.h"
 
@@ -204,7 +204,7 @@ void frmRImport_2::LoadFile(FileSlot& file) {
     Hourglass hourglass(file.kind == RFileKind::EvalPoints);
     auto& ext = Extension();
     std::string folder = ext.frmImportStep2StatsFolder();
-    if (folder.empty()) folder = LibraryFolder();
+    if (folder.empty()) folder = UserStartFolder(Context());
     cdlg.SetFilter("Comma-Delimited Text (*.csv)|*.csv");
     cdlg.SetFileName("");
     cdlg.SetInitDir(folder);

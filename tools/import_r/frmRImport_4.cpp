@@ -11,9 +11,9 @@
 #include "platform/os/Locale.h"
 #include "platform/os/TextFiles.h"
 #include "shell/clsExtension.h"
-#include "ui/AboutSettings.h"
 #include "ui/CornerGrip.h"
 #include "ui/DialogPictures.h"
+#include "ui/DialogSupport.h"
 
 namespace quarnel {
 namespace {
@@ -169,7 +169,7 @@ void frmRImport_4::txt2_Change() {
 void frmRImport_4::cmdLoad_Click() {
   Guard("cmdLoad_Click", [&] {
     std::string folder = Extension().frmImportStep2StatsFolder();
-    if (folder.empty()) folder = LibraryFolder();
+    if (folder.empty()) folder = UserStartFolder(Context());
     cdlg.SetFilter("Text File (*.txt)|*.txt");
     cdlg.SetFileName("");
     cdlg.SetInitDir(folder);
