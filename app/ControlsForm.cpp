@@ -83,6 +83,7 @@ int RunControls(const Arguments& args) {
   } restore;
   auto application = NewApplication();
   if (!Succeeds([&] { application->Start(extension.registry, args.document); })) return kExitUsage;
+  PrintDocumentWarnings(*application);
   if (!KnowsCommand(*application, args)) {
     application->Shutdown();
     return kExitUsage;

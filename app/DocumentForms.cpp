@@ -78,6 +78,9 @@ struct AddedData {
 AddedData MakeLayers(const std::vector<LayerArgument>& layers) {
   AddedData added;
   for (const auto& item : layers) {
+    RefuseControlCharacters(
+        "the --" + std::string(item.kind == host::kFeatureLayerKind ? "features" : item.kind) + " path", item.path);
+    if (item.name) RefuseControlCharacters("the --name", *item.name);
     std::error_code ec;
     // A layer inside a geodatabase or a GeoPackage is named by a path below
     // the container; the container must exist.
@@ -134,6 +137,7 @@ int RunNew(const Arguments& args) {
                "lost)");
     return kExitUsage;
   }
+  if (!Succeeds([&] { RefuseControlCharacters("the document path", args.document); })) return kExitUsage;
   std::shared_ptr<host::MapDocument> document;
   if (!Succeeds([&] { document = MakeDocument(args.layers); })) return kExitUsage;
   if (!Succeeds([&] { host::SaveMapDocument(*document, args.document); }, "cannot write '" + args.document + "': ")) {

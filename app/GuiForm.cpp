@@ -30,6 +30,7 @@ int RunGui(const Arguments& args) {
   auto application = NewApplication();
   int status = kExitOk;
   if (Succeeds([&] { application->Start(extension.registry, args.document); })) {
+    PrintDocumentWarnings(*application);
     screen->runDesktop(application, args.document);
     application->Shutdown();
     if (!application->PendingErrors().empty()) status = kExitReported;

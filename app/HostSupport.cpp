@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 
 #include "app/HostCommands.h"
 #include "platform/forms/Driver.h"
@@ -13,6 +14,7 @@
 #include "platform/host/app/DocumentFile.h"
 #include "platform/host/app/LibraryLoader.h"
 #include "platform/host/render/Bitmap.h"
+#include "platform/os/ControlCharacters.h"
 #include "platform/os/FileLock.h"
 #include "platform/os/Files.h"
 
@@ -26,6 +28,13 @@ constexpr std::chrono::milliseconds kDocumentPatience{3000};
 }  // namespace
 
 void PrintError(const std::string& text) { std::fprintf(stderr, "quarnel-host: %s\n", text.c_str()); }
+
+void RefuseControlCharacters(const std::string& what, const std::string& text) {
+  const std::string where = os::ControlCharacterIn(text);
+  if (!where.empty())
+    throw std::runtime_error(what + " '" + os::WithControlCharactersEscaped(text) + "' holds " + where +
+                             ", which no file, folder or layer name may hold");
+}
 
 std::string DefaultLibraryPath() {
   std::error_code ec;
@@ -85,6 +94,10 @@ std::shared_ptr<host::Application> NewApplication() {
   application->ErrorDialog()->SetPresenter(
       [](const std::string& text, bool modal) { forms::CurrentDriver().ShowErrorReport(text, modal); });
   return application;
+}
+
+void PrintDocumentWarnings(host::Application& application) {
+  for (const auto& entry : application.Log().Find("DocumentWarning")) PrintError("warning: " + entry.args);
 }
 
 bool KnowsCommand(host::Application& application, const Arguments& args) {

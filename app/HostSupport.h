@@ -55,12 +55,21 @@ LoadedExtension LoadExtension(const std::string& libraryPath);
 // or naming the lock file, when that cannot be trusted.
 std::unique_ptr<os::FileLock> HoldDocument(const Arguments& args);
 
+// Throws std::runtime_error when `text`, a path or a name given on the
+// command line as `what` ("the --raster path", "the --name"), holds a
+// control character, which no file, folder or layer name may hold: a line
+// end or an escape in a layer's name would reach every list and script.
+void RefuseControlCharacters(const std::string& what, const std::string& text);
+
 // The map document at `path`, with what its reader left unread said as
 // warnings; null, after saying why, when it cannot be read.
 std::shared_ptr<host::MapDocument> ReadDocumentFile(const std::string& path);
 
 // A new application whose error-report dialog shows through the current driver.
 std::shared_ptr<host::Application> NewApplication();
+// What the document reader of a started application kept unread, or could
+// not open, on standard error.
+void PrintDocumentWarnings(host::Application& application);
 
 // Whether the library has the command args.command; says where to look when not.
 bool KnowsCommand(host::Application& application, const Arguments& args);

@@ -81,7 +81,7 @@ int RunCommandForm(const Arguments& args) {
   try {
     application->Start(extension.registry, args.document);
     // What the document reader kept unread, said where the user sees it.
-    for (const auto& entry : application->Log().Find("DocumentWarning")) PrintError("warning: " + entry.args);
+    PrintDocumentWarnings(*application);
   } catch (const forms::DriverError& e) {
     PrintError(e.what());
     forms::ScriptDriver::CloseOpenForms();

@@ -39,6 +39,7 @@ int RunCommandOnScreen(const Arguments& args) {
     return status;
   };
   if (!Succeeds([&] { application->Start(extension.registry, args.document); })) return finish(kExitUsage);
+  PrintDocumentWarnings(*application);
   if (!KnowsCommand(*application, args)) {
     application->Shutdown();
     return finish(kExitUsage);

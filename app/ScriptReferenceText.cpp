@@ -67,7 +67,9 @@ not press the button that starts the job).
   'frmBasicTPI.cmdOK' is disabled: txtOutput is empty`. A misspelt control
   name is answered with the nearest names, a missing list item with every
   item of the list, an unknown key with the keys the action takes, a JSON
-  slip with its line and column. The host program prints the mismatch once
+  slip with its line and column, a key given twice in one object (the
+  script's own or an action's) with its name and the line of its second
+  occurrence. The host program prints the mismatch once
   and ends the run: a command that catches it and goes on gets no further
   answers.
 - List items are best taken by their text (`pick`, `check` and `select`
@@ -81,7 +83,13 @@ not press the button that starts the job).
   or table it stands for.
 - Relative paths, in a text box such as `txtOutput` and in the answers' `path`,
   `paths`, `location` and `output`, are taken from the working directory;
-  the map document stores absolute paths.
+  the map document stores absolute paths. A bare name in an output box
+  (`Means.dbf`, `T.shp`) is a file in the working directory.
+- A path holding a control character (a NUL, a tab, a line end, an escape:
+  U+0000 to U+001F, U+007F to U+009F) names no file: a dialog's OK refuses
+  it in any box that names a file or folder ("Invalid Path:"), and an
+  answer's `path`, `paths`, `location`, `name` or `output` is refused when
+  the script is read.
 - After its job most commands show their report in `frmReportDialog`; the run
   prints it to standard output. Press its `cmdOK` (or `key` Enter) to end.
 - `--verbose` echoes the status-bar messages and each progress meter's step
@@ -107,13 +115,23 @@ not press the button that starts the job).
 
 Options that use a layer's selected features only ("Use Only Selected
 Points" of the statistics matrices, the Mahalanobis-distance raster and the
-distances at points) read the selection stored in the map document.
+distances at points) read the selection stored in the map document. Step 1
+of each of the three wizards starts on "Use Only Selected Points" when the
+point layer picked has a stored selection, and on "Analyze All Points" when
+it has none: a script that means every point chooses `optUseAll` after it
+picks the layer. The report says which points it used, in its line
+"Option to use Selected Points (n = ..." or "Only Analyze Selected: TRUE".
 `quarnel-host select DOC --layer NAME --where "FILTER"` stores the features
-of the feature layer NAME that FILTER takes, an OGR attribute filter on its
-fields as `ogrinfo -where` takes it: `PID IN (2, 3, 5)`, `Zone = 'north'
-AND CLAY > 20` or `FID < 10`; `--clear` selects nothing, and
-`--occurrence K` takes the K-th of several layers of that name. A filter OGR
-cannot parse is refused, naming it, and the document stays as it was.
+of the feature layer NAME that FILTER takes, an attribute expression on its
+fields in OGR's own SQL dialect, as `ogrinfo -where` takes it on a
+shapefile, and the same on a GeoPackage layer (its database never sees the
+filter): `PID IN (2, 3, 5)`, `Zone = 'north' AND CLAY > 20` or `FID < 10`;
+LIKE heeds letter case (ILIKE does not) and its pattern may hold at most
+two "%" before its end. `--clear` selects nothing, and `--occurrence K`
+takes the K-th of several layers of that name. The layer's data are opened
+read-only. A filter that is not such an expression is refused, naming it,
+and so is one still reading the layer after 60 seconds; the document then
+stays as it was.
 
 ## The document of this page
 

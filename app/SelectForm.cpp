@@ -12,12 +12,16 @@
 #include "platform/host/data/feature/FeatureClass.h"
 #include "platform/host/data/table/QueryFilter.h"
 #include "platform/host/data/table/Table.h"
+#include "platform/host/data/workspace/OgrTable.h"
 
 namespace app {
 
 namespace {
 
 std::string InQuotes(const std::string& text) { return "'" + text + "'"; }
+
+// A filter that reads the layer for longer is stopped, and nothing selected.
+constexpr int32_t kSelectTimeLimitSeconds = 60;
 
 // The feature layer the arguments name, or null after saying why not.
 std::shared_ptr<host::FeatureLayer> NamedLayer(const host::Map& map, const Arguments& args) {
@@ -65,6 +69,9 @@ std::shared_ptr<host::FeatureLayer> NamedLayer(const host::Map& map, const Argum
 }  // namespace
 
 int RunSelect(const Arguments& args) {
+  // A selection only reads: the data open read-only, so that nothing a
+  // filter holds can write into them.
+  const host::ReadOnlyOpens readOnly;
   auto document = ReadDocumentFile(args.document);
   if (!document) return kExitUsage;
   auto layer = NamedLayer(*document->FocusMap(), args);
@@ -84,6 +91,7 @@ int RunSelect(const Arguments& args) {
             }
             host::QueryFilter filter;
             filter.SetWhereClause(*args.where);
+            filter.SetTimeLimitSeconds(kSelectTimeLimitSeconds);
             layer->Select(featureClass->Select(&filter)->IDs());
           },
           "cannot select in the layer " + InQuotes(args.layer) + ": ")) {

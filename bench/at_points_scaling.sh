@@ -21,10 +21,11 @@ load() { cut -d' ' -f1 /proc/loadavg; }
 
 # The rasters, the statistics tables and one point layer per N (same seed:
 # the first points of every layer are the same).
-/usr/bin/python3 - "$work" "${counts[@]}" <<'PY'
+PYTHONPATH="$(cd "$(dirname "$0")" && pwd)${PYTHONPATH:+:$PYTHONPATH}" /usr/bin/python3 - "$work" "${counts[@]}" <<'PY'
 import sys
 import numpy as np
 from osgeo import gdal, ogr, osr
+from bench_tables import write_dbf
 gdal.UseExceptions()
 work, counts = sys.argv[1], [int(n) for n in sys.argv[2:]]
 size, cell, x0, y1 = 2000, 30.0, 400000.0, 3900000.0
@@ -42,23 +43,8 @@ for k in range(2):
     ds.GetRasterBand(1).WriteArray(values)
     ds = None
 
-def dbf(path, names, rows):
-    ds = ogr.GetDriverByName("ESRI Shapefile").CreateDataSource(path)
-    layer = ds.CreateLayer(path.rsplit("/", 1)[1][:-4], geom_type=ogr.wkbNone)
-    for name in names:
-        field = ogr.FieldDefn(name, ogr.OFTReal)
-        field.SetWidth(19)
-        field.SetPrecision(8)
-        layer.CreateField(field)
-    for row in rows:
-        f = ogr.Feature(layer.GetLayerDefn())
-        for name, v in zip(names, row):
-            f.SetField(name, float(v))
-        layer.CreateFeature(f)
-    ds = None
-
-dbf(f"{work}/means.dbf", ["Means"], [[100.0], [110.0]])
-dbf(f"{work}/cov.dbf", ["var0", "var1"], [[30.0, 4.0], [4.0, 25.0]])
+write_dbf(f"{work}/means.dbf", ["Means"], [[100.0], [110.0]], 19, 8)
+write_dbf(f"{work}/cov.dbf", ["var0", "var1"], [[30.0, 4.0], [4.0, 25.0]], 19, 8)
 
 points = rng.uniform([x0 + 1, y1 - size * cell + 1], [x0 + size * cell - 1, y1 - 1], (max(counts), 2))
 for n in counts:

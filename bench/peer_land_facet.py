@@ -25,6 +25,8 @@ import numpy as np
 from osgeo import gdal, osr
 from scipy.spatial import cKDTree
 
+from bench_tables import set_class_table
+
 gdal.UseExceptions()
 K, N, E, PHI, THRESHOLD = 8, 6, 1000, 1.6, 0.8
 
@@ -44,15 +46,7 @@ def inputs(folder, size):
     band = ds.GetRasterBand(1)
     band.SetNoDataValue(-1)
     band.WriteArray(classes)
-    rat = gdal.RasterAttributeTable()
-    rat.CreateColumn("Value", gdal.GFT_Integer, gdal.GFU_MinMax)
-    rat.CreateColumn("Count", gdal.GFT_Integer, gdal.GFU_PixelCount)
-    rat.CreateColumn("Name", gdal.GFT_String, gdal.GFU_Name)
-    for i, name in enumerate(["Ridges", "Slopes", "Valleys"]):
-        rat.SetValueAsInt(i, 0, i + 1)
-        rat.SetValueAsInt(i, 1, int((classes == i + 1).sum()))
-        rat.SetValueAsString(i, 2, name)
-    band.SetDefaultRAT(rat)
+    set_class_table(band, classes, ["Ridges", "Slopes", "Valleys"])
     ds = None
     means = rng.uniform(10, 1000, N)
     sds = rng.uniform(1, 100, N)

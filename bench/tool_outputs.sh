@@ -46,7 +46,7 @@ python=/usr/bin/python3
 # Rscript found and the files are as the last make left them.
 inputs() {
   local group=$1 folder=$2 stamp=$out/inputs/$1.sha256 key
-  key=$(cat "$here"/tool_outputs_inputs.py "$here"/../data/make_sample_dem.py "$here"/make_bench_classes.py \
+  key=$(cat "$here"/tool_outputs_inputs.py "$here"/bench_tables.py "$here"/../data/make_sample_dem.py "$here"/make_bench_classes.py \
     "$here"/make_bench_dem.sh "$here"/peer_export_r_inputs.py "$here"/peer_land_facet.py \
     "$here"/peer_termini_inputs.py "$here"/../scripts/r/cluster_for_import.R <(command -v Rscript) | sha256sum |
     cut -d" " -f1)

@@ -60,6 +60,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(REPO, "data"))
 import make_sample_dem  # noqa: E402
+from bench_tables import set_class_table, write_dbf  # noqa: E402
 
 CELL = 30.0
 ORIGIN = (420000.0, 3870000.0)  # make_sample_dem's upper left corner
@@ -134,22 +135,6 @@ def dems(folder):
     return real
 
 
-def dbf(path, names, rows):
-    ds = ogr.GetDriverByName("ESRI Shapefile").CreateDataSource(path)
-    layer = ds.CreateLayer(os.path.splitext(os.path.basename(path))[0], geom_type=ogr.wkbNone)
-    for name in names:
-        field = ogr.FieldDefn(name, ogr.OFTReal)
-        field.SetWidth(24)
-        field.SetPrecision(12)
-        layer.CreateField(field)
-    for row in rows:
-        f = ogr.Feature(layer.GetLayerDefn())
-        for name, v in zip(names, row):
-            f.SetField(name, float(v))
-        layer.CreateFeature(f)
-    ds = None
-
-
 def polygons(path, fields, shapes):
     """shapes: (corner list in map units, {field: value}) each."""
     ds = ogr.GetDriverByName("ESRI Shapefile").CreateDataSource(path)
@@ -206,8 +191,8 @@ def mahalanobis(folder, real):
         samples.append((float(real[r, c]), relief[r, c]))
     ds = None
     s = np.array(samples)
-    dbf(os.path.join(folder, "means.dbf"), ["MEANS"], [[v] for v in s.mean(axis=0)])
-    dbf(os.path.join(folder, "cov.dbf"), ["dem_real", "relief"], np.cov(s, rowvar=False).tolist())
+    write_dbf(os.path.join(folder, "means.dbf"), ["MEANS"], [[v] for v in s.mean(axis=0)])
+    write_dbf(os.path.join(folder, "cov.dbf"), ["dem_real", "relief"], np.cov(s, rowvar=False).tolist())
 
     rows, cols = 300, 400
     d2 = rng.chisquare(3, size=(rows, cols)) * 2.5
@@ -247,15 +232,7 @@ def land_facets(folder, real):
     band = ds.GetRasterBand(1)
     band.SetNoDataValue(-1)
     band.WriteArray(classes)
-    rat = gdal.RasterAttributeTable()
-    rat.CreateColumn("Value", gdal.GFT_Integer, gdal.GFU_MinMax)
-    rat.CreateColumn("Count", gdal.GFT_Integer, gdal.GFU_PixelCount)
-    rat.CreateColumn("Name", gdal.GFT_String, gdal.GFU_Name)
-    for i, name in enumerate(["Ridges", "Slopes", "Valleys"]):
-        rat.SetValueAsInt(i, 0, i + 1)
-        rat.SetValueAsInt(i, 1, int((classes == i + 1).sum()))
-        rat.SetValueAsString(i, 2, name)
-    band.SetDefaultRAT(rat)
+    set_class_table(band, classes, ["Ridges", "Slopes", "Valleys"])
     ds = None
 
     keep = (classes == 2) & (relief != -9999.0)

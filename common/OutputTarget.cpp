@@ -6,6 +6,7 @@
 #include "common/Paths.h"
 #include "common/ReplacedOutputs.h"
 #include "common/TextHelpers.h"
+#include "common/TypedPaths.h"
 #include "platform/forms/Lists.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/TextControls.h"
@@ -31,12 +32,14 @@ bool ResolveOutputTarget(forms::TextBox& txtOutput, forms::ComboBox& cbxFormat,
                          const std::vector<std::string>& formatCodes, const std::vector<std::string>& formatExtensions,
                          const ToolContext& context, OutputTarget& target, OutputCells cells,
                          std::string_view rasterWords, bool versionForEveryFolder) {
+  if (!TakesPathText(txtOutput)) return false;
   // A relative path (a bare name too) is taken from the working directory,
   // so the folder checked, reported and remembered is the one meant.
-  const std::string path = os::AbsolutePath(txtOutput.Text());
+  const std::string path = TypedPath(txtOutput.Text());
   target.name = ClipLastDot(ReturnFilename(path));
   target.folder = WithoutTrailingSeparator(ReturnDir(path));
-  if (!ExistFileDir(target.folder)) {
+  // A file where the folder should be is no workspace either.
+  if (!os::IsDirectory(target.folder)) {
     forms::MsgBox(std::string("Unable to create Raster:") + kCrLf + target.folder + " is not a valid workspace...",
                   forms::vbOKOnly, "Failed to Create Raster:");
     txtOutput.SetFocus();

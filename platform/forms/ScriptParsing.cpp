@@ -14,7 +14,9 @@
 #include "platform/forms/ScriptNumbers.h"
 #include "platform/forms/ScriptVocabulary.h"
 #include "platform/forms/ScriptedDriver.h"
+#include "platform/os/ControlCharacters.h"
 #include "platform/os/Locale.h"
+#include "platform/os/UserJson.h"
 
 namespace forms {
 namespace {
@@ -56,25 +58,23 @@ std::string Reason(const std::string& what) {
 }
 
 ordered ParseJson(const std::string& text) {
-  bool tooDeep = false;
-  ordered root;
   try {
-    root = ordered::parse(text, [&tooDeep](int depth, ordered::parse_event_t, ordered&) {
-      if (depth > kMaxScriptDepth) tooDeep = true;
-      return !tooDeep;
-    });
+    return os::ParseUserJson<ordered>(text, kMaxScriptDepth);
   } catch (const ordered::parse_error& e) {
-    if (!tooDeep) throw DriverError("The script is not valid JSON: " + Place(text, e.byte) + ": " + Reason(e.what()));
-
+    throw DriverError("The script is not valid JSON: " + Place(text, e.byte) + ": " + Reason(e.what()));
   } catch (const ordered::out_of_range& e) {
     // A number beyond any double (1e400) is refused by the parser itself.
     const std::string what = e.what();
     const size_t tag = what.find("] ");
     throw DriverError("The script is not valid JSON: " + (tag == std::string::npos ? what : what.substr(tag + 2)));
+  } catch (const os::JsonShapeError& e) {
+    if (e.kind == os::JsonShapeError::Kind::TooDeep)
+      throw DriverError("The script nests lists or objects deeper than " + std::to_string(kMaxScriptDepth) + " levels");
+    // The parser would keep the last value: a second "actions" list would
+    // replace the first without a word.
+    throw DriverError("The script gives the key " + os::QuotedJsonKey(e.key) + " twice in one object (line " +
+                      std::to_string(e.line) + "); give each key once");
   }
-  if (tooDeep)
-    throw DriverError("The script nests lists or objects deeper than " + std::to_string(kMaxScriptDepth) + " levels");
-  return root;
 }
 
 std::string KeyNames(const ScriptVerb& verb) {
@@ -113,6 +113,22 @@ void CheckItemKeys(const std::string& verb, const ordered& a) {
   }
 }
 
+// A dialog's answer names files and folders, as its file-name box would: a
+// control character in one would cut the name short (a NUL) or make a name
+// no list or message can show, and is refused as the dialogs' boxes refuse it.
+void CheckAnsweredNames(ScriptTarget target, const ordered& a) {
+  if (target != ScriptTarget::Dialog) return;
+  auto check = [](const std::string& key, const ordered& value) {
+    if (!value.is_string()) return;
+    if (const std::string where = os::ControlCharacterIn(value.get<std::string>()); !where.empty())
+      throw DriverError("\"" + key + "\" holds " + where + ", which no file or folder name may hold");
+  };
+  for (const char* key : {"path", "location", "name", "output"})
+    if (a.contains(key)) check(key, a[key]);
+  if (a.contains("paths") && a["paths"].is_array())
+    for (const auto& p : a["paths"]) check("paths", p);
+}
+
 // One action checked against its verb; throws DriverError(message) without
 // the action's place, which the caller adds.
 ScriptAction CheckAction(const ordered& a, bool realClock) {
@@ -148,6 +164,7 @@ ScriptAction CheckAction(const ordered& a, bool realClock) {
   if (sa.verb == "key" && a["key"] != "Enter" && a["key"] != "Escape")
     throw DriverError("\"key\" must be Enter or Escape");
   CheckItemKeys(sa.verb, a);
+  CheckAnsweredNames(verb->target, a);
   if (a.contains("afterPumps")) {
     const auto pumps = WholeNumber(a["afterPumps"], 0, std::numeric_limits<int32_t>::max());
     if (!pumps) throw DriverError("\"afterPumps\" must be a whole number");

@@ -46,9 +46,11 @@ class HostProgram : public ::testing::Test {
   int documents_ = 0;
 
   // A run that does not end in two minutes (one that waits on a pipe for
-  // ever) is stopped and has status 124.
-  Result Run(const std::vector<std::string>& args) {
-    std::string command = "timeout -k 5 120 " + Quote(QUARNEL_HOST_EXE);
+  // ever) is stopped and has status 124. It runs in `workingFolder` when
+  // one is given.
+  Result Run(const std::vector<std::string>& args, const std::string& workingFolder = "") {
+    std::string command = (workingFolder.empty() ? "" : "cd " + Quote(workingFolder) + " && ") + "timeout -k 5 120 " +
+                          Quote(QUARNEL_HOST_EXE);
     for (const auto& a : args) command.append(" ").append(Quote(a));
     command.append(" >").append(Quote(dir / "stdout.txt")).append(" 2>").append(Quote(dir / "stderr.txt"));
     int raw = std::system(command.c_str());

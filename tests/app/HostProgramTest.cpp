@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -471,6 +472,50 @@ TEST_F(HostProgram, ScriptsThatDoNotMatchTheDialogsExitWithTwo) {
                                            {"form": "frmReportDialog", "do": "press", "control": "cmdOK"}]})");
   EXPECT_EQ(good.status, 0) << good.err;
   EXPECT_EQ(good.out, "You typed: hi\n");
+}
+
+// A parser keeps the last of two values of one key: a second "actions" list
+// would replace the first, and the run would do what no one wrote. Scripts
+// and documents alike are refused, naming the key and its line.
+TEST_F(HostProgram, AKeyGivenTwiceIsRefusedNamingItAndItsLine) {
+  const std::string doc = EmptyDocument();
+  const std::string answers = R"([{"form": "frmAsk", "do": "set", "control": "txtValue", "value": "hi"},
+     {"form": "frmAsk", "do": "press", "control": "cmdOK"},
+     {"form": "frmReportDialog", "do": "press", "control": "cmdOK"}])";
+  Result run = RunCommand(doc, "TestExt.cmdAsk", "{\"actions\": [],\n \"actions\": " + answers + "}");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("The script gives the key \"actions\" twice in one object (line 2)"), std::string::npos)
+      << run.err;
+
+  WriteAll(dir / "look.json", "{\"actions\": " + answers + ", \"actions\": []}");
+  Result look = Run({"controls", doc, "--command", "TestExt.cmdAsk", "--script", dir / "look.json", "--library",
+                     QUARNEL_TEST_EXTENSION});
+  EXPECT_EQ(look.status, 2);
+  EXPECT_EQ(look.out, "");
+  EXPECT_NE(look.err.find("gives the key \"actions\" twice in one object (line 3)"), std::string::npos) << look.err;
+
+  Result action = RunCommand(
+      doc, "TestExt.cmdAsk",
+      R"({"actions": [{"form": "frmAsk", "do": "set", "control": "txtValue", "value": "hi", "value": "ho"}]})");
+  EXPECT_EQ(action.status, 2);
+  EXPECT_NE(action.err.find("the key \"value\" twice in one object (line 1)"), std::string::npos) << action.err;
+
+  // A document the program wrote never repeats a key; a hand-edited one that
+  // does is refused before anything runs on it.
+  std::string text = ReadAll(doc);
+  const size_t format = text.find("\"format\"");
+  ASSERT_NE(format, std::string::npos);
+  text.insert(format, "\"format\": \"other\",\n  ");
+  WriteAll(doc, text);
+  const size_t line = static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<long>(format), '\n')) + 2;
+  Result opened = Run({"layers", doc});
+  EXPECT_EQ(opened.status, 2);
+  EXPECT_NE(opened.err.find("as a map document: it gives the key \"format\" twice in one object (line " +
+                            std::to_string(line) + ")"),
+            std::string::npos)
+      << opened.err;
+  EXPECT_EQ(ReadAll(doc), text);
 }
 
 TEST_F(HostProgram, RunRefusesUnreadableDocumentsAndUnknownCommands) {

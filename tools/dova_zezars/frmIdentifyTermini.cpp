@@ -7,6 +7,7 @@
 #include "common/Layers.h"
 #include "common/Paths.h"
 #include "common/TextHelpers.h"
+#include "common/TypedPaths.h"
 #include "common/UniqueNames.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/host/Arrays.h"
@@ -19,6 +20,7 @@
 #include "platform/host/data/raster/Raster.h"
 #include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "platform/os/Error.h"
+#include "platform/os/Files.h"
 #include "platform/os/Locale.h"
 #include "shell/clsExtension.h"
 #include "ui/CornerGrip.h"
@@ -305,12 +307,14 @@ void frmIdentifyTermini::cmdOK_Click() {
     }
     record->SizeThreshold = static_cast<int32_t>(rounded);
 
-    const std::string typed = txtOutput.Text();
+    if (!TakesPathText(txtOutput)) return;
+    const std::string typed = TypedPath(txtOutput.Text());
     std::string baseName = ReturnFilename(typed);
     std::string folder = ReturnDir(typed);
     if (!folder.empty() && folder.size() > 1 && folder.back() == '/') folder.pop_back();
     if (const auto dot = baseName.rfind('.'); dot != std::string::npos) baseName.erase(dot);
-    if (!ExistFileDir(folder)) {
+    // A file where the folder should be is no workspace either.
+    if (!os::IsDirectory(folder)) {
       forms::MsgBox(
           std::string("Unable to create Termini shapefile:") + kCrLf + folder + " is not a valid workspace...",
           forms::vbOKOnly, "Failed to Create Shapefile:");
@@ -343,13 +347,14 @@ void frmIdentifyTermini::cmdOK_Click() {
       forms::Unload(*this);
       return;
     }
-    OfferToDeleteExisting(*workspace, baseName);
+    OfferToDeleteExisting(*workspace, baseName, typed);
   } catch (...) {
     HandleProcedureError(true, "cmdOK_Click", kIdentifyTerminiSource);
   }
 }
 
-void frmIdentifyTermini::OfferToDeleteExisting(host::FeatureWorkspace& workspace, const std::string& baseName) {
+void frmIdentifyTermini::OfferToDeleteExisting(host::FeatureWorkspace& workspace, const std::string& baseName,
+                                               const std::string& path) {
   const int answer = forms::MsgBox(
       "'" + baseName + "' Already exists!" + kCrLf + "Would you like this tool to attempt to delete the existing file?",
       forms::vbYesNo, "File Exists:");
@@ -358,7 +363,7 @@ void frmIdentifyTermini::OfferToDeleteExisting(host::FeatureWorkspace& workspace
     if (existing->CanDelete()) {
       existing->Delete();
       existing.reset();
-      if (!ExistFileDir(txtOutput.Text())) forms::MsgBox("File Deleted...");
+      if (!ExistFileDir(path)) forms::MsgBox("File Deleted...");
     } else {
       forms::MsgBox("Unable to delete '" + baseName + "'..." + kCrLf +
                     "Please delete this file manually before attempting to create a new shapefile with this name.");

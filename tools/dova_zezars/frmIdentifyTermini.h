@@ -69,7 +69,8 @@ class frmIdentifyTermini : public forms::Form {
   void cmdCancel_Click();
   void cmdOK_Click();
   // Message 5 and what follows it; the dialog stays open either way.
-  void OfferToDeleteExisting(host::FeatureWorkspace& workspace, const std::string& baseName);
+  // `path` is the typed output path, taken from the working folder.
+  void OfferToDeleteExisting(host::FeatureWorkspace& workspace, const std::string& baseName, const std::string& path);
   clsExtension& Extension() const;
 
   ToolContext context_;

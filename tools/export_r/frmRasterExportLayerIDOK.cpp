@@ -4,6 +4,7 @@
 
 #include "common/ErrorHandling.h"
 #include "common/TextHelpers.h"
+#include "common/TypedPaths.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Units.h"
 #include "platform/host/app/Layer.h"
@@ -76,7 +77,13 @@ void frmRasterExportLayerID::cmdOK_Click() {
       request.ClipLayer = clip;
     }
 
-    std::string folder = txtOutput.Text();
+    if (!TakesPathText(txtOutput)) {
+      txtOutput.SetBackColor(forms::vbYellow);
+      return;
+    }
+    // From the working folder when relative, as the run and the next
+    // dialog take it.
+    std::string folder = TypedPath(txtOutput.Text());
     if (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
     // A text naming a file is no folder either: the same notice, not an
     // error report.

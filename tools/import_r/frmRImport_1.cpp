@@ -10,6 +10,7 @@
 #include "common/Paths.h"
 #include "common/QuickSort.h"
 #include "common/TextHelpers.h"
+#include "common/TypedPaths.h"
 #include "common/UniqueNames.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/host/Arrays.h"
@@ -411,7 +412,8 @@ bool frmRImport_1::TakeCategory(ImportStep1Result& result) {
 }
 
 bool frmRImport_1::TakeTable(ImportStep1Result& result) {
-  const std::string path = txtOutput2.Text();
+  if (!TakesPathText(txtOutput2)) return false;
+  const std::string path = TypedPath(txtOutput2.Text());
   const std::string name = ClipLastDot(ReturnFilename(path));
   const std::string folder = WithoutTrailingSeparator(ReturnDir(path));
   auto focusTable = [this] {
@@ -426,7 +428,7 @@ bool frmRImport_1::TakeTable(ImportStep1Result& result) {
     focusTable();
     return false;
   }
-  if (!ExistFileDir(folder)) {
+  if (!os::IsDirectory(folder)) {
     forms::MsgBox("Unable to create table:" + std::string(kCrLf) + folder + " is not a valid folder...",
                   forms::vbOKOnly, "Failed to Create Table:");
     focusTable();

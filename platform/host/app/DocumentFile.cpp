@@ -12,10 +12,12 @@
 #include "platform/host/app/ByteEscapes.h"
 #include "platform/host/app/Layer.h"
 #include "platform/host/data/table/Table.h"
+#include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "platform/host/render/ColorRamp.h"
 #include "platform/host/render/Renderer.h"
 #include "platform/os/Files.h"
 #include "platform/os/TextFiles.h"
+#include "platform/os/UserJson.h"
 
 namespace host {
 
@@ -119,6 +121,13 @@ std::string ResolvePath(const std::string& path, const std::string& documentFold
 struct Reader {
   std::string folder;
   std::vector<std::string>* warnings;
+
+  // Data another program holds locked leave their layer or table out of
+  // every list a command shows: said, as the reader's other warnings are.
+  void NoteHeldLocked(const std::string& what, const std::string& name, const std::string& failure) {
+    if (warnings && failure.find(kPackageHeldLocked) != std::string::npos)
+      warnings->push_back(what + " '" + name + "' cannot be used: " + failure);
+  }
 
   std::optional<DataSource> Source(const json& value, const std::string& where) {
     if (value.is_null()) return std::nullopt;
@@ -226,6 +235,7 @@ struct Reader {
       std::shared_ptr<RasterRenderer> renderer;
       if (const json* v = Optional(value, "renderer")) renderer = Renderer(*v, Sub(where, "renderer"));
       auto raster = Query<RasterLayer>(MakeDocumentLayer(kind, name, source));
+      NoteHeldLocked("the layer", name, raster->OpenFailure());
       raster->SetRenderer(renderer);
       layer = raster;
     } else if (kind == kFeatureLayerKind) {
@@ -241,6 +251,7 @@ struct Reader {
       if (const json* v = Optional(value, "renderer"); v && !v->is_null())
         Fail(Sub(where, "renderer"), "a feature layer has no renderer here");
       auto feature = Query<FeatureLayer>(MakeDocumentLayer(kind, name, source));
+      NoteHeldLocked("the layer", name, feature->OpenFailure());
       if (hasSelection) feature->Select(selection);
       layer = feature;
     } else if (kind == "group") {
@@ -376,6 +387,7 @@ struct Reader {
         table->SetName(StringAt(Member((*tables)[i], "name", at), Sub(at, "name")));
         auto source = Source(Member((*tables)[i], "dataSource", at), Sub(at, "dataSource"));
         if (source) table->CreateFromSource(*source);
+        NoteHeldLocked("the table", table->Name(), table->OpenFailure());
         map->AddStandaloneTable(table);
       }
     }
@@ -580,21 +592,21 @@ Error CannotOpenDocument(const std::string& path, const std::string& problem) {
 }
 
 // The JSON of a document text; what a reader may write back is bounded while
-// parsing, since writing JSON recurses once per level.
+// parsing, since writing JSON recurses once per level. A document this
+// program wrote never repeats a key: one that does was edited by hand, and
+// the value the parser would keep may not be the one meant.
 json ParseBounded(const std::string& text, const std::string& path) {
   auto failure = [&](const std::string& problem) { return CannotOpenDocument(path, problem); };
-  json root;
-  bool tooDeep = false;
   try {
-    root = json::parse(text, [&tooDeep](int depth, json::parse_event_t, json&) {
-      if (depth > kMaxNestingDepth) tooDeep = true;
-      return !tooDeep;
-    });
+    return os::ParseUserJson<json>(text, kMaxNestingDepth);
   } catch (const json::exception& e) {
     throw failure(std::string("it is not valid JSON (") + e.what() + ")");
+  } catch (const os::JsonShapeError& e) {
+    if (e.kind == os::JsonShapeError::Kind::TooDeep)
+      throw failure("it nests lists or objects deeper than " + std::to_string(kMaxNestingDepth) + " levels");
+    throw failure("it gives the key " + os::QuotedJsonKey(e.key) + " twice in one object (line " +
+                  std::to_string(e.line) + ")");
   }
-  if (tooDeep) throw failure("it nests lists or objects deeper than " + std::to_string(kMaxNestingDepth) + " levels");
-  return root;
 }
 
 }  // namespace

@@ -83,12 +83,14 @@ void RasterLayer::CreateFromFilePath(const std::string& path) {
 void RasterLayer::CreateFromSource(const DataSource& source, bool raiseOpenErrors) {
   source_ = source;
   if (name_.empty()) name_ = source.dataset;
+  openFailure_.clear();
   try {
     Attach(OpenRasterSource(source), source.band);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     dataset_.reset();
     raster_.reset();
     valid_ = false;
+    openFailure_ = e.what();
     if (raiseOpenErrors) throw;
   }
 }
@@ -131,13 +133,15 @@ void FeatureLayer::SetFeatureClass(std::shared_ptr<host::FeatureClass> featureCl
 void FeatureLayer::CreateFromSource(const DataSource& source, bool raiseOpenErrors) {
   source_ = source;
   if (name_.empty()) name_ = source.dataset;
+  openFailure_.clear();
   try {
     featureClass_ = OpenFeatureClassSource(source);
     valid_ = true;
     NoteOpened();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     featureClass_.reset();
     valid_ = false;
+    openFailure_ = e.what();
     if (raiseOpenErrors) throw;
   }
 }

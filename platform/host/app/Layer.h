@@ -41,11 +41,15 @@ class Layer : public os::Object {
   // Whether those data were deleted or renamed away through the platform
   // since the layer opened them (what it holds is gone).
   bool DataRemoved() const;
+  // Why the layer's source did not open when it was last tried; empty when
+  // it opened or none was tried.
+  const std::string& OpenFailure() const { return openFailure_; }
 
  protected:
   // After the data opened: the removals of their path so far.
   void NoteOpened();
   uint64_t removalsAtOpen_ = 0;
+  std::string openFailure_;
   std::string name_;
   bool valid_ = false;
   bool visible_ = true;

@@ -14,10 +14,12 @@ void StandaloneTable::Create(std::shared_ptr<host::Table> table) {
 void StandaloneTable::CreateFromSource(const DataSource& source) {
   source_ = source;
   if (name_.empty()) name_ = source.dataset;
+  openFailure_.clear();
   try {
     table_ = OpenTableSource(source);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     table_.reset();
+    openFailure_ = e.what();
   }
 }
 

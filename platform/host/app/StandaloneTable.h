@@ -24,6 +24,8 @@ class StandaloneTable : public os::Object {
   void SetName(std::string name) { name_ = std::move(name); }
   std::shared_ptr<host::Table> Table() const { return table_; }
   bool Valid() const { return table_ != nullptr; }
+  // Why CreateFromSource's source did not open; empty when it opened.
+  const std::string& OpenFailure() const { return openFailure_; }
   // An empty selection unless one was set.
   std::shared_ptr<SelectionSet> Selection();
   void SetSelection(std::shared_ptr<SelectionSet> selection) { selection_ = std::move(selection); }
@@ -35,6 +37,7 @@ class StandaloneTable : public os::Object {
   std::shared_ptr<host::Table> table_;
   std::shared_ptr<SelectionSet> selection_;
   std::optional<DataSource> source_;
+  std::string openFailure_;
 };
 
 }  // namespace host

@@ -290,6 +290,14 @@ void frmPointOutputOptions::cmdOK_Click() {
     auto result = std::make_shared<PointOutputResult>();
     result->Choice = choice;
     if (choice == kPointOutputNewTable) {
+      // Refused here, not after every distance has been computed.
+      if (const auto problems = TableLocationProblems({{"Distance table", table_}}); !problems.empty()) {
+        forms::MsgBox("The table cannot be saved where it is to go:" + std::string(kCrLf) + "  - " + problems.front() +
+                          kCrLf + kCrLf + "Please correct its location and click OK again.",
+                      forms::vbOKOnly, "Invalid Table Location:");
+        txtNewTable.SetFocus();
+        return;
+      }
       result->Field = IdFields.at(static_cast<size_t>(cbxIDFields.ListIndex()));
       result->WorkspacePath = table_.WorkspacePath;
       result->TableName = table_.TableName;

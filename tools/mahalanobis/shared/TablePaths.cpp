@@ -2,6 +2,7 @@
 
 #include "common/Paths.h"
 #include "common/TextHelpers.h"
+#include "common/TypedPaths.h"
 #include "common/UniqueNames.h"
 #include "platform/host/data/Workspace.h"
 #include "platform/host/data/workspace/WorkspaceFactory.h"
@@ -31,7 +32,10 @@ std::string Destination(const TableSaveOptions& location) {
 
 }  // namespace
 
-TableSaveOptions TypedTablePath(const std::string& text) {
+TableSaveOptions TypedTablePath(const std::string& typed) {
+  // From the working folder, a bare name too: "Means.dbf" is a table there,
+  // never a folder of that name.
+  const std::string text = TypedPath(typed);
   TableSaveOptions location;
   location.FullPath = text;
   location.TableKind = kDbaseTable;
@@ -119,6 +123,10 @@ std::vector<std::string> TableLocationProblems(const std::vector<CheckedTable>& 
     const TableSaveOptions& location = table.location;
     const bool noName =
         location.TableName.empty() || (location.TableKind == kDbaseTable && CategoryKey(location.TableName) == ".dbf");
+    if (const std::string why = PathTextProblem(location.FullPath); !why.empty()) {
+      problems.push_back(table.label + ": " + why + ".");
+      continue;
+    }
     if (noName) {
       problems.push_back(table.label + ": no table name is given.");
       continue;
@@ -129,7 +137,9 @@ std::vector<std::string> TableLocationProblems(const std::vector<CheckedTable>& 
       continue;
     }
     if (location.TableKind == kDbaseTable && !os::IsDirectory(location.WorkspacePath)) {
-      problems.push_back(table.label + ": the folder '" + location.WorkspacePath + "' does not exist.");
+      problems.push_back(table.label + (os::PathExists(location.WorkspacePath)
+                                            ? ": '" + location.WorkspacePath + "' is not a folder."
+                                            : ": the folder '" + location.WorkspacePath + "' does not exist."));
       continue;
     }
     if (location.TableKind == kFileGeodatabaseTable &&

@@ -29,10 +29,10 @@ inline constexpr std::array<DefaultTableName, 5> kDefaultTableNames = {{{"Means.
                                                                         {"Correlation.dbf", "Correlation"},
                                                                         {"Spearman_Rho.dbf", "Spearman_Rho"}}};
 
-// A typed path taken apart: the last part the table name, the rest the
-// workspace. A workspace ending ".gdb" is a file geodatabase, ".mdb" a
-// personal one, both as written (stats.GDB is a folder, as the raster step
-// takes it too); any other is a folder, and the name then gets the extension
+// A typed path taken apart, a relative one (a bare name too) from the
+// working folder: the last part the table name, the rest the workspace. A workspace ending ".gdb" is a file
+// geodatabase, ".mdb" a personal one, both as written (stats.GDB is a folder, as the raster step takes it too); any
+// other is a folder, and the name then gets the extension
 // ".dbf". An empty text gives an empty location of kind 1. Reports nothing.
 TableSaveOptions TypedTablePath(const std::string& text);
 
@@ -67,7 +67,8 @@ std::optional<int32_t> TableKindOfCategory(const std::string& category);
 std::string GeodatabaseTableName(std::string typed);
 
 // Why the checked tables cannot be saved where they are to go, one line
-// each (empty when they can): an empty name, a folder that does not exist,
+// each (empty when they can): a control character in the path, an empty
+// name, a folder that does not exist (or is a file),
 // a personal geodatabase, a geodatabase that does not open, two tables in
 // one place.
 struct CheckedTable {

@@ -7,6 +7,7 @@
 #include "common/HostVersion.h"
 #include "common/Paths.h"
 #include "common/TextHelpers.h"
+#include "common/TypedPaths.h"
 #include "common/UniqueNames.h"
 #include "common/Utf8.h"
 #include "platform/forms/MessageBox.h"
@@ -232,7 +233,7 @@ void frmGridLayers::Form_Unload(int& cancel) {
 }
 
 void frmGridLayers::txtOutput_Change() {
-  const std::string text = txtOutput.Text();
+  const std::string text = TypedPath(txtOutput.Text());
   // Taken apart without a word: the text changes at every keystroke.
   std::string folder, name;
   if (!text.empty() && text.find_first_not_of("/\\") != std::string::npos) {
@@ -345,6 +346,10 @@ void frmGridLayers::cmdOK_Click() {
   Guard("cmdOK_Click", [this] {
     clsExtension& extension = Extension();
     // What cannot be written or computed is refused before anything is asked.
+    if (!TakesPathText(txtOutput)) {
+      extension.SetfrmGridLayersReturn(nullptr);
+      return;
+    }
     std::string problem = OutputProblem();
     std::string caption = "Invalid Output Raster:";
     if (problem.empty()) {

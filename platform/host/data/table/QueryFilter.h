@@ -18,10 +18,15 @@ class QueryFilter : public Object {
   void SetWhereClause(std::string where) { where_ = std::move(where); }
   const std::string& SubFields() const { return subFields_; }
   void SetSubFields(std::string subFields) { subFields_ = std::move(subFields); }
+  // A search that reads rows longer than this is stopped (error 5); 0, the
+  // default, sets no limit.
+  int32_t TimeLimitSeconds() const { return timeLimitSeconds_; }
+  void SetTimeLimitSeconds(int32_t seconds) { timeLimitSeconds_ = seconds; }
 
  private:
   std::string where_;
   std::string subFields_ = "*";
+  int32_t timeLimitSeconds_ = 0;
 };
 
 namespace spatial_rel {

@@ -58,7 +58,10 @@ std::shared_ptr<host::Fields> Row::Fields() const { return table_ ? table_->Fiel
 
 std::shared_ptr<Geometry> Feature::Shape() const { return shape_ ? shape_->Clone() : nullptr; }
 
-void Feature::SetShape(const std::shared_ptr<Geometry>& shape) { shape_ = shape ? shape->Clone() : nullptr; }
+void Feature::SetShape(const std::shared_ptr<Geometry>& shape) {
+  shape_ = shape ? shape->Clone() : nullptr;
+  shapeAsStored_ = false;
+}
 
 host::Envelope Feature::Extent() const { return shape_ ? shape_->Envelope() : host::Envelope(); }
 

@@ -58,10 +58,21 @@ class Feature : public Row {
   host::Envelope Extent() const;
 
   const std::shared_ptr<Geometry>& RawShape() const { return shape_; }
-  void SetRawShape(std::shared_ptr<Geometry> shape) { shape_ = std::move(shape); }
+  void SetRawShape(std::shared_ptr<Geometry> shape) {
+    shape_ = std::move(shape);
+    shapeAsStored_ = false;
+  }
+  // The shape as its table read it: an update then leaves the stored
+  // geometry alone, whatever the shape object cannot hold (Z, M, curves).
+  void SetStoredShape(std::shared_ptr<Geometry> shape) {
+    shape_ = std::move(shape);
+    shapeAsStored_ = true;
+  }
+  bool ShapeAsStored() const { return shapeAsStored_; }
 
  private:
   std::shared_ptr<Geometry> shape_;
+  bool shapeAsStored_ = false;
 };
 using FeatureBuffer = Feature;
 

@@ -1,5 +1,7 @@
 #include "platform/host/data/workspace/EditCopies.h"
 
+#include <gdal_priv.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <set>
@@ -80,6 +82,12 @@ void EditCopies::Begin(const std::string& workspacePath) {
 }
 
 void EditCopies::End() {
+  // A session that ends neither saved nor discarded keeps its writes, in a
+  // GeoPackage as in files.
+  try {
+    EndTransactions(true);
+  } catch (...) {
+  }
   std::erase(Sessions(), this);
   active_ = false;
   copies_.clear();
@@ -95,12 +103,52 @@ void EditCopies::Keep() {
     // Saved edits are on disk when the session ends.
     try {
       CommitOgrLayers([&](const std::string& path) { return keys.count(KeyOf(path)) > 0; });
+      EndTransactions(true);
     } catch (...) {
+      // A package whose transaction did not commit holds none of it: its
+      // handles open again on what it holds.
+      try {
+        ReopenPackages();
+      } catch (...) {
+      }
       End();
       throw;
     }
   }
   End();
+}
+
+void EditCopies::EndTransactions(bool commit) {
+  std::string failure;
+  for (auto& copy : copies_) {
+    if (!copy.transaction) continue;
+    copy.transaction = false;
+    // A handle closed meanwhile took its transaction with it (SQLite rolls
+    // back what a closed connection did not commit).
+    if (!copy.package || !copy.package->source) continue;
+    CplCapture capture;
+    const OGRErr done =
+        commit ? copy.package->source->CommitTransaction() : copy.package->source->RollbackTransaction();
+    if (done != OGRERR_NONE && failure.empty())
+      failure = capture.Describe(std::string(commit ? "Cannot commit" : "Cannot roll back") + " the edits to '" +
+                                 copy.key + "'") +
+                (commit ? "; they were rolled back" : "");
+  }
+  if (!failure.empty()) throw Error(err::WriteFailed, "Editor", failure);
+}
+
+void EditCopies::ReopenPackages() {
+  std::set<std::string> keys;
+  for (const auto& copy : copies_)
+    if (copy.package) keys.insert(copy.key);
+  if (keys.empty()) return;
+  ReopenOgrLayersAround([&](const std::string& path) { return keys.count(KeyOf(path)) > 0; },
+                        [&] {
+                          for (const auto& copy : copies_)
+                            if (copy.package) copy.package->source.reset();
+                          for (const auto& copy : copies_)
+                            if (copy.package) ReopenGeodatabaseSource(*copy.package, copy.key);
+                        });
 }
 
 void EditCopies::BeforeWrite(const Table& table, const std::string& sourcePath) {
@@ -127,6 +175,16 @@ void EditCopies::CopyOnce(const std::string& sourcePath) {
   CommitOgrLayers([&](const std::string& path) { return KeyOf(path) == key; });
   Copy copy;
   copy.key = key;
+  if (IsGeoPackage(sourcePath)) {
+    copy.package = LiveGeodatabaseSource(key);
+    CplCapture capture;
+    if (!copy.package || !copy.package->source || copy.package->source->StartTransaction(FALSE) != OGRERR_NONE)
+      ThrowError(err::WriteFailed, "Editor", "Cannot start the edit session's transaction in '" + sourcePath + "'",
+                 &capture);
+    copy.transaction = true;
+    copies_.push_back(std::move(copy));
+    return;
+  }
   copy.copyFolder = JoinPath(sessionFolder_, std::to_string(copies_.size() + 1));
   os::CreateFolder(copy.copyFolder);
   if (os::IsDirectory(sourcePath)) {
@@ -135,7 +193,7 @@ void EditCopies::CopyOnce(const std::string& sourcePath) {
     CopyTree(key, copy.copyFolder);
   } else {
     copy.folder = FolderOf(key);
-    if (IsTextFile(sourcePath) || IsGeoPackage(sourcePath)) {
+    if (IsTextFile(sourcePath)) {
       copy.files.push_back(FileNameOf(key));
     } else {
       copy.stem = FileNameOf(key);
@@ -153,12 +211,22 @@ void EditCopies::Restore() {
   std::set<std::string> keys;
   for (const auto& copy : copies_) keys.insert(copy.key);
   std::vector<std::pair<std::shared_ptr<LayerSource>, std::string>> geodatabases;
-  for (const auto& copy : copies_)
-    if (copy.wholeFolder || IsGeoPackage(copy.key))
+  for (const auto& copy : copies_) {
+    if (copy.package)
+      geodatabases.emplace_back(copy.package, copy.key);
+    else if (copy.wholeFolder)
       if (auto shared = LiveGeodatabaseSource(copy.key)) geodatabases.emplace_back(shared, copy.key);
+  }
   auto putBack = [&] {
+    // Closing the handle would roll the transaction back too; a failed
+    // rollback leaves that to it.
+    try {
+      EndTransactions(false);
+    } catch (...) {
+    }
     for (auto& [shared, path] : geodatabases) shared->source.reset();
     for (const auto& copy : copies_) {
+      if (copy.package) continue;
       if (copy.wholeFolder) {
         CopyTree(copy.copyFolder, copy.folder);
         const auto kept = FilesUnder(copy.copyFolder);
@@ -192,7 +260,11 @@ void EditCopies::Restore() {
                           });
   } catch (...) {
     // The copies stay in the session temp folder (deleted at shut-down), so
-    // that nothing is lost.
+    // that nothing is lost; no transaction is committed on the way out.
+    try {
+      EndTransactions(false);
+    } catch (...) {
+    }
     sessionFolder_.clear();
     End();
     throw;

@@ -22,7 +22,9 @@
 #include "platform/host/data/table/DbaseAppender.h"
 #include "platform/host/data/table/Row.h"
 #include "platform/host/data/workspace/EditCopies.h"
+#include "platform/host/data/workspace/OgrAttributeFilter.h"
 #include "platform/host/data/workspace/WorkspaceKinds.h"
+#include "platform/os/Clock.h"
 #include "platform/os/Files.h"
 #include "platform/os/Locale.h"
 
@@ -36,9 +38,21 @@ OgrSource AdoptOgrSource(GDALDataset* dataset) {
   });
 }
 
+namespace {
+int& ReadOnlyOpenScopes() {
+  static int scopes = 0;
+  return scopes;
+}
+}  // namespace
+
+ReadOnlyOpens::ReadOnlyOpens() { ++ReadOnlyOpenScopes(); }
+ReadOnlyOpens::~ReadOnlyOpens() { --ReadOnlyOpenScopes(); }
+bool ReadOnlyOpens::Active() { return ReadOnlyOpenScopes() > 0; }
+
 OgrSource OpenOgrSource(const std::string& path, bool update, const char* const* openOptions,
-                        const char* const* drivers) {
+                        const char* const* drivers, std::string* failure) {
   EnsureGdal();
+  if (ReadOnlyOpens::Active()) update = false;
   DatasetRegistry::Instance().CommitPath(path);
   // As for rasters: a FIFO or a device would block or never end the open.
   if (!os::IsRegularFile(path) && !os::IsDirectory(path)) return nullptr;
@@ -52,7 +66,9 @@ OgrSource OpenOgrSource(const std::string& path, bool update, const char* const*
   CplCapture quiet;
   const HostOrientsShapefileRings orientedHere;
   unsigned flags = GDAL_OF_VECTOR | (update ? GDAL_OF_UPDATE : GDAL_OF_READONLY);
-  return AdoptOgrSource(GDALDataset::Open(path.c_str(), flags, drivers, openOptions, nullptr));
+  OgrSource source = AdoptOgrSource(GDALDataset::Open(path.c_str(), flags, drivers, openOptions, nullptr));
+  if (!source && failure) *failure = quiet.LastMessage();
+  return source;
 }
 
 namespace {
@@ -271,6 +287,12 @@ std::string OgrLayerStore::SourcePath() const {
 
 void OgrLayerStore::BeforeWrite(const Table& table) { EditCopies::BeforeWrite(table, SourcePath()); }
 
+bool OgrLayerStore::EvaluatesFiltersInSql() const {
+  const GDALDriver* driver = source_ ? source_->GetDriver() : nullptr;
+  const char* name = driver ? driver->GetDescription() : "";
+  return EQUAL(name, "GPKG") || EQUAL(name, "SQLite");
+}
+
 void CommitOgrLayers(const std::function<bool(const std::string&)>& opensOn) {
   for (OgrLayerStore* store : LiveStores())
     if ((store->source_ || store->Appending()) && opensOn(store->SourcePath())) store->Commit();
@@ -428,12 +450,26 @@ std::shared_ptr<Row> OgrLayerStore::RowFromFeature(Table& table, OGRFeature& f) 
   if (hasGeometry_) {
     if (auto feature = std::dynamic_pointer_cast<Feature>(row)) {
       // The feature is the row's alone and goes after it: its shape is taken.
-      if (f.GetGeometryRef())
-        feature->SetRawShape(GeometryFromOgr(std::unique_ptr<OGRGeometry>(f.StealGeometry()), SpatialReference()));
+      feature->SetStoredShape(f.GetGeometryRef()
+                                  ? GeometryFromOgr(std::unique_ptr<OGRGeometry>(f.StealGeometry()), SpatialReference())
+                                  : nullptr);
     }
   }
   return row;
 }
+
+namespace {
+
+// A where clause as a message quotes it: a long one by its start.
+std::string ShownClause(const std::string& where) {
+  constexpr size_t kShownBytes = 200;
+  if (where.size() <= kShownBytes + 3) return where;
+  size_t end = kShownBytes;
+  while (end > 0 && (static_cast<unsigned char>(where[end]) & 0xC0) == 0x80) --end;  // not inside a character
+  return where.substr(0, end) + "...";
+}
+
+}  // namespace
 
 std::vector<int64_t> OgrLayerStore::SelectIds(const QueryFilter* filter) {
   std::vector<int64_t> ids;
@@ -457,9 +493,20 @@ std::vector<int64_t> OgrLayerStore::SelectIds(const QueryFilter* filter) {
       }
     }
   }
-  if (!where.empty() && Layer()->SetAttributeFilter(TranslateWhereClause(where).c_str()) != OGRERR_NONE) {
-    Layer()->SetAttributeFilter(nullptr);
-    ThrowError(err::InvalidArgument, "Table", "Invalid where clause '" + where + "'", &capture);
+  // Every where clause is checked as OGR's own dialect takes it; the
+  // drivers that would hand it to their database evaluate it here instead.
+  std::unique_ptr<OgrAttributeFilter> evaluated;
+  const std::string shown = ShownClause(where);
+  if (!where.empty()) {
+    const std::string translated = TranslateWhereClause(where);
+    evaluated = std::make_unique<OgrAttributeFilter>(*Layer(), translated, shown);
+    if (!EvaluatesFiltersInSql()) {
+      evaluated.reset();
+      if (Layer()->SetAttributeFilter(translated.c_str()) != OGRERR_NONE) {
+        Layer()->SetAttributeFilter(nullptr);
+        ThrowError(err::InvalidArgument, "Table", "Invalid where clause '" + shown + "'", &capture);
+      }
+    }
   }
   std::unique_ptr<OGRGeometry> exact;
   if (auto* spatial = dynamic_cast<const SpatialFilter*>(filter)) {
@@ -486,19 +533,31 @@ std::vector<int64_t> OgrLayerStore::SelectIds(const QueryFilter* filter) {
     ignored.push_back(nullptr);
     Layer()->SetIgnoredFields(ignored.data());
   }
+  const auto clear = [&] {
+    if (idsAlone) Layer()->SetIgnoredFields(nullptr);
+    Layer()->SetAttributeFilter(nullptr);
+    Layer()->SetSpatialFilter(nullptr);
+    Layer()->ResetReading();
+  };
+  const int64_t limit = filter ? int64_t{filter->TimeLimitSeconds()} * 1000 : 0;
+  const int64_t start = limit > 0 ? os::TickCount() : 0;
   Layer()->ResetReading();
   while (OGRFeature* raw = Layer()->GetNextFeature()) {
     std::unique_ptr<OGRFeature> f(raw);
+    if (limit > 0 && os::TickCount() - start > limit) {
+      clear();
+      throw Error(err::InvalidArgument, "Table",
+                  "The where clause '" + shown + "' was stopped after " + std::to_string(filter->TimeLimitSeconds()) +
+                      " seconds, before it had gone through the layer");
+    }
+    if (evaluated && !evaluated->Takes(*f)) continue;
     if (exact) {
       OGRGeometry* g = f->GetGeometryRef();
       if (!g || !g->Intersects(exact.get())) continue;
     }
     ids.push_back(f->GetFID());
   }
-  if (idsAlone) Layer()->SetIgnoredFields(nullptr);
-  Layer()->SetAttributeFilter(nullptr);
-  Layer()->SetSpatialFilter(nullptr);
-  Layer()->ResetReading();
+  clear();
   std::sort(ids.begin(), ids.end());
   return ids;
 }
@@ -528,7 +587,7 @@ std::shared_ptr<Row> OgrLayerStore::ReadRow(Table& table, int64_t oid) {
   return RowFromFeature(table, *f);
 }
 
-void OgrLayerStore::FillFeature(const Table& table, Row& row, OGRFeature& f) {
+void OgrLayerStore::FillFeature(const Table& table, Row& row, OGRFeature& f, bool updating) {
   auto* defn = Layer()->GetLayerDefn();
   auto& values = row.Values();
   for (int i = 0; i < defn->GetFieldCount(); ++i) {
@@ -560,7 +619,9 @@ void OgrLayerStore::FillFeature(const Table& table, Row& row, OGRFeature& f) {
   }
   (void)table;
   if (hasGeometry_) {
-    if (auto* feature = dynamic_cast<Feature*>(&row)) {
+    // A feature written back keeps the geometry `f` was read with until its
+    // shape is replaced: a field edit never changes a geometry.
+    if (auto* feature = dynamic_cast<Feature*>(&row); feature && !(updating && feature->ShapeAsStored())) {
       if (feature->RawShape() && !feature->RawShape()->IsEmpty()) {
         auto g = feature->RawShape()->Clone();
         auto sr = SpatialReference();
@@ -581,6 +642,7 @@ void OgrLayerStore::FillFeature(const Table& table, Row& row, OGRFeature& f) {
           OrientRingsForShapefile(*ogr);
         if (ogr) {
           if (OGR_GT_HasZ(Layer()->GetGeomType())) ogr->set3D(TRUE);
+          if (OGR_GT_HasM(Layer()->GetGeomType())) ogr->setMeasured(TRUE);
           f.SetGeometryDirectly(ogr.release());
         }
       } else {
@@ -638,7 +700,7 @@ int64_t OgrLayerStore::Insert(Table& table, Row& row) {
   }
   CplCapture capture;
   OGRFeature f(Layer()->GetLayerDefn());
-  FillFeature(table, row, f);
+  FillFeature(table, row, f, false);
   // (The shapefile driver reports a record its table could not take, a
   // full disk, and still says the feature was created.)
   if (Layer()->CreateFeature(&f) != OGRERR_NONE || capture.HadDataLoss() || capture.HadFailure())
@@ -653,7 +715,7 @@ void OgrLayerStore::Update(Table& table, Row& row) {
   std::unique_ptr<OGRFeature> f(Layer()->GetFeature(row.OID()));
   if (!f)
     throw Error(err::NotFound, "Table", "Row '" + std::to_string(row.OID()) + "' not found in '" + table.Name() + "'");
-  FillFeature(table, row, *f);
+  FillFeature(table, row, *f, true);
   if (Layer()->SetFeature(f.get()) != OGRERR_NONE || capture.HadDataLoss() || capture.HadFailure())
     ThrowError(err::WriteFailed, "Table",
                "Cannot write row " + std::to_string(row.OID()) + " of '" + table.Name() + "'", &capture);

@@ -22,9 +22,22 @@ namespace host {
 class DbaseAppender;
 class ShapefileAppender;
 using OgrSource = std::shared_ptr<GDALDataset>;
-// Opens a vector data source (null when OGR cannot open it).
+// Opens a vector data source (null when OGR cannot open it, and then OGR's
+// last message in `failure` when given); read-only, whatever `update` asks,
+// while a ReadOnlyOpens lives.
 OgrSource OpenOgrSource(const std::string& path, bool update, const char* const* openOptions = nullptr,
-                        const char* const* drivers = nullptr);
+                        const char* const* drivers = nullptr, std::string* failure = nullptr);
+
+// While one lives, vector data are opened read-only (UI thread only): for
+// the work that only reads, so that nothing it is handed can write.
+class ReadOnlyOpens {
+ public:
+  ReadOnlyOpens();
+  ~ReadOnlyOpens();
+  ReadOnlyOpens(const ReadOnlyOpens&) = delete;
+  ReadOnlyOpens& operator=(const ReadOnlyOpens&) = delete;
+  static bool Active();
+};
 OgrSource AdoptOgrSource(GDALDataset* dataset);
 
 // How a layer's fields were made: dBASE and shapefile layers have strict
@@ -88,7 +101,9 @@ class OgrLayerStore {
   friend void CommitOgrLayers(const std::function<bool(const std::string&)>& opensOn);
   friend void ReopenOgrLayersAround(const std::function<bool(const std::string&)>& opensOn,
                                     const std::function<void()>& replaceFiles);
-  void FillFeature(const Table& table, Row& row, OGRFeature& feature);
+  // `updating`: `feature` is the row as the layer holds it, being written
+  // back; its geometry stays unless the row's shape was replaced.
+  void FillFeature(const Table& table, Row& row, OGRFeature& feature, bool updating);
   // Rows inserted into a dBASE table of numbers go to the file through a
   // DbaseAppender, and features inserted into a shapefile of polygons whose
   // fields are numbers through a ShapefileAppender, while nothing else uses
@@ -106,6 +121,8 @@ class OgrLayerStore {
   const OGRGeometry* AppendableShape(const Row& row);
   // Called before every write: an edit session keeps a copy of the files.
   void BeforeWrite(const Table& table);
+  // GeoPackage and SQLite layers hand an attribute filter to their database.
+  bool EvaluatesFiltersInSql() const;
   std::string SourcePath() const;
   mutable OgrSource source_;
   mutable OGRLayer* layer_;

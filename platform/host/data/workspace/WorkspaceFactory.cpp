@@ -168,7 +168,11 @@ std::shared_ptr<Workspace> GeoPackageWorkspaceFactory::OpenFromFile(const std::s
   std::string abs = AbsolutePath(path);
   if (!IsGpkgPath(abs) || !os::PathExists(abs) || os::IsDirectory(abs)) CannotOpen(path, "a GeoPackage");
   CplCapture capture;
-  auto shared = OpenGeodatabaseSource(abs);
+  std::string why;
+  auto shared = OpenGeodatabaseSource(abs, &why);
+  if (!shared && SaysDatabaseLocked(why))
+    throw Error(err::CannotOpen, "WorkspaceFactory",
+                "Cannot open '" + path + "' as a GeoPackage: " + kPackageHeldLocked);
   if (!shared) CannotOpen(path, "a GeoPackage", &capture);
   return std::make_shared<LayerWorkspace>(abs, WorkspaceKind::GeoPackage, shared);
 }

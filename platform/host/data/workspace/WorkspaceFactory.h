@@ -49,8 +49,11 @@ QUARNEL_DECLARE_FACTORY(ShapefileWorkspaceFactory)
 QUARNEL_DECLARE_FACTORY(TextFileWorkspaceFactory)
 QUARNEL_DECLARE_FACTORY(FileGeodatabaseWorkspaceFactory)
 // A GeoPackage file (.gpkg): its tables and feature classes, as a file
-// geodatabase holds them.
+// geodatabase holds them. A package another program holds locked (in an
+// exclusive transaction) is refused with error 20003 "Cannot open '<path>'
+// as a GeoPackage: " + kPackageHeldLocked, after SQLite's wait for it.
 QUARNEL_DECLARE_FACTORY(GeoPackageWorkspaceFactory)
+inline constexpr const char* kPackageHeldLocked = "another program holds the package locked";
 QUARNEL_DECLARE_FACTORY(PersonalGeodatabaseWorkspaceFactory)
 QUARNEL_DECLARE_FACTORY(InMemoryWorkspaceFactory)
 #undef QUARNEL_DECLARE_FACTORY

@@ -71,10 +71,13 @@ struct LayerSource {
   std::vector<FeatureDatasetEntry> featureDatasets;
 };
 
-// The live source of the file geodatabase at `path`, or one newly opened on
-// it (update mode when the folder is writable); null when OpenFileGDB cannot
-// open it.
-std::shared_ptr<LayerSource> OpenGeodatabaseSource(const std::string& path);
+// The live source of the file geodatabase or GeoPackage at `path`, or one
+// newly opened on it (update mode when it is writable); null when OGR cannot
+// open it, and then OGR's reason in `failure` when given.
+std::shared_ptr<LayerSource> OpenGeodatabaseSource(const std::string& path, std::string* failure = nullptr);
+// Whether OGR's reason for a failed open says that SQLite found the
+// database locked by another connection.
+bool SaysDatabaseLocked(const std::string& failure);
 // The live source of the file geodatabase at `path`; null when none is open.
 std::shared_ptr<LayerSource> LiveGeodatabaseSource(const std::string& path);
 // Opens `shared`'s data source again on `path` (after its files were

@@ -412,22 +412,31 @@ std::map<std::string, std::weak_ptr<LayerSource>>& LiveGeodatabases() {
   return live;
 }
 
-OgrSource OpenGeodatabaseHandle(const std::string& path) {
+OgrSource OpenGeodatabaseHandle(const std::string& path, std::string* failure = nullptr) {
   const char* drivers[] = {IEndsWith(path, ".gpkg") ? "GPKG" : "OpenFileGDB", nullptr};
-  OgrSource source = OpenOgrSource(path, access(path.c_str(), W_OK) == 0, nullptr, drivers);
-  if (!source) source = OpenOgrSource(path, false, nullptr, drivers);
+  std::string why;
+  OgrSource source = OpenOgrSource(path, access(path.c_str(), W_OK) == 0, nullptr, drivers, &why);
+  // A package locked against reading is no less locked for a read-only
+  // open: SQLite's wait for the lock is not made twice.
+  if (!source && !SaysDatabaseLocked(why)) source = OpenOgrSource(path, false, nullptr, drivers, &why);
+  if (!source && failure) *failure = why;
   return source;
 }
 
 }  // namespace
 
-std::shared_ptr<LayerSource> OpenGeodatabaseSource(const std::string& path) {
+bool SaysDatabaseLocked(const std::string& failure) {
+  return failure.find("database is locked") != std::string::npos ||
+         failure.find("database table is locked") != std::string::npos;
+}
+
+std::shared_ptr<LayerSource> OpenGeodatabaseSource(const std::string& path, std::string* failure) {
   auto& live = LiveGeodatabases();
   const std::string key = CanonicalPath(path);
   DatasetRegistry::Instance().CommitPath(path);
   std::erase_if(live, [&](const auto& entry) { return entry.first != key && entry.second.expired(); });
   if (auto shared = live[key].lock()) return shared;
-  OgrSource source = OpenGeodatabaseHandle(path);
+  OgrSource source = OpenGeodatabaseHandle(path, failure);
   if (!source) return nullptr;
   auto shared = std::make_shared<LayerSource>(LayerSource{source, ReadFeatureDatasets(*source)});
   live[key] = shared;

@@ -181,10 +181,13 @@ TEST(Editor, StoppingWithoutSavingRestoresFilesAndSavingKeepsWrites) {
   struct Case {
     const char* what;
     std::function<Dataset(const fixtures::TempDir&)> make;
-  } cases[] = {{"dBASE table", DbaseTable},
-               {"shapefile", Shapefile},
-               {"geodatabase table", GeodatabaseTable},
-               {"GeoPackage table", GeoPackageTable}};
+    // A GeoPackage holds the session's writes in a transaction: another
+    // connection sees none of them before they are saved.
+    bool transaction;
+  } cases[] = {{"dBASE table", DbaseTable, false},
+               {"shapefile", Shapefile, false},
+               {"geodatabase table", GeodatabaseTable, false},
+               {"GeoPackage table", GeoPackageTable, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fixtures::TempDir dir;
@@ -192,7 +195,11 @@ TEST(Editor, StoppingWithoutSavingRestoresFilesAndSavingKeepsWrites) {
     Editor editor;
     editor.StartEditing(d.workspace);
     WriteEverything(*d.table);
-    ASSERT_NE(ReadWithOgr(d.ogrPath, d.layerName), kBefore);
+    ASSERT_NE(ReadWithHost(*d.table), kBefore);
+    if (c.transaction)
+      EXPECT_EQ(ReadWithOgr(d.ogrPath, d.layerName), kBefore);
+    else
+      EXPECT_NE(ReadWithOgr(d.ogrPath, d.layerName), kBefore);
     editor.StopEditing(false);
     EXPECT_EQ(editor.EditState(), 0);
     EXPECT_EQ(ReadWithOgr(d.ogrPath, d.layerName), kBefore);

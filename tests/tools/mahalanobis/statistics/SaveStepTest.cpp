@@ -38,8 +38,6 @@ TEST(TablePaths, ATypedPathGivesItsNameWorkspaceAndKind) {
       {"/e/t/stats.GDB/Cov", "Cov.dbf", "/e/t/stats.GDB", 1},  // the suffixes as written
       {"/e/t/stats.mdb/Cov", "Cov", "/e/t/stats.mdb", 4},
       {"/e/t/stats.Mdb/Cov", "Cov.dbf", "/e/t/stats.Mdb", 1},
-      {"Cov", "Cov.dbf", "Cov", 1},
-      {"E:\\t\\Cov", "Cov.dbf", "E:\\t", 1},
       {"", "", "", 1},
       {"/", "", "", 1},
   };
@@ -47,6 +45,13 @@ TEST(TablePaths, ATypedPathGivesItsNameWorkspaceAndKind) {
     SCOPED_TRACE(c.text);
     ExpectLocation(TypedTablePath(c.text), c.name, c.workspace, c.text, c.kind);
   }
+  // A relative path is taken from the working folder, a bare name too: it
+  // names a table there, never a folder of its name.
+  const std::string here = std::filesystem::current_path().string();
+  ExpectLocation(TypedTablePath("Cov"), "Cov.dbf", here, here + "/Cov", 1);
+  ExpectLocation(TypedTablePath("Means.dbf"), "Means.dbf", here, here + "/Means.dbf", 1);
+  ExpectLocation(TypedTablePath("out/stats.gdb/Cov"), "Cov", here + "/out/stats.gdb", here + "/out/stats.gdb/Cov", 2);
+  ExpectLocation(TypedTablePath("E:\\t\\Cov"), "Cov.dbf", here + "/E:\\t", here + "/E:\\t\\Cov", 1);
 }
 
 TEST(TablePaths, CategoriesAndGeodatabaseNames) {
@@ -109,6 +114,7 @@ TEST_F(DefaultTables, UniqueNamesInTheRememberedWorkspaceOrTheDocumentsFolder) {
 TEST(TablePaths, OKRefusesWhatCannotBeWritten) {
   fixtures::TempDir dir;
   host::FileGeodatabaseWorkspaceFactory().Create(dir.path(), "ok", nullptr, 0);
+  std::ofstream(dir / "Means.txt") << "not a folder";
   const auto at = [&](const std::string& text) { return TypedTablePath(text); };
   EXPECT_TRUE(
       TableLocationProblems({{"Mean Vector", at(dir / "Means.dbf")}, {"Covariance Matrix", at(dir / "ok.gdb/Cov")}})
@@ -118,14 +124,21 @@ TEST(TablePaths, OKRefusesWhatCannotBeWritten) {
                                                {"Inverse Covariance Matrix", at("")},
                                                {"Correlation Matrix", at(dir / "p.mdb/Corr")},
                                                {"Spearman's Rank Correlation Matrix", at(dir / "none.gdb/Rho")},
-                                               {"Means Again", at(dir / "nowhere/M.dbf")}});
-  ASSERT_EQ(problems.size(), 5u);
+                                               {"Means Again", at(dir / "nowhere/M.dbf")},
+                                               {"Under a File", at(dir / "Means.txt/M.dbf")},
+                                               {"With a NUL", at(dir / std::string("nul\0evil.dbf", 12))}});
+  ASSERT_EQ(problems.size(), 7u);
   EXPECT_EQ(problems[0], "Mean Vector and Covariance Matrix would both be written to '" + dir / "MEANS.dbf" + "'.");
   EXPECT_EQ(problems[1], "Inverse Covariance Matrix: no table name is given.");
   EXPECT_NE(problems[2].find("Correlation Matrix: personal geodatabases (.mdb) cannot be written"), std::string::npos);
   EXPECT_EQ(problems[3],
             "Spearman's Rank Correlation Matrix: '" + dir / "none.gdb" + "' does not open as a file geodatabase.");
   EXPECT_EQ(problems[4], "Means Again: the folder '" + dir / "nowhere" + "' does not exist.");
+  // A file is never called a folder.
+  EXPECT_EQ(problems[5], "Under a File: '" + dir / "Means.txt" + "' is not a folder.");
+  EXPECT_EQ(problems[6], "With a NUL: the path '" + dir / "nul\\u0000evil.dbf' holds the control character U+0000 " +
+                             "at character " + std::to_string(dir.path().size() + 5) +
+                             ", which no file or folder name may hold.");
 }
 
 class SaveStep : public MahalSession {

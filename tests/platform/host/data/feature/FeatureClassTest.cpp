@@ -1,6 +1,7 @@
 // Feature classes: polygons with parts and holes written to shapefiles and
 // geodatabases, read back with OGR; topology and projection of geometry.
 
+#include <gdal_priv.h>
 #include <gtest/gtest.h>
 #include <ogrsf_frmts.h>
 
@@ -176,3 +177,61 @@ TEST(Geometry, ProjectPointsAndRefuseMissingReferences) {
 }
 
 }  // namespace
+
+// A row written back keeps the geometry its layer holds, heights and measures
+// included, unless its shape was replaced; for a shapefile and a GeoPackage
+// that OGR wrote with Z and M.
+TEST(FeatureClasses, AnUpdateKeepsTheStoredGeometryUntilItsShapeIsReplaced) {
+  GDALAllRegister();
+  fixtures::TempDir dir;
+  const struct {
+    const char* label;
+    const char* driver;
+    const char* file;
+  } kinds[] = {{"shapefile", "ESRI Shapefile", "zm.shp"}, {"GeoPackage", "GPKG", "zm.gpkg"}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.label);
+    const std::string path = dir / k.file;
+    {
+      GDALDatasetUniquePtr ds(
+          GetGDALDriverManager()->GetDriverByName(k.driver)->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+      OGRLayer* layer = ds->CreateLayer("zm", nullptr, wkbPointZM, nullptr);
+      OGRFieldDefn v("V", OFTInteger);
+      layer->CreateField(&v);
+      for (int i = 0; i < 2; ++i) {
+        OGRFeature f(layer->GetLayerDefn());
+        f.SetField(0, i);
+        f.SetGeometryDirectly(new OGRPoint(10 + i, 20 + i, 30 + i, 40 + i));
+        ASSERT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
+      }
+    }
+    std::shared_ptr<Workspace> ws = k.driver[0] == 'G' ? GeoPackageWorkspaceFactory().OpenFromFile(path)
+                                                       : ShapefileWorkspaceFactory().OpenFromFile(dir.path());
+    auto fc = Query<FeatureWorkspace>(ws)->OpenFeatureClass("zm");
+    const int32_t v = fc->FindField("V");
+    {
+      auto cursor = fc->Update(nullptr, false);
+      while (auto row = cursor->NextRow()) {
+        auto feature = std::dynamic_pointer_cast<Feature>(row);
+        ASSERT_TRUE(feature);
+        row->SetValue(v, Variant(row->Value(v).ToInt32() + 5));
+        if (row->Value(v).ToInt32() == 6) feature->SetShape(std::make_shared<Point>(1, 2));
+        cursor->UpdateRow(row);
+      }
+      cursor->Flush();
+    }
+    fc.reset();
+    ws.reset();
+    GDALDatasetUniquePtr ds(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR));
+    OGRLayer* layer = ds->GetLayer(0);
+    EXPECT_EQ(layer->GetGeomType(), wkbPointZM);
+    std::vector<std::string> rows;
+    for (auto& f : *layer) {
+      char* wkt = nullptr;
+      f->GetGeometryRef()->exportToWkt(&wkt, wkbVariantIso);
+      rows.push_back(std::to_string(f->GetFieldAsInteger(0)) + " " + wkt);
+      CPLFree(wkt);
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"5 POINT ZM (10 20 30 40)", "6 POINT ZM (1 2 0 0)"}));
+  }
+}
