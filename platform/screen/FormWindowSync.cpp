@@ -196,7 +196,11 @@ int FormWindow::LabelRoom(forms::Label& l) {
   forms::Control* box = l.Container();
   int right = box ? Px(box->Width()) : Px(form_->ScaleWidth());
   if (auto* p = dynamic_cast<forms::PictureBox*>(box); p && p->BorderStyle() == 1) right -= 2;
-  const int left = Px(l.Left()), top = Px(l.Top()), bottom = top + Px(l.Height());
+  // Its row is the line its text takes, not its box, which may reach down
+  // to the next row (a check box just below it that starts a little to its
+  // right does not shorten it).
+  const int left = Px(l.Left()), top = Px(l.Top());
+  const int bottom = top + std::min(Px(l.Height()), Px(forms::TextHeightTwips("X", l.Font())));
   for (const Bound& other : bound_) {
     forms::Control* c = other.control;
     if (!other.widget || c == &l || c->Container() != box || IsGraphical(c) || !c->Visible()) continue;

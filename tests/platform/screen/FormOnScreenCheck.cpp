@@ -21,6 +21,7 @@
 #include "platform/forms/RichTextBox.h"
 #include "platform/forms/TextControls.h"
 #include "platform/screen/ScreenDriver.h"
+#include "platform/screen/ScreenUnits.h"
 
 namespace screentest {
 
@@ -147,6 +148,27 @@ std::vector<std::string> ProblemsOnScreen(screen::ScreenDriver& driver, forms::F
         QWidget* hit = QApplication::widgetAt(w->mapToGlobal(centre));
         if (hit == w || w->isAncestorOf(hit) || Framed(w, hit)) continue;
         problem("is covered at its centre by " + Name(hit));
+      }
+    }
+    // A one-line label drawn smaller than its design's font had no room for
+    // it: at the design's size its text would reach the next windowed
+    // control on its line or its container's edge.
+    if (auto* l = qobject_cast<QLabel*>(w); l && !l->wordWrap() && !l->text().trimmed().isEmpty()) {
+      const QFont design = screen::QtFont(c->Font());
+      // (A pixel less is measuring's tolerance: the room's edges are rounded.)
+      if (design.pixelSize() > 0 && l->font().pixelSize() < design.pixelSize() - 1) {
+        const QRect line(l->pos(), QFontMetrics(design).size(0, l->text()));
+        // A label of a fixed size has its own box for room.
+        auto* label = dynamic_cast<forms::Label*>(c);
+        bool cramped =
+            label && !label->AutoSize() ? line.width() > l->width() : line.right() > l->parentWidget()->width();
+        for (QWidget* other : l->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+          if (other != l && other->isVisible() && !qobject_cast<QLabel*>(other) && other->x() > l->x() &&
+              other->geometry().intersects(line))
+            cramped = true;
+        if (!cramped)
+          problem("is drawn at " + std::to_string(l->font().pixelSize()) + " px where its design's " +
+                  std::to_string(design.pixelSize()) + " px would fit");
       }
     }
     const QSize over = Overrun(w);
