@@ -1,6 +1,7 @@
 // Showing a form's state: each property the form holds is put into its
 // widget when it differs from what the widget shows, with the widget's
 // signals blocked so that showing is never taken for the user's input.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -48,11 +49,13 @@ Qt::Alignment HorizontalAlignment(int alignment) {
 }
 
 void SetColours(QWidget* w, forms::Control& c, QPalette::ColorRole back, QPalette::ColorRole fore) {
+  // A system colour (a box's yellow warning put back to the window colour)
+  // is the desktop's own colour for that role.
   QPalette p = w->palette();
-  const auto b = QtColor(c.BackColor()), f = QtColor(c.ForeColor());
-  if (b) p.setColor(back, *b);
-  if (f) p.setColor(fore, *f);
-  if ((b && p != w->palette()) || (f && p != w->palette())) w->setPalette(p);
+  const QPalette desktop = QApplication::palette(w);
+  p.setColor(back, QtColor(c.BackColor()).value_or(desktop.color(back)));
+  p.setColor(fore, QtColor(c.ForeColor()).value_or(desktop.color(fore)));
+  if (p != w->palette()) w->setPalette(p);
 }
 
 template <class W>
