@@ -44,6 +44,9 @@ TEST_F(RealInput, AReportCopiedInTheViewerIsWhatCtrlVPastesIntoABoxOfTheProgram)
   ShowModal(*form, [&] {
     Click(Widget<QPlainTextEdit>(*form, "txtNotes"));
     X("key ctrl+v");
+    // The key and the paste arrive through the X server: on a busy machine
+    // later than the usual wait.
+    for (int waited = 0; form->txtNotes.Text().empty() && waited < 5000; waited += 50) QTest::qWait(50);
     EXPECT_EQ(form->txtNotes.Text(), kReportText);
   });
 }
