@@ -3,6 +3,7 @@
 // program, whatever was copied before; the window system's clipboard holds
 // it too, in plain text and RTF, for other programs, the plain text with
 // this platform's line ends (LF: a terminal pastes no empty line between).
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -42,7 +43,13 @@ TEST_F(RealInput, AReportCopiedInTheViewerIsWhatCtrlVPastesIntoABoxOfTheProgram)
 
   auto form = forms::MakeForm<frmKinds>();
   ShowModal(*form, [&] {
-    Click(Widget<QPlainTextEdit>(*form, "txtNotes"));
+    // The manager gives the window the keyboard once it is framed: the
+    // click that puts the caret into the box waits for that.
+    auto* notes = Widget<QPlainTextEdit>(*form, "txtNotes");
+    EXPECT_TRUE(QTest::qWaitForWindowActive(notes->window()));
+    Click(notes);
+    for (int waited = 0; QApplication::focusWidget() != notes && waited < 3000; waited += 50) QTest::qWait(50);
+    EXPECT_EQ(QApplication::focusWidget(), notes) << "the click did not reach the box";
     X("key ctrl+v");
     // The key and the paste arrive through the X server: on a busy machine
     // later than the usual wait.
