@@ -47,8 +47,12 @@ TEST_F(RealInput, AReportCopiedInTheViewerIsWhatCtrlVPastesIntoABoxOfTheProgram)
     // click that puts the caret into the box waits for that.
     auto* notes = Widget<QPlainTextEdit>(*form, "txtNotes");
     EXPECT_TRUE(QTest::qWaitForWindowActive(notes->window()));
-    Click(notes);
-    for (int waited = 0; QApplication::focusWidget() != notes && waited < 3000; waited += 50) QTest::qWait(50);
+    // On a busy machine the manager may still be moving the window in as
+    // the first click lands: the click is made again where the box now is.
+    for (int tries = 0; tries < 3 && QApplication::focusWidget() != notes; ++tries) {
+      Click(notes);
+      for (int waited = 0; QApplication::focusWidget() != notes && waited < 1000; waited += 50) QTest::qWait(50);
+    }
     EXPECT_EQ(QApplication::focusWidget(), notes) << "the click did not reach the box";
     X("key ctrl+v");
     // The key and the paste arrive through the X server: on a busy machine
