@@ -11,6 +11,7 @@ packages=(
   r-base-core r-cran-e1071 r-cran-foreign r-cran-terra
   clang libclang-rt-14-dev
   qt6-base-dev qt6-qpa-plugins xvfb xauth xdotool fonts-dejavu-core fonts-liberation
+  openbox xfwm4 dbus-daemon x11-utils
 )
 missing=()
 for p in "${packages[@]}"; do

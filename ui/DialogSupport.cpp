@@ -1,13 +1,18 @@
 #include "ui/DialogSupport.h"
 
+#include <cstdlib>
+
 #include "common/Documents.h"
 #include "common/OutputTarget.h"
+#include "common/ToolContext.h"
 #include "platform/forms/Buttons.h"
 #include "platform/forms/Control.h"
 #include "platform/forms/Form.h"
 #include "platform/host/Arrays.h"
 #include "platform/host/Error.h"
 #include "platform/host/app/Application.h"
+#include "platform/host/app/MapDocument.h"
+#include "platform/os/Files.h"
 #include "platform/os/Locale.h"
 #include "shell/clsExtension.h"
 #include "ui/AboutSettings.h"
@@ -34,6 +39,31 @@ void DesignButton(forms::CommandButton& button, int32_t left, int32_t top, int32
   DesignBox(d, left, top, width, height);
   d.Caption = caption;
   d.TabIndex = tabIndex;
+}
+
+namespace {
+
+// The library's folder and what lies below it (its docs and resources),
+// and the installation's prefix that holds it.
+bool InProgramFolders(const std::string& folder) {
+  const std::string library = WithoutTrailingSeparator(LibraryFolder());
+  const std::string f = WithoutTrailingSeparator(folder);
+  return f == library || f.rfind(library + "/", 0) == 0 || f == os::PathFolder(library);
+}
+
+}  // namespace
+
+std::string UserStartFolder(const ToolContext& context) {
+  std::vector<std::string> candidates;
+  if (context.Document && !context.Document->Path().empty())
+    candidates.push_back(os::PathFolder(os::AbsolutePath(context.Document->Path())));
+  candidates.push_back(os::CurrentFolder());
+  if (const char* home = std::getenv("HOME"); home && *home) candidates.emplace_back(home);
+  for (const std::string& c : candidates) {
+    const std::string folder = WithoutTrailingSeparator(c);
+    if (!folder.empty() && os::PathExists(folder) && !InProgramFolders(folder)) return folder;
+  }
+  return WithoutTrailingSeparator(os::TempFolder());
 }
 
 void OpenUserManual() { OpenDoc("Brimwold_Tools.pdf", WithoutTrailingSeparator(LibraryFolder()) + "/docs"); }

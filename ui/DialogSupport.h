@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace forms {
@@ -22,6 +23,14 @@ namespace quarnel {
 
 class AnchorObjectList;
 class clsExtension;
+struct ToolContext;
+
+// Where a file dialog starts when the user has chosen no folder yet: the map
+// document's folder, else the current folder, else the home folder; never
+// a folder of the program's own installation (the library's folder, what
+// lies below it and the prefix holding it), where nothing of the user's belongs and an output
+// would be written into the installation. No final "/".
+std::string UserStartFolder(const ToolContext& context);
 
 // The application's extension, found by "Quarnel.clsExtension" (error 91
 // when the application is missing or holds no such extension).

@@ -20,6 +20,16 @@ int32_t ScreenPixels(bool width) {
   return width ? w : h;
 }
 
+// Set by a driver that knows the real screen; 0 x 0 while none does.
+int32_t& SetWidth() {
+  static int32_t w = 0;
+  return w;
+}
+int32_t& SetHeight() {
+  static int32_t h = 0;
+  return h;
+}
+
 int& Pointer() {
   static int p = 0;
   return p;
@@ -74,8 +84,13 @@ int32_t TextHeightTwips(const std::string& text, const Font& font) {
   return static_cast<int32_t>(lines * 13 * TwipsPerPixel * font.Size / 8.0 + 0.5);
 }
 
-int32_t Screen::Width() { return ScreenPixels(true) * TwipsPerPixel; }
-int32_t Screen::Height() { return ScreenPixels(false) * TwipsPerPixel; }
+int32_t Screen::Width() { return SetWidth() > 0 ? SetWidth() : ScreenPixels(true) * TwipsPerPixel; }
+int32_t Screen::Height() { return SetHeight() > 0 ? SetHeight() : ScreenPixels(false) * TwipsPerPixel; }
+void Screen::SetSize(int32_t widthTwips, int32_t heightTwips) {
+  const bool both = widthTwips > 0 && heightTwips > 0;
+  SetWidth() = both ? widthTwips : 0;
+  SetHeight() = both ? heightTwips : 0;
+}
 int Screen::MousePointer() { return Pointer(); }
 void Screen::SetMousePointer(int pointer) {
   Pointer() = pointer;

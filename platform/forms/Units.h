@@ -55,11 +55,14 @@ Picture LoadResPicture(int id);
 int32_t TextWidthTwips(const std::string& text, const Font& font);
 int32_t TextHeightTwips(const std::string& text, const Font& font);
 
-// The virtual screen: 1920 x 1080 px unless QUARNEL_SCREEN=WxH says otherwise.
+// The virtual screen: 1920 x 1080 px unless QUARNEL_SCREEN=WxH says otherwise,
+// or the area a screen driver found its windows may take (SetSize).
 class Screen {
  public:
   static int32_t Width();   // twips
   static int32_t Height();  // twips
+  // The screen the forms open on, in twips (0 x 0: the virtual screen again).
+  static void SetSize(int32_t widthTwips, int32_t heightTwips);
   static int32_t TwipsPerPixelX() { return TwipsPerPixel; }
   static int32_t TwipsPerPixelY() { return TwipsPerPixel; }
   static int MousePointer();

@@ -93,8 +93,9 @@ bool HandToX11(const std::string& data, const std::string& target) {
 
 void Publish() {
   const Store& s = TheStore();
+  const std::string text = WithPlatformLineEnds(s.text);
   if (HasSystem()) {
-    System().publish(s.hasText ? &s.text : nullptr, s.hasRtf ? &s.rtf : nullptr);
+    System().publish(s.hasText ? &text : nullptr, s.hasRtf ? &s.rtf : nullptr);
     RecordCall("Clipboard", "System", std::to_string(s.text.size()) + " text bytes");
     return;
   }
@@ -103,12 +104,36 @@ void Publish() {
   if (rtfPref && std::string(rtfPref) == "1" && s.hasRtf) {
     x11 = HandToX11(s.rtf, "text/rtf");
   } else if (s.hasText) {
-    x11 = HandToX11(s.text, "UTF8_STRING");
+    x11 = HandToX11(text, "UTF8_STRING");
   }
   RecordCall("Clipboard", x11 ? "X11" : "InProcess", std::to_string(s.text.size()) + " text bytes");
 }
 
 }  // namespace
+
+std::string WithPlatformLineEnds(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      out += text[i];
+    } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
+      out += '\n';  // a lone CR ends a line too
+    }
+  }
+  return out;
+}
+
+std::string WithCrLfLineEnds(const std::string& text) {
+  const std::string lf = WithPlatformLineEnds(text);
+  std::string out;
+  out.reserve(lf.size() + lf.size() / 16);
+  for (char c : lf) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
 
 void Clipboard::Clear() {
   TheStore() = Store{};
@@ -131,7 +156,7 @@ void Clipboard::SetRtf(const std::string& rtf) {
 // With the window system's clipboard installed, what it holds now: the
 // user may have copied in a box, or another program, since the store changed.
 std::string Clipboard::GetText() {
-  if (HasSystem() && System().text) return System().text().value_or("");
+  if (HasSystem() && System().text) return WithCrLfLineEnds(System().text().value_or(""));
   return TheStore().text;
 }
 

@@ -11,10 +11,20 @@
 
 namespace os {
 
+// The program's texts end their lines with CR LF; plain text on the window
+// system's clipboard ends them as this platform does, with LF, or every line
+// pasted into a terminal would be followed by an empty one. RTF keeps its
+// own line ends (its control words need none).
+std::string WithPlatformLineEnds(const std::string& text);
+// A pasted text's lines ended again as the program's texts end them.
+std::string WithCrLfLineEnds(const std::string& text);
+
 struct ClipboardSystem {
-  // Takes the store's contents after each change; null for a format it lacks.
+  // Takes the store's contents after each change (the plain text with the
+  // platform's line ends); null for a format it lacks.
   std::function<void(const std::string* text, const std::string* rtf)> publish;
-  // What the system's clipboard holds now in each format (nothing: not that format).
+  // What the system's clipboard holds now in each format (nothing: not that
+  // format); GetText ends the plain text's lines with CR LF.
   std::function<std::optional<std::string>()> text;
   std::function<std::optional<std::string>()> rtf;
 };

@@ -15,6 +15,8 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTextEdit>
+#include <QTimer>
+#include <QWindow>
 #include <algorithm>
 
 #include "platform/forms/Buttons.h"
@@ -28,6 +30,7 @@
 #include "platform/os/Clipboard.h"
 #include "platform/screen/LineWidget.h"
 #include "platform/screen/ScreenDriver.h"
+#include "platform/screen/ScreenPlacement.h"
 #include "platform/screen/ScreenUnits.h"
 #include "platform/screen/TextPositions.h"
 
@@ -36,6 +39,9 @@ namespace screen {
 namespace {
 
 bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+
+// How long after its first exposure a window is looked at once more.
+constexpr int kLateFrameMs = 250;
 
 }  // namespace
 
@@ -47,11 +53,14 @@ bool IsGraphical(const forms::Control* c) {
 FormWindow::FormWindow(ScreenDriver& driver, forms::Form& form) : driver_(driver), form_(&form) {
   setObjectName(Q(form.Name()));
   setAttribute(Qt::WA_DeleteOnClose, false);
-  Qt::WindowFlags flags = Qt::Window;
+  // Every form is a dialog of the program: transient for the window that
+  // opened it (ScreenDriver::Present), so it stays above that window and
+  // goes with it, and never above other programs. A form that asks to be
+  // topmost asks for no more than that: the window manager's "above" state
+  // would keep it over the manual its own Manual button opens.
   const int border = form.BorderStyle();
+  Qt::WindowFlags flags = border == 4 || border == 5 ? Qt::Tool : Qt::Dialog;
   if (border == 0) flags |= Qt::FramelessWindowHint;
-  if (border == 4 || border == 5) flags |= Qt::Tool;
-  if (form.Topmost()) flags |= Qt::WindowStaysOnTopHint;
   if (border == 1 || border == 3 || border == 4) {
     flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
     if (border == 1 && form.MinButton()) flags |= Qt::WindowMinimizeButtonHint;
@@ -307,7 +316,27 @@ bool FormWindow::TypeKey(Bound& b, QKeyEvent* key) {
   return true;
 }
 
+void FormWindow::ShowWithin() {
+  settling_ = true;
+  winId();
+  if (QWindow* handle = windowHandle()) handle->installEventFilter(this);
+  show();
+  KeepOnScreen(*this);
+}
+
 bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle()) {
+    // The frame's size is known once the window manager has shown it.
+    if (event->type() == QEvent::Expose && settling_ && windowHandle()->isExposed()) {
+      settling_ = false;
+      KeepOnScreen(*this);
+      // A busy window manager may frame or place the window a moment later.
+      QTimer::singleShot(kLateFrameMs, this, [this] {
+        if (isVisible()) KeepOnScreen(*this);
+      });
+    }
+    return QWidget::eventFilter(watched, event);
+  }
   Bound* b = form_ ? Find(watched) : nullptr;
   if (!b || !b->control) return QWidget::eventFilter(watched, event);
   switch (event->type()) {
@@ -357,8 +386,11 @@ void FormWindow::closeEvent(QCloseEvent* event) {
 
 void FormWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (!form_ || syncing_ || !event->spontaneous() || size() == shownClient_) return;
-  const QSize client = size();
+  if (event->spontaneous()) UserResized(size());
+}
+
+void FormWindow::UserResized(QSize client) {
+  if (!form_ || syncing_ || client == shownClient_) return;
   Act([&] {
     const int32_t w = Twips(client.width()) + form_->Width() - form_->ScaleWidth();
     const int32_t h = Twips(client.height()) + form_->Height() - form_->ScaleHeight();

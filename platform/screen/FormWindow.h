@@ -38,6 +38,11 @@ class FormWindow : public QWidget {
   void Sync();
   // The widget a control became (null for controls with none: timers, common dialogs).
   QWidget* WidgetOf(const forms::Control& control) const;
+  // Shows the window; once the window manager has framed and placed it,
+  // its whole frame is moved onto the available area.
+  void ShowWithin();
+  // The user gave the window this client size (its frame, or its drawn grip).
+  void UserResized(QSize client);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -52,6 +57,7 @@ class FormWindow : public QWidget {
     forms::Control* control = nullptr;
     QWidget* widget = nullptr;
     QWidget* editor = nullptr;  // the line edit typing goes through (text boxes, editable combos)
+    QWidget* grip = nullptr;    // the size grip over a picture of one (SyncGrip)
     std::vector<std::string> items;
     std::string rtf;
     int32_t selStart = -1;
@@ -72,6 +78,11 @@ class FormWindow : public QWidget {
   QFont ShownFont(Bound& b);
   // The pixels a label's one line of caption may take from its left.
   int LabelRoom(forms::Label& l);
+  // A picture lying in the bottom-right corner of a sizable window, that no
+  // click goes to, is the window's drawn size grip: a grip of the window
+  // system's lies over it, so dragging it resizes the window as its frame's
+  // corner does.
+  void SyncGrip(Bound& b);
   void SyncFocus();
   Bound* Find(QObject* widget);
   // Runs a user action on the form, then shows the form's new state; a
@@ -88,6 +99,7 @@ class FormWindow : public QWidget {
   forms::Control* shownFocus_ = nullptr;
   bool syncing_ = false;
   bool placed_ = false;
+  bool settling_ = false;  // shown, not yet exposed in its frame
   QSize shownClient_;
 };
 

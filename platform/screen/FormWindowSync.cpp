@@ -1,6 +1,7 @@
 // Showing a form's state: each property the form holds is put into its
 // widget when it differs from what the widget shows, with the widget's
 // signals blocked so that showing is never taken for the user's input.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -16,6 +18,7 @@
 #include <QTabBar>
 #include <QTextEdit>
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/forms/Buttons.h"
 #include "platform/forms/Containers.h"
@@ -28,6 +31,7 @@
 #include "platform/screen/FormWindow.h"
 #include "platform/screen/LineWidget.h"
 #include "platform/screen/RichTextHtml.h"
+#include "platform/screen/ScreenPlacement.h"
 #include "platform/screen/ScreenUnits.h"
 #include "platform/screen/TextPositions.h"
 
@@ -45,11 +49,13 @@ Qt::Alignment HorizontalAlignment(int alignment) {
 }
 
 void SetColours(QWidget* w, forms::Control& c, QPalette::ColorRole back, QPalette::ColorRole fore) {
+  // A system colour (a box's yellow warning put back to the window colour)
+  // is the desktop's own colour for that role.
   QPalette p = w->palette();
-  const auto b = QtColor(c.BackColor()), f = QtColor(c.ForeColor());
-  if (b) p.setColor(back, *b);
-  if (f) p.setColor(fore, *f);
-  if ((b && p != w->palette()) || (f && p != w->palette())) w->setPalette(p);
+  const QPalette desktop = QApplication::palette(w);
+  p.setColor(back, QtColor(c.BackColor()).value_or(desktop.color(back)));
+  p.setColor(fore, QtColor(c.ForeColor()).value_or(desktop.color(fore)));
+  if (p != w->palette()) w->setPalette(p);
 }
 
 template <class W>
@@ -156,6 +162,7 @@ void FormWindow::SyncForm() {
   const QString title = Q(form_->Caption());
   if (windowTitle() != title) setWindowTitle(title);
   const QSize client(Px(form_->ScaleWidth()), Px(form_->ScaleHeight()));
+  const bool grew = client.width() > shownClient_.width() || client.height() > shownClient_.height();
   if (client != shownClient_) {
     shownClient_ = client;
     const int border = form_->BorderStyle();
@@ -169,7 +176,9 @@ void FormWindow::SyncForm() {
   }
   if (!placed_) {
     placed_ = true;
-    if (form_->Left() != 0 || form_->Top() != 0) move(Px(form_->Left()), Px(form_->Top()));
+    if (form_->Left() != 0 || form_->Top() != 0) PlaceOnScreen(*this, {Px(form_->Left()), Px(form_->Top())});
+  } else if (grew) {
+    KeepOnScreen(*this);  // a meter that unfolds its details near the bottom
   }
   if (isEnabled() != form_->Enabled()) setEnabled(form_->Enabled());
   if (const auto back = QtColor(form_->BackColor())) {
@@ -190,7 +199,11 @@ int FormWindow::LabelRoom(forms::Label& l) {
   forms::Control* box = l.Container();
   int right = box ? Px(box->Width()) : Px(form_->ScaleWidth());
   if (auto* p = dynamic_cast<forms::PictureBox*>(box); p && p->BorderStyle() == 1) right -= 2;
-  const int left = Px(l.Left()), top = Px(l.Top()), bottom = top + Px(l.Height());
+  // Its row is the line its text takes, not its box, which may reach down
+  // to the next row (a check box just below it that starts a little to its
+  // right does not shorten it).
+  const int left = Px(l.Left()), top = Px(l.Top());
+  const int bottom = top + std::min(Px(l.Height()), Px(forms::TextHeightTwips("X", l.Font())));
   for (const Bound& other : bound_) {
     forms::Control* c = other.control;
     if (!other.widget || c == &l || c->Container() != box || IsGraphical(c) || !c->Visible()) continue;
@@ -340,6 +353,7 @@ void FormWindow::SyncControl(Bound& b) {
     q->setAutoFillBackground(QtColor(pb->BackColor()).has_value());
     SetColours(q, *c, QPalette::Window, QPalette::WindowText);
   } else if (auto* im = dynamic_cast<forms::Image*>(c)) {
+    SyncGrip(b);
     auto* q = static_cast<QLabel*>(w);
     q->setScaledContents(im->Stretch());
     q->setAlignment(Qt::AlignLeft | Qt::AlignTop);  // a picture that is not stretched keeps its size
@@ -379,6 +393,67 @@ void FormWindow::SyncControl(Bound& b) {
   }
   // Visibility last: a control shows once it has its content and place.
   if (w->isVisibleTo(w->parentWidget()) != c->Visible()) w->setVisible(c->Visible());
+}
+
+namespace {
+
+// A size grip that draws nothing (the form's own picture shows under it)
+// and resizes its window itself as it is dragged: a window manager may not
+// follow a resize it is asked to run (openbox takes no drag begun by a
+// program through the window system's move-resize request).
+class UnpaintedGrip : public QWidget {
+ public:
+  explicit UnpaintedGrip(QWidget* parent) : QWidget(parent) { setCursor(Qt::SizeFDiagCursor); }
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
+    pressedAt_ = e->globalPosition().toPoint();
+    sizeAtPress_ = window()->size();
+    dragging_ = true;
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (!dragging_) return QWidget::mouseMoveEvent(e);
+    const QPoint by = e->globalPosition().toPoint() - pressedAt_;
+    auto* w = static_cast<FormWindow*>(window());
+    const QSize size(std::max(w->minimumWidth(), sizeAtPress_.width() + by.x()),
+                     std::max(w->minimumHeight(), sizeAtPress_.height() + by.y()));
+    w->resize(size);
+    w->UserResized(size);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) dragging_ = false;
+    QWidget::mouseReleaseEvent(e);
+  }
+
+ private:
+  QPoint pressedAt_;
+  QSize sizeAtPress_;
+  bool dragging_ = false;
+};
+
+// How near the window's corner a grip's picture ends, in pixels.
+constexpr int kGripSlack = 4;
+
+}  // namespace
+
+void FormWindow::SyncGrip(Bound& b) {
+  auto* image = static_cast<forms::Image*>(b.control);
+  if (!b.grip) {
+    // Judged on the form's own places, once: while the window is dragged
+    // larger the picture follows its corner a moment later.
+    const int border = form_->BorderStyle();
+    const int right = Px(image->Left() + image->Width()), bottom = Px(image->Top() + image->Height());
+    const bool grip = (border == 2 || border == 5) && !image->Click && !image->Container() &&
+                      Px(image->Width()) <= 32 && Px(image->Height()) <= 32 &&
+                      std::abs(right - Px(form_->ScaleWidth())) <= kGripSlack &&
+                      std::abs(bottom - Px(form_->ScaleHeight())) <= kGripSlack;
+    if (!grip) return;
+    b.grip = new UnpaintedGrip(b.widget);
+    b.grip->setObjectName(Q(image->Name() + "Grip"));
+  }
+  b.grip->setGeometry(b.widget->rect());
+  b.grip->setVisible(true);
 }
 
 void FormWindow::SyncFocus() {

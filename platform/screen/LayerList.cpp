@@ -5,6 +5,7 @@
 #include "platform/host/app/Layer.h"
 #include "platform/host/app/Map.h"
 #include "platform/host/app/MapDocument.h"
+#include "platform/screen/MapProjection.h"
 #include "platform/screen/ScreenUnits.h"
 
 namespace screen {
@@ -44,6 +45,11 @@ void LayerList::ShowDocument() {
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(layer->Visible() ? Qt::Checked : Qt::Unchecked);
     if (!layer->Valid()) item->setForeground(Qt::gray);
+    if (Unplaceable(*layer, *map)) {
+      item->setText(Q(layer->Name() + " (not drawn: another reference)"));
+      item->setForeground(Qt::gray);
+      item->setToolTip(Q(UnplaceableNote(*layer)));
+    }
     if (selected && selected == layer) setCurrentRow(static_cast<int>(row));
   }
   showing_ = false;

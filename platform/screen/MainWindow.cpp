@@ -18,6 +18,7 @@
 #include "platform/host/app/StatusBar.h"
 #include "platform/host/render/Bitmap.h"
 #include "platform/screen/LayerList.h"
+#include "platform/screen/MapProjection.h"
 #include "platform/screen/MapSelection.h"
 #include "platform/screen/MapToolbar.h"
 #include "platform/screen/MapView.h"
@@ -139,6 +140,12 @@ QListWidget& MainWindow::LayerList() const { return *layers_; }
 void MainWindow::ShowDocument() {
   layers_->ShowDocument();
   view_->Redraw();
+  // A layer the map cannot place is not drawn: the status bar says which.
+  std::string notes;
+  auto map = application_->Document()->FocusMap();
+  for (const auto& layer : map->Layers(true))
+    if (Unplaceable(*layer, *map)) notes += (notes.empty() ? "" : "; ") + UnplaceableNote(*layer);
+  if (!notes.empty()) statusBar()->showMessage(Q(notes));
 }
 
 void MainWindow::SelectInBox(const Box& box) {

@@ -71,6 +71,7 @@ LayerProjection::LayerProjection(const std::shared_ptr<host::SpatialReference>& 
   if (!toMap_ || !toLayer_) {
     toMap_.reset();
     toLayer_.reset();
+    unjoined_ = true;
   }
 }
 
@@ -116,7 +117,19 @@ std::shared_ptr<host::SpatialReference> LayerSpatialReference(const host::Layer&
 std::optional<Box> LayerBoxInMap(const host::Layer& layer, const host::Map& map) {
   Box own;
   if (!layer.ExtentOf(own.xmin, own.ymin, own.xmax, own.ymax)) return std::nullopt;
-  return LayerProjection(layer, map).BoxToMap(own);
+  const LayerProjection projection(layer, map);
+  if (projection.Unjoined()) return std::nullopt;
+  return projection.BoxToMap(own);
+}
+
+bool Unplaceable(const host::Layer& layer, const host::Map& map) {
+  return layer.Valid() && LayerProjection(layer, map).Unjoined();
+}
+
+std::string UnplaceableNote(const host::Layer& layer) {
+  const auto sr = LayerSpatialReference(layer);
+  return layer.Name() + " is not drawn: its spatial reference (" + (sr ? sr->Name() : std::string("none")) +
+         ") cannot be projected to the map's";
 }
 
 std::optional<Box> FullExtent(const host::Map& map) {

@@ -1,11 +1,15 @@
 #pragma once
-// Layers drawn in the map's spatial reference, which is the first layer's:
+// Layers drawn in the map's spatial reference, which is the top valid layer's:
 // a layer in another reference is projected on the fly. A layer without a
-// reference, with an unknown one, or one no transformation joins to the
-// map's is drawn as its coordinates stand.
+// reference, or with an unknown one, is drawn as its coordinates stand. A
+// layer in a known reference that no transformation joins to the map's (a
+// raster of Mars under a map of the Earth) cannot be placed at all: it is
+// left out of the drawing and the full extent, and the layer list and the
+// status bar say why (Unplaceable).
 
 #include <memory>
 #include <optional>
+#include <string>
 
 class OGRCoordinateTransformation;
 class OGRGeometry;
@@ -39,6 +43,8 @@ class LayerProjection {
   LayerProjection& operator=(const LayerProjection&) = delete;
 
   bool Identity() const { return !toMap_; }
+  // Both references are known, they differ, and nothing joins them.
+  bool Unjoined() const { return unjoined_; }
   // Transform n points in place; ok[i] says whether point i transformed.
   void ToMap(int n, double* x, double* y, int* ok) const;
   void ToLayer(int n, double* x, double* y, int* ok) const;
@@ -53,7 +59,13 @@ class LayerProjection {
 
  private:
   std::unique_ptr<OGRCoordinateTransformation> toMap_, toLayer_;
+  bool unjoined_ = false;
 };
+
+// Whether the layer lies in a reference the map's cannot be joined to.
+bool Unplaceable(const host::Layer& layer, const host::Map& map);
+// What the layer list and the status bar say of such a layer.
+std::string UnplaceableNote(const host::Layer& layer);
 
 // The layer's own spatial reference (null when none or not open).
 std::shared_ptr<host::SpatialReference> LayerSpatialReference(const host::Layer& layer);
@@ -62,7 +74,8 @@ std::shared_ptr<host::SpatialReference> LayerSpatialReference(const host::Layer&
 // does not transform.
 std::optional<Box> LayerBoxInMap(const host::Layer& layer, const host::Map& map);
 
-// Every valid layer's extent in map coordinates, together.
+// Every valid layer's extent in map coordinates, together (an unplaceable
+// layer's left out).
 std::optional<Box> FullExtent(const host::Map& map);
 
 }  // namespace screen

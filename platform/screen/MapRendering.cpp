@@ -113,6 +113,80 @@ void DrawFeatures(QPainter& p, const MapFrame& f, host::FeatureLayer& layer, con
   }
 }
 
+// The bytes of a raster's blocks the map may hold in GDAL's block cache at once: a
+// raster larger than that is read a part at a time, each part's blocks let
+// go before the next is read, so the view's memory follows the screen, not
+// the raster.
+constexpr long long kBlockBytesAtOnce = 16LL << 20;
+
+long long BlockBytes(GDALRasterBand& band) {
+  int bw = 0, bh = 0;
+  band.GetBlockSize(&bw, &bh);
+  return static_cast<long long>(std::max(bw, 1)) * std::max(bh, 1) *
+         std::max(GDALGetDataTypeSizeBytes(band.GetRasterDataType()), 1);
+}
+
+// The band's exact statistics, as GDAL computes them (and keeps them with the
+// dataset); the blocks it reads are let go every kBlockBytesAtOnce, between
+// two blocks, where GDAL reports its progress and holds none.
+bool ExactStatistics(GDALRasterBand& band, double& mn, double& mx, double& mean, double& sd) {
+  if (band.GetStatistics(FALSE, FALSE, &mn, &mx, &mean, &sd) == CE_None) return true;
+  struct Reading {
+    GDALRasterBand* band;
+    long long blocksAtOnce, read = 0;
+  } reading{&band, std::max(1LL, kBlockBytesAtOnce / BlockBytes(band))};
+  auto progress = [](double, const char*, void* data) -> int {
+    auto& r = *static_cast<Reading*>(data);
+    if (++r.read % r.blocksAtOnce == 0) r.band->FlushCache(false);
+    return TRUE;
+  };
+  const bool done = band.ComputeStatistics(FALSE, &mn, &mx, &mean, &sd, progress, &reading) == CE_None;
+  if (reading.read >= reading.blocksAtOnce) band.FlushCache(false);
+  return done;
+}
+
+// The window's cells at the buffer's resolution. Where the blocks the read
+// touches would hold more than kBlockBytesAtOnce (a raster far wider or
+// taller than the screen shows, without overviews) the buffer is read a
+// part at a time, each part's window the part of the whole that buffer
+// part samples, and its blocks let go before the next.
+bool ReadShown(GDALRasterBand& band, int x, int y, int w, int h, double* values, int bw, int bh) {
+  int blockW = 0, blockH = 0;
+  band.GetBlockSize(&blockW, &blockH);
+  blockW = std::max(blockW, 1), blockH = std::max(blockH, 1);
+  // The blocks the window touches (at most one per buffer pixel is read).
+  const long long across = std::min<long long>(bw, (x + w - 1) / blockW - x / blockW + 1);
+  const long long down = std::min<long long>(bh, (y + h - 1) / blockH - y / blockH + 1);
+  const long long blocks = std::max(1LL, kBlockBytesAtOnce / BlockBytes(band));
+  if (across * down <= blocks) return band.RasterIO(GF_Read, x, y, w, h, values, bw, bh, GDT_Float64, 0, 0) == CE_None;
+  const long long partAcross = std::min(across, blocks), partDown = std::max(1LL, blocks / partAcross);
+  const int columnsParts = static_cast<int>((across + partAcross - 1) / partAcross);
+  const int rowsParts = static_cast<int>((down + partDown - 1) / partDown);
+  const int partW = (bw + columnsParts - 1) / columnsParts, partH = (bh + rowsParts - 1) / rowsParts;
+  const double cellsPerX = static_cast<double>(w) / bw, cellsPerY = static_cast<double>(h) / bh;
+  for (int b0 = 0; b0 < bh; b0 += partH)
+    for (int a0 = 0; a0 < bw; a0 += partW) {
+      const int a1 = std::min(bw, a0 + partW), b1 = std::min(bh, b0 + partH);
+      GDALRasterIOExtraArg extra;
+      INIT_RASTERIO_EXTRA_ARG(extra);
+      extra.bFloatingPointWindowValidity = TRUE;
+      extra.dfXOff = x + a0 * cellsPerX;
+      extra.dfYOff = y + b0 * cellsPerY;
+      extra.dfXSize = (a1 - a0) * cellsPerX;
+      extra.dfYSize = (b1 - b0) * cellsPerY;
+      const int x0 = std::clamp(static_cast<int>(std::floor(extra.dfXOff)), x, x + w - 1);
+      const int y0 = std::clamp(static_cast<int>(std::floor(extra.dfYOff)), y, y + h - 1);
+      const int x1 = std::clamp(static_cast<int>(std::ceil(extra.dfXOff + extra.dfXSize)), x0 + 1, x + w);
+      const int y1 = std::clamp(static_cast<int>(std::ceil(extra.dfYOff + extra.dfYSize)), y0 + 1, y + h);
+      double* at = values + static_cast<size_t>(b0) * static_cast<size_t>(bw) + static_cast<size_t>(a0);
+      const CPLErr read = band.RasterIO(GF_Read, x0, y0, x1 - x0, y1 - y0, at, a1 - a0, b1 - b0, GDT_Float64,
+                                        sizeof(double), static_cast<GSpacing>(sizeof(double)) * bw, &extra);
+      band.FlushCache(false);
+      if (read != CE_None) return false;
+    }
+  return true;
+}
+
 // Which cell of the raster each pixel of the image shows: the cell under the
 // pixel's centre, found in the raster's own coordinates.
 struct CellsOfPixels {
@@ -202,9 +276,7 @@ void DrawRaster(QImage& image, const MapFrame& f, host::RasterLayer& layer, cons
   const int bufferW = std::min(windowW, 2 * cells.width), bufferH = std::min(windowH, 2 * cells.height);
   std::vector<double> values(static_cast<size_t>(bufferW) * static_cast<size_t>(bufferH));
   GDALRasterBand* band = ds->GetRasterBand(colours.Band());
-  if (band->RasterIO(GF_Read, cells.cmin, cells.rmin, windowW, windowH, values.data(), bufferW, bufferH, GDT_Float64, 0,
-                     0) != CE_None)
-    return;
+  if (!ReadShown(*band, cells.cmin, cells.rmin, windowW, windowH, values.data(), bufferW, bufferH)) return;
   int hasNoData = 0;
   const double noData = band->GetNoDataValue(&hasNoData);
   for (int j = 0; j < cells.height; ++j) {
@@ -232,6 +304,7 @@ void DrawLayers(QImage& image, const MapFrame& frame, const host::Map& map,
       continue;
     }
     const LayerProjection projection(*layer, map);
+    if (projection.Unjoined()) continue;  // it has no place on this map
     if (auto raster = std::dynamic_pointer_cast<host::RasterLayer>(layer)) {
       DrawRaster(image, frame, *raster, projection);
     } else if (auto features = std::dynamic_pointer_cast<host::FeatureLayer>(layer)) {
@@ -292,7 +365,7 @@ RasterColours::RasterColours(host::RasterLayer& layer) : impl_(std::make_shared<
   if (s) band_ = std::clamp(s->BandIndex() + 1, 1, ds->GetRasterCount());
   GDALRasterBand* band = ds->GetRasterBand(band_);
   double mn = 0, mx = 0, mean = 0, sd = 0;
-  if (band->GetStatistics(FALSE, TRUE, &mn, &mx, &mean, &sd) != CE_None) return;
+  if (!ExactStatistics(*band, mn, mx, mean, sd)) return;
   impl_->low = mn;
   impl_->high = mx;
   if (s && s->StretchType() == host::stretch_type::StandardDeviations) {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "platform/screen/ScreenPlacement.h"
 #include "platform/screen/ScreenUnits.h"
 #include "platform/screen/SidePlacement.h"
 
@@ -61,6 +62,34 @@ QWidget* DialogParent() {
 // every desktop and under Xvfb, where tests drive them.
 void UseQtDialog(QFileDialog& d) { d.setOption(QFileDialog::DontUseNativeDialog, true); }
 
+// The folder of the last file or folder the user chose in any file dialog
+// this session: a dialog whose caller names no existing folder starts there
+// rather than in the program's working folder.
+QString& LastChosenFolder() {
+  static QString folder;
+  return folder;
+}
+
+QString StartFolder(const std::string& asked) {
+  const QString folder = Q(asked);
+  if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
+  if (!LastChosenFolder().isEmpty() && QFileInfo(LastChosenFolder()).isDir()) return LastChosenFolder();
+  return folder;
+}
+
+void Remember(const QFileDialog& d) {
+  if (d.selectedFiles().isEmpty()) return;
+  const QFileInfo chosen(d.selectedFiles().front());
+  LastChosenFolder() = chosen.isDir() ? chosen.absoluteFilePath() : chosen.absolutePath();
+}
+
+// Runs a dialog whose whole frame lies on the screen: Qt centres it on the
+// window that asks, which may stand near an edge.
+int ExecWithin(QDialog& d) {
+  QTimer::singleShot(0, &d, [&d] { KeepOnScreen(d); });
+  return d.exec();
+}
+
 QString FilterFor(const std::string& browseFilter) {
   if (browseFilter == "RasterDatasetBrowseFilter" || browseFilter == "RasterSaveFilter")
     return QStringLiteral("Raster datasets (*.tif *.tiff *.img *.asc *.bil *.dem *.vrt *.jp2 *.jpg *.png *.adf)");
@@ -101,7 +130,7 @@ int ShowMessageBox(const forms::MessageBoxRequest& request) {
       if (asking) KeepOffButtons(box, *asking);
     });
   }
-  box.exec();
+  ExecWithin(box);
   for (size_t i = 0; i < made.size(); ++i)
     if (box.clickedButton() == made[i]) return buttons[i].second;
   // Closed without a button: what Escape would have pressed, or Cancel.
@@ -111,7 +140,7 @@ int ShowMessageBox(const forms::MessageBoxRequest& request) {
 forms::FileDialogAnswer ShowFileDialog(const forms::FileDialogRequest& request) {
   const bool save = request.kind == forms::FileDialogKind::Save;
   QFileDialog d(DialogParent(), Q(request.title.empty() ? (save ? "Save As" : "Open") : request.title),
-                Q(request.initDir));
+                StartFolder(request.initDir));
   UseQtDialog(d);
   d.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   d.setFileMode(save || !(request.flags & 0x1000) ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -124,7 +153,8 @@ forms::FileDialogAnswer ShowFileDialog(const forms::FileDialogRequest& request) 
   }
   if (!request.defaultExt.empty()) d.setDefaultSuffix(Q(request.defaultExt));
   if (!request.fileName.empty()) d.selectFile(Q(request.fileName));
-  if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return {false, ""};
+  if (ExecWithin(d) != QDialog::Accepted || d.selectedFiles().isEmpty()) return {false, ""};
+  Remember(d);
   return {true, S(d.selectedFiles().front())};
 }
 
@@ -135,14 +165,20 @@ forms::PrinterAnswer ShowPrinterDialog(const forms::PrinterRequest& request) {
   d.setAcceptMode(QFileDialog::AcceptSave);
   d.setNameFilter(QStringLiteral("PDF documents (*.pdf)"));
   d.setDefaultSuffix(QStringLiteral("pdf"));
-  if (!request.outputPath.empty()) d.selectFile(Q(request.outputPath));
-  if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return {false, ""};
+  if (!request.outputPath.empty() && QFileInfo(Q(request.outputPath)).path() != QStringLiteral(".")) {
+    d.selectFile(Q(request.outputPath));
+  } else {
+    d.setDirectory(StartFolder(""));
+    if (!request.outputPath.empty()) d.selectFile(Q(request.outputPath));
+  }
+  if (ExecWithin(d) != QDialog::Accepted || d.selectedFiles().isEmpty()) return {false, ""};
+  Remember(d);
   return {true, S(d.selectedFiles().front())};
 }
 
 forms::BrowseAnswer ShowBrowseDialog(const forms::BrowseRequest& request) {
   const bool save = request.kind == forms::BrowseKind::Save;
-  QFileDialog d(DialogParent(), Q(request.title), Q(request.startingLocation));
+  QFileDialog d(DialogParent(), Q(request.title), StartFolder(request.startingLocation));
   UseQtDialog(d);
   if (!request.buttonCaption.empty()) d.setLabelText(QFileDialog::Accept, Q(request.buttonCaption));
   QStringList filters;
@@ -165,7 +201,8 @@ forms::BrowseAnswer ShowBrowseDialog(const forms::BrowseRequest& request) {
   }
   if (!folders) d.setNameFilters(filters);
   forms::BrowseAnswer answer;
-  if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return answer;
+  if (ExecWithin(d) != QDialog::Accepted || d.selectedFiles().isEmpty()) return answer;
+  Remember(d);
   answer.confirmed = true;
   if (save) {
     const QFileInfo chosen(d.selectedFiles().front());
@@ -182,7 +219,7 @@ void ShowErrorReportDialog(const std::string& text, bool modal) {
       new QMessageBox(QMessageBox::Critical, QStringLiteral("Quarnel"), WithLf(text), QMessageBox::Ok, DialogParent());
   box->setTextInteractionFlags(Qt::TextSelectableByMouse);
   if (modal) {
-    box->exec();
+    ExecWithin(*box);
     delete box;
     return;
   }

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QMainWindow>
+#include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -10,11 +13,13 @@
 
 #include "platform/forms/Control.h"
 #include "platform/forms/Form.h"
+#include "platform/forms/Units.h"
 #include "platform/os/Clipboard.h"
 #include "platform/screen/FormWindow.h"
 #include "platform/screen/ScreenClipboard.h"
 #include "platform/screen/ScreenDialogs.h"
 #include "platform/screen/ScreenStyle.h"
+#include "platform/screen/ScreenUnits.h"
 #include "platform/screen/SidePlacement.h"
 
 namespace screen {
@@ -84,6 +89,12 @@ ScreenDriver::ScreenDriver() {
   // One clipboard: what the program copies is what its boxes paste.
   UseScreenStyle();
   if (Drivers()++ == 0) os::Clipboard::SetSystem(QtClipboard());
+  // The forms place themselves on the screen they are shown on, not on a
+  // virtual one of another size.
+  if (const QScreen* s = QGuiApplication::primaryScreen()) {
+    const QRect area = s->availableGeometry();
+    forms::Screen::SetSize(Twips(area.width()), Twips(area.height()));
+  }
   ticker_ = new QTimer();
   ticker_->setInterval(kTickMs);
   QObject::connect(ticker_, &QTimer::timeout, [this] { Tick(); });
@@ -91,7 +102,10 @@ ScreenDriver::ScreenDriver() {
 }
 
 ScreenDriver::~ScreenDriver() {
-  if (--Drivers() == 0) os::Clipboard::SetSystem({});
+  if (--Drivers() == 0) {
+    os::Clipboard::SetSystem({});
+    forms::Screen::SetSize(0, 0);
+  }
   delete ticker_;
   for (auto& [form, window] : windows_) {
     window->Detach();
@@ -158,11 +172,30 @@ void ScreenDriver::WhenShown(const std::string& formName, std::function<void(for
   steps_.emplace_back(formName, std::move(step));
 }
 
+QWidget* ScreenDriver::OpenerOf(const forms::Form& form) const {
+  const QWidget* own = WindowOf(form);
+  for (auto it = loops_.rbegin(); it != loops_.rend(); ++it) {
+    if (it->form == &form || !IsAlive(it->form)) continue;
+    if (QWidget* w = WindowOf(*it->form); w && w->isVisible()) return w;
+  }
+  // Nothing modal: the program's main window, else whatever window it has active.
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<QMainWindow*>(w) && w->isVisible()) return w;
+  QWidget* active = QApplication::activeWindow();
+  return active && active != own ? active : nullptr;
+}
+
 void ScreenDriver::Present(forms::Form& form, bool modal) {
   FormWindow* window = EnsureWindow(form);
+  QWidget* opener = OpenerOf(form);
+  // Transient for its opener before it is mapped: the window manager reads
+  // WM_TRANSIENT_FOR when the window first shows.
+  window->winId();
+  if (QWindow* handle = window->windowHandle())
+    handle->setTransientParent(opener && opener->windowHandle() ? opener->windowHandle() : nullptr);
   window->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
   window->Sync();
-  window->show();
+  window->ShowWithin();
   // A dialog opened from a modal one leaves the buttons of that one in sight.
   if (modal && !loops_.empty() && loops_.back().form != &form && IsAlive(loops_.back().form))
     if (QWidget* parent = WindowOf(*loops_.back().form))

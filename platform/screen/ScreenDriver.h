@@ -83,6 +83,9 @@ class ScreenDriver : public forms::Driver {
     QEventLoop* loop;
   };
   FormWindow* EnsureWindow(forms::Form& form);
+  // The window a form's window is transient for: the top modal form's
+  // window, else the main window, else the program's active window.
+  QWidget* OpenerOf(const forms::Form& form) const;
   void Present(forms::Form& form, bool modal);
   void Drop(forms::Form* form);
   void DropGone();

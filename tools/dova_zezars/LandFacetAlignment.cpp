@@ -16,6 +16,7 @@
 #include "platform/host/data/raster/RasterDataset.h"
 #include "platform/host/data/raster/RasterProperties.h"
 #include "platform/host/data/workspace/WorkspaceFactory.h"
+#include "platform/host/engine/Progress.h"
 #include "tools/dova_zezars/LandFacetFunctions.h"
 #include "tools/dova_zezars/LandFacetInputs.h"
 #include "tools/dova_zezars/LandFacetState.h"
@@ -25,6 +26,9 @@ namespace quarnel {
 
 std::shared_ptr<host::Raster> AlignLandFacetInputs(const LandFacetInputs& in, LandFacetState& s, PassProgress& progress,
                                                    TemporaryGrids& temporaries) {
+  // The alignments and rasterisations below are long host calls: the engine
+  // keeps the meter alive and hears a Stop while they run.
+  const host::engine::ProgressScope alive([&progress](double) { progress.Pulse(); });
   const auto& templateBand = in.step1->CategoricalBand;
   auto templateProps = templateBand->Properties();
   const host::PixelPair cell = templateProps->MeanCellSize();

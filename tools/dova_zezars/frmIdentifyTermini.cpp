@@ -23,7 +23,6 @@
 #include "platform/os/Files.h"
 #include "platform/os/Locale.h"
 #include "shell/clsExtension.h"
-#include "ui/AboutSettings.h"
 #include "ui/CornerGrip.h"
 #include "ui/DialogPictures.h"
 #include "ui/DialogSupport.h"
@@ -137,6 +136,7 @@ frmIdentifyTermini::frmIdentifyTermini()
   DesignPictureButton(cmdGetWorkspace);
   cmdGetWorkspace.Design().ToolTipText = "Browse for Output Feature Class...";
   DesignButton(cmdCancel, 3930, 5400, 1065, 345, "Cancel", 7);
+  cmdCancel.Design().Cancel = true;  // Escape presses it
   DesignButton(cmdManual, 5010, 5400, 1065, 345, "Manual", 8);
   DesignButton(cmdOK, 6090, 5400, 1065, 345, "OK", 9);
   cmdOK.Design().Default = true;
@@ -204,7 +204,7 @@ void frmIdentifyTermini::ArcApplication(const ToolContext& context) {
     txtDataThreshold.SetText(os::FormatGeneral(ext.frmTerminiDataThresholdDouble()));
 
     std::string folder = ext.frmTerminiFolderPath();
-    if (!ExistFileDir(folder)) folder = LibraryFolder();
+    if (!ExistFileDir(folder)) folder = UserStartFolder(context);
     folder = WithSlash(folder);
     if (!ExistFileDir(folder)) folder = WithSlash(GetFullFileString(TempPathLocation()));
     txtOutput.SetText(MakeUniqueShapeFilename(folder + "Termini.shp"));

@@ -21,6 +21,7 @@
 #include "platform/host/data/raster/RasterProperties.h"
 #include "platform/host/data/table/Field.h"
 #include "platform/host/data/workspace/WorkspaceFactory.h"
+#include "platform/host/engine/Progress.h"
 #include "platform/os/Files.h"
 #include "tools/export_r/ExportProgress.h"
 #include "tools/export_r/ExportRequest.h"
@@ -41,6 +42,10 @@ double DeclaredNoData(const std::shared_ptr<host::RasterBand>& band) {
 
 ExportBandStacks BuildBandStack(const ExportRequest& request, const std::string& folder, ExportTemporaries& temporaries,
                                 ExportProgress& progress) {
+  // The alignments and rasterisations below are long host calls: the engine
+  // keeps the meter alive and hears a Stop while they run.
+  const host::engine::ProgressScope alive([&progress](double) { progress.Pulse(); });
+
   // Phase 4: the analysis environment and the constants.
   const auto& templateBand = request.TemplateBand;
   auto templateProps = templateBand->Properties();

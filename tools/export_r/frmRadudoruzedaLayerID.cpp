@@ -73,6 +73,7 @@ frmRadudoruzedaLayerID::frmRadudoruzedaLayerID()
   lblFields.Design().Alignment = 2;
   Place(lbxFields, 2595, 1305, 2535, 2010, 2);
   DesignButton(cmdCancel, 1015, 3480, 1065, 345, "Cancel", 3);
+  cmdCancel.Design().Cancel = true;  // Escape presses it
   DesignButton(cmdManual, 2098, 3480, 1065, 345, "Manual", 4);
   DesignButton(cmdOK, 3171, 3480, 1065, 345, "OK", 5);
   cmdOK.Design().Default = true;

@@ -138,6 +138,7 @@ frmRasterExportLayerID::frmRasterExportLayerID()
   DesignPictureButton(cmdGetWorkspace);
   cmdGetWorkspace.Design().ToolTipText = "Browse for Output Feature Class...";
   DesignButton(cmdCancel, 1140, 6870, 975, 330, "Cancel", 13);
+  cmdCancel.Design().Cancel = true;  // Escape presses it
   DesignButton(cmdManual, 2137, 6870, 975, 330, "Manual", 14);
   DesignButton(cmdOK, 3120, 6870, 975, 330, "OK", 15);
   cmdOK.Design().Default = true;

@@ -130,6 +130,7 @@ frmRImport_1::frmRImport_1()
   cmdOutput2.Design().ToolTipText = "Browse for Output Feature Class...";
   DesignPictureButton(cmdOutput2);
   DesignButton(cmdCancel, 1575, 6090, 1065, 345, "Cancel", 11);
+  cmdCancel.Design().Cancel = true;  // Escape presses it
   DesignButton(cmdManual, 2655, 6090, 1065, 345, "Manual", 12);
   DesignButton(cmdOK, 3720, 6090, 1065, 345, "Next -->", 13);
   cmdOK.Design().Default = true;

@@ -6,9 +6,9 @@
 #include "platform/forms/Units.h"
 #include "shell/clsExtension.h"
 #include "tools/import_r/ImportStep2Result.h"
-#include "ui/AboutSettings.h"
 #include "ui/CornerGrip.h"
 #include "ui/DialogPictures.h"
+#include "ui/DialogSupport.h"
 #include "ui/messages/MessageBoxRecords.h"
 #include "ui/messages/frmMsgBox.h"
 
@@ -158,6 +158,7 @@ frmRImport_2::frmRImport_2()
   }
   DesignButton(cmdBack, 1965, 6780, 1065, 345, "<-- Back", 13);
   DesignButton(cmdCancel, 3045, 6780, 1065, 345, "Cancel", 14);
+  cmdCancel.Design().Cancel = true;  // Escape presses it
   DesignButton(cmdManual, 4125, 6780, 1065, 345, "Manual", 15);
   DesignButton(cmdOK, 5205, 6780, 1065, 345, "Next -->", 16);
   DesignCornerGrip(imgCornerBars, 8010, 6900);
@@ -203,7 +204,7 @@ void frmRImport_2::LoadFile(FileSlot& file) {
     Hourglass hourglass(file.kind == RFileKind::EvalPoints);
     auto& ext = Extension();
     std::string folder = ext.frmImportStep2StatsFolder();
-    if (folder.empty()) folder = LibraryFolder();
+    if (folder.empty()) folder = UserStartFolder(Context());
     cdlg.SetFilter("Comma-Delimited Text (*.csv)|*.csv");
     cdlg.SetFileName("");
     cdlg.SetInitDir(folder);

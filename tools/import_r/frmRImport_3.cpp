@@ -102,6 +102,7 @@ frmRImport_3::frmRImport_3()
   }
   DesignButton(cmdBack, 525, 11550, 1065, kButtonHeight, "<-- Back", 21);
   DesignButton(cmdCancel, 1605, 11550, 1065, kButtonHeight, "Cancel", 22);
+  cmdCancel.Design().Cancel = true;  // Escape presses it
   DesignButton(cmdManual, 2685, 11550, 1065, kButtonHeight, "Manual", 23);
   DesignButton(cmdOK, 3765, 11550, 1065, kButtonHeight, "Next -->", 24);
   DesignCornerGrip(imgCornerBars, 5115, 11670);

@@ -11,9 +11,9 @@
 #include "platform/os/Locale.h"
 #include "platform/os/TextFiles.h"
 #include "shell/clsExtension.h"
-#include "ui/AboutSettings.h"
 #include "ui/CornerGrip.h"
 #include "ui/DialogPictures.h"
+#include "ui/DialogSupport.h"
 
 namespace quarnel {
 namespace {
@@ -111,6 +111,7 @@ frmRImport_4::frmRImport_4()
   Place(txt2, 3375, 6060, 1020, 300, 3);
   DesignButton(cmdBack, 915, 6510, 1065, 345, "<-- Back", 4);
   DesignButton(cmdCancel, 1995, 6510, 1065, 345, "Cancel", 5);
+  cmdCancel.Design().Cancel = true;  // Escape presses it
   DesignButton(cmdManual, 3075, 6510, 1065, 345, "Manual", 6);
   DesignButton(cmdOK, 4155, 6510, 1065, 345, "OK", 7);
   DesignCornerGrip(imgCornerBars, 5910, 6615);
@@ -168,7 +169,7 @@ void frmRImport_4::txt2_Change() {
 void frmRImport_4::cmdLoad_Click() {
   Guard("cmdLoad_Click", [&] {
     std::string folder = Extension().frmImportStep2StatsFolder();
-    if (folder.empty()) folder = LibraryFolder();
+    if (folder.empty()) folder = UserStartFolder(Context());
     cdlg.SetFilter("Text File (*.txt)|*.txt");
     cdlg.SetFileName("");
     cdlg.SetInitDir(folder);

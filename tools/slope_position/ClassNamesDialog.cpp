@@ -73,9 +73,11 @@ ClassNamesDialog::ClassNamesDialog(const char* formName, ClassFamily family, con
   }
   DesignButton(cmdCancel, layout.cancel.left, layout.cancel.top, layout.cancel.width, layout.cancel.height, "Cancel",
                rows);
+  cmdCancel.Design().Cancel = true;  // Escape presses it
   DesignButton(cmdManual, layout.manual.left, layout.manual.top, layout.manual.width, layout.manual.height, "Manual",
                rows + 1);
   DesignButton(cmdYes, layout.yes.left, layout.yes.top, layout.yes.width, layout.yes.height, "OK", rows + 2);
+  cmdYes.Design().Default = true;  // Enter while typing a name stores the names
 
   cmdYes.Click = [this] { cmdYes_Click(); };
   cmdCancel.Click = [this] { cmdCancel_Click(); };

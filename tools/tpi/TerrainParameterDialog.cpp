@@ -155,6 +155,7 @@ TerrainParameterDialog::TerrainParameterDialog(const Traits& traits)
 
   Place(cmdCancel, 1740, 6300, 1215, 375, 12);
   cmdCancel.Design().Caption = "Cancel";
+  cmdCancel.Design().Cancel = true;  // Escape presses it
   Place(cmdManual, 3060, 6300, 1215, 375, 13);
   cmdManual.Design().Caption = "Manual";
   Place(cmdOK, 4380, 6300, 1215, 375, 14);

@@ -123,6 +123,13 @@ void PassProgress::NextStep(const std::string& name) {
   Yield();
 }
 
+void PassProgress::Pulse() {
+  meter_->lblCurrentTime.SetCaption(os::FormatDate(os::Now(), "ttttt"));
+  meter_->Refresh();
+  Yield();
+  if (bailOut_(meter_, context_.Application)) throw PassStopped{};
+}
+
 void PassProgress::StartRows(int32_t rows) {
   rows_ = rows;
   statusBar_->ShowProgressBar(kPassTwo, 0, rows, 1, true);

@@ -46,6 +46,11 @@ class PassProgress {
   void Start(const std::string& templateLabel);
   // Steps 2 to N of pass 1: the status bar, then the step report.
   void NextStep(const std::string& name);
+  // While a step's long host call runs (the engine calls it through a
+  // ProgressScope, at least ten times a second): the meter's clock moves and
+  // the window repaints, and a Stop ends the step as at a step's end
+  // (PassStopped).
+  void Pulse();
   // Pass 2 over `rows` rows.
   void StartRows(int32_t rows);
   // At the start of every row.

@@ -64,6 +64,7 @@ void RasterToolDialog::DesignOutputSection(const OutputSectionLayout& at) {
   Place(txtOutput, at.output.left, at.output.top, 5595, 330, 21);
   Place(cmdGetWorkspace, at.browse.left, at.browse.top, 465, 360, 22);
   DesignButton(cmdCancel, at.buttons.left, at.buttons.top, 1065, 345, "Cancel", 23);
+  cmdCancel.Design().Cancel = true;  // Escape presses it
   DesignButton(cmdManual, at.buttons.left + 1080, at.buttons.top, 1065, 345, "Manual", 24);
   DesignButton(cmdOK, at.buttons.left + 2145, at.buttons.top, 1065, 345, "OK", 25);
   DesignCornerGrip(imgCornerBars, at.grip.left, at.grip.top);

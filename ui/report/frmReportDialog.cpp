@@ -38,6 +38,7 @@ frmReportDialog::frmReportDialog()
   f.Height = 3075 + 450;
   DesignButton(cmdOK, 5194, kReportDialogButtonTop, 1395, kReportDialogButtonHeight, "&Exit", 0);
   cmdOK.Design().Default = true;
+  cmdOK.Design().Cancel = true;  // Exit is the viewer's only way out: Escape takes it too
   DesignButton(cmdPrint, 2085, kReportDialogButtonTop, 1395, kReportDialogButtonHeight, "&Print", 1);
   DesignButton(cmdCopy, 3514, kReportDialogButtonTop, 1665, kReportDialogButtonHeight, "&Copy to Clipboard", 2);
   auto& r = txtReport.Design();

@@ -1,19 +1,60 @@
 #include "platform/host/analysis/RasterConversionOperator.h"
 
 #include <ogr_geometry.h>
+#include <ogr_spatialref.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "platform/host/data/SpatialReference.h"
 #include "platform/host/data/feature/FeatureClass.h"
 #include "platform/host/data/raster/Raster.h"
 #include "platform/host/data/raster/RasterDataset.h"
 #include "platform/host/data/table/Cursor.h"
 #include "platform/host/data/table/Field.h"
 #include "platform/host/data/table/Row.h"
+#include "platform/host/engine/Progress.h"
 #include "platform/host/engine/Rasterize.h"
 
 namespace host {
+
+namespace {
+
+// Brings shapes into the grid's reference with one transformation for all
+// the shapes of one reference: making one takes milliseconds (more with a
+// datum shift), which over a few hundred polygons were seconds. The
+// coordinates are those Geometry::Project gives; a shape it cannot bring
+// over goes through Project, which says why.
+class ShapeProjector {
+ public:
+  explicit ShapeProjector(std::shared_ptr<SpatialReference> to) : to_(std::move(to)) {}
+
+  void Project(Geometry& shape) {
+    const auto& from = shape.SpatialReference();
+    if (!to_ || !from) return;
+    if (from != from_) {
+      from_ = from;
+      same_ = from->IsEqual(*to_);
+      ct_.reset(same_ ? nullptr : OGRCreateCoordinateTransformation(&from->Ogr(), &to_->Ogr()));
+    }
+    if (same_) return;
+    std::unique_ptr<OGRGeometry> ogr = ct_ ? shape.ToOgr() : nullptr;
+    if (ogr && ogr->transform(ct_.get()) == OGRERR_NONE) {
+      shape.SetFromOgr(ogr.get());
+      shape.AssignSpatialReference(to_);
+      return;
+    }
+    shape.Project(to_);
+  }
+
+ private:
+  std::shared_ptr<SpatialReference> to_;
+  std::shared_ptr<SpatialReference> from_;
+  bool same_ = false;
+  std::unique_ptr<OGRCoordinateTransformation> ct_;
+};
+
+}  // namespace
 
 void FeatureDescriptor::Create(const std::shared_ptr<Object>& featureClass, const QueryFilter* filter,
                                const std::string& fieldName) {
@@ -82,13 +123,19 @@ std::shared_ptr<RasterDataset> RasterConversionOperator::ToRasterDataset(const F
   std::vector<engine::BurnFeature> burn;
   QueryFilter filter;
   filter.SetWhereClause(descriptor.WhereClause());
-  auto cursor = fc->Search(descriptor.HasFilter() ? &filter : nullptr, false);
+  const QueryFilter* chosen = descriptor.HasFilter() ? &filter : nullptr;
+  // Reading is reported as the first half of the step, the burn and save as the rest.
+  const double count = engine::ProgressWatched() ? std::max(1, fc->FeatureCount(chosen)) : 1.0;
+  int64_t read = 0;
+  ShapeProjector projector(outSR);
+  auto cursor = fc->Search(chosen, false);
   while (auto row = cursor->NextRow()) {
+    engine::ReportProgress(0.5 * static_cast<double>(++read) / count);
     auto feature = std::dynamic_pointer_cast<Feature>(row);
     if (!feature) continue;
     auto shape = feature->Shape();
     if (!shape || shape->IsEmpty()) continue;
-    if (outSR && shape->SpatialReference() && !shape->SpatialReference()->IsEqual(*outSR)) shape->Project(outSR);
+    projector.Project(*shape);
     std::unique_ptr<OGRGeometry> g = shape->ToOgr();
     engine::BurnFeature b;
     b.oid = feature->OID();
@@ -100,6 +147,11 @@ std::shared_ptr<RasterDataset> RasterConversionOperator::ToRasterDataset(const F
     burn.push_back(std::move(b));
   }
   auto result = MakeEngineDataset(ApplyMask(engine::MakeRasterize(grid, std::move(burn), type)));
+  if (!engine::ProgressWatched()) return result->SaveAs(name, workspace, formatKey);
+  // The save's evaluation reports its own fraction: it is the second half here.
+  engine::ProgressScope saving([outer = engine::CurrentProgress()](double done) {
+    if (outer) outer(0.5 + 0.5 * done);
+  });
   return result->SaveAs(name, workspace, formatKey);
 }
 

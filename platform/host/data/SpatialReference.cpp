@@ -3,6 +3,10 @@
 #include <cpl_conv.h>
 #include <ogr_spatialref.h>
 
+#include <cctype>
+#include <memory>
+#include <string>
+
 #include "platform/host/data/GdalSupport.h"
 
 namespace host {
@@ -20,10 +24,59 @@ std::string SpatialReference::Name() const {
 
 std::shared_ptr<SpatialReference> SpatialReference::Clone() const { return MakeSpatialReference(srs_.get()); }
 
+namespace {
+
+const char* const kSameOptions[] = {"IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES",
+                                    "CRITERION=EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS", nullptr};
+
+std::string DatumName(const OGRSpatialReference& s) {
+  const char* name = s.GetAttrValue("DATUM");
+  return name ? name : "";
+}
+
+// A datum name as both spellings agree on: upper case, letters and digits
+// only, without ESRI's "D_"; empty for a datum without a name of its own.
+std::string DatumKey(std::string name) {
+  if (name.size() > 2 && (name[0] == 'D' || name[0] == 'd') && name[1] == '_') name = name.substr(2);
+  std::string key;
+  for (char c : name)
+    if (std::isalnum(static_cast<unsigned char>(c)))
+      key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (key == "UNKNOWN" || key == "UNNAMED" || key == "NONE") return "";
+  if (key == "WGS84") return "WGS1984";
+  return key;
+}
+
+// `s` with the datum called `name`; null when its text cannot be read back.
+std::unique_ptr<OGRSpatialReference> WithDatumName(const OGRSpatialReference& s, const std::string& name) {
+  char* wkt = nullptr;
+  if (s.exportToWkt(&wkt) != OGRERR_NONE || !wkt) {
+    CPLFree(wkt);
+    return nullptr;
+  }
+  std::string text = wkt;
+  CPLFree(wkt);
+  const size_t at = text.find("DATUM[\"");
+  if (at == std::string::npos) return nullptr;
+  const size_t from = at + 7, to = text.find('"', from);
+  if (to == std::string::npos) return nullptr;
+  text.replace(from, to - from, name);
+  auto renamed = std::make_unique<OGRSpatialReference>();
+  if (renamed->importFromWkt(text.c_str()) != OGRERR_NONE) return nullptr;
+  return renamed;
+}
+
+}  // namespace
+
 bool SpatialReference::IsEqual(const SpatialReference& other) const {
-  const char* options[] = {"IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES", "CRITERION=EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS",
-                           nullptr};
-  return srs_->IsSame(other.srs_.get(), options) != 0;
+  if (srs_->IsSame(other.srs_.get(), kSameOptions)) return true;
+  const std::string mine = DatumName(*srs_), theirs = DatumName(*other.srs_);
+  if (mine == theirs) return false;  // named alike and still different
+  const std::string a = DatumKey(mine), b = DatumKey(theirs);
+  if (!a.empty() && !b.empty() && a != b) return false;
+  CplCapture quiet;
+  const auto renamed = WithDatumName(*other.srs_, mine);
+  return renamed && srs_->IsSame(renamed.get(), kSameOptions);
 }
 
 std::string SpatialReference::ExportToWkt() const {

@@ -20,6 +20,13 @@ class SpatialReference : public Object {
 
   virtual std::string Name() const;
   std::shared_ptr<SpatialReference> Clone() const;
+  // The same reference as GDAL compares them, names aside: the same datum
+  // (ellipsoid, prime meridian, shift to WGS 84) and the same projection and
+  // parameters, whatever the references, datums and ellipsoids are called.
+  // A datum whose name is missing or "unknown" takes the other's; names
+  // that differ only as ESRI and EPSG spell them ("D_WGS_1984", "WGS84",
+  // "WGS_1984") agree, so a GRID or shapefile written from a raster, which
+  // holds its reference in ESRI's form, is in the raster's reference.
   bool IsEqual(const SpatialReference& other) const;
   bool IsXYPrecisionEqual(const SpatialReference&) const { return true; }
   void SetDefaultXYDomain() {}

@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <unordered_set>
 
 #include "platform/host/Error.h"
+#include "platform/host/engine/Progress.h"
 #include "platform/os/ParallelFor.h"
 
 namespace host::engine {
@@ -27,6 +29,9 @@ struct EvalPlan {
   std::unordered_map<const Node*, int32_t> reach;
   // Rows of the root the running strips span at most, halos included.
   int32_t rowsInFlight = 0;
+  // Set when the caller's progress callback stopped the evaluation: nodes
+  // that run long over one strip look at it between their pieces of work.
+  mutable std::atomic<bool> stopped{false};
 };
 
 // Released tiles kept for reuse, so the buffers of a strip's tiles are not
@@ -257,6 +262,8 @@ std::shared_ptr<Tile> EvalContext::NewTile(size_t cells) {
 
 int32_t EvalContext::RowsInFlight() const { return plan_ ? plan_->rowsInFlight : 0; }
 
+bool EvalContext::Stopped() const { return plan_ && plan_->stopped; }
+
 int32_t EvalContext::Consumers(const Node* node) const {
   if (!plan_) return 0;
   const auto it = plan_->consumers.find(node);
@@ -457,11 +464,13 @@ void EvaluateStaged(const NodePtr& root, int32_t r0, int32_t r1,
 
   // The caller computes and sinks each strip itself: with one worker, and
   // when the system refused every thread.
+  const bool watched = ProgressWatched();
   const auto serial = [&] {
     EvalContext ctx(plan, nullptr);
     for (int32_t k = 0; k < strips; ++k) {
       PreparedStrip strip = onWorker(stripTile(ctx, k));
       inOrder(strip);
+      ReportProgress(static_cast<double>(k + 1) / strips);
     }
   };
   if (workers <= 1) {
@@ -521,7 +530,16 @@ void EvaluateStaged(const NodePtr& root, int32_t r0, int32_t r1,
       PreparedStrip t;
       {
         std::unique_lock lock(mu);
-        cv.wait(lock, [&] { return stop || done[nextToSink] != nullptr; });
+        const auto ready = [&] { return stop || done[nextToSink] != nullptr; };
+        // A caller that watches the progress hears from the evaluation while
+        // it waits, so its window repaints and its Stop is read.
+        while (watched && !cv.wait_for(lock, std::chrono::milliseconds(kProgressIntervalMs), ready)) {
+          const double fraction = static_cast<double>(nextToSink) / strips;
+          lock.unlock();
+          ReportProgress(fraction);
+          lock.lock();
+        }
+        cv.wait(lock, ready);
         if (stop) break;
         t = std::move(done[nextToSink]);
       }
@@ -532,6 +550,7 @@ void EvaluateStaged(const NodePtr& root, int32_t r0, int32_t r1,
         ++nextToSink;
       }
       cv.notify_all();
+      ReportProgress(static_cast<double>(nextToSink) / strips);
     }
   } catch (...) {
     {
@@ -539,6 +558,7 @@ void EvaluateStaged(const NodePtr& root, int32_t r0, int32_t r1,
       if (!failure) failure = std::current_exception();
       stop = true;
     }
+    plan->stopped = true;
     cv.notify_all();
   }
   pool.Join();  // (work lets nothing out: its failure is kept above)

@@ -46,6 +46,9 @@ class EvalContext {
   int32_t RowsInFlight() const;
   // How many nodes read node's tiles in this evaluation (0 when not known).
   int32_t Consumers(const Node* node) const;
+  // Whether the caller's progress callback stopped this evaluation (see
+  // Progress.h): a node that runs long over one strip stops its work.
+  bool Stopped() const;
   // State shared by every worker of this evaluation under `key` (a node's
   // SharedBytes key): made on first use, dropped with the evaluation.
   template <class T>

@@ -3,6 +3,7 @@
 // per strip through an STR-tree, burnt through GDAL's rasteriser.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,11 +32,18 @@ class FeatureBurner {
   // polygon covers the cells whose centre it contains (holes excluded); a
   // line every cell it passes through; a point the cell containing it.
   // Where features overlap the highest object ID wins.
-  void Burn(const GridSpec& grid, int32_t r0, int32_t r1, CellVector<double>& values, std::vector<double>& cover) const;
+  //
+  // `stopped` (may be empty) is asked between features: true ends the burn
+  // with EvaluationStopped. On the thread that watches the progress the
+  // burn reports it (Progress.h) as GDAL's rasteriser goes through the
+  // features; what that callback throws comes out here.
+  void Burn(const GridSpec& grid, int32_t r0, int32_t r1, CellVector<double>& values, std::vector<double>& cover,
+            const std::function<bool()>& stopped = {}) const;
   // Rows [r0, r1) of grid, row-major: 1 where a feature covers the cell
   // (valid or null value alike), 0 elsewhere. One byte band: a mask needs
   // no values.
-  void Cover(const GridSpec& grid, int32_t r0, int32_t r1, uint8_t* cover) const;
+  void Cover(const GridSpec& grid, int32_t r0, int32_t r1, uint8_t* cover,
+             const std::function<bool()>& stopped = {}) const;
 
   size_t Count() const { return features_.size(); }
 
@@ -50,7 +58,8 @@ class FeatureBurner {
   // The features meeting rows [r0, r1) burnt into a MEM dataset of
   // `bandCount` bands (the value and the coverage code, or the coverage
   // alone); null when none meets them.
-  void* Rasterised(const GridSpec& grid, int32_t r0, int32_t r1, int bandCount, int gdalType) const;
+  void* Rasterised(const GridSpec& grid, int32_t r0, int32_t r1, int bandCount, int gdalType,
+                   const std::function<bool()>& stopped) const;
 
   std::vector<Prepared> features_;
   StrTree tree_;

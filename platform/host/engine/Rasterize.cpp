@@ -17,11 +17,12 @@ class RasterizeNode final : public Node {
         burner_(std::move(features)) {}
   const char* Kind() const override { return "Rasterize"; }
 
-  void Compute(EvalContext&, int32_t r0, int32_t r1, Tile& out) const override {
+  void Compute(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out) const override {
     const GridSpec& g = Grid();
     out.Resize(r0, r1, g.cols);
     std::vector<double> cover;
-    burner_.Burn(g, r0, r1, out.values, cover);
+    // Many features over one strip take long: a Stop is heard between them.
+    burner_.Burn(g, r0, r1, out.values, cover, [&ctx] { return ctx.Stopped(); });
     for (size_t k = 0; k < cover.size(); ++k) out.valid[k] = cover[k] == 1.0;
     Finish(out);
   }

@@ -115,6 +115,29 @@ TEST(Clipboard, InProcessStoreHoldsBothFormats) {
   EXPECT_FALSE(os::Clipboard::HasRtf());
 }
 
+// What the window system's clipboard gets from the program's texts, and
+// what a paste gives the program back: every kind of line end in and out.
+TEST(Clipboard, PlainTextGoesOutWithTheseLineEndsAndComesBackWithCrLf) {
+  struct Case {
+    const char* label;
+    const char* program;   // as the program holds it
+    const char* platform;  // on the window system's clipboard
+    const char* back;      // pasted into the program again
+  };
+  const Case cases[] = {
+      {"CR LF lines", "a\r\nb\r\n", "a\nb\n", "a\r\nb\r\n"},
+      {"LF lines", "a\nb", "a\nb", "a\r\nb"},
+      {"a lone CR", "a\rb\r", "a\nb\n", "a\r\nb\r\n"},
+      {"an empty line between", "a\r\n\r\nb", "a\n\nb", "a\r\n\r\nb"},
+      {"tabs and no line end", "Mean\t1.5", "Mean\t1.5", "Mean\t1.5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(os::WithPlatformLineEnds(c.program), c.platform);
+    EXPECT_EQ(os::WithCrLfLineEnds(c.platform), c.back);
+  }
+}
+
 TEST(PrintToPdf, PagesForEmptyAndOversizedContent) {
   if (!fixtures::HaveProgram("pdfinfo")) GTEST_SKIP() << "pdfinfo missing";
   fixtures::TempDir dir;

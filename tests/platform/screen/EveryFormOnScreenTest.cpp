@@ -54,6 +54,13 @@ class Looking : public screen::ScreenDriver {
     QWidget* window = WindowOf(form);
     if (!window || !window->isVisible()) return;  // a meter already gone again
     (void)QTest::qWaitForWindowExposed(window);
+    // A window manager frames and places the window after it shows: it is
+    // looked at once it stands still.
+    QRect was;
+    for (int wait = 0; wait < 20 && window->frameGeometry() != was; ++wait) {
+      was = window->frameGeometry();
+      QTest::qWait(std::getenv("QUARNEL_DESKTOP_WM") ? 40 : 0);
+    }
     for (const std::string& p : ProblemsOnScreen(*this, form)) Note(p);
     const bool first = checked.insert(form.Name()).second;
     // scripts/screenshots.sh asks for a picture of each form as it first shows.

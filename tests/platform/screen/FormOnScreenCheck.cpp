@@ -4,10 +4,12 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
@@ -19,6 +21,7 @@
 #include "platform/forms/RichTextBox.h"
 #include "platform/forms/TextControls.h"
 #include "platform/screen/ScreenDriver.h"
+#include "platform/screen/ScreenUnits.h"
 
 namespace screentest {
 
@@ -101,6 +104,15 @@ std::vector<std::string> ProblemsOnScreen(screen::ScreenDriver& driver, forms::F
   std::vector<std::string> problems;
   QWidget* window = driver.WindowOf(form);
   if (!window) return {form.Name() + " has no window"};
+  // The whole window, its frame included, on the area windows may take.
+  const QRect frame = window->frameGeometry();
+  const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  const QRect area = screen->availableGeometry();
+  if (!area.contains(frame))
+    problems.push_back(form.Name() + " leaves the screen: its frame spans " + std::to_string(frame.left()) + "," +
+                       std::to_string(frame.top()) + " to " + std::to_string(frame.right()) + "," +
+                       std::to_string(frame.bottom()) + " on a screen of " + std::to_string(area.width()) + "x" +
+                       std::to_string(area.height()));
   for (forms::Control* c : form.Controls()) {
     QWidget* w = driver.WidgetOf(*c);
     if (!w || !w->isVisible()) continue;
@@ -136,6 +148,27 @@ std::vector<std::string> ProblemsOnScreen(screen::ScreenDriver& driver, forms::F
         QWidget* hit = QApplication::widgetAt(w->mapToGlobal(centre));
         if (hit == w || w->isAncestorOf(hit) || Framed(w, hit)) continue;
         problem("is covered at its centre by " + Name(hit));
+      }
+    }
+    // A one-line label drawn smaller than its design's font had no room for
+    // it: at the design's size its text would reach the next windowed
+    // control on its line or its container's edge.
+    if (auto* l = qobject_cast<QLabel*>(w); l && !l->wordWrap() && !l->text().trimmed().isEmpty()) {
+      const QFont design = screen::QtFont(c->Font());
+      // (A pixel less is measuring's tolerance: the room's edges are rounded.)
+      if (design.pixelSize() > 0 && l->font().pixelSize() < design.pixelSize() - 1) {
+        const QRect line(l->pos(), QFontMetrics(design).size(0, l->text()));
+        // A label of a fixed size has its own box for room.
+        auto* label = dynamic_cast<forms::Label*>(c);
+        bool cramped =
+            label && !label->AutoSize() ? line.width() > l->width() : line.right() > l->parentWidget()->width();
+        for (QWidget* other : l->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+          if (other != l && other->isVisible() && !qobject_cast<QLabel*>(other) && other->x() > l->x() &&
+              other->geometry().intersects(line))
+            cramped = true;
+        if (!cramped)
+          problem("is drawn at " + std::to_string(l->font().pixelSize()) + " px where its design's " +
+                  std::to_string(design.pixelSize()) + " px would fit");
       }
     }
     const QSize over = Overrun(w);

@@ -4,6 +4,8 @@
 // box that selects features, checked on the pixels drawn. The layers are
 // written by GDAL/OGR (map_fixture.py), which also says where each vertex
 // and cell lies in each reference.
+#include <gdal_priv.h>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QListWidget>
@@ -30,6 +32,7 @@
 #include "platform/host/app/Map.h"
 #include "platform/host/app/MapDocument.h"
 #include "platform/screen/MainWindow.h"
+#include "platform/screen/MapProjection.h"
 #include "platform/screen/MapView.h"
 #include "tests/fixtures/Commands.h"
 #include "tests/fixtures/Fixtures.h"
@@ -221,6 +224,46 @@ TEST_F(MapOnScreen, LayersInThreeReferencesAreDrawnInTheFirstLayersReferenceAndF
     application->Shutdown();
     application.reset();
   }
+}
+
+TEST_F(MapOnScreen, ARasterOfMarsOverAnEarthMapIsLeftOutOfTheExtentAndTheListSaysWhy) {
+  // A raster in Mars 2000 geographic: no transformation joins it to UTM.
+  {
+    GDALAllRegister();
+    std::unique_ptr<GDALDataset> mars(GetGDALDriverManager()->GetDriverByName("GTiff")->Create(
+        (dir / "mars.tif").c_str(), 10, 10, 1, GDT_Byte, nullptr));
+    ASSERT_NE(mars, nullptr);
+    double gt[6] = {100, 0.1, 0, 20, 0, -0.1};
+    mars->SetGeoTransform(gt);
+    mars->SetProjection(
+        "GEOGCS[\"GCS_Mars_2000\",DATUM[\"D_Mars_2000\",SPHEROID[\"Mars_2000_IAU_IAG\",3396190.0,169.8944472236118]],"
+        "PRIMEM[\"Reference_Meridian\",0.0],UNIT[\"Degree\",0.0174532925199433]]");
+    std::vector<GByte> cells(100, 7);
+    ASSERT_EQ(mars->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, 10, 10, cells.data(), 10, 10, GDT_Byte, 0, 0), CE_None);
+  }
+  Open({"utm.tif", "mars.tif"});
+  auto map = application->Document()->FocusMap();
+  const auto mars = LayerNamed("mars.tif"), utm = LayerNamed("utm.tif");
+  ASSERT_TRUE(mars && utm);
+  EXPECT_TRUE(screen::Unplaceable(*mars, *map));
+  EXPECT_FALSE(screen::Unplaceable(*utm, *map));
+  // The full extent is the DEM's alone: it fills the view, not a dot.
+  const auto full = screen::FullExtent(*map);
+  const auto own = screen::LayerBoxInMap(*utm, *map);
+  ASSERT_TRUE(full && own);
+  EXPECT_EQ(full->xmin, own->xmin);
+  EXPECT_EQ(full->xmax, own->xmax);
+  EXPECT_EQ(full->ymin, own->ymin);
+  EXPECT_EQ(full->ymax, own->ymax);
+  for (const auto& cell : places["cells"])
+    EXPECT_EQ(Drawn(PixelOf(cell, "utm")), GreyOf(cell["column"].get<int>())) << cell["column"];
+  // The list and the status bar say why the layer is not drawn.
+  QListWidgetItem* row = Row("mars.tif (not drawn: another reference)");
+  ASSERT_NE(row, nullptr);
+  EXPECT_NE(row->toolTip().indexOf("cannot be projected"), -1) << row->toolTip().toStdString();
+  EXPECT_NE(window->statusBar()->currentMessage().indexOf("mars.tif is not drawn"), -1)
+      << window->statusBar()->currentMessage().toStdString();
+  Picture("unplaceable_layer");
 }
 
 TEST_F(MapOnScreen, ARasterWithAColourTableShowsItsColoursInAScreenshot) {

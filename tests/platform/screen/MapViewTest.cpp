@@ -73,6 +73,33 @@ TEST_F(MapDrawing, AStretchRendererColoursEachCellByItsPlaceOnTheRamp) {
   EXPECT_EQ(PixelAtCell(image, 3, 1, 10), QColor(Qt::white));  // NoData shows what lies below
 }
 
+TEST_F(MapDrawing, ARasterMuchWiderThanTheScreenIsDrawnWithoutHoldingItsBlocks) {
+  // 200 000 x 1 cells in tiles of 256 x 256: 782 tiles, 50 MB once read,
+  // with no statistics kept: the stretch's exact statistics read them all.
+  GDALAllRegister();
+  const std::string path = dir / "wide.tif";
+  {
+    const char* options[] = {"TILED=YES", "COMPRESS=DEFLATE", nullptr};
+    std::unique_ptr<GDALDataset> wide(
+        GetGDALDriverManager()->GetDriverByName("GTiff")->Create(path.c_str(), 200000, 1, 1, GDT_Byte, options));
+    ASSERT_NE(wide, nullptr);
+    double gt[6] = {0, 1, 0, 10000, 0, -10000};  // as wide as 20 times its height: it fills 400 x 20 pixels
+    wide->SetGeoTransform(gt);
+    std::vector<GByte> cells(200000);
+    for (size_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<GByte>(i * 256 / cells.size());
+    ASSERT_EQ(wide->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, 200000, 1, cells.data(), 200000, 1, GDT_Byte, 0, 0),
+              CE_None);
+  }
+  host::Map map;
+  map.AddLayer(Layer(path));
+  const GIntBig before = GDALGetCacheUsed64();
+  const QImage image = screen::RenderMap(map, QSize(400, 20), Qt::white);
+  EXPECT_LE(GDALGetCacheUsed64() - before, 16LL << 20);
+  // Drawn in full: dark on the left, light on the right.
+  EXPECT_LT(image.pixelColor(2, 10).red(), 10);
+  EXPECT_GT(image.pixelColor(397, 10).red(), 245);
+}
+
 TEST_F(MapDrawing, AUniqueValueRendererFillsEachClassWithItsColourThroughTheAttributeTable) {
   fixtures::WriteIntTiff(dir / "classes.tif", spec, {1, 2, 3, 1, 2, 3, 9, 1});
   {

@@ -6,7 +6,9 @@
 
 #include <unistd.h>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QListView>
+#include <QScreen>
 #include <filesystem>
 #include <string>
 
@@ -42,10 +44,19 @@ class RealInput : public OnScreen {
     EXPECT_EQ(run.status, 0) << commands << ": " << run.output;
     QTest::qWait(150);
   }
+  // The X server's pixels for a point of Qt's global coordinates: a
+  // desktop of more than 96 DPI has Qt scale every window.
+  static QPoint Native(QPoint global) {
+    const double ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+    return (QPointF(global) * ratio).toPoint();
+  }
+  static std::string At(QPoint global) {
+    const QPoint p = Native(global);
+    return std::to_string(p.x()) + " " + std::to_string(p.y());
+  }
   static void Click(QWidget* w, QPoint at = {}) {
     ASSERT_NE(w, nullptr);
-    const QPoint p = w->mapToGlobal(at.isNull() ? w->rect().center() : at);
-    X("mousemove --sync " + std::to_string(p.x()) + " " + std::to_string(p.y()) + " click 1");
+    X("mousemove --sync " + At(w->mapToGlobal(at.isNull() ? w->rect().center() : at)) + " click 1");
   }
   static void Type(const std::string& text) { X("type --delay 20 '" + text + "'"); }
   // Opens the list with a click on its arrow and clicks its row.

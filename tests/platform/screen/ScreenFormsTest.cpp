@@ -1,6 +1,7 @@
 // Forms on screen: each control kind becomes its widget at the form's place,
 // real clicks and keys fire the same events a script's actions fire, and
 // what the form's code changes shows at once.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -230,6 +231,20 @@ TEST_F(OnScreen, WhatTheFormsCodeChangesShowsAtOnce) {
   });
 }
 
+TEST_F(OnScreen, ABoxPutBackToASystemColourShowsTheDesktopsColour) {
+  auto form = forms::MakeForm<frmKinds>();
+  ShowModal(*form, [&] {
+    auto* box = Widget<QLineEdit>(*form, "txtName");
+    const QColor normal = QApplication::palette(box).color(QPalette::Base);
+    form->txtName.SetBackColor(0x00FFFF);  // yellow: a folder that does not exist
+    driver->SyncAll();
+    EXPECT_EQ(box->palette().color(QPalette::Base), QColor(255, 255, 0));
+    form->txtName.SetBackColor(forms::vbWindowBackground);
+    driver->SyncAll();
+    EXPECT_EQ(box->palette().color(QPalette::Base), normal);
+  });
+}
+
 TEST_F(OnScreen, EnterEscapeAndTheCloseBoxEndTheModalShow) {
   auto form = forms::MakeForm<frmKinds>();
   ShowModal(*form, [&] { QTest::keyClick(Widget<QLineEdit>(*form, "txtName"), Qt::Key_Return); });
@@ -323,6 +338,17 @@ TEST_F(OnScreen, TheFileDialogAnswersWithThePathTyped) {
 
   AnswerNextDialog([](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
   EXPECT_FALSE(driver->AnswerFileDialog(request).confirmed);
+  // A dialog whose caller names no folder starts where the user last chose
+  // one, not in the program's working folder.
+  forms::FileDialogRequest open;
+  open.kind = forms::FileDialogKind::Open;
+  AnswerNextDialog([&](QWidget* dialog) {
+    auto* d = qobject_cast<QFileDialog*>(dialog);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->directory().absolutePath().toStdString(), dir.string());
+    QTest::keyClick(dialog, Qt::Key_Escape);
+  });
+  EXPECT_FALSE(driver->AnswerFileDialog(open).confirmed);
   std::filesystem::remove_all(dir);
 }
 

@@ -169,12 +169,13 @@ TEST_F(TerminiDialog, WithoutBandsOrBlockLayersNothingCanBeChosen) {
 }
 
 TEST_F(TerminiDialog, OpensWithTheRememberedSettingsOrTheDefaults) {
-  // First use: 50, 0 and a free name in the library's folder.
-  std::ofstream(library_ / "Termini.shp") << "taken";
+  // First use: 50, 0 and a free name in the map document's folder, never
+  // in the program's own.
+  std::ofstream(dir_ / "Termini.shp") << "taken";
   Show([&](frmIdentifyTermini& d, forms::Actions& a) {
     EXPECT_EQ(d.txtThreshold.Text(), "50");
     EXPECT_EQ(d.txtDataThreshold.Text(), "0");
-    EXPECT_EQ(d.txtOutput.Text(), library_ / "Termini_2.shp");
+    EXPECT_EQ(d.txtOutput.Text(), dir_ / "Termini_2.shp");
     EXPECT_EQ(d.txtOutput.SelStart(), static_cast<int32_t>(d.txtOutput.Text().size()));
     EXPECT_NE(d.txtMessage.TextRTF().find("\\u8805?"), std::string::npos);
     // The boxes take only what they are meant to hold.
@@ -190,11 +191,12 @@ TEST_F(TerminiDialog, OpensWithTheRememberedSettingsOrTheDefaults) {
   });
   extension_->SetfrmTerminiThreshold(25);
   extension_->SetfrmTerminiDataThresholdDouble(1.25);
-  extension_->SetfrmTerminiFolderPath(dir_.path());
+  std::filesystem::create_directories(dir_ / "kept");
+  extension_->SetfrmTerminiFolderPath(dir_ / "kept");
   Show([&](frmIdentifyTermini& d, forms::Actions& a) {
     EXPECT_EQ(d.txtThreshold.Text(), "25");
     EXPECT_EQ(d.txtDataThreshold.Text(), "1.25");
-    EXPECT_EQ(d.txtOutput.Text(), dir_ / "Termini.shp");
+    EXPECT_EQ(d.txtOutput.Text(), dir_ / "kept/Termini.shp");
     a.Close(d);
   });
   EXPECT_FALSE(extension_->frmTerminiResponse());

@@ -201,6 +201,46 @@ TEST_F(ExportComputation, RowReportsComeEveryTwoSecondsAndAStopEndsWithTheCancel
   ReleaseAllMeters();
 }
 
+// The alignment of a polygon layer is one long host call (its features
+// read, brought into the template's reference and burnt): a Stop pressed
+// once the step has begun is answered inside it, not when the next step
+// begins, and the step leaves no temporary grid behind.
+TEST_F(ExportComputation, AStopPressedWhileAPolygonLayerIsRasterisedEndsTheRunInThatStep) {
+  WriteCategories(dir_ / "cats.tif", spec_, {1, 1, 2, 2, 1, 3, 3, 2, 1, 1, 2, 3},
+                  {{1, "Low"}, {2, "Mid"}, {3, "High"}});
+  fixtures::WriteFloatTiff(dir_ / "dem.tif", spec_, std::vector<float>(12, 1.0f));
+  fixtures::WritePolygonShapefile(dir_ / "zone.shp", {{{{-5, 5}, {125, 5}, {125, -95}, {-5, -95}, {-5, 5}}}},
+                                  {{"depth", fixtures::FieldSpec::Real}}, {{2.5}});
+  OpenMap({"cats.tif", "dem.tif"}, {"zone.shp"});
+  const auto meter = [] {
+    frmKelProgressMeterBasic* found = nullptr;
+    for (auto* form : forms::LoadedForms())
+      if (auto* m = dynamic_cast<frmKelProgressMeterBasic*>(form)) found = m;
+    return found;
+  };
+  // Step 3 rasterises the layer. Its report pumps twice and then checks for
+  // a Stop; the step's third pump, its last before the rasterisation
+  // starts, is where the user presses it.
+  int pumpsInStep3 = 0;
+  driver_->OnPump(
+      [&] {
+        return meter() && meter()->txtDetails.Text().find("Working on Step 3 of") != std::string::npos &&
+               ++pumpsInStep3 == 4;
+      },
+      [&](forms::Actions& a) { a.Press(meter()->cmdStop); });
+  auto request = Request("cats", {"dem"}, false);
+  AddFeatureRow(request, "zone", "depth");
+  const std::string result = ExportRastersToTable(context_, request);
+  EXPECT_EQ(result.rfind("Exited Function Prematurely...\r\n", 0), 0u) << result;
+  ASSERT_NE(meter(), nullptr);
+  const std::string details = meter()->txtDetails.Text();
+  EXPECT_NE(details.find("Operation cancelled prematurely"), std::string::npos) << details;
+  EXPECT_EQ(details.find("Working on Step 4 of"), std::string::npos) << "the Stop waited for the next step:\n"
+                                                                     << details;
+  EXPECT_EQ(os::ListEntries(Out()), std::vector<std::string>{}) << "a temporary grid or table was left";
+  ReleaseAllMeters();
+}
+
 TEST_F(ExportComputation, CellsThatAreNotSquareKeepTheTemplateGridAndClippingGoesByCellCentres) {
   fixtures::RasterSpec tall = spec_;
   tall.geotransform = {1000, 30, 0, 2000, 0, -20};

@@ -124,6 +124,7 @@ frmCovSourceVector::frmCovSourceVector()
   Place(lbxCov, 2970, 4290, 2955, 1815, 3);
 
   DesignButton(cmdCancel, 1397, 6225, 1065, 345, "Cancel", 4);
+  cmdCancel.Design().Cancel = true;  // Escape presses it
   DesignButton(cmdManual, 2480, 6225, 1065, 345, "Manual", 5);
   DesignButton(cmdOK, 3553, 6225, 1065, 345, "Next --->", 6);
   cmdOK.Design().Default = true;

@@ -104,6 +104,7 @@ frmPointOutputOptions::frmPointOutputOptions()
   DesignButton(cmdNote, 4170, 3255, 2625, 315, "Note on Field Name Restrictions", 8);
   DesignButton(cmdBack, 1290, 3780, 1065, 345, "<-- Back", 9);
   DesignButton(cmdCancel, 2385, 3780, 1065, 345, "Cancel", 10);
+  cmdCancel.Design().Cancel = true;  // Escape presses it
   DesignButton(cmdManual, 3480, 3780, 1065, 345, "Manual", 11);
   DesignButton(cmdOK, 4560, 3780, 1065, 345, "OK", 12);
   cmdOK.Design().Default = true;

@@ -133,6 +133,7 @@ frmCovSourceBasic::frmCovSourceBasic(const char* formName, const char* source, c
   cbxValue.Design().Style = 2;
 
   DesignButton(cmdCancel, 1260, 5460, 1215, 375, "Cancel", 7);
+  cmdCancel.Design().Cancel = true;  // Escape presses it
   DesignButton(cmdManual, 2580, 5460, 1215, 375, "Manual", 8);
   DesignButton(cmdOK, 3900, 5460, 1215, 375, "Next --->", 9);
   cmdOK.Design().Default = true;

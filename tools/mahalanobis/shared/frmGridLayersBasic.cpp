@@ -129,6 +129,7 @@ frmGridLayersBasic::frmGridLayersBasic(const char* formName, const char* source)
   DesignButton(cmdBack, 435, 6660, 1065, 345, "<--- Back", 12);
   DesignButton(cmdManual, 1545, 6660, 1065, 345, "Manual", 13);
   DesignButton(cmdCancel, 2655, 6660, 1065, 345, "Cancel", 14);
+  cmdCancel.Design().Cancel = true;  // Escape presses it
   DesignButton(cmdOK, 3750, 6660, 1065, 345, "Next -->", 15);
   cmdOK.Design().Default = true;
   DesignCornerGrip(imgCornerBars, 5010, 6765);

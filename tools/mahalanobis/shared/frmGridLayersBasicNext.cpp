@@ -138,8 +138,12 @@ bool frmGridLayersBasic::ConfirmReferences(bool compareSource, bool compareVaria
 void frmGridLayersBasic::cmdOK_Click() {
   Guard("cmdOK_Click", [this] {
     clsExtension& extension = Extension();
+    // Variables in different references are questioned in both wizards, as
+    // in the Mahalanobis raster's: the distances at points sample each one
+    // in its own reference, which the user is to know of as well. Only the
+    // statistics wizard has a sample source of its own to compare.
     const bool statistics = WizardMode == kStatisticsWizard;
-    if (!ConfirmReferences(statistics, statistics, false)) return;
+    if (!ConfirmReferences(statistics, true, false)) return;
 
     auto result = std::make_shared<VariablesResult>();
     result->Variables = selectedVariables_;

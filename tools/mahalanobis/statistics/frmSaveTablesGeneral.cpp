@@ -35,6 +35,7 @@ frmSaveTablesGeneral::frmSaveTablesGeneral()
                   {{&chkSpearman, &txtSpearman, &cmdSpearman}});
   DesignButton(cmdBack, 660, 3870, 1215, 375, "<-- Back", 15);
   DesignButton(cmdCancel, 1980, 3870, 1215, 375, "Cancel", 16);
+  cmdCancel.Design().Cancel = true;  // Escape presses it
   DesignButton(cmdManual, 3300, 3870, 1215, 375, "Manual", 17);
   DesignButton(cmdOK, 4620, 3870, 1215, 375, "OK", 18);
   cmdOK.Design().Default = true;

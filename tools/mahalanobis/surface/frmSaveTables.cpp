@@ -22,6 +22,7 @@ frmSaveTables::frmSaveTables()
   imgBack.Design().BorderStyle = 1;
   DesignTableRows({135, 780, {165, 0, 3150, 240}, {495, 255, 5640, 330}, {6210, 240, 555, 360}});
   DesignButton(cmdCancel, 1845, 3270, 1065, 345, "Cancel", 12);
+  cmdCancel.Design().Cancel = true;  // Escape presses it
   DesignButton(cmdManual, 2925, 3270, 1065, 345, "Manual", 13);
   DesignButton(cmdOK, 4005, 3270, 1065, 345, "OK", 14);
   cmdOK.Design().Default = true;

@@ -47,7 +47,8 @@ json Source(int layer, bool selectedOnly) {
   return a;
 }
 
-// Step 2: elev, band 2 of multi, soils.CLAY and geo, in the tables' order.
+// Step 2: elev, band 2 of multi, soils.CLAY and geo, in the tables' order;
+// geo lies in another reference, which the step asks about (OK goes on).
 json Variables(const char* cellValues) {
   return json::array({Act(kVariables, "select", "lbxSingleBandLayers") + json{{"index", 0}},
                       Act(kVariables, "select", "lbxSingleBandLayers") + json{{"index", 2}},
@@ -57,7 +58,8 @@ json Variables(const char* cellValues) {
                       Act(kVariables, "tab", "TabStrip1") + json{{"index", 1}},
                       Act(kVariables, "select", "lbxSingleBandLayers") + json{{"index", 2}},
                       Act(kVariables, "press", "cmdAdd"), Act(kVariables, "option", cellValues),
-                      Act(kVariables, "press", "cmdOK")});
+                      Act(kVariables, "press", "cmdOK"),
+                      json{{"do", "msgbox"}, {"answer", "OK"}, {"expect", "Multiple Spatial References"}}});
 }
 
 void Append(json& actions, const json& more) {
@@ -256,6 +258,7 @@ TEST_F(AtPointsCommandRun, BackKeepsEveryStepsChoicesAndTheRunWritesOnce) {
                       Act(kSource, "press", "cmdOK"),
                       Act(kVariables, "assert", "lbxSelected") + json{{"property", "ListCount"}, {"equals", 4}},
                       Act(kVariables, "press", "cmdOK"),
+                      json{{"do", "msgbox"}, {"answer", "OK"}, {"expect", "Multiple Spatial References"}},
                       Act(kOutput, "assert", "txtNewTable") + json{{"property", "Text"}, {"equals", Out() + "/dist"}},
                       Act(kOutput, "press", "cmdOK"), Act(kReport, "press", "cmdOK")}));
   const auto run = Run(actions);

@@ -230,7 +230,7 @@ TEST_F(VariablesStep, ThePointsWizardComparesTheCountWithTheCovarianceTable) {
     act.Select(s.lbxSingleBandLayers, 1, true);
     act.Press(s.cmdAdd);
     EXPECT_FALSE(s.cmdOK.Enabled());
-    act.Select(s.lbxSingleBandLayers, 3, true);  // geo: another reference, no box in this wizard
+    act.Select(s.lbxSingleBandLayers, 3, true);  // geo: another reference
     act.Press(s.cmdAdd);
     EXPECT_TRUE(s.cmdOK.Enabled());
     act.Select(s.lbxSingleBandLayers, 0, true);
@@ -238,11 +238,15 @@ TEST_F(VariablesStep, ThePointsWizardComparesTheCountWithTheCovarianceTable) {
     EXPECT_FALSE(s.cmdOK.Enabled());
     act.Pick(s.lbxSelected, 3);
     act.Press(s.cmdRemove);
+    // The variables lie in two references: this wizard asks as the other two do.
+    driver_->OnModal("frmMsgBox", [](forms::Form& box, forms::Actions& a) {
+      EXPECT_EQ(box.Caption(), "PROBLEM - Multiple Spatial References:");
+      a.Press(*box.Control("cmdYes"));
+    });
     act.Press(s.cmdOK);
   });
   ASSERT_TRUE(extension_->frmGridLayersReturn());
   EXPECT_EQ(extension_->frmGridLayersReturn()->Variables.size(), 3u);
-  EXPECT_TRUE(driver_->MessageBoxes().empty());
 }
 
 TEST(VariableReferences, WhichBoxesNextShowsAndWhatTheyList) {
@@ -252,6 +256,26 @@ TEST(VariableReferences, WhichBoxesNextShowsAndWhatTheyList) {
   const auto wgs = host::SpatialReferenceFromEpsg(4326);
   const auto unknown = host::MakeSpatialReference(&local);
   const ReferencedDataset pointsUtm{"points", "", utm};
+  // UTM zone 25 south on WGS 84 written as a DEM may hold it (its datum
+  // unnamed, or named "WGS84"), and as ESRI's form holds it.
+  const std::string zone25 =
+      "PROJCS[\"UTM Zone 25, Southern Hemisphere\",GEOGCS[\"WGS 84\",DATUM[\"DATUM\",SPHEROID[\"WGS 84\",6378137,"
+      "298.257223563]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],PROJECTION[\"Transverse_Mercator\"]"
+      ","
+      "PARAMETER[\"latitude_of_origin\",0],PARAMETER[\"central_meridian\",-33],PARAMETER[\"scale_factor\",0.9996],"
+      "PARAMETER[\"false_easting\",500000],PARAMETER[\"false_northing\",10000000],UNIT[\"Meter\",1]]";
+  auto named = [&](const char* datum) {
+    std::string wkt = zone25;
+    wkt.replace(wkt.find("DATUM[\"DATUM\"") + 7, 5, datum);
+    return host::SpatialReferenceFromWkt(wkt);
+  };
+  const auto utmUnknownDatum = named("unknown");
+  const auto utm25OddDatumName = named("WGS84");
+  const auto utm25 = host::SpatialReferenceFromEpsg(32725);
+  const auto sirgas25 = host::SpatialReferenceFromEpsg(31985);
+  const auto Esri = [](const std::shared_ptr<host::SpatialReference>& s) {
+    return host::SpatialReferenceFromWkt(s->ExportToEsriWkt());
+  };
   struct Case {
     std::vector<ReferencedDataset> variables;
     const ReferencedDataset* source;
@@ -264,8 +288,19 @@ TEST(VariableReferences, WhichBoxesNextShowsAndWhatTheyList) {
       // Missing comes first; the later variable still differs from the first.
       {{{"a", "Raster", nullptr}, {"g", "Raster", wgs}}, nullptr, true, true, false},
       {{{"a", "Raster", utm}, {"u", "Polygon", unknown}}, &pointsUtm, true, false, true},
+      // One reference, named as this program's GRIDs and ogr2ogr's
+      // shapefiles name it, against another datum of the same zone.
+      {{{"dem", "Raster", utmUnknownDatum}, {"grid", "Raster", Esri(utmUnknownDatum)}}, nullptr, false, false, false},
+      {{{"dem", "Raster", utm25}, {"shp", "Polygon", Esri(utm25)}, {"ren", "Raster", utm25OddDatumName}},
+       nullptr,
+       false,
+       false,
+       false},
+      {{{"dem", "Raster", utm25}, {"sirgas", "Raster", sirgas25}}, nullptr, false, true, false},
+      {{{"dem", "Raster", utmUnknownDatum}, {"sirgas", "Raster", sirgas25}}, nullptr, false, true, false},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.variables.back().name);
     const ReferenceCheck check = CheckVariableReferences(c.variables, c.source);
     EXPECT_EQ(check.missing, c.missing);
     EXPECT_EQ(check.variablesDiffer, c.variablesDiffer);
