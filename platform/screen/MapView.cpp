@@ -57,6 +57,11 @@ void MapView::Redraw() {
   Draw();
 }
 
+void MapView::RedrawAfterPaint() {
+  waiting_ = true;
+  update();
+}
+
 const QImage& MapView::Image() {
   DrawWaiting();
   return image_;
@@ -119,10 +124,15 @@ void MapView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), Qt::white);
   if (waiting_) {
-    // The window goes to the screen with this paint; the map is drawn right
-    // after it, in the next turn of the event loop.
-    p.setPen(Qt::darkGray);
-    p.drawText(rect(), Qt::AlignCenter, QStringLiteral("Drawing the map..."));
+    // This paint goes to the screen first, with the map drawn before if there
+    // is one; the map is drawn anew right after it, in the next turn of the
+    // event loop.
+    if (!image_.isNull()) {
+      p.drawImage(0, 0, image_);
+    } else {
+      p.setPen(Qt::darkGray);
+      p.drawText(rect(), Qt::AlignCenter, QStringLiteral("Drawing the map..."));
+    }
     if (!scheduled_) {
       scheduled_ = true;
       QTimer::singleShot(0, this, [this] {

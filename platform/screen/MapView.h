@@ -33,6 +33,10 @@ class MapView : public QWidget {
   // many layers appears at once (blank, "Drawing the map...") and the map
   // follows, drawn once at the window's own size.
   void Redraw();
+  // Draws the map again once the view has painted what it shows now: what a
+  // closing dialog uncovered is painted at once, not after every layer has
+  // been read again.
+  void RedrawAfterPaint();
   // What is drawn, a waiting drawing made first.
   const QImage& Image();
   // Map coordinates to the widget's pixels of what is drawn now.

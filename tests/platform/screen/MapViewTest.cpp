@@ -207,6 +207,12 @@ TEST_F(MapDrawing, TheMapIsDrawnOnceAndOnlyAfterTheWindowIsOnTheScreen) {
   // Shown, a redraw is at once.
   view->Redraw();
   EXPECT_EQ(exposedAtDraw.size(), 2 * oneDrawing);
+  // At the end of a command the view first paints what it shows (what the
+  // closed dialog uncovered comes back at once), then draws the map anew.
+  view->RedrawAfterPaint();
+  EXPECT_EQ(exposedAtDraw.size(), 2 * oneDrawing);
+  for (int i = 0; i < 20 && exposedAtDraw.size() == 2 * oneDrawing; ++i) QTest::qWait(10);
+  EXPECT_EQ(exposedAtDraw.size(), 3 * oneDrawing);
 }
 
 TEST_F(MapDrawing, ARefusedSaveFromTheFileMenuIsShownAndTheWindowStays) {
