@@ -132,14 +132,17 @@ void MainWindow::Run(const std::string& progID) {
   const bool ran = application_->RunCommand(progID);
   // A job's last progress message ("Calculating ...") is not left standing.
   if (ran) statusBar()->clearMessage();
-  ShowDocument();
+  ShowDocument(true);
 }
 
 QListWidget& MainWindow::LayerList() const { return *layers_; }
 
-void MainWindow::ShowDocument() {
+void MainWindow::ShowDocument(bool afterPaint) {
   layers_->ShowDocument();
-  view_->Redraw();
+  if (afterPaint)
+    view_->RedrawAfterPaint();
+  else
+    view_->Redraw();
   // A layer the map cannot place is not drawn: the status bar says which.
   std::string notes;
   auto map = application_->Document()->FocusMap();

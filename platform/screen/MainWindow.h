@@ -31,8 +31,10 @@ class MainWindow : public QMainWindow {
  public:
   MainWindow(std::shared_ptr<host::Application> application, std::string documentPath);
 
-  // The layer list and the map again, from the document.
-  void ShowDocument();
+  // The layer list and the map again, from the document; the map at once,
+  // or after the window has painted what a closed dialog uncovered (the
+  // end of a command).
+  void ShowDocument(bool afterPaint = false);
   MapView& View() const { return *view_; }
   QListWidget& LayerList() const;
   // Runs a command as its menu item does; when its job has ended the status

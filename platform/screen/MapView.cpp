@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -49,6 +50,34 @@ std::optional<MapView::Placement> MapView::Current() const {
 }
 
 void MapView::Redraw() {
+  if (!isVisible()) {
+    waiting_ = true;
+    return;
+  }
+  Draw();
+}
+
+void MapView::RedrawAfterPaint() {
+  waiting_ = true;
+  update();
+}
+
+const QImage& MapView::Image() {
+  DrawWaiting();
+  return image_;
+}
+
+const MapFrame& MapView::Frame() {
+  DrawWaiting();
+  return frame_;
+}
+
+void MapView::DrawWaiting() {
+  if (waiting_) Draw();
+}
+
+void MapView::Draw() {
+  waiting_ = false;
   auto map = map_ ? map_() : nullptr;
   if (!map || size().isEmpty()) {
     frame_ = MapFrame{};
@@ -94,6 +123,25 @@ void MapView::SetTool(Tool tool) {
 void MapView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), Qt::white);
+  if (waiting_) {
+    // This paint goes to the screen first, with the map drawn before if there
+    // is one; the map is drawn anew right after it, in the next turn of the
+    // event loop.
+    if (!image_.isNull()) {
+      p.drawImage(0, 0, image_);
+    } else {
+      p.setPen(Qt::darkGray);
+      p.drawText(rect(), Qt::AlignCenter, QStringLiteral("Drawing the map..."));
+    }
+    if (!scheduled_) {
+      scheduled_ = true;
+      QTimer::singleShot(0, this, [this] {
+        scheduled_ = false;
+        DrawWaiting();
+      });
+    }
+    return;
+  }
   if (image_.isNull()) return;
   if (dragFrom_ && dragPans_) {
     p.drawImage(dragTo_ - *dragFrom_, image_);
@@ -110,6 +158,12 @@ void MapView::paintEvent(QPaintEvent*) {
 void MapView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   Redraw();
+}
+
+void MapView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (image_.isNull()) waiting_ = true;
+  update();
 }
 
 void MapView::wheelEvent(QWheelEvent* event) {

@@ -28,10 +28,19 @@ class MapView : public QWidget {
 
   // `map` gives the map to draw at each redraw (the document may change).
   explicit MapView(std::function<std::shared_ptr<host::Map>()> map, QWidget* parent = nullptr);
+  // Draws the map now when the view is on the screen; before, the drawing
+  // waits for the view's first paint, so that a window over a document of
+  // many layers appears at once (blank, "Drawing the map...") and the map
+  // follows, drawn once at the window's own size.
   void Redraw();
-  const QImage& Image() const { return image_; }
+  // Draws the map again once the view has painted what it shows now: what a
+  // closing dialog uncovered is painted at once, not after every layer has
+  // been read again.
+  void RedrawAfterPaint();
+  // What is drawn, a waiting drawing made first.
+  const QImage& Image();
   // Map coordinates to the widget's pixels of what is drawn now.
-  const MapFrame& Frame() const { return frame_; }
+  const MapFrame& Frame();
 
   void ShowFullExtent();
   // factor > 1 zooms in; the map point under `about` stays under it.
@@ -46,6 +55,7 @@ class MapView : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -58,12 +68,16 @@ class MapView : public QWidget {
     double centreX = 0, centreY = 0, scale = 1;
   };
   MapFrame FrameToDraw() const;
+  void Draw();
+  void DrawWaiting();
   // The shown placement, taken from the full extent when none is chosen.
   std::optional<Placement> Current() const;
 
   std::function<std::shared_ptr<host::Map>()> map_;
   QImage image_;
   MapFrame frame_;
+  bool waiting_ = false;                // a drawing asked for while the view was not on the screen
+  bool scheduled_ = false;              // the waiting drawing is queued after a paint
   std::optional<Placement> placement_;  // none: the full extent
   Tool tool_ = Tool::Pan;
   std::function<void(const Box&)> boxSelected_;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/ErrorHandling.h"
+#include "common/ExportedPolygonFields.h"
 #include "common/Paths.h"
 #include "common/TemporaryGrids.h"
 #include "common/UniqueNames.h"
@@ -103,6 +104,8 @@ std::string ExportRastersToTable(const ToolContext& context, const ExportRequest
       finished.push_back(categories->Records[i].TablePath);
     }
     if (request.AddCombined) report.SetCombinedRaster(AddCombinedLayer(context, stacks.combined, folder));
+    for (const auto& row : request.FeatureRows)
+      if (row.Layer && row.Field) RememberExportedField(row.Layer->Name(), row.Field->Name());
 
     progress->Complete();
     result = report.Text(progress->JobStart(), os::Now());

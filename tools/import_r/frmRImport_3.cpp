@@ -1,6 +1,7 @@
 #include "tools/import_r/frmRImport_3.h"
 
 #include "common/ErrorHandling.h"
+#include "common/ExportedPolygonFields.h"
 #include "common/FieldsAndBands.h"
 #include "common/Layers.h"
 #include "common/TextHelpers.h"
@@ -226,9 +227,16 @@ void frmRImport_3::LayerChosen(int32_t k) {
       row.lblAttField.SetVisible(true);
       const auto layer = host::Query<host::FeatureLayer>(pLayerListObjects[static_cast<size_t>(index)]);
       const auto fields = ReturnFieldsByType(layer->FeatureClass()->Fields(), kFieldNumeric);
-      for (int32_t i = 0; fields && i < fields->Count(); ++i)
-        row.cbxFields.AddItem(host::Query<host::Field>(fields->Element(i).Object())->Name());
-      if (row.cbxFields.ListCount() > 0) row.cbxFields.SetListIndex(0);
+      // The field the export read for this layer, where it still has it,
+      // else the first one.
+      const auto exported = ExportedFieldOf(layer->Name());
+      int32_t proposed = 0;
+      for (int32_t i = 0; fields && i < fields->Count(); ++i) {
+        const std::string name = host::Query<host::Field>(fields->Element(i).Object())->Name();
+        if (exported && name == *exported) proposed = i;
+        row.cbxFields.AddItem(name);
+      }
+      if (row.cbxFields.ListCount() > 0) row.cbxFields.SetListIndex(proposed);
     } else {
       row.cbxFields.SetVisible(false);
       row.cbxFields.Clear();

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 #include <fstream>
 #include <iterator>
 
@@ -169,6 +170,49 @@ TEST_F(MapDrawing, TheWindowListsTheLayersDrawsThemAndAsksBeforeClosingAChangedD
   std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("dem.tif"), std::string::npos) << text;
   application->Shutdown();
+}
+
+// A document of many layers kept the window off the screen for seconds: the
+// map was drawn before the window was shown, twice (at the size before the
+// window's own, then at its own). The window now goes to the screen first,
+// showing "Drawing the map...", and the map is drawn once, after.
+TEST_F(MapDrawing, TheMapIsDrawnOnceAndOnlyAfterTheWindowIsOnTheScreen) {
+  fixtures::WriteFloatTiff(dir / "dem.tif", spec, {0, 1, 2, 3, 4, 5, 6, 7});
+  auto map = std::make_shared<host::Map>("Layers");
+  map->AddLayer(Layer(dir / "dem.tif"));
+  QWidget window;
+  window.resize(400, 300);
+  screen::MapView* view = nullptr;
+  std::vector<bool> exposedAtDraw;
+  view = new screen::MapView(
+      [&] {
+        exposedAtDraw.push_back(window.windowHandle() && window.windowHandle()->isExposed());
+        return map;
+      },
+      &window);
+  view->resize(400, 300);
+  view->Redraw();  // asked for before the window is shown: it waits
+  EXPECT_TRUE(exposedAtDraw.empty());
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  for (int i = 0; i < 20 && exposedAtDraw.empty(); ++i) QTest::qWait(10);
+  ASSERT_FALSE(exposedAtDraw.empty()) << "the map was never drawn";
+  // A drawing asks for the map more than once; all of them came after the
+  // window was on the screen, and no second drawing followed.
+  const size_t oneDrawing = exposedAtDraw.size();
+  QTest::qWait(50);
+  EXPECT_EQ(view->Image().size(), view->size());
+  EXPECT_EQ(exposedAtDraw.size(), oneDrawing) << "the map was drawn again";
+  for (bool exposed : exposedAtDraw) EXPECT_TRUE(exposed) << "the map was drawn before the window was on the screen";
+  // Shown, a redraw is at once.
+  view->Redraw();
+  EXPECT_EQ(exposedAtDraw.size(), 2 * oneDrawing);
+  // At the end of a command the view first paints what it shows (what the
+  // closed dialog uncovered comes back at once), then draws the map anew.
+  view->RedrawAfterPaint();
+  EXPECT_EQ(exposedAtDraw.size(), 2 * oneDrawing);
+  for (int i = 0; i < 20 && exposedAtDraw.size() == 2 * oneDrawing; ++i) QTest::qWait(10);
+  EXPECT_EQ(exposedAtDraw.size(), 3 * oneDrawing);
 }
 
 TEST_F(MapDrawing, ARefusedSaveFromTheFileMenuIsShownAndTheWindowStays) {

@@ -23,6 +23,7 @@
 #include "shell/clsExtension.h"
 #include "tests/fixtures/Commands.h"
 #include "tests/platform/screen/RealInputSupport.h"
+#include "tools/import_r/ImportStepDialog.h"
 #include "ui/DialogSupport.h"
 #include "ui/report/frmReportDialog.h"
 
@@ -211,6 +212,36 @@ TEST_F(UnderWindowManager, TheReportsDrawnGripResizesItAndEscapeClosesIt) {
   EXPECT_GE(sizeAfter.width(), sizeBefore.width() + 100) << "dragging the grip did not widen the window";
   EXPECT_GE(sizeAfter.height(), sizeBefore.height() + 50) << "dragging the grip did not heighten the window";
   EXPECT_GT(widthAfter, widthBefore) << "the form did not take the new size";
+}
+
+// Alt+F4, the window manager closing a wizard step, ends the wizard as the
+// step's Cancel does (Escape presses it here), and keeps what Cancel keeps:
+// no later step opens, and the folder the R files came from last time stays.
+TEST_F(UnderWindowManager, AltF4OnAWizardStepEndsTheWizardAndKeepsWhatCancelKeeps) {
+  ShowMain();
+  auto extension = quarnel::FindQuarnelExtension(application);
+  const std::string folder = (root / "data").string() + "/";
+  for (const char* keys : {"Escape", "alt+F4"}) {
+    SCOPED_TRACE(keys);
+    extension->SetfrmImportStep2StatsFolder(folder);
+    bool shown = false;
+    driver->WhenShown("frmRImport_1", [&](forms::Form& f) {
+      QWidget* dialog = driver->WindowOf(f);
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+      shown = true;
+      Activate(dialog);
+      X(std::string("key ") + keys);
+      for (int i = 0; i < 50 && f.IsLoaded() && f.Visible(); ++i) QTest::qWait(20);
+      EXPECT_FALSE(f.IsLoaded() && f.Visible()) << "the step stayed open";
+    });
+    main->Run("Quarnel.cmdImportFromR");
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(driver->PendingSteps(), 0u);
+    EXPECT_FALSE(extension->ShouldContinue());
+    EXPECT_EQ(extension->InputStep(), quarnel::kImportWizardExit);
+    EXPECT_FALSE(extension->frmImportStep1Return());
+    EXPECT_EQ(extension->frmImportStep2StatsFolder(), folder);
+  }
 }
 
 }  // namespace

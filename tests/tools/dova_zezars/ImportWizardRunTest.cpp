@@ -62,7 +62,11 @@ class ImportWizardRun : public ::testing::Test {
 
   void SetUp() override {
     if (!inputs_) GTEST_SKIP() << "Rscript is not installed";
-    std::string args = "new " + Map();
+    NewMap();
+  }
+  // A fresh document, over the one a run left.
+  void NewMap() {
+    std::string args = "new " + Map() + " --force";
     for (const char* r : {"classes.tif", "elev.tif", "slope.tif", "landsat.tif"}) args += " --raster " + In(r);
     args += " --features " + In("soils.shp");
     ASSERT_EQ(RunHost(args).exitCode, 0);
@@ -266,8 +270,12 @@ TEST_F(ImportWizardRun, Step4LoadReportsAPipeADeviceAFirstLineWithoutEndAndAnEmp
   }
 }
 
-TEST_F(ImportWizardRun, CancelOrTheCloseBoxAtAnyStepEndsTheRun) {
+// Closing a step by its frame (Alt+F4, the close box) keeps what its Cancel
+// keeps: the same remembered settings reach the document either way.
+TEST_F(ImportWizardRun, CancelOrTheCloseBoxAtAnyStepEndsTheRunAndKeepsTheSameSettings) {
   for (int step = 1; step <= 4; ++step) {
+    json kept[2];
+    int k = 0;
     for (const char* end : {"cancel", "close"}) {
       SCOPED_TRACE(std::to_string(step) + " " + end);
       json a = Forward(step);
@@ -279,6 +287,14 @@ TEST_F(ImportWizardRun, CancelOrTheCloseBoxAtAnyStepEndsTheRun) {
       const HostRun run = Run(a);
       EXPECT_EQ(run.exitCode, 0) << run.out;
       EXPECT_EQ(run.out.find("Error"), std::string::npos) << run.out;
+      kept[k++] = json::parse(os::ReadFile(Map()))["extensions"]["Quarnel.clsExtension"];
+      NewMap();
+    }
+    SCOPED_TRACE(std::to_string(step));
+    EXPECT_EQ(kept[0], kept[1]);
+    // Step 2's files were loaded from the R folder: both remember it.
+    if (step >= 2) {
+      EXPECT_NE(kept[1].dump().find(json(R("")).dump()), std::string::npos) << kept[1].dump();
     }
   }
 }

@@ -10,6 +10,7 @@
 
 #include <fstream>
 
+#include "common/ExportedPolygonFields.h"
 #include "platform/host/app/Layer.h"
 #include "platform/host/app/Map.h"
 #include "platform/host/app/MapDocument.h"
@@ -222,6 +223,7 @@ TEST_F(ExportComputation, AStopPressedWhileAPolygonLayerIsRasterisedEndsTheRunIn
   // a Stop; the step's third pump, its last before the rasterisation
   // starts, is where the user presses it.
   int pumpsInStep3 = 0;
+  ForgetExportedFields();
   driver_->OnPump(
       [&] {
         return meter() && meter()->txtDetails.Text().find("Working on Step 3 of") != std::string::npos &&
@@ -238,6 +240,11 @@ TEST_F(ExportComputation, AStopPressedWhileAPolygonLayerIsRasterisedEndsTheRunIn
   EXPECT_EQ(details.find("Working on Step 4 of"), std::string::npos) << "the Stop waited for the next step:\n"
                                                                      << details;
   EXPECT_EQ(os::ListEntries(Out()), std::vector<std::string>{}) << "a temporary grid or table was left";
+  ReleaseAllMeters();
+  // Only a finished export tells the import which field it read.
+  EXPECT_FALSE(ExportedFieldOf("zone"));
+  ExportRastersToTable(context_, request);
+  EXPECT_EQ(ExportedFieldOf("zone"), std::optional<std::string>("depth"));
   ReleaseAllMeters();
 }
 

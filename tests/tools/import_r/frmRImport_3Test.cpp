@@ -4,6 +4,7 @@
 // and the records Next and Back store and a later showing restores.
 #include <gtest/gtest.h>
 
+#include "common/ExportedPolygonFields.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/host/data/raster/RasterBand.h"
 #include "shell/clsExtension.h"
@@ -199,6 +200,40 @@ TEST_F(Step3Test, APolygonRowShowsItsNumericFieldsAndNextWaitsForOne) {
   });
   EXPECT_FALSE(extension_->frmImportStep3Return());
   EXPECT_FALSE(step_->IsLoaded());
+}
+
+TEST_F(Step3Test, APolygonLayerTheExportReadProposesTheFieldItReadWhereTheLayerStillHasIt) {
+  // The exported column carries the layer's name only; the field the export
+  // read is proposed, preselected or picked, and a user's choice still holds.
+  ForgetExportedFields();
+  RememberExportedField("slope", "AREA2");
+  RememberExportedField("zones", "GONE");
+  StoreVariables({"slope", "zones"});
+  ShowStep<frmRImport_3>(*step_, [&](frmRImport_3& d, forms::Actions& a) {
+    EXPECT_EQ(d.Row(1).cbxLayers.Text(), "slope......POLYGON LAYER");
+    EXPECT_EQ(d.Row(1).cbxFields.Text(), "AREA2");
+    a.Pick(d.Row(2).cbxLayers, "slope......POLYGON LAYER");
+    EXPECT_EQ(d.Row(2).cbxFields.Text(), "AREA2");
+    a.Pick(d.Row(2).cbxFields, "VAL");
+    a.Pick(d.Row(2).cbxLayers, "zones......POLYGON LAYER");
+    EXPECT_EQ(d.Row(2).cbxFields.ListCount(), 0);  // no numeric field, none named GONE
+    a.Pick(d.Row(2).cbxLayers, "slope......POLYGON LAYER");
+    a.Pick(d.Row(2).cbxFields, "VAL");
+    a.Press(d.cmdBack);
+  });
+  ShowStep<frmRImport_3>(*step_, [&](frmRImport_3& d, forms::Actions& a) {
+    EXPECT_EQ(d.Row(2).cbxFields.Text(), "VAL");  // the stored choice, not the proposal
+    a.Close(d);
+  });
+  // A layer the export never read starts on its first field.
+  ForgetExportedFields();
+  extension_->SetfrmImportStep3Return(nullptr);
+  StoreVariables({"slope"}, {"slope"});
+  auto step = forms::MakeForm<frmRImport_3>();
+  ShowStep<frmRImport_3>(*step, [&](frmRImport_3& d, forms::Actions& a) {
+    EXPECT_EQ(d.Row(1).cbxFields.Text(), "VAL");
+    a.Close(d);
+  });
 }
 
 TEST_F(Step3Test, ARowPreselectedToAPolygonLayerShowsTheFieldItWillStore) {

@@ -12,6 +12,7 @@
 #include "tools/mahalanobis/shared/WizardReport.h"
 #include "tools/mahalanobis/shared/WizardStep.h"
 #include "tools/mahalanobis/shared/frmGridLayersBasic.h"
+#include "ui/progress/OpenMeters.h"
 
 namespace quarnel {
 namespace {
@@ -53,6 +54,8 @@ bool RunWizard(const ToolContext& context) {
 }
 
 }  // namespace
+
+cmdMahalAtPoints::~cmdMahalAtPoints() { ReleaseAllMeters(); }
 
 void cmdMahalAtPoints::OnClick() {
   try {

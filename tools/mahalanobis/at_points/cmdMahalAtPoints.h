@@ -14,6 +14,8 @@ class cmdMahalAtPoints : public CommandBase {
   std::string Caption() override { return "Mahalanobis Distances - At &Points"; }
   std::string Tooltip() override { return "Mahalanobis - Points"; }
   std::string Message() override { return "Calculate Mahalanobis Distance Values at Sample Points..."; }
+  // Meters a run left on the screen go with the command (at shut-down).
+  ~cmdMahalAtPoints() override;
   void OnClick() override;
 };
 

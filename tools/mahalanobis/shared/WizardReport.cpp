@@ -2,6 +2,7 @@
 
 #include "platform/forms/Form.h"
 #include "shell/clsExtension.h"
+#include "ui/progress/OpenMeters.h"
 #include "ui/progress/frmKelProgressMeter.h"
 #include "ui/report/frmReportDialog.h"
 
@@ -20,6 +21,9 @@ void ComputeAndShowReport(clsExtension& extension, const std::function<std::stri
   viewer->txtReport.SetLocked(false);
   viewer->SetCaption("Analysis Report:");
   viewer->Show(forms::vbModal);
+  // A meter still on the screen stays there, as the export's does, until the
+  // user presses its Close; a hidden one ("Close When Finished...") goes.
+  if (meter->IsLoaded() && meter->Visible()) KeepMeterOpen(meter);
 }
 
 }  // namespace quarnel

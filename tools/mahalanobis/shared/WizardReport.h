@@ -15,8 +15,9 @@ enum class ReportText { Rich, Plain };
 
 // Puts a new meter in the extension, runs `compute`, takes the meter out of
 // the extension again and shows the report modally. A meter the computation
-// leaves on the screen stays there until the viewer closes. Errors go on to
-// the caller with the meter still in the extension.
+// leaves on the screen stays there after the viewer closes, until the user
+// presses its Close (KeepMeterOpen). Errors go on to the caller with the
+// meter still in the extension.
 void ComputeAndShowReport(clsExtension& extension, const std::function<std::string()>& compute, ReportText text);
 
 }  // namespace quarnel

@@ -11,6 +11,7 @@
 #include "tools/mahalanobis/shared/frmGridLayersBasic.h"
 #include "tools/mahalanobis/statistics/StatMatricesFromGeoDatasets.h"
 #include "tools/mahalanobis/statistics/frmSaveTablesGeneral.h"
+#include "ui/progress/OpenMeters.h"
 
 namespace quarnel {
 namespace {
@@ -38,6 +39,8 @@ void ClearCovWizardRecords(clsExtension& extension) {
 }
 
 }  // namespace
+
+cmdCovFromDatasets::~cmdCovFromDatasets() { ReleaseAllMeters(); }
 
 void cmdCovFromDatasets::OnClick() {
   try {

@@ -17,6 +17,8 @@ class cmdCovFromDatasets : public CommandBase {
   std::string Message() override {
     return "Calculate Statistical Matrices from Multiple Vector and Raster Datasets...";
   }
+  // Meters a run left on the screen go with the command (at shut-down).
+  ~cmdCovFromDatasets() override;
   void OnClick() override;
 };
 

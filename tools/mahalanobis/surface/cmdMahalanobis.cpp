@@ -11,6 +11,7 @@
 #include "tools/mahalanobis/surface/MahalanobisRaster.h"
 #include "tools/mahalanobis/surface/frmCovSource.h"
 #include "tools/mahalanobis/surface/frmGridLayers.h"
+#include "ui/progress/OpenMeters.h"
 
 namespace quarnel {
 namespace {
@@ -21,6 +22,8 @@ const ClassRegistrar mahalanobisRegistrar("cmdMahalanobis", [] { return std::mak
 constexpr int32_t kRasterWizardExit = 3;
 
 }  // namespace
+
+cmdMahalanobis::~cmdMahalanobis() { ReleaseAllMeters(); }
 
 void cmdMahalanobis::OnClick() {
   try {

@@ -15,6 +15,8 @@ class cmdMahalanobis : public CommandBase {
   std::string Caption() override { return "Mahalanobis &Distances - Create Raster Surface"; }
   std::string Tooltip() override { return "Mahalanobis - Raster"; }
   std::string Message() override { return "Generate Raster of Mahalanobis Distances..."; }
+  // Meters a run left on the screen go with the command (at shut-down).
+  ~cmdMahalanobis() override;
   void OnClick() override;
 };
 

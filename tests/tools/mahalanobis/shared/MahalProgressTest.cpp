@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/forms/Actions.h"
+#include "shell/clsExtension.h"
 #include "tests/tools/mahalanobis/shared/MahalSession.h"
+#include "tools/mahalanobis/shared/WizardReport.h"
+#include "ui/progress/OpenMeters.h"
+#include "ui/report/frmReportDialog.h"
 
 namespace quarnel {
 namespace {
@@ -127,6 +131,44 @@ TEST(CancelNote, RichTextClosesTheReportsGroupAndPlainTextHasPlainLines) {
                                                     rule + "\\par\r\n\\pard\\qc {lines}\r\n}");
   EXPECT_EQ(MakeCancelNote(12, "lines\r\n", false),
             rule + "\r\nNOTE:  Exited Function Prematurely at Step 12\r\n" + rule + "\r\nlines\r\n");
+}
+
+// The meter a finished run leaves on the screen outlives the report, as the
+// export's does: it goes when the user presses its Close, or at once when
+// "Close When Finished..." hid it.
+TEST_F(CancelCheck, AFinishedRunsMeterStaysAfterTheReportUntilItsCloseIsPressed) {
+  for (const bool closeWhenFinished : {false, true}) {
+    SCOPED_TRACE(testing::Message() << "close when finished " << closeWhenFinished);
+    std::shared_ptr<frmKelProgressMeter> meter;
+    driver_->OnModal("frmReportDialog",
+                     [](forms::Form& f, forms::Actions& a) { a.Press(static_cast<frmReportDialog&>(f).cmdOK); });
+    ComputeAndShowReport(
+        *extension_,
+        [&] {
+          meter = extension_->ProgressMeterForm();
+          MahalProgress progress = NewProgress();
+          StartJob(progress, meter.get(), application_, 1);
+          meter->chkClose.SetValue(closeWhenFinished ? 1 : 0);
+          auto finishing = meter;
+          FinishJob(progress, finishing, *extension_);
+          return std::string("report");
+        },
+        ReportText::Plain);
+    EXPECT_FALSE(extension_->ProgressMeterForm());
+    if (closeWhenFinished) {
+      EXPECT_EQ(KeptMeterCount(), 0u);
+      EXPECT_FALSE(meter->Frame()->Visible());
+      continue;
+    }
+    ASSERT_EQ(KeptMeterCount(), 1u);
+    EXPECT_TRUE(meter->IsLoaded());
+    EXPECT_TRUE(meter->Frame()->Visible());
+    EXPECT_EQ(meter->cmdStop.Caption(), "Close");
+    driver_->Act().Press(meter->cmdStop);
+    EXPECT_FALSE(meter->IsLoaded());
+    ReleaseClosedMeters();
+    EXPECT_EQ(KeptMeterCount(), 0u);
+  }
 }
 
 }  // namespace
