@@ -52,26 +52,32 @@ std::string WriteInputs(const std::string& folder, const std::string& type, int 
   return made.status == 0 ? "" : made.output;
 }
 
+// Exports f.tif on the template tmpl.tif to CSV tables in FOLDER/out, with
+// the Combined raster, through a fresh document.
+fixtures::HostRun ExportWithCombined(const std::string& folder) {
+  const std::string map = folder + "/map.json", out = folder + "/out";
+  EXPECT_EQ(fixtures::RunCommand("mkdir -p '" + out + "'").status, 0);
+  EXPECT_EQ(fixtures::RunHost("new '" + map + "' --raster '" + folder + "/tmpl.tif' --raster '" + folder + "/f.tif'")
+                .exitCode,
+            0);
+  const std::string f = "frmRasterExportLayerID";
+  const json actions = json::array({Act(f, "pick", "cbxTemplate") + json{{"text", "tmpl"}},
+                                    Act(f, "check", "lbxLayers") + json{{"index", 0}, {"value", true}},
+                                    Act(f, "check", "chkAddCombined") + json{{"value", true}},
+                                    Act(f, "pick", "cbxFormat") + json{{"text", "Comma-Delimited (*.csv)"}},
+                                    Act(f, "set", "txtOutput") + json{{"value", out + "/"}}, Act(f, "press", "cmdOK"),
+                                    Act("frmReportDialog", "press", "cmdOK")});
+  return fixtures::RunScripted(map, "Quarnel.cmdExportForR", actions);
+}
+
 TEST(CombinedRasterRun, EveryBandsNoDataCellsHoldTheFilesNoDataValue) {
   GDALAllRegister();
   for (const auto& [type, noData] : {std::pair<std::string, int>{"Int32", -9999}, {"Byte", 255}}) {
     SCOPED_TRACE(type);
     fixtures::TempDir dir;
     ASSERT_EQ(WriteInputs(dir.path(), type, noData), "");
-    const std::string map = dir / "map.json", out = dir / "out";
-    ASSERT_EQ(fixtures::RunCommand("mkdir -p '" + out + "'").status, 0);
-    ASSERT_EQ(
-        fixtures::RunHost("new '" + map + "' --raster '" + dir / "tmpl.tif" + "' --raster '" + dir / "f.tif" + "'")
-            .exitCode,
-        0);
-    const std::string f = "frmRasterExportLayerID";
-    const json actions = json::array({Act(f, "pick", "cbxTemplate") + json{{"text", "tmpl"}},
-                                      Act(f, "check", "lbxLayers") + json{{"index", 0}, {"value", true}},
-                                      Act(f, "check", "chkAddCombined") + json{{"value", true}},
-                                      Act(f, "pick", "cbxFormat") + json{{"text", "Comma-Delimited (*.csv)"}},
-                                      Act(f, "set", "txtOutput") + json{{"value", out + "/"}}, Act(f, "press", "cmdOK"),
-                                      Act("frmReportDialog", "press", "cmdOK")});
-    const auto run = fixtures::RunScripted(map, "Quarnel.cmdExportForR", actions);
+    const std::string out = dir / "out";
+    const auto run = ExportWithCombined(dir.path());
     ASSERT_EQ(run.exitCode, 0) << run.out;
     EXPECT_NE(run.out.find("Combined Multi-Band Raster:\n  --> Saved To " + out + "/Combined.tif"), std::string::npos)
         << run.out;
@@ -143,20 +149,8 @@ TEST(CombinedRasterRun, ATemplatesExtremeCategoriesHaveTheirTablesAndCells) {
         "ds.SetGeoTransform((500000, 30, 0, 4000000, 0, -30)); ds.SetProjection(srs.ExportToWkt())\n"
         "ds.GetRasterBand(1).WriteArray(np.arange(48).reshape(6, 8) * 1.5); ds = None\" 2>&1");
     ASSERT_EQ(made.status, 0) << made.output;
-    const std::string map = dir / "map.json", out = dir / "out";
-    ASSERT_EQ(fixtures::RunCommand("mkdir -p '" + out + "'").status, 0);
-    ASSERT_EQ(
-        fixtures::RunHost("new '" + map + "' --raster '" + dir / "tmpl.tif" + "' --raster '" + dir / "f.tif" + "'")
-            .exitCode,
-        0);
-    const std::string f = "frmRasterExportLayerID";
-    const json actions = json::array({Act(f, "pick", "cbxTemplate") + json{{"text", "tmpl"}},
-                                      Act(f, "check", "lbxLayers") + json{{"index", 0}, {"value", true}},
-                                      Act(f, "check", "chkAddCombined") + json{{"value", true}},
-                                      Act(f, "pick", "cbxFormat") + json{{"text", "Comma-Delimited (*.csv)"}},
-                                      Act(f, "set", "txtOutput") + json{{"value", out + "/"}}, Act(f, "press", "cmdOK"),
-                                      Act("frmReportDialog", "press", "cmdOK")});
-    const auto run = fixtures::RunScripted(map, "Quarnel.cmdExportForR", actions);
+    const std::string out = dir / "out";
+    const auto run = ExportWithCombined(dir.path());
     ASSERT_EQ(run.exitCode, 0) << run.out;
     for (double v : {low, high}) {
       char name[64];
