@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <system_error>
 
 #include "common/ElapsedTime.h"
@@ -17,14 +18,17 @@
 #include "platform/host/data/Geometry.h"
 #include "platform/host/data/RasterFormat.h"
 #include "platform/host/data/Workspace.h"
+#include "platform/host/data/raster/EqualBinSpill.h"
 #include "platform/host/data/raster/KnownStatistics.h"
 #include "platform/host/data/raster/PixelBlock.h"
 #include "platform/host/data/raster/Raster.h"
 #include "platform/host/data/raster/RasterBand.h"
 #include "platform/host/data/raster/RasterDataset.h"
 #include "platform/host/data/raster/RasterProperties.h"
+#include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "platform/host/render/Renderer.h"
 #include "platform/os/Files.h"
+#include "platform/os/ParallelFor.h"
 #include "platform/os/Threads.h"
 
 namespace quarnel {
@@ -38,9 +42,22 @@ double AsFloatCell(double v) {
 }
 // Output rows written at once.
 constexpr int32_t kOutputStripRows = 64;
-// Input cells read at once by the helper thread, at most.
-constexpr int64_t kStripCells = int64_t{1} << 18;
+// Input cells read at once by the helper thread, at most: strips of 256
+// rows (a row of the usual tiles) up to 16384 columns.
+constexpr int64_t kStripCells = int64_t{1} << 22;
+// The input is read in parts of whole columns of tiles of this width (the
+// width GeoTIFFs are tiled in here), by at most this many handles at once.
+constexpr int32_t kReadPartCols = 256;
+constexpr int32_t kMostReadParts = 8;
+// Cells a cellwise tool reads before it computes them, at most.
+constexpr int64_t kTransformBatchCells = int64_t{1} << 20;
 }  // namespace
+
+int32_t RasterToolRun::TransformWorkers() { return os::DefaultWorkerCount(); }
+
+int32_t RasterToolRun::TransformBatchRows() const {
+  return static_cast<int32_t>(std::clamp<int64_t>(kTransformBatchCells / std::max(1, cols_), 1, 256));
+}
 
 RasterToolRun::RasterToolRun(const ToolContext& context) : context_(context), began_(os::Now()) {
   if (!context_.Application || !context_.Document)
@@ -61,22 +78,32 @@ void RasterToolRun::OpenInput(const std::shared_ptr<host::RasterBand>& band, Inp
   // that no other reader of the band's dataset meanwhile (a redraw of its
   // layer) shares one with it; a dataset that is no plain file is read in
   // turn by this thread.
-  reader_ = input_;
   readInTurn_ = true;
-  auto dataset = band->RasterDataset();
-  if (!dataset->IsTemporary() && !dataset->IsWritable() && os::PathExists(dataset->Path())) {
-    auto own = host::OpenRasterFile(nullptr, dataset->Name(), dataset->Path());
-    reader_ = std::make_shared<host::Raster>();
-    reader_->AppendBand(own->Item(band->Index()));
-    readInTurn_ = false;
-  }
   auto properties = input_->Properties();
   cols_ = properties->Width();
   rows_ = properties->Height();
+  auto dataset = band->RasterDataset();
   // Refused before the rows' buffers are made: those of a raster of 2^31
   // columns would be gigabytes.
   host::RequireColumnsHeld(cols_, "The raster '" + dataset->Name() + "'");
-  // A strip of whole file tiles while it stays within a few MiB.
+  readers_.assign(1, ReadPart{input_, 0, cols_, nullptr});
+  if (!dataset->IsTemporary() && !dataset->IsWritable() && os::PathExists(dataset->Path())) {
+    // Parts of whole tiles of the usual width, so that no tile is decoded
+    // by two handles.
+    const int64_t tiles = (int64_t{cols_} + kReadPartCols - 1) / kReadPartCols;
+    const int64_t parts = std::clamp<int64_t>(std::min<int64_t>(os::DefaultWorkerCount(), tiles), 1, kMostReadParts);
+    const int64_t partCols = (tiles + parts - 1) / parts * kReadPartCols;
+    readers_.clear();
+    for (int64_t col0 = 0; col0 < cols_; col0 += partCols) {
+      auto own = host::OpenRasterFile(nullptr, dataset->Name(), dataset->Path());
+      auto raster = std::make_shared<host::Raster>();
+      raster->AppendBand(own->Item(band->Index()));
+      readers_.push_back(ReadPart{std::move(raster), static_cast<int32_t>(col0),
+                                  static_cast<int32_t>(std::min<int64_t>(partCols, cols_ - col0)), nullptr});
+    }
+    readInTurn_ = false;
+  }
+  // A strip of whole file tiles while it stays within a few tens of MiB.
   stripRows_ = std::clamp(static_cast<int32_t>(kStripCells / std::max(1, cols_)), 16, 256);
   stripRows_ = std::min(stripRows_, std::max(1, rows_));
   strip_ = input_->CreatePixelBlock(host::PixelPair(cols_, stripRows_));
@@ -90,8 +117,32 @@ void RasterToolRun::ReadAhead(int32_t top) {
   if (top >= rows_) return;
   const int32_t h = std::min(stripRows_, rows_ - top);
   auto block = h == stripRows_ ? spare_ : input_->CreatePixelBlock(host::PixelPair(cols_, h));
-  const auto read = [reader = reader_, block, top] {
-    reader->Read(host::PixelPair(0, top), *block);
+  if (readers_.size() > 1)
+    for (auto& part : readers_)
+      if (!part.piece || part.piece->Height() != h)
+        part.piece = part.raster->CreatePixelBlock(host::PixelPair(part.cols, h));
+  const auto read = [readers = readers_, block, top, h] {
+    if (readers.size() == 1) {
+      readers[0].raster->Read(host::PixelPair(0, top), *block);
+      return block;
+    }
+    const int32_t cols = block->Width();
+    os::ParallelFor(static_cast<int64_t>(readers.size()), static_cast<int32_t>(readers.size()),
+                    [&](int64_t p, int32_t) {
+                      const ReadPart& part = readers[static_cast<size_t>(p)];
+                      const auto& piece = part.piece;
+                      part.raster->Read(host::PixelPair(part.col0, top), *piece);
+                      const auto& values = piece->Values(0);
+                      const auto& valid = piece->ValidMask(0);
+                      auto& intoValues = block->Values(0);
+                      auto& intoValid = block->Valid(0);
+                      for (int32_t r = 0; r < h; ++r) {
+                        const size_t from = static_cast<size_t>(r) * part.cols;
+                        const size_t to = static_cast<size_t>(r) * cols + part.col0;
+                        std::copy_n(values.begin() + from, part.cols, intoValues.begin() + to);
+                        std::copy_n(valid.begin() + from, part.cols, intoValid.begin() + to);
+                      }
+                    });
     return block;
   };
   if (!readInTurn_) {
@@ -170,6 +221,8 @@ void RasterToolRun::CreateOutput(const std::shared_ptr<host::Workspace>& workspa
   outputTop_ = 0;
   outputFilled_ = 0;
   written_ = std::make_unique<WrittenStatistics>(kRasterToolNoData);
+  spill_ = std::make_unique<host::EqualBinSpill>(host::SessionTempWorkspace()->PathName(),
+                                                 static_cast<uint64_t>(cols_) * static_cast<uint64_t>(rows_));
 }
 
 void RasterToolRun::WriteRow(int32_t y, const std::vector<float>& values) {
@@ -188,6 +241,17 @@ void RasterToolRun::WriteRow(int32_t y, const std::vector<float>& values) {
 
 void RasterToolRun::WriteOutputStrip() {
   if (outputFilled_ == 0) return;
+  if (spill_) {
+    // The cells as the output stores them: floats, NoData as -9999.
+    const size_t n = static_cast<size_t>(outputFilled_) * cols_;
+    host::engine::CellVector<unsigned char> floats(n * sizeof(float));
+    const auto& cells = outputStrip_->Values(0);
+    for (size_t i = 0; i < n; ++i) {
+      const float f = static_cast<float>(cells[i]);
+      std::memcpy(&floats[i * sizeof(float)], &f, sizeof f);
+    }
+    spill_->Add(std::move(floats), kRasterToolNoData);
+  }
   if (outputFilled_ < outputStrip_->Height()) {
     // The last strip of the output is shorter.
     auto last = outputRaster_->CreatePixelBlock(host::PixelPair(cols_, outputFilled_));
@@ -210,7 +274,15 @@ std::shared_ptr<host::RasterDataset> RasterToolRun::FinishOutput() {
   output_.reset();
   auto folder = host::Query<host::RasterWorkspace>(workspace_);
   auto dataset = folder->OpenRasterDataset(fileName_);
-  host::RememberStatistics(dataset->Path(), 0, written_->Result());
+  host::StatsResult statistics = written_->Result();
+  if (statistics.histogram.empty() && statistics.count > 0 && spill_)
+    if (auto bins = spill_->Bins(statistics)) {
+      statistics.histMin = statistics.minimum;
+      statistics.histMax = statistics.maximum;
+      statistics.histogram = std::move(*bins);
+    }
+  spill_.reset();
+  host::RememberStatistics(dataset->Path(), 0, statistics);
   written_.reset();
   dataset->Item(0)->ComputeStatsAndHist();
   return dataset;
@@ -251,6 +323,7 @@ void RasterToolRun::Abandon() noexcept {
   } catch (...) {
   }
   try {
+    spill_.reset();
     outputStrip_.reset();
     outputRaster_.reset();
     output_.reset();
