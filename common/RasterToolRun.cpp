@@ -70,6 +70,7 @@ RasterToolRun::~RasterToolRun() = default;
 void RasterToolRun::OpenInput(const std::shared_ptr<host::RasterBand>& band, InputCells cells) {
   if (!band) RaiseError(host::err::ObjectNotSet, "No input band was given", kRasterToolSource);
   WaitForReadAhead();
+  readWorkers_.reset();
   const bool integerCells = host::IsIntegerPixelType(band->Properties()->PixelType());
   cells_ = integerCells ? InputCells::AsStored : cells;
   input_ = std::make_shared<host::Raster>();
@@ -101,6 +102,7 @@ void RasterToolRun::OpenInput(const std::shared_ptr<host::RasterBand>& band, Inp
       readers_.push_back(ReadPart{std::move(raster), static_cast<int32_t>(col0),
                                   static_cast<int32_t>(std::min<int64_t>(partCols, cols_ - col0)), nullptr});
     }
+    readWorkers_ = std::make_unique<os::KeptWorkers>(static_cast<int32_t>(readers_.size()));
     readInTurn_ = false;
   }
   // A strip of whole file tiles while it stays within a few tens of MiB.
@@ -121,28 +123,27 @@ void RasterToolRun::ReadAhead(int32_t top) {
     for (auto& part : readers_)
       if (!part.piece || part.piece->Height() != h)
         part.piece = part.raster->CreatePixelBlock(host::PixelPair(part.cols, h));
-  const auto read = [readers = readers_, block, top, h] {
+  const auto read = [readers = readers_, workers = readWorkers_.get(), block, top, h] {
     if (readers.size() == 1) {
       readers[0].raster->Read(host::PixelPair(0, top), *block);
       return block;
     }
     const int32_t cols = block->Width();
-    os::ParallelFor(static_cast<int64_t>(readers.size()), static_cast<int32_t>(readers.size()),
-                    [&](int64_t p, int32_t) {
-                      const ReadPart& part = readers[static_cast<size_t>(p)];
-                      const auto& piece = part.piece;
-                      part.raster->Read(host::PixelPair(part.col0, top), *piece);
-                      const auto& values = piece->Values(0);
-                      const auto& valid = piece->ValidMask(0);
-                      auto& intoValues = block->Values(0);
-                      auto& intoValid = block->Valid(0);
-                      for (int32_t r = 0; r < h; ++r) {
-                        const size_t from = static_cast<size_t>(r) * part.cols;
-                        const size_t to = static_cast<size_t>(r) * cols + part.col0;
-                        std::copy_n(values.begin() + from, part.cols, intoValues.begin() + to);
-                        std::copy_n(valid.begin() + from, part.cols, intoValid.begin() + to);
-                      }
-                    });
+    workers->Run(static_cast<int64_t>(readers.size()), [&](int64_t p, int32_t) {
+      const ReadPart& part = readers[static_cast<size_t>(p)];
+      const auto& piece = part.piece;
+      part.raster->Read(host::PixelPair(part.col0, top), *piece);
+      const auto& values = piece->Values(0);
+      const auto& valid = piece->ValidMask(0);
+      auto& intoValues = block->Values(0);
+      auto& intoValid = block->Valid(0);
+      for (int32_t r = 0; r < h; ++r) {
+        const size_t from = static_cast<size_t>(r) * part.cols;
+        const size_t to = static_cast<size_t>(r) * cols + part.col0;
+        std::copy_n(values.begin() + from, part.cols, intoValues.begin() + to);
+        std::copy_n(valid.begin() + from, part.cols, intoValid.begin() + to);
+      }
+    });
     return block;
   };
   if (!readInTurn_) {

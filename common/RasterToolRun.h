@@ -80,13 +80,14 @@ class RasterToolRun {
     std::vector<std::vector<double>> values(static_cast<size_t>(batch));
     std::vector<std::vector<uint8_t>> valid(static_cast<size_t>(batch));
     std::vector<std::vector<float>> out(static_cast<size_t>(batch), std::vector<float>(static_cast<size_t>(cols_)));
+    os::KeptWorkers pool(workers);
     for (int32_t y0 = 0; y0 < rows_; y0 += batch) {
       const int32_t n = std::min(batch, rows_ - y0);
       for (int32_t i = 0; i < n; ++i) {
         StepProgress();
         ReadRow(values[static_cast<size_t>(i)], valid[static_cast<size_t>(i)]);
       }
-      os::ParallelFor(n, workers, [&](int64_t i, int32_t worker) {
+      pool.Run(n, [&](int64_t i, int32_t worker) {
         const double* v = values[static_cast<size_t>(i)].data();
         const uint8_t* ok = valid[static_cast<size_t>(i)].data();
         float* row = out[static_cast<size_t>(i)].data();
@@ -181,6 +182,8 @@ class RasterToolRun {
   // A copy of the written cells for the histogram where the statistics
   // stop counting distinct values: the output is then not read back.
   std::unique_ptr<host::EqualBinSpill> spill_;
+  // The threads that read a strip's parts (kept from strip to strip).
+  std::unique_ptr<os::KeptWorkers> readWorkers_;
   // The strip being read; the last member, so that its read ends before
   // anything it reads into or from goes.
   std::future<std::shared_ptr<host::PixelBlock>> readAhead_;

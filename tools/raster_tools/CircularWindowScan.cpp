@@ -1,7 +1,12 @@
 #include "tools/raster_tools/CircularWindowScan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <utility>
 
 #include "common/ErrorHandling.h"
 #include "common/RasterToolRun.h"
@@ -86,16 +91,20 @@ void RunCircularWindowScan(const ScanSize& size, const std::vector<host::engine:
   const int32_t batch =
       static_cast<int32_t>(std::clamp<int64_t>(kBatchCells / std::max(1, w), 1, std::max(1, std::min(h, 256))));
   const int32_t workers = std::max(1, size.workers > 0 ? size.workers : os::DefaultWorkerCount());
-  // A batch needs rows y0 - r .. y0 + batch - 1 + r, and the strict count
-  // the row before them.
-  const int32_t slots = static_cast<int32_t>(std::min<int64_t>(int64_t{2} * r + batch + 1, h));
+  // While the workers compute a batch (rows y0 - r .. y0 + batch - 1 + r),
+  // this thread writes the batch before and reads the rows of the next, and
+  // the strict count needs the row before those.
+  const int32_t slots = static_cast<int32_t>(std::min<int64_t>(int64_t{2} * r + int64_t{2} * batch + 1, h));
   kernel.Reserve(slots, w, workers);
   SquareCount square(size, size.strict ? slots : 0);
   std::vector<double> values(w);
   std::vector<uint8_t> valid(w);
-  std::vector<uint8_t> blocked(size.strict ? static_cast<size_t>(batch) * w : static_cast<size_t>(w), 0);
-  std::vector<std::vector<float>> out(static_cast<size_t>(batch), std::vector<float>(w));
-  std::vector<std::vector<int32_t>> slotOfRun(static_cast<size_t>(workers), std::vector<int32_t>(runs.size()));
+  // Two of each: the batch being computed and the one written or prepared.
+  const size_t blockedCells = size.strict ? static_cast<size_t>(batch) * w : static_cast<size_t>(w);
+  std::vector<uint8_t> blocked[2] = {std::vector<uint8_t>(blockedCells, 0), std::vector<uint8_t>(blockedCells, 0)};
+  std::vector<std::vector<float>> out[2] = {
+      std::vector<std::vector<float>>(static_cast<size_t>(batch), std::vector<float>(w)),
+      std::vector<std::vector<float>>(static_cast<size_t>(batch), std::vector<float>(w))};
   int32_t read = 0;  // input rows read so far
   auto readNext = [&] {
     const int32_t slot = read % slots;
@@ -105,26 +114,45 @@ void RunCircularWindowScan(const ScanSize& size, const std::vector<host::engine:
     if (read > 0 && rowRead) rowRead();
     ++read;
   };
-  for (int32_t y0 = 0; y0 < h; y0 += batch) {
-    const int32_t n = std::min(batch, h - y0);
-    while (read < h && read <= y0 + n - 1 + r) readNext();
+  // The rows of the batch from `top` read and its strict flags counted
+  // into blocked[into].
+  auto prepare = [&](int32_t top, int32_t into) {
+    const int32_t rows = std::min(batch, h - top);
+    while (read < h && read <= top + rows - 1 + r) readNext();
     if (size.strict)
-      for (int32_t i = 0; i < n; ++i) square.Block(y0 + i, &blocked[static_cast<size_t>(i) * w]);
-    os::ParallelFor(n, workers, [&](int64_t i, int32_t worker) {
-      const int32_t y = y0 + static_cast<int32_t>(i);
-      auto& slotsOfRow = slotOfRun[static_cast<size_t>(worker)];
-      for (size_t k = 0; k < runs.size(); ++k) {
-        const int32_t row = y + runs[k].j;
-        slotsOfRow[k] = row >= 0 && row < h ? row % slots : -1;
-      }
-      const uint8_t* rowBlocked = size.strict ? &blocked[static_cast<size_t>(i) * w] : blocked.data();
-      auto& row = out[static_cast<size_t>(i)];
-      kernel.ComputeRow(worker, slotsOfRow, rowBlocked, row.data());
-      if (size.strict)
-        for (int32_t x = 0; x < w; ++x)
-          if (rowBlocked[x]) row[x] = kRasterToolNoData;
-    });
-    for (int32_t i = 0; i < n; ++i) writeRow(y0 + i, out[static_cast<size_t>(i)]);
+      for (int32_t i = 0; i < rows; ++i) square.Block(top + i, &blocked[into][static_cast<size_t>(i) * w]);
+  };
+  // The same threads compute every batch.
+  os::KeptWorkers pool(workers);
+  std::vector<std::vector<int32_t>> slotOfRun(static_cast<size_t>(pool.Workers()), std::vector<int32_t>(runs.size()));
+  prepare(0, 0);
+  for (int32_t y0 = 0, b = 0; y0 < h; y0 += batch, b ^= 1) {
+    const int32_t n = std::min(batch, h - y0);
+    kernel.Prepare();
+    pool.Run(
+        n,
+        [&](int64_t i, int32_t worker) {
+          const int32_t y = y0 + static_cast<int32_t>(i);
+          auto& slotsOfRow = slotOfRun[static_cast<size_t>(worker)];
+          for (size_t k = 0; k < runs.size(); ++k) {
+            const int32_t row = y + runs[k].j;
+            slotsOfRow[k] = row >= 0 && row < h ? row % slots : -1;
+          }
+          const uint8_t* rowBlocked = size.strict ? &blocked[b][static_cast<size_t>(i) * w] : blocked[b].data();
+          auto& row = out[b][static_cast<size_t>(i)];
+          kernel.ComputeRow(worker, slotsOfRow, rowBlocked, row.data());
+          if (size.strict)
+            for (int32_t x = 0; x < w; ++x)
+              if (rowBlocked[x]) row[x] = kRasterToolNoData;
+        },
+        [&] {
+          // Meanwhile: the batch before written, the next one's rows read.
+          if (y0 > 0)
+            for (int32_t i = 0; i < batch; ++i) writeRow(y0 - batch + i, out[b ^ 1][static_cast<size_t>(i)]);
+          if (y0 + batch < h) prepare(y0 + batch, b ^ 1);
+        });
+    if (y0 + batch >= h)
+      for (int32_t i = 0; i < n; ++i) writeRow(y0 + i, out[b][static_cast<size_t>(i)]);
   }
 }
 

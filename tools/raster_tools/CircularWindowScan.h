@@ -9,7 +9,9 @@
 // edge) is the scan's, counted over the square in constant time per cell.
 // Output rows are computed in batches on the engine's workers, each row on
 // its own from the held rows, so that a row's cells never depend on which
-// worker computed it or on what it computed before.
+// worker computed it or on what it computed before; while a batch is
+// computed, the calling thread writes the batch before and reads the rows
+// of the next.
 
 #include <cstdint>
 #include <functional>
@@ -35,8 +37,10 @@ class WindowKernel {
   // held, and up to `workers` rows are computed at the same time.
   virtual void Reserve(int32_t slots, int32_t width, int32_t workers) = 0;
   // Keeps input row data in a slot (valid: 1 where the cell holds a value).
-  // Never called while rows are computed.
+  // Called while rows are computed, but never for a slot they read.
   virtual void TakeRow(int32_t slot, const double* values, const uint8_t* valid) = 0;
+  // Called before each batch of rows is computed, while none is.
+  virtual void Prepare() {}
   // One output row, on `worker` (0 .. workers - 1): rows of different
   // workers are computed at the same time, so whatever a row changes is the
   // worker's own. slotOfRun[k] is the slot of the row of run k, -1 when that

@@ -34,6 +34,12 @@ void ShannonKernel::Reserve(int32_t slots, int32_t width, int32_t workers) {
   windows_.assign(static_cast<size_t>(std::max(1, workers)), Window{});
 }
 
+void ShannonKernel::Prepare() {
+  // The rows of a batch hold no class met after this; every count is 0.
+  for (auto& window : windows_)
+    if (window.counts.size() < classOf_.size()) window.counts.resize(classOf_.size(), 0);
+}
+
 int32_t ShannonKernel::ClassOf(double value) {
   if (value == 0) value = 0;  // -0 and 0 are one value
   auto [it, added] = classOf_.try_emplace(value, static_cast<int32_t>(classOf_.size()));
@@ -163,8 +169,6 @@ void ShannonKernel::ComputeCells(Window& window, const std::vector<const int32_t
 
 void ShannonKernel::ComputeIndexes(int32_t worker, const std::vector<int32_t>& slotOfRun, double* out) {
   Window& window = windows_[static_cast<size_t>(worker)];
-  // Classes are only added between batches of rows; every count is 0.
-  if (window.counts.size() < classOf_.size()) window.counts.resize(classOf_.size(), 0);
   std::vector<const int32_t*> rows(runs_.size(), nullptr);
   for (size_t k = 0; k < runs_.size(); ++k)
     if (slotOfRun[k] >= 0) rows[k] = &classes_[static_cast<size_t>(slotOfRun[k]) * width_];

@@ -22,10 +22,12 @@ class ShannonKernel : public WindowKernel {
   explicit ShannonKernel(std::vector<host::engine::RowRun> runs);
   void Reserve(int32_t slots, int32_t width, int32_t workers) override;
   void TakeRow(int32_t slot, const double* values, const uint8_t* valid) override;
+  // Every worker's histogram made room for the classes met so far.
+  void Prepare() override;
   void ComputeRow(int32_t worker, const std::vector<int32_t>& slotOfRun, const uint8_t* blocked, float* out) override;
 
   // The indexes of one output row unrounded, as ComputeRow computes them
-  // before it stores them as floats.
+  // before it stores them as floats (after Prepare, as they).
   void ComputeIndexes(int32_t worker, const std::vector<int32_t>& slotOfRun, double* out);
 
   // Distinct values met so far.

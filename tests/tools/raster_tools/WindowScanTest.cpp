@@ -145,6 +145,7 @@ std::vector<double> KernelIndexes(const Grid& g, int32_t r, int32_t workers) {
     }
     kernel.TakeRow(y, values.data(), valid.data());
   }
+  kernel.Prepare();
   std::vector<double> out(g.cells.size());
   std::vector<int32_t> slotOfRun(runs.size());
   for (int32_t y = 0; y < g.rows; ++y) {
