@@ -13,8 +13,8 @@ inputs makes, in DATA_DIR (kept there and reused), for a SIZE x SIZE grid:
   d2_SIZE.tif        squared distances (chi-square draws, 2 % NoData)
   means_SIZE.dbf, cov_SIZE.dbf  the mean and covariance of DEM and relief
   lf_SIZE/           the land-facet inputs of bench/peer_land_facet.py
-Larger rasters are written strip by strip, so that no input needs more than
-a few hundred MB of memory to make.
+The relief and the distances are written strip by strip; the land-facet
+variables are made whole (about 3 GB of memory at 16384 x 16384).
 
 scripts writes RUN_DIR/<tool>.json (the dialog script of each timed run,
 every output into RUN_DIR) and RUN_DIR/tools.txt: one line per run, "label
@@ -26,10 +26,10 @@ import subprocess
 import sys
 
 import numpy as np
-from osgeo import gdal, ogr, osr
+from osgeo import gdal, ogr
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tool_outputs_plan import GRID, REPORT, TIFF, act, slope_actions  # noqa: E402
+from tool_outputs_plan import REPORT, TIFF, act, slope_actions  # noqa: E402
 
 gdal.UseExceptions()
 HERE = os.path.dirname(os.path.abspath(__file__))
