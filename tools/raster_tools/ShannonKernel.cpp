@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "common/ErrorHandling.h"
 #include "common/RasterToolRun.h"
@@ -48,17 +49,22 @@ int32_t ShannonKernel::ClassOf(double value) {
 
 void ShannonKernel::TakeRow(int32_t slot, const double* values, const uint8_t* valid) {
   int32_t* held = &classes_[static_cast<size_t>(slot) * width_];
-  // Neighbouring cells mostly share a value: one look-up per run of equal cells.
-  double last = std::numeric_limits<double>::quiet_NaN();
-  int32_t lastClass = -1;
+  // Neighbouring cells mostly share a value, or alternate between two: a
+  // look-up only for a value that is neither of the last two met.
+  double last = std::numeric_limits<double>::quiet_NaN(), before = last;
+  int32_t lastClass = -1, beforeClass = -1;
   for (int32_t x = 0; x < width_; ++x) {
     if (!valid[x] || std::isnan(values[x])) {
       held[x] = -1;
       continue;
     }
     if (values[x] != last) {
-      last = values[x];
-      lastClass = ClassOf(last);
+      std::swap(last, before);
+      std::swap(lastClass, beforeClass);
+      if (values[x] != last) {
+        last = values[x];
+        lastClass = ClassOf(last);
+      }
     }
     held[x] = lastClass;
   }
