@@ -45,9 +45,8 @@ constexpr int32_t kOutputStripRows = 64;
 // Input cells read at once by the helper thread, at most: strips of 256
 // rows (a row of the usual tiles) up to 16384 columns.
 constexpr int64_t kStripCells = int64_t{1} << 22;
-// The input is read in parts of whole columns of tiles of this width (the
-// width GeoTIFFs are tiled in here), by at most this many handles at once.
-constexpr int32_t kReadPartCols = 256;
+// The input is read in parts of whole columns of tiles by at most this many
+// handles at once.
 constexpr int32_t kMostReadParts = 8;
 // Cells a cellwise tool reads before it computes them, at most.
 constexpr int64_t kTransformBatchCells = int64_t{1} << 20;
@@ -89,11 +88,13 @@ void RasterToolRun::OpenInput(const std::shared_ptr<host::RasterBand>& band, Inp
   host::RequireColumnsHeld(cols_, "The raster '" + dataset->Name() + "'");
   readers_.assign(1, ReadPart{input_, 0, cols_, nullptr});
   if (!dataset->IsTemporary() && !dataset->IsWritable() && os::PathExists(dataset->Path())) {
-    // Parts of whole tiles of the usual width, so that no tile is decoded
-    // by two handles.
-    const int64_t tiles = (int64_t{cols_} + kReadPartCols - 1) / kReadPartCols;
+    // Parts of whole tiles, so that no tile is decoded by two handles; a
+    // file stored in whole rows (strips, an untiled image) is read by one.
+    const auto block = band->StorageBlock();
+    const int64_t tileCols = block.X > 0 && block.X < cols_ ? static_cast<int64_t>(block.X) : int64_t{cols_};
+    const int64_t tiles = (int64_t{cols_} + tileCols - 1) / tileCols;
     const int64_t parts = std::clamp<int64_t>(std::min<int64_t>(os::DefaultWorkerCount(), tiles), 1, kMostReadParts);
-    const int64_t partCols = (tiles + parts - 1) / parts * kReadPartCols;
+    const int64_t partCols = (tiles + parts - 1) / parts * tileCols;
     readers_.clear();
     for (int64_t col0 = 0; col0 < cols_; col0 += partCols) {
       auto own = host::OpenRasterFile(nullptr, dataset->Name(), dataset->Path());
