@@ -114,4 +114,19 @@ for label in [r[0] for r in rows if r[0].startswith("quarnel_")]:
     own = f"translate_{tool}_{n}"
     if own in wall:
         print(f"{tool:18s} {n:>6s} {wall[label] / wall[own]:7.2f} {cpu[label] / cpu[own]:7.2f} {peak[label]:8.0f}")
+sizes = sorted({int(r[0].rsplit("_", 1)[1]) for r in rows})
+print("# radius and size scaling (the cost per cell should hardly grow with either)")
+for n in sizes:
+    for tool in ("shannon", "density"):
+        a, b = f"quarnel_{tool}_r25_{n}", f"quarnel_{tool}_r10_{n}"
+        if a in wall and b in wall:
+            print(f"{tool} r25 / r10 at {n}: wall {wall[a] / wall[b]:.2f}, cpu {cpu[a] / cpu[b]:.2f}")
+for n in sizes[1:]:
+    small = sizes[0]
+    for tool in ("shannon_r10", "shannon_r25", "density_r10", "density_r25"):
+        a, b = f"quarnel_{tool}_{n}", f"quarnel_{tool}_{small}"
+        if a in wall and b in wall:
+            scale = (small / n) ** 2
+            print(f"{tool} per cell {n} / {small}: wall {wall[a] / wall[b] * scale:.2f}, "
+                  f"cpu {cpu[a] / cpu[b] * scale:.2f}")
 PY
