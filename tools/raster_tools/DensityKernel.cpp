@@ -41,6 +41,20 @@ void DensityKernel::TakeRow(int32_t slot, const double* values, const uint8_t* v
   int32_t* m = &matching_[static_cast<size_t>(slot) * (width_ + 1)];
   int32_t* c = &counted_[static_cast<size_t>(slot) * (width_ + 1)];
   m[0] = c[0] = 0;
+  const int32_t always = strict_ ? 0 : 1;
+  if (targets_.size() == 1) {
+    // One category, the usual case: the test without a branch (which cells
+    // match follows no pattern a processor could predict). A NaN passes it
+    // as it passes the search of IsTarget.
+    const double target = targets_[0];
+    for (int32_t x = 0; x < width_; ++x) {
+      const double v = values[x];
+      const int32_t holds = valid[x] != 0;
+      m[x + 1] = m[x] + (holds & static_cast<int32_t>((v == target) | (v != v)));
+      c[x + 1] = c[x] + (holds | always);
+    }
+    return;
+  }
   // Neighbouring cells mostly share a value: one search per run of equal
   // cells (a NaN is never equal, so it is searched every time).
   double last = std::numeric_limits<double>::quiet_NaN();

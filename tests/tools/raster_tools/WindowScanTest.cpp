@@ -271,6 +271,7 @@ TEST(CircularWindow, ScansGiveExactlyTheWindowFunctionsValues) {
       // stay small: a radius past the diagonal must change nothing.
       const int32_t r = c.radius <= 20 ? c.radius : EffectiveRadius(c.radius, c.cols, c.rows);
       EXPECT_EQ(Density(g, c.radius, strict, {1, 3}), DensityByWindows(g, r, strict, {1, 3})) << where;
+      EXPECT_EQ(Density(g, c.radius, strict, {3}), DensityByWindows(g, r, strict, {3})) << where << ", one target";
       const auto fast = Shannon(g, c.radius, strict);
       const auto slow = ShannonByWindows(g, r, strict);
       ASSERT_EQ(fast.size(), slow.size());
