@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -18,6 +19,7 @@
 #include "platform/host/data/Geometry.h"
 #include "platform/host/data/RasterFormat.h"
 #include "platform/host/data/Workspace.h"
+#include "platform/host/data/raster/EqualBinSpill.h"
 #include "platform/host/data/raster/KnownStatistics.h"
 #include "platform/host/data/raster/PartialOutputs.h"
 #include "platform/host/data/raster/PixelBlock.h"
@@ -25,8 +27,10 @@
 #include "platform/host/data/raster/RasterBand.h"
 #include "platform/host/data/raster/RasterDataset.h"
 #include "platform/host/data/raster/RasterProperties.h"
+#include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "platform/host/render/Renderer.h"
 #include "platform/os/Files.h"
+#include "platform/os/ParallelFor.h"
 #include "platform/os/Threads.h"
 
 namespace quarnel {
@@ -40,9 +44,21 @@ double AsFloatCell(double v) {
 }
 // Output rows written at once.
 constexpr int32_t kOutputStripRows = 64;
-// Input cells read at once by the helper thread, at most.
-constexpr int64_t kStripCells = int64_t{1} << 18;
+// Input cells read at once by the helper thread, at most: strips of 256
+// rows (a row of the usual tiles) up to 16384 columns.
+constexpr int64_t kStripCells = int64_t{1} << 22;
+// The input is read in parts of whole columns of tiles by at most this many
+// handles at once.
+constexpr int32_t kMostReadParts = 8;
+// Cells a cellwise tool reads before it computes them, at most.
+constexpr int64_t kTransformBatchCells = int64_t{1} << 20;
 }  // namespace
+
+int32_t RasterToolRun::TransformWorkers() { return os::DefaultWorkerCount(); }
+
+int32_t RasterToolRun::TransformBatchRows() const {
+  return static_cast<int32_t>(std::clamp<int64_t>(kTransformBatchCells / std::max(1, cols_), 1, 256));
+}
 
 RasterToolRun::RasterToolRun(const ToolContext& context) : context_(context), began_(os::Now()) {
   if (!context_.Application || !context_.Document)
@@ -55,6 +71,7 @@ RasterToolRun::~RasterToolRun() = default;
 void RasterToolRun::OpenInput(const std::shared_ptr<host::RasterBand>& band, InputCells cells) {
   if (!band) RaiseError(host::err::ObjectNotSet, "No input band was given", kRasterToolSource);
   WaitForReadAhead();
+  readWorkers_.reset();
   const bool integerCells = host::IsIntegerPixelType(band->Properties()->PixelType());
   cells_ = integerCells ? InputCells::AsStored : cells;
   input_ = std::make_shared<host::Raster>();
@@ -63,31 +80,44 @@ void RasterToolRun::OpenInput(const std::shared_ptr<host::RasterBand>& band, Inp
   // that no other reader of the band's dataset meanwhile (a redraw of its
   // layer) shares one with it; a dataset that is no plain file is read in
   // turn by this thread.
-  reader_ = input_;
   readInTurn_ = true;
-  auto dataset = band->RasterDataset();
-  if (!dataset->IsTemporary() && !dataset->IsWritable() && os::PathExists(dataset->Path())) {
-    auto own = host::OpenRasterFile(nullptr, dataset->Name(), dataset->Path());
-    // The file under the name must be the one the band's layer opened, as
-    // the engine's reads check it: a DEM put in its place since then would
-    // be read with the first one's grid and statistics.
-    if (own->OpenedFile() != dataset->OpenedFile())
-      RaiseError(host::err::CannotOpen,
-                 "The raster \"" + dataset->Path() +
-                     "\" was replaced while it was being read: another file has its name now, and a run reads the "
-                     "one it opened from start to end",
-                 kRasterToolSource);
-    reader_ = std::make_shared<host::Raster>();
-    reader_->AppendBand(own->Item(band->Index()));
-    readInTurn_ = false;
-  }
   auto properties = input_->Properties();
   cols_ = properties->Width();
   rows_ = properties->Height();
+  auto dataset = band->RasterDataset();
   // Refused before the rows' buffers are made: those of a raster of 2^31
   // columns would be gigabytes.
   host::RequireColumnsHeld(cols_, "The raster '" + dataset->Name() + "'");
-  // A strip of whole file tiles while it stays within a few MiB.
+  readers_.assign(1, ReadPart{input_, 0, cols_, nullptr});
+  if (!dataset->IsTemporary() && !dataset->IsWritable() && os::PathExists(dataset->Path())) {
+    // Parts of whole tiles, so that no tile is decoded by two handles; a
+    // file stored in whole rows (strips, an untiled image) is read by one.
+    const auto block = band->StorageBlock();
+    const int64_t tileCols = block.X > 0 && block.X < cols_ ? static_cast<int64_t>(block.X) : int64_t{cols_};
+    const int64_t tiles = (int64_t{cols_} + tileCols - 1) / tileCols;
+    const int64_t parts = std::clamp<int64_t>(std::min<int64_t>(os::DefaultWorkerCount(), tiles), 1, kMostReadParts);
+    const int64_t partCols = (tiles + parts - 1) / parts * tileCols;
+    readers_.clear();
+    for (int64_t col0 = 0; col0 < cols_; col0 += partCols) {
+      auto own = host::OpenRasterFile(nullptr, dataset->Name(), dataset->Path());
+      // The file under the name must be the one the band's layer opened, as
+      // the engine's reads check it: a DEM put in its place since then would
+      // be read with the first one's grid and statistics.
+      if (own->OpenedFile() != dataset->OpenedFile())
+        RaiseError(host::err::CannotOpen,
+                   "The raster \"" + dataset->Path() +
+                       "\" was replaced while it was being read: another file has its name now, and a run reads the "
+                       "one it opened from start to end",
+                   kRasterToolSource);
+      auto raster = std::make_shared<host::Raster>();
+      raster->AppendBand(own->Item(band->Index()));
+      readers_.push_back(ReadPart{std::move(raster), static_cast<int32_t>(col0),
+                                  static_cast<int32_t>(std::min<int64_t>(partCols, cols_ - col0)), nullptr});
+    }
+    readWorkers_ = std::make_unique<os::KeptWorkers>(static_cast<int32_t>(readers_.size()));
+    readInTurn_ = false;
+  }
+  // A strip of whole file tiles while it stays within a few tens of MiB.
   stripRows_ = std::clamp(static_cast<int32_t>(kStripCells / std::max(1, cols_)), 16, 256);
   stripRows_ = std::min(stripRows_, std::max(1, rows_));
   strip_ = input_->CreatePixelBlock(host::PixelPair(cols_, stripRows_));
@@ -101,8 +131,31 @@ void RasterToolRun::ReadAhead(int32_t top) {
   if (top >= rows_) return;
   const int32_t h = std::min(stripRows_, rows_ - top);
   auto block = h == stripRows_ ? spare_ : input_->CreatePixelBlock(host::PixelPair(cols_, h));
-  const auto read = [reader = reader_, block, top] {
-    reader->Read(host::PixelPair(0, top), *block);
+  if (readers_.size() > 1)
+    for (auto& part : readers_)
+      if (!part.piece || part.piece->Height() != h)
+        part.piece = part.raster->CreatePixelBlock(host::PixelPair(part.cols, h));
+  const auto read = [readers = readers_, workers = readWorkers_.get(), block, top, h] {
+    if (readers.size() == 1) {
+      readers[0].raster->Read(host::PixelPair(0, top), *block);
+      return block;
+    }
+    const int32_t cols = block->Width();
+    workers->Run(static_cast<int64_t>(readers.size()), [&](int64_t p, int32_t) {
+      const ReadPart& part = readers[static_cast<size_t>(p)];
+      const auto& piece = part.piece;
+      part.raster->Read(host::PixelPair(part.col0, top), *piece);
+      const auto& values = piece->Values(0);
+      const auto& valid = piece->ValidMask(0);
+      auto& intoValues = block->Values(0);
+      auto& intoValid = block->Valid(0);
+      for (int32_t r = 0; r < h; ++r) {
+        const size_t from = static_cast<size_t>(r) * part.cols;
+        const size_t to = static_cast<size_t>(r) * cols + part.col0;
+        std::copy_n(values.begin() + from, part.cols, intoValues.begin() + to);
+        std::copy_n(valid.begin() + from, part.cols, intoValid.begin() + to);
+      }
+    });
     return block;
   };
   if (!readInTurn_) {
@@ -183,6 +236,8 @@ void RasterToolRun::CreateOutput(const std::shared_ptr<host::Workspace>& workspa
   outputTop_ = 0;
   outputFilled_ = 0;
   written_ = std::make_unique<WrittenStatistics>(kRasterToolNoData);
+  spill_ = std::make_unique<host::EqualBinSpill>(host::SessionTempWorkspace()->PathName(),
+                                                 static_cast<uint64_t>(cols_) * static_cast<uint64_t>(rows_));
 }
 
 void RasterToolRun::WriteRow(int32_t y, const std::vector<float>& values) {
@@ -201,6 +256,17 @@ void RasterToolRun::WriteRow(int32_t y, const std::vector<float>& values) {
 
 void RasterToolRun::WriteOutputStrip() {
   if (outputFilled_ == 0) return;
+  if (spill_) {
+    // The cells as the output stores them: floats, NoData as -9999.
+    const size_t n = static_cast<size_t>(outputFilled_) * cols_;
+    host::engine::CellVector<unsigned char> floats(n * sizeof(float));
+    const auto& cells = outputStrip_->Values(0);
+    for (size_t i = 0; i < n; ++i) {
+      const float f = static_cast<float>(cells[i]);
+      std::memcpy(&floats[i * sizeof(float)], &f, sizeof f);
+    }
+    spill_->Add(std::move(floats), kRasterToolNoData);
+  }
   if (outputFilled_ < outputStrip_->Height()) {
     // The last strip of the output is shorter.
     auto last = outputRaster_->CreatePixelBlock(host::PixelPair(cols_, outputFilled_));
@@ -223,7 +289,15 @@ std::shared_ptr<host::RasterDataset> RasterToolRun::FinishOutput() {
   output_.reset();
   auto folder = host::Query<host::RasterWorkspace>(workspace_);
   auto dataset = folder->OpenRasterDataset(fileName_);
-  host::RememberStatistics(dataset->Path(), 0, written_->Result());
+  host::StatsResult statistics = written_->Result();
+  if (statistics.histogram.empty() && statistics.count > 0 && spill_)
+    if (auto bins = spill_->Bins(statistics)) {
+      statistics.histMin = statistics.minimum;
+      statistics.histMax = statistics.maximum;
+      statistics.histogram = std::move(*bins);
+    }
+  spill_.reset();
+  host::RememberStatistics(dataset->Path(), 0, statistics);
   written_.reset();
   dataset->Item(0)->ComputeStatsAndHist();
   return dataset;
@@ -264,6 +338,7 @@ void RasterToolRun::Abandon() noexcept {
   } catch (...) {
   }
   try {
+    spill_.reset();
     outputStrip_.reset();
     outputRaster_.reset();
     output_.reset();

@@ -7,6 +7,7 @@
 // bar and deletes the output the run created, so a failed run leaves nothing
 // half-written behind.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -16,9 +17,11 @@
 
 #include "common/ToolContext.h"
 #include "platform/os/Clock.h"
+#include "platform/os/ParallelFor.h"
 
 namespace host {
 class ColorRamp;
+class EqualBinSpill;
 class PixelBlock;
 class Raster;
 class RasterBand;
@@ -64,21 +67,37 @@ class RasterToolRun {
   // decoding of the input overlaps the work on the rows before.
   void ReadRow(std::vector<double>& values, std::vector<uint8_t>& valid);
 
-  // Every input row through the cell rule `cell(value, valid)`, its output
-  // row written, one progress step before each row: the whole run of a tool
-  // whose output cell depends on its input cell alone.
+  // Every input row through the cell rule `cell(value, valid, worker)`, its
+  // output row written, one progress step before each row: the whole run of
+  // a tool whose output cell depends on its input cell alone. Rows are read
+  // and written in order, a batch at a time; a batch's cells are computed on
+  // the engine's workers (worker 0 .. TransformWorkers() - 1, several at the
+  // same time), so a rule keeps what it changes per worker. A rule too
+  // cheap to share out (a few operations a cell) asks for one worker.
   template <class CellRule>
-  void TransformRows(CellRule cell) {
-    std::vector<double> values;
-    std::vector<uint8_t> valid;
-    std::vector<float> out(static_cast<size_t>(cols_));
-    for (int32_t y = 0; y < rows_; ++y) {
-      StepProgress();
-      ReadRow(values, valid);
-      for (int32_t x = 0; x < cols_; ++x) out[x] = cell(values[x], valid[x] != 0);
-      WriteRow(y, out);
+  void TransformRows(CellRule cell, int32_t workers = TransformWorkers()) {
+    const int32_t batch = TransformBatchRows();
+    std::vector<std::vector<double>> values(static_cast<size_t>(batch));
+    std::vector<std::vector<uint8_t>> valid(static_cast<size_t>(batch));
+    std::vector<std::vector<float>> out(static_cast<size_t>(batch), std::vector<float>(static_cast<size_t>(cols_)));
+    os::KeptWorkers pool(workers);
+    for (int32_t y0 = 0; y0 < rows_; y0 += batch) {
+      const int32_t n = std::min(batch, rows_ - y0);
+      for (int32_t i = 0; i < n; ++i) {
+        StepProgress();
+        ReadRow(values[static_cast<size_t>(i)], valid[static_cast<size_t>(i)]);
+      }
+      pool.Run(n, [&](int64_t i, int32_t worker) {
+        const double* v = values[static_cast<size_t>(i)].data();
+        const uint8_t* ok = valid[static_cast<size_t>(i)].data();
+        float* row = out[static_cast<size_t>(i)].data();
+        for (int32_t x = 0; x < cols_; ++x) row[x] = cell(v[x], ok[x] != 0, worker);
+      });
+      for (int32_t i = 0; i < n; ++i) WriteRow(y0 + i, out[static_cast<size_t>(i)]);
     }
   }
+  // The workers TransformRows computes on.
+  static int32_t TransformWorkers();
 
   // Progress bar from 1 to the row count, step 1.
   void ShowProgress(const std::string& message);
@@ -122,6 +141,8 @@ class RasterToolRun {
 
  private:
   void WriteOutputStrip();
+  // Rows TransformRows reads before it computes them.
+  int32_t TransformBatchRows() const;
   // Reads the strip from row `top` on in the helper thread.
   void ReadAhead(int32_t top);
   void WaitForReadAhead() noexcept;
@@ -130,7 +151,16 @@ class RasterToolRun {
   os::DateTime began_;
   std::shared_ptr<host::StatusBar> statusBar_;
   std::shared_ptr<host::Raster> input_;
-  std::shared_ptr<host::Raster> reader_;  // the input as the helper reads it
+  // The input as the helper reads it: one part of the columns each, read at
+  // the same time (a file's tiles are decoded one after another by each of
+  // its handles), or the whole row by one.
+  struct ReadPart {
+    std::shared_ptr<host::Raster> raster;
+    int32_t col0 = 0;
+    int32_t cols = 0;
+    std::shared_ptr<host::PixelBlock> piece;  // its cells of the strip being read
+  };
+  std::vector<ReadPart> readers_;
   InputCells cells_ = InputCells::AsFloat;
   bool readInTurn_ = true;                   // no helper: strips are read when needed
   std::shared_ptr<host::PixelBlock> strip_;  // the input rows being served
@@ -150,6 +180,11 @@ class RasterToolRun {
   int32_t outputFilled_ = 0;
   bool created_ = false;
   std::unique_ptr<WrittenStatistics> written_;  // of the rows written so far
+  // A copy of the written cells for the histogram where the statistics
+  // stop counting distinct values: the output is then not read back.
+  std::unique_ptr<host::EqualBinSpill> spill_;
+  // The threads that read a strip's parts (kept from strip to strip).
+  std::unique_ptr<os::KeptWorkers> readWorkers_;
   // The strip being read; the last member, so that its read ends before
   // anything it reads into or from goes.
   std::future<std::shared_ptr<host::PixelBlock>> readAhead_;

@@ -81,4 +81,72 @@ int32_t ParallelFor(int64_t count, int32_t workers, const std::function<void(int
   return 0;
 }
 
+KeptWorkers::KeptWorkers(int32_t workers) {
+  if (workers > 1) threads_ = std::make_unique<WorkerThreads>(workers - 1, [this](int32_t w) { Serve(w); });
+}
+
+KeptWorkers::~KeptWorkers() {
+  {
+    std::lock_guard lock(mu_);
+    finished_ = true;
+  }
+  opened_.notify_all();
+  threads_.reset();  // (joins them)
+}
+
+void KeptWorkers::Take(int32_t worker) {
+  for (int64_t i; (i = next_.fetch_add(1)) < count_;) {
+    try {
+      (*fn_)(i, worker);
+    } catch (...) {
+      std::lock_guard lock(mu_);
+      if (!failure_) failure_ = std::current_exception();
+      next_ = count_;  // the handing out stops; calls under way finish
+    }
+  }
+}
+
+void KeptWorkers::Serve(int32_t worker) {
+  uint64_t served = 0;
+  for (;;) {
+    {
+      std::unique_lock lock(mu_);
+      opened_.wait(lock, [&] { return finished_ || loop_ != served; });
+      if (finished_) return;
+      served = loop_;
+    }
+    Take(worker);
+    std::lock_guard lock(mu_);
+    if (--busy_ == 0) closed_.notify_all();
+  }
+}
+
+void KeptWorkers::Run(int64_t count, const std::function<void(int64_t, int32_t)>& fn,
+                      const std::function<void()>& alongside) {
+  {
+    std::lock_guard lock(mu_);
+    count_ = std::max<int64_t>(0, count);
+    fn_ = &fn;
+    next_ = 0;
+    failure_ = nullptr;
+    busy_ = Workers() - 1;
+    ++loop_;
+  }
+  opened_.notify_all();
+  if (alongside) {
+    try {
+      alongside();
+    } catch (...) {
+      std::lock_guard lock(mu_);
+      if (!failure_) failure_ = std::current_exception();
+      next_ = count_;
+    }
+  }
+  Take(0);
+  std::unique_lock lock(mu_);
+  closed_.wait(lock, [&] { return busy_ == 0; });
+  fn_ = nullptr;
+  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+}
+
 }  // namespace os

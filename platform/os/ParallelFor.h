@@ -5,9 +5,12 @@
 // least) do the rest. The first error raised is rethrown on the caller once
 // every thread is joined, and the threads are joined whatever happens.
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -50,5 +53,44 @@ class WorkerThreads {
 // error fn raises stops the handing out (calls under way finish) and is
 // rethrown here. Returns the threads started.
 int32_t ParallelFor(int64_t count, int32_t workers, const std::function<void(int64_t index, int32_t worker)>& fn);
+
+// The threads of ParallelFor kept for a run of many short loops (a batch of
+// rows after another), so that each loop does not start its threads anew.
+// One caller at a time; the threads wait between loops and are joined when
+// it goes.
+class KeptWorkers {
+ public:
+  // Starts up to workers - 1 threads, as many as the system gives.
+  explicit KeptWorkers(int32_t workers);
+  ~KeptWorkers();
+  KeptWorkers(const KeptWorkers&) = delete;
+  KeptWorkers& operator=(const KeptWorkers&) = delete;
+
+  // The caller and the threads started: fn's workers are 0 .. Workers() - 1.
+  int32_t Workers() const { return threads_ ? threads_->Started() + 1 : 1; }
+  // Calls fn(index, worker) once for each index of [0, count) as
+  // ParallelFor does (worker 0 on the caller), after the caller has run
+  // `alongside` (work of its own while the threads begin on the indices;
+  // none when empty). Returns once every call is done; the first error of
+  // `alongside` or fn stops the handing out and is rethrown then.
+  void Run(int64_t count, const std::function<void(int64_t index, int32_t worker)>& fn,
+           const std::function<void()>& alongside = {});
+
+ private:
+  void Serve(int32_t worker);
+  void Take(int32_t worker);
+
+  std::mutex mu_;
+  std::condition_variable opened_, closed_;
+  uint64_t loop_ = 0;  // loops opened so far
+  int32_t busy_ = 0;   // threads not yet done with the open loop
+  bool finished_ = false;
+  std::exception_ptr failure_;
+  // The open loop's work, read by the threads between its opening and close.
+  int64_t count_ = 0;
+  const std::function<void(int64_t, int32_t)>* fn_ = nullptr;
+  std::atomic<int64_t> next_{0};
+  std::unique_ptr<WorkerThreads> threads_;  // last: joined before the rest goes
+};
 
 }  // namespace os

@@ -7,6 +7,11 @@
 // rows of the circle. The strict rule (NoData wherever the window's
 // (2r+1) × (2r+1) square holds an invalid cell or reaches past the raster's
 // edge) is the scan's, counted over the square in constant time per cell.
+// Output rows are computed in batches on the engine's workers, each row on
+// its own from the held rows, so that a row's cells never depend on which
+// worker computed it or on what it computed before; while a batch is
+// computed, the calling thread writes the batch before and reads the rows
+// of the next.
 
 #include <cstdint>
 #include <functional>
@@ -28,14 +33,21 @@ int32_t EffectiveRadius(int32_t radius, int32_t cols, int32_t rows);
 class WindowKernel {
  public:
   virtual ~WindowKernel() = default;
-  // Called once before the first row: `slots` rows of `width` cells are held.
-  virtual void Reserve(int32_t slots, int32_t width) = 0;
+  // Called once before the first row: `slots` rows of `width` cells are
+  // held, and up to `workers` rows are computed at the same time.
+  virtual void Reserve(int32_t slots, int32_t width, int32_t workers) = 0;
   // Keeps input row data in a slot (valid: 1 where the cell holds a value).
+  // Called while rows are computed, but never for a slot they read.
   virtual void TakeRow(int32_t slot, const double* values, const uint8_t* valid) = 0;
-  // One output row. slotOfRun[k] is the slot of the row of run k, -1 when
-  // that row lies outside the raster. Cells whose `blocked` flag is set are
+  // Called before each batch of rows is computed, while none is.
+  virtual void Prepare() {}
+  // One output row, on `worker` (0 .. workers - 1): rows of different
+  // workers are computed at the same time, so whatever a row changes is the
+  // worker's own. slotOfRun[k] is the slot of the row of run k, -1 when that
+  // row lies outside the raster. Cells whose `blocked` flag is set are
   // written as NoData by the scan whatever the kernel leaves there.
-  virtual void ComputeRow(const std::vector<int32_t>& slotOfRun, const uint8_t* blocked, float* out) = 0;
+  virtual void ComputeRow(int32_t worker, const std::vector<int32_t>& slotOfRun, const uint8_t* blocked,
+                          float* out) = 0;
 };
 
 struct ScanSize {
@@ -43,6 +55,7 @@ struct ScanSize {
   int32_t rows = 0;
   int32_t radius = 1;  // the effective radius
   bool strict = false;
+  int32_t workers = 0;  // rows computed at once; 0: os::DefaultWorkerCount()
 };
 
 // Reads each input row through `readRow` (values and valid flags of `cols`

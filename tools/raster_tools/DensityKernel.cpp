@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "common/ErrorHandling.h"
 #include "common/RasterToolRun.h"
@@ -28,21 +29,43 @@ DensityKernel::DensityKernel(std::vector<double> targets, bool strict, std::vect
 
 bool DensityKernel::IsTarget(double value) const { return std::binary_search(targets_.begin(), targets_.end(), value); }
 
-void DensityKernel::Reserve(int32_t slots, int32_t width) {
+void DensityKernel::Reserve(int32_t slots, int32_t width, int32_t workers) {
   width_ = width;
   matching_.assign(static_cast<size_t>(slots) * (width + 1), 0);
   counted_.assign(static_cast<size_t>(slots) * (width + 1), 0);
-  rowMatching_.assign(width, 0);
-  rowCounted_.assign(width, 0);
+  rowMatching_.assign(static_cast<size_t>(workers), std::vector<int32_t>(width, 0));
+  rowCounted_.assign(static_cast<size_t>(workers), std::vector<int32_t>(width, 0));
 }
 
 void DensityKernel::TakeRow(int32_t slot, const double* values, const uint8_t* valid) {
   int32_t* m = &matching_[static_cast<size_t>(slot) * (width_ + 1)];
   int32_t* c = &counted_[static_cast<size_t>(slot) * (width_ + 1)];
   m[0] = c[0] = 0;
+  const int32_t always = strict_ ? 0 : 1;
+  if (targets_.size() == 1) {
+    // One category, the usual case: the test without a branch (which cells
+    // match follows no pattern a processor could predict). A NaN passes it
+    // as it passes the search of IsTarget.
+    const double target = targets_[0];
+    for (int32_t x = 0; x < width_; ++x) {
+      const double v = values[x];
+      const int32_t holds = valid[x] != 0;
+      m[x + 1] = m[x] + (holds & static_cast<int32_t>((v == target) | (v != v)));
+      c[x + 1] = c[x] + (holds | always);
+    }
+    return;
+  }
+  // Neighbouring cells mostly share a value: one search per run of equal
+  // cells (a NaN is never equal, so it is searched every time).
+  double last = std::numeric_limits<double>::quiet_NaN();
+  bool lastIsTarget = false;
   for (int32_t x = 0; x < width_; ++x) {
     const bool holds = valid[x] != 0;
-    m[x + 1] = m[x] + (holds && IsTarget(values[x]) ? 1 : 0);
+    if (holds && values[x] != last) {
+      last = values[x];
+      lastIsTarget = IsTarget(last);
+    }
+    m[x + 1] = m[x] + (holds && lastIsTarget ? 1 : 0);
     c[x + 1] = c[x] + (holds || !strict_ ? 1 : 0);
   }
 }
@@ -55,15 +78,16 @@ float RoundedDensity(int32_t matching, int32_t counted) {
   return static_cast<float>(std::nearbyint(share * 1e5) / 1e5);
 }
 
-void DensityKernel::ComputeRow(const std::vector<int32_t>& slotOfRun, const uint8_t* blocked, float* out) {
+void DensityKernel::ComputeRow(int32_t worker, const std::vector<int32_t>& slotOfRun, const uint8_t* blocked,
+                               float* out) {
   // The window function of the tool, one output row at a time.
   try {
     (void)blocked;  // a blocked cell costs no more than any other
-    std::fill(rowMatching_.begin(), rowMatching_.end(), 0);
-    std::fill(rowCounted_.begin(), rowCounted_.end(), 0);
     const int32_t w = width_;
-    int32_t* rowM = rowMatching_.data();
-    int32_t* rowC = rowCounted_.data();
+    int32_t* rowM = rowMatching_[static_cast<size_t>(worker)].data();
+    int32_t* rowC = rowCounted_[static_cast<size_t>(worker)].data();
+    std::fill(rowM, rowM + w, 0);
+    std::fill(rowC, rowC + w, 0);
     for (size_t k = 0; k < runs_.size(); ++k) {
       if (slotOfRun[k] < 0) continue;
       const int32_t* m = &matching_[static_cast<size_t>(slotOfRun[k]) * (w + 1)];

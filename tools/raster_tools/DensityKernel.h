@@ -20,9 +20,9 @@ namespace quarnel {
 class DensityKernel : public WindowKernel {
  public:
   DensityKernel(std::vector<double> targets, bool strict, std::vector<host::engine::RowRun> runs);
-  void Reserve(int32_t slots, int32_t width) override;
+  void Reserve(int32_t slots, int32_t width, int32_t workers) override;
   void TakeRow(int32_t slot, const double* values, const uint8_t* valid) override;
-  void ComputeRow(const std::vector<int32_t>& slotOfRun, const uint8_t* blocked, float* out) override;
+  void ComputeRow(int32_t worker, const std::vector<int32_t>& slotOfRun, const uint8_t* blocked, float* out) override;
 
   // Exact equality with one of the target values.
   bool IsTarget(double value) const;
@@ -35,8 +35,9 @@ class DensityKernel : public WindowKernel {
   // Per slot, width + 1 prefix counts.
   std::vector<int32_t> matching_;
   std::vector<int32_t> counted_;
-  std::vector<int32_t> rowMatching_;
-  std::vector<int32_t> rowCounted_;
+  // Per worker, the window sums of the row it computes.
+  std::vector<std::vector<int32_t>> rowMatching_;
+  std::vector<std::vector<int32_t>> rowCounted_;
   std::vector<float> fullShare_;  // the rounded share of n matching cells in the whole circle
 };
 

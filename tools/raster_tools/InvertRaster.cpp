@@ -45,7 +45,8 @@ std::string InvertRaster(const ToolContext& context, const InvertRequest& reques
     run.OpenInput(request.Band);
     run.ShowProgress("Inverting '" + request.LayerText + "'...");
     run.CreateOutput(request.OutputWorkspace, request.OutputName + request.FileExtension, request.FormatKey);
-    run.TransformRows([&request](double value, bool valid) { return InvertedCell(value, valid, request.AddValue); });
+    run.TransformRows(
+        [&request](double value, bool valid, int32_t) { return InvertedCell(value, valid, request.AddValue); }, 1);
     return run.Complete(request.OutputName, GreenYellowRedRamp(),
                         "Invert Raster Function Complete:", InvertParameterLines(request));
   });

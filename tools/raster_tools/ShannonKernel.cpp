@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "common/ErrorHandling.h"
 #include "common/RasterToolRun.h"
@@ -21,59 +22,93 @@ ShannonKernel::ShannonKernel(std::vector<host::engine::RowRun> runs) : runs_(std
   growth_.resize(static_cast<size_t>(std::min(cells, kTableLimit) + 1));
   for (size_t n = 0; n < growth_.size(); ++n)
     growth_[n] = NLogN(static_cast<int64_t>(n) + 1) - NLogN(static_cast<int64_t>(n));
+  withinTables_ = cells < static_cast<int64_t>(growth_.size());
+  logOf_.resize(growth_.size());
+  for (size_t n = 0; n < logOf_.size(); ++n) logOf_[n] = std::log(static_cast<double>(n));
 }
 
 double ShannonKernel::GrowthBeyondTable(int64_t n) { return NLogN(n + 1) - NLogN(n); }
 
-void ShannonKernel::Reserve(int32_t slots, int32_t width) {
+void ShannonKernel::Reserve(int32_t slots, int32_t width, int32_t workers) {
   width_ = width;
   classes_.assign(static_cast<size_t>(slots) * width, -1);
+  windows_.assign(static_cast<size_t>(std::max(1, workers)), Window{});
+}
+
+void ShannonKernel::Prepare() {
+  // The rows of a batch hold no class met after this; every count is 0.
+  for (auto& window : windows_)
+    if (window.counts.size() < classOf_.size()) window.counts.resize(classOf_.size(), 0);
 }
 
 int32_t ShannonKernel::ClassOf(double value) {
   if (value == 0) value = 0;  // -0 and 0 are one value
   auto [it, added] = classOf_.try_emplace(value, static_cast<int32_t>(classOf_.size()));
-  if (added) counts_.push_back(0);
   return it->second;
 }
 
 void ShannonKernel::TakeRow(int32_t slot, const double* values, const uint8_t* valid) {
   int32_t* held = &classes_[static_cast<size_t>(slot) * width_];
-  // Neighbouring cells mostly share a value: one look-up per run of equal cells.
-  double last = std::numeric_limits<double>::quiet_NaN();
-  int32_t lastClass = -1;
+  // Neighbouring cells mostly share a value, or alternate between two: a
+  // look-up only for a value that is neither of the last two met.
+  double last = std::numeric_limits<double>::quiet_NaN(), before = last;
+  int32_t lastClass = -1, beforeClass = -1;
   for (int32_t x = 0; x < width_; ++x) {
     if (!valid[x] || std::isnan(values[x])) {
       held[x] = -1;
       continue;
     }
     if (values[x] != last) {
-      last = values[x];
-      lastClass = ClassOf(last);
+      std::swap(last, before);
+      std::swap(lastClass, beforeClass);
+      if (values[x] != last) {
+        last = values[x];
+        lastClass = ClassOf(last);
+      }
     }
     held[x] = lastClass;
   }
 }
 
-double ShannonKernel::Index() const {
-  if (distinct_ <= 1) return 0;
-  const double n = static_cast<double>(counted_);
-  return std::max(0.0, std::log(n) - sum_ / n);
-}
-
-void ShannonKernel::ComputeCells(const std::vector<const int32_t*>& rows, float* out) {
+template <bool kWithinTables>
+void ShannonKernel::ComputeCells(Window& window, const std::vector<const int32_t*>& rows, double* out) const {
   const int32_t w = width_;
   const size_t k1 = runs_.size();
-  // Each row's histogram starts from nothing, so rounding in the carried sum
-  // never outlives a row.
-  counted_ = distinct_ = 0;
-  sum_ = 0;
+  // The running state lives in locals while the row is computed: the same
+  // operations in the same order as on the window's members, without a
+  // store and a load between one and the next.
+  // store and a load between one and the next. Where no count can pass the
+  // tables (every window but those of huge circles) they are read without a
+  // check, so that no call out of the loop makes the compiler keep them in
+  // memory.
+  int32_t* counts = window.counts.data();
+  const double* growth = growth_.data();
+  const double* logOf = logOf_.data();
+  int64_t counted = 0, distinct = 0;
+  double sum = 0;
+  const auto add = [&](int32_t cls) {
+    const int64_t n = counts[cls]++;
+    distinct += n == 0;
+    sum += kWithinTables ? growth[n] : Growth(n);
+    ++counted;
+  };
+  const auto remove = [&](int32_t cls) {
+    const int64_t n = --counts[cls];
+    distinct -= n == 0;
+    sum -= kWithinTables ? growth[n] : Growth(n);
+    --counted;
+  };
+  const auto index = [&] {
+    if (distinct <= 1) return 0.0;
+    const double n = static_cast<double>(counted);
+    return std::max(0.0, (kWithinTables ? logOf[counted] : LogOf(counted)) - sum / n);
+  };
   for (size_t k = 0; k < k1; ++k) {
     if (!rows[k]) continue;
     for (int32_t c = std::max(0, runs_[k].i0); c <= std::min(w - 1, runs_[k].i1); ++c)
-      if (rows[k][c] >= 0) Add(rows[k][c]);
+      if (rows[k][c] >= 0) add(rows[k][c]);
   }
-  out[0] = static_cast<float>(Index());
+  out[0] = index();
   // Columns where every run's leaving and entering cell lie in the raster.
   int32_t reach = 0;
   for (const auto& run : runs_) reach = std::max({reach, -run.i0, run.i1});
@@ -83,47 +118,81 @@ void ShannonKernel::ComputeCells(const std::vector<const int32_t*>& rows, float*
       const int32_t* row = rows[k];
       if (!row) continue;
       const int32_t leaving = x - 1 + runs_[k].i0, entering = x + runs_[k].i1;
-      if (leaving >= 0 && leaving < w && row[leaving] >= 0) Remove(row[leaving]);
-      if (entering >= 0 && entering < w && row[entering] >= 0) Add(row[entering]);
+      if (leaving >= 0 && leaving < w && row[leaving] >= 0) remove(row[leaving]);
+      if (entering >= 0 && entering < w && row[entering] >= 0) add(row[entering]);
     }
   };
   int32_t x = 1;
   for (; x < w && x < inner0; ++x) {
     slideChecked(x);
-    out[x] = static_cast<float>(Index());
+    out[x] = index();
   }
-  for (; x <= inner1; ++x) {
-    for (size_t k = 0; k < k1; ++k) {
-      const int32_t* row = rows[k];
-      if (!row) continue;
-      const int32_t leaving = row[x - 1 + runs_[k].i0], entering = row[x + runs_[k].i1];
-      if (leaving == entering) continue;  // the histogram does not change
-      if (leaving >= 0) Remove(leaving);
-      if (entering >= 0) Add(entering);
+  if (x <= inner1) {
+    // The runs whose row lies in the raster, in their order, each with the
+    // offsets of its leaving and entering cell.
+    struct Run {
+      const int32_t* row;
+      int32_t leave, enter;
+    };
+    std::vector<Run> inside;
+    inside.reserve(k1);
+    for (size_t k = 0; k < k1; ++k)
+      if (rows[k]) inside.push_back({rows[k], runs_[k].i0 - 1, runs_[k].i1});
+    // Where the leaving and the entering cell are alike the histogram does
+    // not change. The rows where they differ are gathered first without a
+    // branch (which of them differ follows no pattern a processor could
+    // predict), then changed in their order.
+    std::vector<int32_t> leavingOf(inside.size()), enteringOf(inside.size());
+    int32_t* gone = leavingOf.data();
+    int32_t* come = enteringOf.data();
+    for (; x <= inner1; ++x) {
+      size_t changed = 0;
+      for (const Run& run : inside) {
+        const int32_t leaving = run.row[x + run.leave], entering = run.row[x + run.enter];
+        gone[changed] = leaving;
+        come[changed] = entering;
+        changed += leaving != entering;
+      }
+      for (size_t i = 0; i < changed; ++i) {
+        if (gone[i] >= 0) remove(gone[i]);
+        if (come[i] >= 0) add(come[i]);
+      }
+      out[x] = index();
     }
-    out[x] = static_cast<float>(Index());
   }
   for (; x < w; ++x) {
     slideChecked(x);
-    out[x] = static_cast<float>(Index());
+    out[x] = index();
   }
   // Empty the histogram through the last window's cells: a raster of many
   // distinct values must not pay for all of them on every row.
   for (size_t k = 0; k < k1; ++k) {
     if (!rows[k]) continue;
     for (int32_t c = std::max(0, w - 1 + runs_[k].i0); c <= std::min(w - 1, w - 1 + runs_[k].i1); ++c)
-      if (rows[k][c] >= 0) counts_[static_cast<size_t>(rows[k][c])] = 0;
+      if (rows[k][c] >= 0) counts[rows[k][c]] = 0;
   }
 }
 
-void ShannonKernel::ComputeRow(const std::vector<int32_t>& slotOfRun, const uint8_t* blocked, float* out) {
+void ShannonKernel::ComputeIndexes(int32_t worker, const std::vector<int32_t>& slotOfRun, double* out) {
+  Window& window = windows_[static_cast<size_t>(worker)];
+  std::vector<const int32_t*> rows(runs_.size(), nullptr);
+  for (size_t k = 0; k < runs_.size(); ++k)
+    if (slotOfRun[k] >= 0) rows[k] = &classes_[static_cast<size_t>(slotOfRun[k]) * width_];
+  if (withinTables_)
+    ComputeCells<true>(window, rows, out);
+  else
+    ComputeCells<false>(window, rows, out);
+}
+
+void ShannonKernel::ComputeRow(int32_t worker, const std::vector<int32_t>& slotOfRun, const uint8_t* blocked,
+                               float* out) {
   (void)blocked;
   // The window function of the tool, one output row at a time.
   try {
-    std::vector<const int32_t*> rows(runs_.size(), nullptr);
-    for (size_t k = 0; k < runs_.size(); ++k)
-      if (slotOfRun[k] >= 0) rows[k] = &classes_[static_cast<size_t>(slotOfRun[k]) * width_];
-    ComputeCells(rows, out);
+    auto& indexes = windows_[static_cast<size_t>(worker)].indexes;
+    indexes.resize(static_cast<size_t>(width_));
+    ComputeIndexes(worker, slotOfRun, indexes.data());
+    for (int32_t x = 0; x < width_; ++x) out[x] = static_cast<float>(indexes[static_cast<size_t>(x)]);
   } catch (...) {
     HandleProcedureError(false, "CalcShannonFromArray2", kRasterToolFile);
   }

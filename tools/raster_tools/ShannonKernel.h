@@ -8,6 +8,7 @@
 // NoData cells never count; a window without a counted cell, or with one
 // value only, gives 0.
 
+#include <cmath>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -19,44 +20,49 @@ namespace quarnel {
 class ShannonKernel : public WindowKernel {
  public:
   explicit ShannonKernel(std::vector<host::engine::RowRun> runs);
-  void Reserve(int32_t slots, int32_t width) override;
+  void Reserve(int32_t slots, int32_t width, int32_t workers) override;
   void TakeRow(int32_t slot, const double* values, const uint8_t* valid) override;
-  void ComputeRow(const std::vector<int32_t>& slotOfRun, const uint8_t* blocked, float* out) override;
+  // Every worker's histogram made room for the classes met so far.
+  void Prepare() override;
+  void ComputeRow(int32_t worker, const std::vector<int32_t>& slotOfRun, const uint8_t* blocked, float* out) override;
+
+  // The indexes of one output row unrounded, as ComputeRow computes them
+  // before it stores them as floats (after Prepare, as they).
+  void ComputeIndexes(int32_t worker, const std::vector<int32_t>& slotOfRun, double* out);
 
   // Distinct values met so far.
   int32_t ClassCount() const { return static_cast<int32_t>(classOf_.size()); }
 
  private:
+  // What one worker changes while it computes a row: the histogram, whose
+  // counts are all 0 between rows. Each row starts its running sums from
+  // nothing, so rounding in the carried sum never outlives a row, and a
+  // row's cells are the same whichever worker computes it.
+  struct Window {
+    std::vector<int32_t> counts;
+    std::vector<double> indexes;  // of the row being computed
+  };
+
   int32_t ClassOf(double value);
   // (n + 1) ln (n + 1) - n ln n.
   double Growth(int64_t n) const {
     return n < static_cast<int64_t>(growth_.size()) ? growth_[static_cast<size_t>(n)] : GrowthBeyondTable(n);
   }
   static double GrowthBeyondTable(int64_t n);
-  void Add(int32_t cls) {
-    const int64_t n = counts_[static_cast<size_t>(cls)]++;
-    distinct_ += n == 0;
-    sum_ += Growth(n);
-    ++counted_;
+  double LogOf(int64_t n) const {
+    return n < static_cast<int64_t>(logOf_.size()) ? logOf_[static_cast<size_t>(n)] : std::log(static_cast<double>(n));
   }
-  void Remove(int32_t cls) {
-    const int64_t n = --counts_[static_cast<size_t>(cls)];
-    distinct_ -= n == 0;
-    sum_ -= Growth(n);
-    --counted_;
-  }
-  double Index() const;
-  void ComputeCells(const std::vector<const int32_t*>& rows, float* out);
+  template <bool kWithinTables>
+  void ComputeCells(Window& window, const std::vector<const int32_t*>& rows, double* out) const;
 
   std::vector<host::engine::RowRun> runs_;
   int32_t width_ = 0;
   std::vector<int32_t> classes_;  // per slot, -1 for NoData
   std::unordered_map<double, int32_t> classOf_;
-  std::vector<int32_t> counts_;
-  std::vector<double> growth_;  // for the counts a window reaches
-  int64_t counted_ = 0;
-  int64_t distinct_ = 0;
-  double sum_ = 0;  // Σ n ln n
+  std::vector<double> growth_;   // for the counts a window reaches
+  std::vector<double> logOf_;    // ln n for the counts a window reaches
+  bool withinTables_ = false;    // every count a window reaches is in both
+  std::vector<Window> windows_;  // per worker
 };
 
 }  // namespace quarnel

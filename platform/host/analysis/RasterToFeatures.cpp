@@ -193,7 +193,11 @@ std::shared_ptr<PointCollection> RasterConversionOperator::ToPointCollection(
   const engine::NodePtr node = ApplyMask(Align(in, OutputGrid({in})));
   auto points = std::make_shared<PointCollection>();
   points->AssignSpatialReference(SpatialReferenceFromWkt(node->Grid().SR));
-  ForEachCellCentre(node, [&](double x, double y, double) { points->AddPoint(Point(x, y)); });
+  // Gathered first and handed over at once: the collection then takes them
+  // in one array instead of growing by one point at each addition.
+  std::vector<Point> centres;
+  ForEachCellCentre(node, [&](double x, double y, double) { centres.emplace_back(x, y); });
+  points->AddPoints(centres);
   return points;
 }
 

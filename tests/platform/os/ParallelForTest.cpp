@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -96,6 +97,64 @@ TEST(WorkerThreads, TheCallerSeesHowManyStartedAndJoinRethrowsABodysError) {
   EXPECT_THROW(threads.Join(), std::runtime_error);
   EXPECT_EQ(ran.load(), 2);
   threads.Join();  // (joined already: nothing more to report)
+}
+
+TEST(KeptWorkers, EveryLoopRunsEachIndexOnceOnTheSameThreads) {
+  for (const int32_t allowed : {99, 1, 0}) {
+    SCOPED_TRACE(allowed);
+    fixtures::RefusedThreads starter(allowed);
+    os::KeptWorkers pool(4);
+    EXPECT_EQ(pool.Workers(), 1 + std::min(allowed, 3));
+    std::mutex mu;
+    std::set<std::thread::id> threads;
+    for (int64_t loop = 0; loop < 50; ++loop) {
+      const int64_t count = loop % 7;  // empty loops among them
+      std::vector<std::atomic<int32_t>> runs(static_cast<size_t>(count));
+      std::atomic<bool> beforeCaller{true};
+      bool alongsideRan = false;
+      const auto caller = std::this_thread::get_id();
+      pool.Run(
+          count,
+          [&](int64_t i, int32_t w) {
+            ++runs[static_cast<size_t>(i)];
+            EXPECT_LT(w, pool.Workers());
+            if (std::this_thread::get_id() == caller && !alongsideRan) beforeCaller = false;
+            std::lock_guard lock(mu);
+            threads.insert(std::this_thread::get_id());
+          },
+          [&] { alongsideRan = true; });
+      EXPECT_TRUE(alongsideRan);
+      EXPECT_TRUE(beforeCaller);  // the caller takes indices only after its own work
+      for (const auto& r : runs) ASSERT_EQ(r.load(), 1) << "loop " << loop;
+    }
+    EXPECT_LE(threads.size(), static_cast<size_t>(pool.Workers()));
+    EXPECT_EQ(starter.Started(), pool.Workers() - 1);  // started once, not per loop
+  }
+}
+
+TEST(KeptWorkers, AFailureEndsItsLoopOnlyAndIsRethrownWhenEveryCallIsDone) {
+  fixtures::RefusedThreads starter(3);
+  os::KeptWorkers pool(4);
+  std::atomic<int32_t> running{0};
+  EXPECT_THROW(pool.Run(100000,
+                        [&](int64_t i, int32_t) {
+                          ++running;
+                          std::this_thread::yield();
+                          --running;
+                          if (i == 100) throw std::runtime_error("piece 100");
+                        }),
+               std::runtime_error);
+  EXPECT_EQ(running.load(), 0);
+  // The caller's own work failing stops the loop as well.
+  std::atomic<int64_t> calls{0};
+  EXPECT_THROW(pool.Run(
+                   1000000, [&](int64_t, int32_t) { ++calls; }, [] { throw std::logic_error("alongside"); }),
+               std::logic_error);
+  EXPECT_LT(calls.load(), 1000000);
+  // The next loop runs whole.
+  std::atomic<int64_t> sum{0};
+  pool.Run(1000, [&](int64_t i, int32_t) { sum += i; });
+  EXPECT_EQ(sum.load(), 999 * 1000 / 2);
 }
 
 TEST(Threads, ARefusalIsRememberedInTheWordsOfTheSystem) {

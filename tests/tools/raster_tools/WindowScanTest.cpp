@@ -2,7 +2,10 @@
 // functions that define them, and the values those functions must give.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <map>
 #include <optional>
 #include <random>
 #include <vector>
@@ -26,11 +29,11 @@ struct Grid {
 constexpr double kNoData = std::numeric_limits<double>::quiet_NaN();
 
 std::vector<float> Scan(const Grid& g, int32_t radius, bool strict, WindowKernel& kernel,
-                        const std::vector<host::engine::RowRun>& runs) {
+                        const std::vector<host::engine::RowRun>& runs, int32_t workers = 0) {
   std::vector<float> out;
   int32_t next = 0;
   RunCircularWindowScan(
-      {g.cols, g.rows, radius, strict}, runs, kernel,
+      {g.cols, g.rows, radius, strict, workers}, runs, kernel,
       [&](int32_t row, std::vector<double>& v, std::vector<uint8_t>& ok) {
         EXPECT_EQ(row, next++);
         v.resize(g.cols);
@@ -52,11 +55,118 @@ std::vector<float> Density(const Grid& g, int32_t radius, bool strict, const std
   return Scan(g, r, strict, kernel, runs);
 }
 
-std::vector<float> Shannon(const Grid& g, int32_t radius, bool strict) {
+std::vector<float> Shannon(const Grid& g, int32_t radius, bool strict, int32_t workers = 0) {
   const int32_t r = EffectiveRadius(radius, g.cols, g.rows);
   const auto runs = CircleRuns(r);
   ShannonKernel kernel(runs);
-  return Scan(g, r, strict, kernel, runs);
+  return Scan(g, r, strict, kernel, runs, workers);
+}
+
+// The Shannon scan in its plainest form, the order of its floating-point
+// operations fixed: each row's histogram from nothing (the circle's cells
+// added run by run, left to right), then slid one column at a time, each
+// run removing its leaving and adding its entering cell in run order; in
+// the columns where both lie in the raster a run whose two cells are alike
+// is passed over. The kernel must give exactly these bits, however it
+// finds the runs that change and whichever worker computes a row.
+std::vector<double> PlainShannon(const Grid& g, int32_t r) {
+  const auto runs = CircleRuns(r);
+  std::map<double, int32_t> ids;
+  std::vector<int32_t> cls(g.cells.size(), -1);
+  for (size_t k = 0; k < g.cells.size(); ++k)
+    if (!std::isnan(g.cells[k])) cls[k] = ids.try_emplace(g.cells[k] == 0 ? 0.0 : g.cells[k], ids.size()).first->second;
+  double lnTable[1 << 12];
+  double growth[1 << 12];
+  for (int32_t n = 0; n < (1 << 12); ++n) {
+    auto nln = [](double m) { return m > 0 ? m * std::log(m) : 0.0; };
+    lnTable[n] = std::log(static_cast<double>(n));
+    growth[n] = nln(n + 1.0) - nln(n);
+  }
+  std::vector<double> out;
+  const int32_t w = g.cols, h = g.rows;
+  int32_t reach = 0;
+  for (const auto& run : runs) reach = std::max({reach, -run.i0, run.i1});
+  for (int32_t y = 0; y < h; ++y) {
+    std::vector<int64_t> counts(ids.size() + 1, 0);
+    int64_t counted = 0, distinct = 0;
+    double sum = 0;
+    auto add = [&](int32_t c) {
+      const int64_t n = counts[c]++;
+      distinct += n == 0;
+      sum += growth[n];
+      ++counted;
+    };
+    auto remove = [&](int32_t c) {
+      const int64_t n = --counts[c];
+      distinct -= n == 0;
+      sum -= growth[n];
+      --counted;
+    };
+    auto at = [&](int32_t x, int32_t row) { return cls[static_cast<size_t>(row) * w + x]; };
+    auto index = [&] {
+      return distinct <= 1 ? 0.0 : std::max(0.0, lnTable[counted] - sum / static_cast<double>(counted));
+    };
+    std::vector<double> row(w);
+    for (const auto& run : runs)
+      if (y + run.j >= 0 && y + run.j < h)
+        for (int32_t c = std::max(0, run.i0); c <= std::min(w - 1, run.i1); ++c)
+          if (at(c, y + run.j) >= 0) add(at(c, y + run.j));
+    row[0] = index();
+    for (int32_t x = 1; x < w; ++x) {
+      const bool inner = x >= reach + 1 && x <= w - 1 - reach;
+      for (const auto& run : runs) {
+        if (y + run.j < 0 || y + run.j >= h) continue;
+        const int32_t leaving = x - 1 + run.i0, entering = x + run.i1;
+        const int32_t a = leaving >= 0 && leaving < w ? at(leaving, y + run.j) : -1;
+        const int32_t b = entering >= 0 && entering < w ? at(entering, y + run.j) : -1;
+        if (inner && a == b) continue;
+        if (a >= 0) remove(a);
+        if (b >= 0) add(b);
+      }
+      row[x] = index();
+    }
+    out.insert(out.end(), row.begin(), row.end());
+  }
+  return out;
+}
+
+// The kernel's unrounded indexes, every input row held, the output rows
+// dealt round `workers` workers.
+std::vector<double> KernelIndexes(const Grid& g, int32_t r, int32_t workers) {
+  const auto runs = CircleRuns(r);
+  ShannonKernel kernel(runs);
+  kernel.Reserve(g.rows, g.cols, workers);
+  std::vector<double> values(g.cols);
+  std::vector<uint8_t> valid(g.cols);
+  for (int32_t y = 0; y < g.rows; ++y) {
+    for (int32_t c = 0; c < g.cols; ++c) {
+      valid[c] = !std::isnan(g.At(c, y));
+      values[c] = valid[c] ? g.At(c, y) : -9999.0;
+    }
+    kernel.TakeRow(y, values.data(), valid.data());
+  }
+  kernel.Prepare();
+  std::vector<double> out(g.cells.size());
+  std::vector<int32_t> slotOfRun(runs.size());
+  for (int32_t y = 0; y < g.rows; ++y) {
+    for (size_t k = 0; k < runs.size(); ++k)
+      slotOfRun[k] = y + runs[k].j >= 0 && y + runs[k].j < g.rows ? y + runs[k].j : -1;
+    kernel.ComputeIndexes(y % workers, slotOfRun, &out[static_cast<size_t>(y) * g.cols]);
+  }
+  return out;
+}
+
+// The strict rule by its definition: NoData unless the whole square lies in
+// the raster and holds values.
+std::vector<float> Strictly(const Grid& g, int32_t r, std::vector<float> cells) {
+  for (int32_t y = 0; y < g.rows; ++y)
+    for (int32_t x = 0; x < g.cols; ++x) {
+      bool blocked = y < r || y > g.rows - 1 - r || x < r || x > g.cols - 1 - r;
+      for (int32_t j = -r; j <= r && !blocked; ++j)
+        for (int32_t i = -r; i <= r && !blocked; ++i) blocked = std::isnan(g.At(x + i, y + j));
+      if (blocked) cells[static_cast<size_t>(y) * g.cols + x] = -9999.0f;
+    }
+  return cells;
 }
 
 // The window of output cell (c, y) as the tools define it: cells outside the
@@ -161,10 +271,75 @@ TEST(CircularWindow, ScansGiveExactlyTheWindowFunctionsValues) {
       // stay small: a radius past the diagonal must change nothing.
       const int32_t r = c.radius <= 20 ? c.radius : EffectiveRadius(c.radius, c.cols, c.rows);
       EXPECT_EQ(Density(g, c.radius, strict, {1, 3}), DensityByWindows(g, r, strict, {1, 3})) << where;
+      EXPECT_EQ(Density(g, c.radius, strict, {3}), DensityByWindows(g, r, strict, {3})) << where << ", one target";
       const auto fast = Shannon(g, c.radius, strict);
       const auto slow = ShannonByWindows(g, r, strict);
       ASSERT_EQ(fast.size(), slow.size());
       for (size_t k = 0; k < fast.size(); ++k) EXPECT_NEAR(fast[k], slow[k], 1e-6) << where << " cell " << k;
+    }
+}
+
+// Classes in blobs (few boundaries, long runs of one class) with a share of
+// cells flipped to another class (many boundaries), NoData patches inside
+// and along the edges.
+Grid BlobGrid(int32_t cols, int32_t rows, double flipped, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0, 1);
+  Grid g{cols, rows, {}};
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t c = 0; c < cols; ++c) {
+      double cls = std::floor(2.5 + 1.2 * std::sin(c * 0.21 + r * 0.05) + std::cos(r * 0.17 - c * 0.04));
+      if (u(rng) < flipped) cls += 1 + static_cast<int>(u(rng) * 3);
+      g.cells.push_back(cls);
+    }
+  for (int32_t r = 0; r < rows; ++r) g.cells[static_cast<size_t>(r) * cols] = kNoData;  // the left edge
+  for (int32_t c = cols / 3; c < cols; ++c) g.cells[c] = kNoData;                       // part of the top edge
+  for (int32_t r = rows / 2; r < rows / 2 + 4 && r < rows; ++r)
+    for (int32_t c = cols / 2; c < cols / 2 + 5 && c < cols; ++c) g.cells[static_cast<size_t>(r) * cols + c] = kNoData;
+  return g;
+}
+
+TEST(CircularWindow, ShannonScanGivesThePlainScansBitsOnEveryWorkerCount) {
+  struct Case {
+    const char* label;
+    int32_t cols, rows;
+    double flipped;
+  };
+  const Case cases[] = {{"blobs", 61, 47, 0.0},
+                        {"blobs with a few flips", 61, 47, 0.03},
+                        {"dense boundaries", 61, 47, 0.4},
+                        {"narrower than the circle", 9, 40, 0.1},
+                        {"a single row", 50, 1, 0.2}};
+  unsigned seed = 11;
+  for (const auto& c : cases) {
+    const Grid g = BlobGrid(c.cols, c.rows, c.flipped, seed++);
+    for (int32_t r = 1; r <= 9; ++r) {
+      SCOPED_TRACE(std::string(c.label) + " r=" + std::to_string(r));
+      const int32_t effective = EffectiveRadius(r, c.cols, c.rows);
+      const auto plain = PlainShannon(g, effective);
+      std::vector<float> rounded(plain.begin(), plain.end());
+      for (int32_t workers : {1, 3}) {
+        const auto exact = KernelIndexes(g, effective, workers);
+        ASSERT_EQ(exact.size(), plain.size());
+        EXPECT_EQ(std::memcmp(exact.data(), plain.data(), exact.size() * sizeof(double)), 0) << workers << " workers";
+      }
+      for (int32_t workers : {1, 8}) {
+        EXPECT_EQ(Shannon(g, r, false, workers), rounded) << workers << " workers";
+        EXPECT_EQ(Shannon(g, r, true, workers), Strictly(g, effective, rounded)) << workers << " workers, strict";
+      }
+    }
+  }
+}
+
+TEST(CircularWindow, DensityScanIsTheSameOnEveryWorkerCount) {
+  const Grid g = BlobGrid(53, 300, 0.1, 5);  // taller than one batch of rows
+  for (int32_t r : {1, 4, 12})
+    for (bool strict : {false, true}) {
+      const int32_t effective = EffectiveRadius(r, g.cols, g.rows);
+      const auto runs = CircleRuns(effective);
+      DensityKernel one({2, 4}, strict, runs), many({2, 4}, strict, runs);
+      EXPECT_EQ(Scan(g, effective, strict, one, runs, 1), Scan(g, effective, strict, many, runs, 5))
+          << "r=" << r << (strict ? " strict" : "");
     }
 }
 

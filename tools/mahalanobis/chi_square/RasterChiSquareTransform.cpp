@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "common/ErrorHandling.h"
 #include "common/RasterOutputLines.h"
@@ -70,8 +71,18 @@ std::string RasterChiSquareTransform(const ToolContext& context, const ChiSquare
                  kRasterChiSquareTransformSource);
     run.CreateOutput(request.OutputWorkspace, request.OutputName + request.FileExtension, request.FormatKey);
     const ChiSquareTail tail(request.DegreesOfFreedom);
+    // Cells are computed on several workers at once: each counts its own
+    // warnings, and the report adds them up.
+    SetGammaEstArray();
+    std::vector<StatWarnings> perWorker(static_cast<size_t>(RasterToolRun::TransformWorkers()));
+    run.TransformRows([&](double x, bool valid, int32_t worker) {
+      return ChiSquarePValueCell(x, valid, tail, perWorker[static_cast<size_t>(worker)]);
+    });
     StatWarnings warnings;
-    run.TransformRows([&](double x, bool valid) { return ChiSquarePValueCell(x, valid, tail, warnings); });
+    for (const auto& w : perWorker) {
+      warnings.invalidArguments += w.invalidArguments;
+      warnings.notConverged += w.notConverged;
+    }
     return run.Complete(request.OutputName, RedYellowGreenRamp(), "",
                         ChiSquareParameterLines(request, warnings.invalidArguments + warnings.notConverged));
   });

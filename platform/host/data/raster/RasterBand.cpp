@@ -28,6 +28,13 @@ std::string RasterBand::Name() const {
 }
 
 int32_t RasterBand::Width() const { return dataset_->Width(); }
+
+PixelPair RasterBand::StorageBlock() const {
+  auto* gdal = static_cast<GDALDataset*>(dataset_->GdalHandle());
+  int cols = 0, rows = 0;
+  if (gdal && index_ < gdal->GetRasterCount()) gdal->GetRasterBand(index_ + 1)->GetBlockSize(&cols, &rows);
+  return PixelPair(cols, rows);
+}
 int32_t RasterBand::Height() const { return dataset_->Height(); }
 host::Envelope RasterBand::Extent() const { return dataset_->Extent(); }
 PixelPair RasterBand::MeanCellSize() const { return dataset_->MeanCellSize(); }

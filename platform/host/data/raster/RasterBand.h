@@ -32,6 +32,9 @@ class RasterBand : public Object, public Geodataset, public std::enable_shared_f
   int32_t Height() const;
   host::Envelope Extent() const override;
   PixelPair MeanCellSize() const;
+  // The cells its file stores together (a tile, a strip of rows), which a
+  // read decodes whole; 0 x 0 when the band is no file's.
+  PixelPair StorageBlock() const;
   std::shared_ptr<host::SpatialReference> SpatialReference() const override;
 
   std::shared_ptr<RasterProperties> Properties();

@@ -418,4 +418,24 @@ TEST(RasterToPoints, AnEngineResultGivesItsCellsStripByStrip) {
   EXPECT_FALSE(cursor->NextFeature());
 }
 
+TEST(RasterToPoints, ACollectionHoldsTheValidCellsCentresInRowMajorOrder) {
+  fixtures::TempDir dir;
+  const Grid g = RandomGrid(7, 200, 5);  // several evaluation strips
+  auto raster = WriteGrid(dir, "in.tif", g, 10, 10);
+  auto points = RasterConversionOperator().ToPointCollection(raster);
+  EXPECT_TRUE(SameSpatialReference(points->SpatialReference(), raster->SpatialReference()));
+  int32_t n = 0;
+  for (size_t k = 0; k < g.cells.size(); ++k) {
+    if (g.cells[k] == N) continue;
+    ASSERT_LT(n, points->PointCount());
+    const Point p = points->Point(n++);
+    EXPECT_DOUBLE_EQ(p.X(), 440000 + (static_cast<double>(k % 7) + 0.5) * 10) << "cell " << k;
+    EXPECT_DOUBLE_EQ(p.Y(), 3750000 - (static_cast<double>(k / 7) + 0.5) * 10) << "cell " << k;
+  }
+  EXPECT_EQ(points->PointCount(), n);
+  // No valid cell, no point.
+  const Grid empty{3, 2, std::vector<int32_t>(6, N)};
+  EXPECT_EQ(RasterConversionOperator().ToPointCollection(WriteGrid(dir, "none.tif", empty, 10, 10))->PointCount(), 0);
+}
+
 }  // namespace

@@ -168,3 +168,29 @@ TEST(RasterCreation, TilesOfANewTiffThatNothingWritesAreNoData) {
   reread->Read(PixelPair(598, 298), *corner);
   EXPECT_EQ(corner->ValidMask(0), (std::vector<uint8_t>{0, 0, 0, 0}));
 }
+
+// What a read decodes whole: a tiled file's tiles, a striped file's strips
+// of full rows.
+TEST(RasterBands, TheStorageBlockIsTheFilesTileOrStrip) {
+  GDALAllRegister();
+  fixtures::TempDir dir;
+  struct Case {
+    const char* label;
+    std::vector<const char*> options;
+    double cols, rows;
+  };
+  const Case cases[] = {{"tiled", {"TILED=YES", "BLOCKXSIZE=128", "BLOCKYSIZE=64", nullptr}, 128, 64},
+                        {"striped", {"BLOCKYSIZE=8", nullptr}, 600, 8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string name = std::string(c.label) + ".tif";
+    {
+      GDALDatasetUniquePtr out(GetGDALDriverManager()->GetDriverByName("GTiff")->Create(
+          (dir / name).c_str(), 600, 300, 1, GDT_Float32, const_cast<char**>(c.options.data())));
+      ASSERT_TRUE(out);
+    }
+    const PixelPair block = FolderWorkspace(dir.path())->OpenRasterDataset(name)->Item(0)->StorageBlock();
+    EXPECT_EQ(block.X, c.cols);
+    EXPECT_EQ(block.Y, c.rows);
+  }
+}
