@@ -223,6 +223,8 @@ def scripts(data, size, run):
 
 def main(argv):
     if len(argv) == 4 and argv[1] == "inputs":
+        if int(argv[3]) % BASE:
+            sys.exit(f"SIZE must be a multiple of {BASE}: larger inputs are mosaics of the {BASE} x {BASE} ones")
         inputs(os.path.abspath(argv[2]), int(argv[3]))
     elif len(argv) == 5 and argv[1] == "scripts":
         scripts(os.path.abspath(argv[2]), int(argv[3]), os.path.abspath(argv[4]))

@@ -31,7 +31,8 @@ results=$work/results.txt
 # The session's scratch goes beside the data, not to a small /tmp.
 export TMPDIR=$work
 
-load() { cut -d' ' -f1 /proc/loadavg; }
+# shellcheck source=bench/timed_runs.sh
+. "$here/timed_runs.sh"
 
 # dem SIZE: the DEM of that size, made when missing.
 dem() {
@@ -52,30 +53,6 @@ dem() {
   echo "$out"
 }
 
-# timed LABEL CMD...: appends "LABEL wall_s cpu_s peak_MB load" to the results.
-timed() {
-  local label=$1
-  shift
-  local before
-  before=$(load)
-  /usr/bin/time -v -o "$work/time.txt" "$@" >"$work/out.txt" 2>&1 || {
-    echo "$label failed:" >&2
-    tail -5 "$work/out.txt" >&2
-    return 1
-  }
-  /usr/bin/python3 - "$work/time.txt" "$label" "$before" >>"$results" <<'PY'
-import sys
-t = {}
-for line in open(sys.argv[1]):
-    k, _, v = line.strip().rpartition(": ")
-    t[k] = v
-wall = t["Elapsed (wall clock) time (h:mm:ss or m:ss)"].split(":")
-seconds = sum(float(x) * 60 ** i for i, x in enumerate(reversed(wall)))
-cpu = float(t["User time (seconds)"]) + float(t["System time (seconds)"])
-print(sys.argv[2], f"{seconds:.3f}", f"{cpu:.2f}", f"{int(t['Maximum resident set size (kbytes)']) / 1024:.0f}", sys.argv[3])
-PY
-  tail -1 "$results" >&2
-}
 
 # script OUT.json FORM TEMPLATE LAYER RADIUS OUTPUT: a sample script aimed at
 # another layer, radius and output file.
