@@ -24,11 +24,7 @@ bool WaitForFile(const std::string& path) {
 
 TEST(LockedPackage, NewAddAndARunSayThatAnotherProgramHoldsThePackageLocked) {
   fixtures::TempDir dir;
-  ASSERT_EQ(fixtures::WriteRealStyleData(dir.path()), "");
-  const std::string here = std::string(QUARNEL_SOURCE_DIR) + "/tests/tools/mahalanobis/at_points/";
-  const auto made = fixtures::RunCommand("/usr/bin/python3 " + here + "shared_package_fixture.py '" + dir.path() +
-                                         "' '" + dir.path() + "' 2>&1");
-  ASSERT_EQ(made.status, 0) << made.output;
+  ASSERT_EQ(fixtures::WriteSharedPackageData(dir.path()), "");
   const std::string package = dir / "shared.gpkg", map = dir / "map.json";
   ASSERT_EQ(fixtures::RunHost("new '" + map + "' --raster '" + (dir / "dem.tif") + "' --features '" + package + "/pts'")
                 .exitCode,

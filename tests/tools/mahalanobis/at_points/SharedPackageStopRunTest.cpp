@@ -33,11 +33,8 @@ std::string AskPackage(const std::string& package, const std::string& code) {
 
 TEST(SharedPackageStop, StopUndoesTheRunsFieldAndKeepsWhatAnotherProgramCommittedMeanwhile) {
   fixtures::TempDir dir;
-  ASSERT_EQ(fixtures::WriteRealStyleData(dir.path()), "");
+  ASSERT_EQ(fixtures::WriteSharedPackageData(dir.path()), "");
   const std::string here = std::string(QUARNEL_SOURCE_DIR) + "/tests/tools/mahalanobis/at_points/";
-  const auto made = fixtures::RunCommand("/usr/bin/python3 " + here + "shared_package_fixture.py '" + dir.path() +
-                                         "' '" + dir.path() + "' 2>&1");
-  ASSERT_EQ(made.status, 0) << made.output;
   ASSERT_EQ(fixtures::WriteSitesStatisticsTables(dir.path()), "");
   const std::string map = dir / "map.json", package = dir / "shared.gpkg";
   ASSERT_EQ(fixtures::RunHost("new '" + map + "' --raster '" + (dir / "dem.tif") + "' --raster '" +

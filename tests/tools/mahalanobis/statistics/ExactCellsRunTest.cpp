@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,14 +21,6 @@ namespace exact_cells_run {
 using fixtures::Act;
 using fixtures::operator+;
 using nlohmann::json;
-
-std::vector<double> NumbersByLine(const std::string& path) {
-  std::vector<double> values;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) values.push_back(std::stod(line));
-  return values;
-}
 
 TEST(ExactCellsRun, AnIntegerRasterInAnotherReferenceGivesTheCodesOfTheCellsHoldingThePoints) {
   GDALAllRegister();
@@ -61,7 +52,7 @@ TEST(ExactCellsRun, AnIntegerRasterInAnotherReferenceGivesTheCodesOfTheCellsHold
   const auto run = fixtures::RunScripted(doc, "Quarnel.cmdCovFromDatasets", actions);
   ASSERT_EQ(run.exitCode, 0) << run.out;
 
-  const std::vector<double> reference = NumbersByLine(dir / "means.csv");  // n, dem, codes, sum of codes
+  const std::vector<double> reference = fixtures::NumbersByLine(dir / "means.csv");  // n, dem, codes, sum of codes
   ASSERT_EQ(reference.size(), 4u);
   GDALDatasetUniquePtr means(GDALDataset::Open((dir / "out/Means.dbf").c_str(), GDAL_OF_VECTOR));
   ASSERT_NE(means, nullptr);

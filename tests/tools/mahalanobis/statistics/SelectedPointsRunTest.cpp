@@ -19,6 +19,7 @@
 #include "platform/os/TextFiles.h"
 #include "tests/fixtures/Commands.h"
 #include "tests/fixtures/Fixtures.h"
+#include "tests/fixtures/RealDataRuns.h"
 
 namespace {
 
@@ -51,14 +52,6 @@ json SelectionAct(const std::string& form, const std::string& verb, const std::s
   return a;
 }
 
-std::vector<double> NumbersByLine(const std::string& path) {
-  std::vector<double> values;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) values.push_back(std::stod(line));
-  return values;
-}
-
 TEST(SelectedPointsRun, MeansOfTheSelectedPointsAloneEqualNumPysOnThePointsOgrSelects) {
   GDALAllRegister();
   fixtures::TempDir dir;
@@ -81,7 +74,7 @@ TEST(SelectedPointsRun, MeansOfTheSelectedPointsAloneEqualNumPysOnThePointsOgrSe
       RunSelectionHost("select " + ShellWord(doc) + " --layer points --where " + ShellWord(kFilter));
   ASSERT_EQ(selected.status, 0) << selected.output;
   std::vector<int> fids;
-  for (double v : NumbersByLine(dir / "selected.csv")) fids.push_back(static_cast<int>(v));
+  for (double v : fixtures::NumbersByLine(dir / "selected.csv")) fids.push_back(static_cast<int>(v));
   ASSERT_GT(fids.size(), 3u);
   EXPECT_EQ(selected.output,
             std::to_string(fids.size()) + " of 40 features of the layer 'points' selected in " + doc + "\n");
@@ -108,7 +101,7 @@ TEST(SelectedPointsRun, MeansOfTheSelectedPointsAloneEqualNumPysOnThePointsOgrSe
       "run " + ShellWord(doc) + " --command Quarnel.cmdCovFromDatasets --script " + ShellWord(dir / "script.json"));
   ASSERT_EQ(run.status, 0) << run.output;
 
-  const std::vector<double> reference = NumbersByLine(dir / "means.csv");  // count, elev, slope
+  const std::vector<double> reference = fixtures::NumbersByLine(dir / "means.csv");  // count, elev, slope
   ASSERT_EQ(reference.size(), 3u);
   EXPECT_NE(run.output.find("Option to use Selected Points (n = " + std::to_string(fids.size()) + " of 40)"),
             std::string::npos)
