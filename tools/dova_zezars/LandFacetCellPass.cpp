@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <system_error>
 #include <vector>
@@ -47,17 +48,19 @@ int32_t RowsPerBatch(int32_t width, int32_t bands, int64_t clusters, bool tableT
   const int64_t textBytes = tableText ? 12 * (bands + 2 + clusters) + 16 : 0;
   const int64_t cellBytes = bands * static_cast<int64_t>(sizeof(double) + 1) + sizeof(double) + 5 + textBytes;
   int64_t rows = kBatchBytes / std::max<int64_t>(1, int64_t{width} * cellBytes);
-  // Whole evaluation strips of the stack's bands, 64 rows or a multiple.
-  if (rows >= 64) rows -= rows % 64;
+  // Whole evaluation strips of the stack's bands, 64 rows or a multiple:
+  // fewer rows are read row by row through a cache of whole strips.
+  rows = std::max<int64_t>(64, rows - rows % 64);
   return static_cast<int32_t>(std::clamp<int64_t>(rows, 1, std::max(1, height)));
 }
 
-// Rows of the stacked raster read at once, and what the workers made of
-// them.
+// Rows of the stacked raster read at once, what the workers made of them,
+// and the output's cells of those rows.
 struct StackBatch {
   std::shared_ptr<host::PixelBlock> block;
   StackRows view;
   std::vector<ClassifiedRow> rows;
+  std::shared_ptr<host::PixelBlock> out;
 };
 
 // Reads the batch of rows from `first` on. One block serves every batch of
@@ -76,6 +79,23 @@ void ReadStackBatch(host::Raster& stack, int32_t first, int32_t batchRows, int32
     batch.view.valid.push_back(batch.block->ValidMask(b).data());
   }
   batch.rows.resize(static_cast<size_t>(std::min(batchRows, height - first)));
+}
+
+// The batch's classes as the output's cells, row after row on the workers.
+// Rows of the block past the raster's end are left alone: the write leaves
+// them out.
+void FillOutputCells(StackBatch& batch, int32_t workers) {
+  auto& values = batch.out->Values(0);
+  auto& valid = batch.out->Valid(0);
+  const size_t width = static_cast<size_t>(batch.view.width);
+  os::ParallelFor(static_cast<int64_t>(batch.rows.size()), workers, [&](int64_t i, int32_t) {
+    const std::vector<double>& classes = batch.rows[static_cast<size_t>(i)].classes;
+    const size_t at = static_cast<size_t>(i) * width;
+    for (size_t c = 0; c < width; ++c) {
+      values[at + c] = classes[c];
+      valid[at + c] = classes[c] != kNoClass;
+    }
+  });
 }
 
 // What the error log shows of the cell in hand when the pass fails.
@@ -166,9 +186,10 @@ std::shared_ptr<host::RasterDataset> ClassifyLandFacetCells(const LandFacetInput
   output->Item(0)->Properties()->SetNoDataValue(host::Variant(static_cast<int16_t>(-9999)));
   s.Hold("pOutputRaster");
   const int32_t batch = RowsPerBatch(width, bands, in.centroids.Rows, table.WritesText(), height);
-  auto outBlock = output->CreatePixelBlock(host::PixelPair(width, batch));
-  auto& outValues = outBlock->Values(0);
-  auto& outValid = outBlock->Valid(0);
+  // Three batches: one is read while the workers classify the next and the
+  // UI thread writes out the one before.
+  StackBatch batches[3];
+  for (StackBatch& b : batches) b.out = output->CreatePixelBlock(host::PixelPair(width, batch));
   s.Hold("pOutPixelBlock");
 
   CellInHand now;
@@ -186,9 +207,6 @@ std::shared_ptr<host::RasterDataset> ClassifyLandFacetCells(const LandFacetInput
   s.Hold("pFuzzyOutput");
 
   const int32_t workers = os::DefaultWorkerCount();
-  // Two batches: the workers classify one while the UI thread reads the
-  // next and writes out the one before.
-  StackBatch batches[2];
   StackBatch* inHand = nullptr;  // the batch being written out
   // Cells of the batch in hand: the last one read and the last classified.
   struct BatchCell {
@@ -210,6 +228,54 @@ std::shared_ptr<host::RasterDataset> ClassifyLandFacetCells(const LandFacetInput
     }
     lastRead = lastClassified = BatchCell{};
   };
+  // Cell c of row i of the batch in hand, as the user sees the cells go by.
+  const auto cellOut = [&](int32_t i, const ClassifiedRow& cells, int32_t c, size_t& tableAt, size_t& tableRow) {
+    const int32_t row = inHand->view.firstRow + i;
+    now.column = c;
+    now.x = xs[c];
+    if (cells.bandsRead[c] > 0) lastRead = BatchCell{i, c, cells.bandsRead[c]};
+    if (cells.classified[c]) {
+      if (c == cells.overflowColumn)
+        RaiseError(host::err::Overflow,
+                   "The distances of the cell in row " + std::to_string(row) + ", column " + std::to_string(c) +
+                       " to the centroids overflow",
+                   kLandFacetFunctionsSource);
+      if (tableText) {
+        const size_t end = cells.tableEnds[tableRow++];
+        table.AddText(cells.tableText.data() + tableAt, end - tableAt);
+        tableAt = end;
+      } else if (table.Active()) {
+        const double* values = cellValues(BatchCell{i, c, bands});
+        const bool inBins = bins.Contains(values + 1);
+        membership.Calc(values + 1, fuzzy);
+        table.AddRow(values, now.x, now.y, inBins, fuzzy);
+      }
+      lastClassified = BatchCell{i, c, bands};
+      ++s.cellsClassified;
+    }
+    now.out = static_cast<int64_t>(cells.classes[c]);
+    progress.CellDone(row);
+  };
+  // Cells [c, c + n) of row i without a table row to write and none whose
+  // distances overflow, the last of them the one that reads the clock: what
+  // they leave is what they would leave cell after cell.
+  const auto cellsOut = [&](int32_t i, const ClassifiedRow& cells, int32_t c, int32_t n) {
+    int32_t classified = 0, read = -1, last = -1;
+    for (int32_t k = c; k < c + n; ++k) {
+      classified += cells.classified[k];
+      read = cells.bandsRead[k] > 0 ? k : read;
+      last = cells.classified[k] ? k : last;
+    }
+    if (read >= 0) lastRead = BatchCell{i, read, cells.bandsRead[read]};
+    if (last >= 0) lastClassified = BatchCell{i, last, bands};
+    s.cellsClassified += classified;
+    const int32_t end = c + n - 1;
+    now.column = end;
+    now.x = xs[end];
+    now.out = static_cast<int64_t>(cells.classes[end]);
+    progress.CellsDone(inHand->view.firstRow + i, n);
+  };
+  const bool rowsOfTable = tableText || table.Active();
   const auto writeOut = [&](const StackBatch& done) {
     // The rows go out in order, cell after cell, as the user sees them.
     for (int32_t i = 0; i < static_cast<int32_t>(done.rows.size()); ++i) {
@@ -219,71 +285,63 @@ std::shared_ptr<host::RasterDataset> ClassifyLandFacetCells(const LandFacetInput
       progress.RowStep();
       now.y = ys[row];
       size_t tableAt = 0, tableRow = 0;
-      for (int32_t c = 0; c < width; ++c) {
-        now.column = c;
-        now.x = xs[c];
-        if (cells.bandsRead[c] > 0) lastRead = BatchCell{i, c, cells.bandsRead[c]};
-        if (cells.classified[c]) {
-          if (c == cells.overflowColumn)
-            RaiseError(host::err::Overflow,
-                       "The distances of the cell in row " + std::to_string(row) + ", column " + std::to_string(c) +
-                           " to the centroids overflow",
-                       kLandFacetFunctionsSource);
-          if (tableText) {
-            const size_t end = cells.tableEnds[tableRow++];
-            table.AddText(cells.tableText.data() + tableAt, end - tableAt);
-            tableAt = end;
-          } else if (table.Active()) {
-            const double* values = cellValues(BatchCell{i, c, bands});
-            const bool inBins = bins.Contains(values + 1);
-            membership.Calc(values + 1, fuzzy);
-            table.AddRow(values, now.x, now.y, inBins, fuzzy);
-          }
-          lastClassified = BatchCell{i, c, bands};
-          ++s.cellsClassified;
+      for (int32_t c = 0; c < width;) {
+        const int32_t n = std::min(width - c, progress.CellsToClockRead());
+        if (rowsOfTable || (cells.overflowColumn >= c && cells.overflowColumn < c + n)) {
+          for (const int32_t end = c + n; c < end; ++c) cellOut(i, cells, c, tableAt, tableRow);
+        } else {
+          cellsOut(i, cells, c, n);
+          c += n;
         }
-        const double out = cells.classes[c];
-        now.out = static_cast<int64_t>(out);
-        progress.CellDone(row);
-        const size_t at = static_cast<size_t>(i) * static_cast<size_t>(width) + static_cast<size_t>(c);
-        outValues[at] = out;
-        outValid[at] = out != kNoClass;
       }
       table.EndRasterRow();
     }
     // A GRID is written out once, at its flush: the batch's rows go to its
     // scratch copy until then. Rows of the block past the raster's end are
     // left out.
-    output->Write(host::PixelPair(0, done.view.firstRow), *outBlock);
+    output->Write(host::PixelPair(0, done.view.firstRow), *done.out);
     keepInHand();
   };
-  // Declared after the batches: leaving early waits for the workers before
-  // their batch goes.
-  std::future<void> classifying;
-  const auto classify = [&](StackBatch* target) {
-    const auto work = [&how, target, workers] { ClassifyRowBand(how, target->view, target->rows, workers); };
+  // Declared after the batches: leaving early waits for the workers and the
+  // reading before their batches go.
+  std::future<void> classifying, reading;
+  // A task beside the UI thread; when no thread can be had for it, it runs
+  // when it is waited for.
+  const auto beside = [](std::function<void()> work) {
     try {
       return std::async(std::launch::async, work);
     } catch (const std::system_error& refused) {
-      // No thread to classify beside the reading: the batch is classified
-      // when it is waited for.
       os::NoteThreadRefused(refused);
-      return std::async(std::launch::deferred, work);
+      return std::async(std::launch::deferred, std::move(work));
     }
+  };
+  const auto classify = [&](StackBatch* target) {
+    return beside([&how, target, workers] {
+      ClassifyRowBand(how, target->view, target->rows, workers);
+      FillOutputCells(*target, workers);
+    });
+  };
+  const auto read = [&](int32_t first, StackBatch* target) {
+    return beside([&stack, first, batch, height, target] { ReadStackBatch(*stack, first, batch, height, *target); });
   };
   try {
     ReadStackBatch(*stack, 0, batch, height, batches[0]);
     classifying = classify(&batches[0]);
-    for (int32_t k = 0;; k = 1 - k) {
+    int32_t readFirst = static_cast<int32_t>(batches[0].rows.size());
+    if (readFirst < height) reading = read(readFirst, &batches[1]);
+    for (int32_t k = 0;; k = (k + 1) % 3) {
       StackBatch& doing = batches[k];
       const int32_t nextFirst = doing.view.firstRow + static_cast<int32_t>(doing.rows.size());
       const bool more = nextFirst < height;
+      classifying.get();
       if (more) {
         now.row = nextFirst;
-        ReadStackBatch(*stack, nextFirst, batch, height, batches[1 - k]);
+        reading.get();
+        StackBatch& next = batches[(k + 1) % 3];
+        classifying = classify(&next);
+        readFirst = nextFirst + static_cast<int32_t>(next.rows.size());
+        if (readFirst < height) reading = read(readFirst, &batches[(k + 2) % 3]);
       }
-      classifying.get();
-      if (more) classifying = classify(&batches[1 - k]);
       inHand = &doing;
       writeOut(doing);
       if (!more) break;
@@ -303,7 +361,7 @@ std::shared_ptr<host::RasterDataset> ClassifyLandFacetCells(const LandFacetInput
   s.dateRunningTime = progress.LastRowReport();
   dataset->Flush();
   progress.StatusMessage("  --> Adding Land Facet Layer to map...");
-  outBlock.reset();
+  for (StackBatch& b : batches) b.out.reset();
   output.reset();
   dataset.reset();
 

@@ -160,8 +160,25 @@ bool FuzzyMembership::Calc(const double* x, FuzzyValues& out) {
       total += u;
     }
   }
+  for (size_t c = 0; c < k; ++c) out.Memberships[c] /= total;
+  // The two best memberships, each held by one centroid alone, are where any
+  // sort puts them; only a tie leaves the order to the quicksort.
+  size_t best = 0;
+  for (size_t c = 1; c < k; ++c)
+    if (out.Memberships[c] > out.Memberships[best]) best = c;
+  size_t second = best == 0 ? 1 : 0;
+  for (size_t c = 0; c < k; ++c)
+    if (c != best && out.Memberships[c] > out.Memberships[second]) second = c;
+  const double top = out.Memberships[best], next = out.Memberships[second];
+  bool tied = !(top > next);
+  for (size_t c = 0; c < k && !tied; ++c) tied = c != second && c != best && out.Memberships[c] == next;
+  if (!tied) {
+    out.Highest = static_cast<int32_t>(best + 1);
+    out.Second = static_cast<int32_t>(second + 1);
+    out.ConfusionIndex = next / top;
+    return true;
+  }
   for (size_t c = 0; c < k; ++c) {
-    out.Memberships[c] /= total;
     sorted_[c] = out.Memberships[c];
     ids_[c] = static_cast<double>(c + 1);
   }

@@ -61,6 +61,14 @@ class PassProgress {
   void CellDone(int32_t row) {
     if (++cellsSinceClock_ >= kCellsPerClockRead) CheckRowReport(row);
   }
+  // The cells from this one on up to and including the next that reads the
+  // clock: CellDone for each of them and for no more is one clock read at
+  // the last, as a call a cell makes.
+  int32_t CellsToClockRead() const { return kCellsPerClockRead - cellsSinceClock_; }
+  // CellDone for `cells` cells, no more than CellsToClockRead().
+  void CellsDone(int32_t row, int32_t cells) {
+    if ((cellsSinceClock_ += cells) >= kCellsPerClockRead) CheckRowReport(row);
+  }
   // The status bar's first pane.
   void StatusMessage(const std::string& text);
   // The cancel exit: the result text of a stopped run.

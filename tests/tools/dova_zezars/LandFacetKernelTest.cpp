@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/QuickSort.h"
 #include "tests/fixtures/Commands.h"
 #include "tests/fixtures/Fixtures.h"
 #include "tools/dova_zezars/LandFacetKernel.h"
@@ -165,6 +166,34 @@ TEST(CalcFuzzyValues, EqualsCmeansMembershipsOnEveryRow) {
       EXPECT_EQ(out.Highest, best + 1) << "row " << i;
     }
     EXPECT_LE(worst, 1e-12) << "k " << k << ", m " << m;
+  }
+}
+
+// The two best clusters and the confusion index as the library's quicksort
+// orders the memberships, ties included: cells on the midpoints between
+// centroids, on a centroid shared by two, and at random.
+TEST(CalcFuzzyValues, BestTwoAreThoseTheQuicksortGives) {
+  // Centroids 1 and 4 coincide; 2 and 3 lie symmetric about the origin.
+  const DoubleMatrix centres = Matrix(5, 2, {0, 0, 1, 0, -1, 0, 0, 0, 3, 3});
+  const DoubleMatrix params = Matrix(2, 2, {0, 1, 0, 1});
+  std::vector<std::vector<double>> cells = {{0, 0}, {0.5, 0}, {-0.5, 0}, {0, 5}, {0, -5}, {1.5, 1.5}, {1, 0},
+                                            {2, 2}, {0, 1},   {0, -1},   {3, 3}, {3, 0},  {-3, 0},    {1e-300, 0}};
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> at(-4, 4);
+  for (int i = 0; i < 2000; ++i) cells.push_back({at(random), at(random)});
+  for (const double phi : {1.3, 2.0, 3.5}) {
+    FuzzyMembership rule(centres, params, phi);
+    FuzzyValues out;
+    for (const auto& x : cells) {
+      ASSERT_TRUE(rule.Calc(x.data(), out));
+      std::vector<double> sorted = out.Memberships, ids;
+      for (size_t c = 0; c < sorted.size(); ++c) ids.push_back(static_cast<double>(c + 1));
+      SortDoubleAscendingWithDoubles(sorted, ids, 0, static_cast<int64_t>(sorted.size()) - 1);
+      const size_t k = sorted.size();
+      EXPECT_EQ(out.Highest, static_cast<int32_t>(ids[k - 1])) << x[0] << ", " << x[1] << " phi " << phi;
+      EXPECT_EQ(out.Second, static_cast<int32_t>(ids[k - 2])) << x[0] << ", " << x[1] << " phi " << phi;
+      EXPECT_EQ(out.ConfusionIndex, sorted[k - 2] / sorted[k - 1]) << x[0] << ", " << x[1];
+    }
   }
 }
 

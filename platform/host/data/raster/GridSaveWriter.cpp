@@ -103,9 +103,12 @@ StoredSums WriteGridCells(const SavePlan& plan, std::optional<StatsResult>& know
   writer.Finish();
   // The grid holds exactly the cells summed (the writer refuses a valid
   // cell it would read back as NoData): a read of it finds the same
-  // statistics, and the equal bins counted from the copy.
+  // statistics, an integer grid's histogram of its values, and a float
+  // grid's equal bins counted from the copy.
   const bool finite = std::isfinite(acc.sums.Minimum()) && std::isfinite(acc.sums.Maximum());
-  if (spill && finite)
+  if (integer)
+    known = acc.sums.Result();
+  else if (spill && finite)
     if (auto bins = spill->Bins(acc.sums.Result())) known = acc.sums.Result(*bins);
   return acc;
 }
