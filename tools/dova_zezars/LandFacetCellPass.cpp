@@ -84,11 +84,11 @@ void ReadStackBatch(host::Raster& stack, int32_t first, int32_t batchRows, int32
 // The batch's classes as the output's cells, row after row on the workers.
 // Rows of the block past the raster's end are left alone: the write leaves
 // them out.
-void FillOutputCells(StackBatch& batch, int32_t workers) {
+void FillOutputCells(StackBatch& batch, os::KeptWorkers& workers) {
   auto& values = batch.out->Values(0);
   auto& valid = batch.out->Valid(0);
   const size_t width = static_cast<size_t>(batch.view.width);
-  os::ParallelFor(static_cast<int64_t>(batch.rows.size()), workers, [&](int64_t i, int32_t) {
+  workers.Run(static_cast<int64_t>(batch.rows.size()), [&](int64_t i, int32_t) {
     const std::vector<double>& classes = batch.rows[static_cast<size_t>(i)].classes;
     const size_t at = static_cast<size_t>(i) * width;
     for (size_t c = 0; c < width; ++c) {
@@ -206,7 +206,6 @@ std::shared_ptr<host::RasterDataset> ClassifyLandFacetCells(const LandFacetInput
   s.Hold("pPixBlock");
   s.Hold("pFuzzyOutput");
 
-  const int32_t workers = os::DefaultWorkerCount();
   StackBatch* inHand = nullptr;  // the batch being written out
   // Cells of the batch in hand: the last one read and the last classified.
   struct BatchCell {
@@ -302,8 +301,10 @@ std::shared_ptr<host::RasterDataset> ClassifyLandFacetCells(const LandFacetInput
     output->Write(host::PixelPair(0, done.view.firstRow), *done.out);
     keepInHand();
   };
-  // Declared after the batches: leaving early waits for the workers and the
-  // reading before their batches go.
+  // The classifying workers, kept for the whole pass: a batch is short work.
+  os::KeptWorkers classifiers(os::DefaultWorkerCount());
+  // Declared after the batches and the workers: leaving early waits for the
+  // classifying and the reading before their batches go.
   std::future<void> classifying, reading;
   // A task beside the UI thread; when no thread can be had for it, it runs
   // when it is waited for.
@@ -316,9 +317,9 @@ std::shared_ptr<host::RasterDataset> ClassifyLandFacetCells(const LandFacetInput
     }
   };
   const auto classify = [&](StackBatch* target) {
-    return beside([&how, target, workers] {
-      ClassifyRowBand(how, target->view, target->rows, workers);
-      FillOutputCells(*target, workers);
+    return beside([&how, target, &classifiers] {
+      ClassifyRowBand(how, target->view, target->rows, classifiers);
+      FillOutputCells(*target, classifiers);
     });
   };
   const auto read = [&](int32_t first, StackBatch* target) {

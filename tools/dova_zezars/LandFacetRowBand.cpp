@@ -79,12 +79,11 @@ class RowClassifier {
 }  // namespace
 
 void ClassifyRowBand(const CellClassification& how, const StackRows& band, std::vector<ClassifiedRow>& rows,
-                     int32_t workers) {
-  const int32_t count = static_cast<int32_t>(rows.size());
-  workers = std::clamp(workers, 1, std::max(1, count));
+                     os::KeptWorkers& workers) {
+  const int64_t count = static_cast<int64_t>(rows.size());
   // A kernel and its buffers for each worker, made at its first row.
-  std::vector<std::optional<RowClassifier>> classifiers(static_cast<size_t>(workers));
-  os::ParallelFor(count, workers, [&](int64_t i, int32_t w) {
+  std::vector<std::optional<RowClassifier>> classifiers(static_cast<size_t>(workers.Workers()));
+  workers.Run(count, [&](int64_t i, int32_t w) {
     auto& classifier = classifiers[static_cast<size_t>(w)];
     if (!classifier) classifier.emplace(how, band);
     classifier->Classify(static_cast<int32_t>(i), rows[static_cast<size_t>(i)]);

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace os {
+class KeptWorkers;
+}
+
 namespace quarnel {
 
 class BinIndex;
@@ -46,7 +50,8 @@ struct StackRows {
   int32_t firstRow = 0;
 };
 
+// On the pass's kept workers, one caller at a time.
 void ClassifyRowBand(const CellClassification& how, const StackRows& band, std::vector<ClassifiedRow>& rows,
-                     int32_t workers);
+                     os::KeptWorkers& workers);
 
 }  // namespace quarnel

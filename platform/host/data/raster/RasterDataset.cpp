@@ -227,6 +227,42 @@ void FileRasterDataset::ReadBlock(int32_t band, int32_t x0, int32_t y0, int32_t 
   }
 }
 
+void FileRasterDataset::StreamRows(int32_t band,
+                                   const std::function<PreparedRows(const engine::TilePtr& rows)>& prepare,
+                                   const std::function<void(PreparedRows& rows)>& inOrder) {
+  if (writable_ || metadataUpdate_) return RasterDataset::StreamRows(band, prepare, inOrder);
+  // (A changed block of a writable handle is written as GDAL chooses; this
+  // one has none.)
+  int32_t end = 0;
+  RasterDataset::StreamRows(
+      band,
+      [&](const engine::TilePtr& rows) {
+        end = rows->r1;
+        return prepare(rows);
+      },
+      [&](PreparedRows& rows) {
+        inOrder(rows);
+        DropBlockRowsAbove(band, end);
+      });
+}
+
+void FileRasterDataset::DropBlockRowsAbove(int32_t band, int32_t row) {
+  if (band < 0 || band >= BandCount()) return;
+  if (droppedBlockRows_.size() != static_cast<size_t>(BandCount())) droppedBlockRows_.assign(BandCount(), 0);
+  GDALRasterBand* b = dataset_->GetRasterBand(band + 1);
+  int blockX = 0, blockY = 0;
+  b->GetBlockSize(&blockX, &blockY);
+  if (blockX <= 0 || blockY <= 0) return;
+  const int32_t across = (grid_.cols + blockX - 1) / blockX;
+  const int32_t above = row >= grid_.rows ? (grid_.rows + blockY - 1) / blockY : row / blockY;
+  int32_t& dropped = droppedBlockRows_[static_cast<size_t>(band)];
+  CplCapture capture;
+  for (; dropped < above; ++dropped)
+    for (int32_t x = 0; x < across; ++x)
+      if (b->FlushBlock(x, dropped, TRUE) != CE_None)
+        ThrowError(err::WriteFailed, ClassName(), "Cannot write '" + Name() + "'", &capture);
+}
+
 void FileRasterDataset::WriteBlock(int32_t band, int32_t x0, int32_t y0, int32_t w, int32_t h, const double* values,
                                    const uint8_t* valid) {
   if (!writable_) RasterDataset::WriteBlock(band, x0, y0, w, h, values, valid);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/host/data/DatasetRegistry.h"
 #include "platform/host/data/raster/RasterDataset.h"
@@ -42,6 +43,17 @@ class FileRasterDataset : public RasterDataset {
   void SetFormat(std::string key) { format_ = std::move(key); }
   // The file the handle reads (a scratch file for formats written at commit).
   void SetReadPath(std::string path) { readPath_ = std::move(path); }
+  // Read-only handles drop each block row from GDAL's cache once the stream
+  // is past it: kept, a pass over a large file fills the cache with a copy
+  // of it that nothing reads again.
+  void StreamRows(int32_t band, const std::function<PreparedRows(const engine::TilePtr& rows)>& prepare,
+                  const std::function<void(PreparedRows& rows)>& inOrder) override;
+
+ protected:
+  // Writes out (when changed) and drops from GDAL's cache the band's block
+  // rows that lie wholly above `row`; those dropped before are not visited
+  // again. A cell of them read or written later is read from the file.
+  void DropBlockRowsAbove(int32_t band, int32_t row);
 
  private:
   GDALDataset* dataset_;
@@ -53,6 +65,8 @@ class FileRasterDataset : public RasterDataset {
   std::string format_;
   std::string readPath_;
   RasterGrid grid_;
+  // Per band: the block rows dropped from the top down so far.
+  std::vector<int32_t> droppedBlockRows_;
   // The file opened, which the engine's reads of the dataset must find
   // under its name.
   std::optional<os::FileIdentity> identity_;

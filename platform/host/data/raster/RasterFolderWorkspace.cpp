@@ -71,6 +71,20 @@ class DeferredRasterDataset : public FileRasterDataset, public PendingWork {
   }
   void Flush() override { Commit(); }
   void CommitPending() override { Commit(); }
+  // Rows written from the top down, the whole width at a time (as a tool
+  // writes its result), leave the scratch file's cache as their block rows
+  // fill: kept, they would fill GDAL's cache with a copy of the raster that
+  // the commit only reads back once.
+  void WriteBlock(int32_t band, int32_t x0, int32_t y0, int32_t w, int32_t h, const double* values,
+                  const uint8_t* valid) override {
+    FileRasterDataset::WriteBlock(band, x0, y0, w, h, values, valid);
+    if (band < 0 || band >= BandCount()) return;
+    if (rowsInOrder_.size() != static_cast<size_t>(BandCount())) rowsInOrder_.assign(BandCount(), 0);
+    int32_t& next = rowsInOrder_[static_cast<size_t>(band)];
+    if (x0 != 0 || w < Grid().cols || y0 > next || y0 + h <= next) return;
+    next = std::min(Grid().rows, y0 + h);
+    DropBlockRowsAbove(band, next);
+  }
 
  private:
   void Commit() {
@@ -92,6 +106,8 @@ class DeferredRasterDataset : public FileRasterDataset, public PendingWork {
   std::string scratch_;
   std::string key_;
   bool committed_ = false;
+  // Per band: the rows from the top written whole so far.
+  std::vector<int32_t> rowsInOrder_;
 };
 
 }  // namespace

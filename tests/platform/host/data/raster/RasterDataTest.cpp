@@ -140,6 +140,50 @@ TEST(RasterCreation, NewDatasetsStartAsNoDataAndTakeWrittenBlocks) {
 
 }  // namespace
 
+// A grid written from the top down, the whole width at a time, gives its
+// finished rows up as it goes: cells of those rows read back or written
+// again before the commit are still what was written last, and the grid
+// holds every row.
+TEST(RasterCreation, AGridWrittenTopDownKeepsEveryRowItGaveUp) {
+  fixtures::TempDir dir;
+  auto ws = Query<FolderRasterWorkspace>(FolderWorkspace(dir.path()));
+  constexpr int kCols = 300, kRows = 700;
+  const auto cell = [](int x, int y) { return y * 1000.0 + x; };
+  {
+    auto ds = ws->CreateRasterDataset("topdown", "GRID", Point(0, 0), kCols, kRows, 10, 10, 1, pixel_type::Float,
+                                      SpatialReferenceFromEpsg(26912), true);
+    auto raster = ds->CreateDefaultRaster();
+    // Bands of rows that end inside and on the scratch file's blocks, one
+    // past the grid's end.
+    for (const auto& [first, rows] : std::vector<std::pair<int, int>>{{0, 192}, {192, 64}, {256, 300}, {556, 200}}) {
+      auto block = raster->CreatePixelBlock(PixelPair(kCols, rows));
+      for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < kCols; ++x) block->SetVal(0, x, y, Variant(cell(x, first + y)));
+      raster->Write(PixelPair(0, first), *block);
+    }
+    // Rows long passed: written again in part, then read back.
+    auto patch = raster->CreatePixelBlock(PixelPair(2, 2));
+    for (int k = 0; k < 4; ++k) patch->SetVal(0, k % 2, k / 2, Variant(-1.0 - k));
+    raster->Write(PixelPair(10, 255), *patch);
+    auto back = raster->CreatePixelBlock(PixelPair(3, 3));
+    raster->Read(PixelPair(10, 254), *back);
+    EXPECT_EQ(back->GetVal(0, 0, 0).ToDouble(), cell(10, 254));
+    EXPECT_EQ(back->GetVal(0, 1, 2).ToDouble(), -4.0);
+    EXPECT_EQ(back->GetVal(0, 2, 1).ToDouble(), cell(12, 255));
+    ds->Flush();
+  }
+  const std::vector<double> values = fixtures::ReadBand(dir / "topdown");
+  ASSERT_EQ(values.size(), static_cast<size_t>(kCols) * kRows);
+  size_t wrong = 0;
+  for (int y = 0; y < kRows; ++y)
+    for (int x = 0; x < kCols; ++x) {
+      const bool patched = (x == 10 || x == 11) && (y == 255 || y == 256);
+      const double want = patched ? -1.0 - ((y - 255) * 2 + (x - 10)) : cell(x, y);
+      wrong += values[static_cast<size_t>(y) * kCols + x] != want;
+    }
+  EXPECT_EQ(wrong, 0u);
+}
+
 // A new GeoTIFF is not filled cell by cell before the tool writes it: tiles
 // nothing writes must still read back as NoData, by GDAL as by the host.
 TEST(RasterCreation, TilesOfANewTiffThatNothingWritesAreNoData) {
