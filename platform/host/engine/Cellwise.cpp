@@ -1,5 +1,6 @@
 #include "platform/host/engine/Cellwise.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/host/Error.h"
@@ -66,6 +67,10 @@ void CheckOperands(const std::vector<NodePtr>& operands) {
   }
 }
 
+// Cells computed and then finished at a time: few enough that the finishing
+// pass finds them still in the first-level cache.
+constexpr size_t kFinishedCells = 2048;
+
 int32_t TypeOf(int32_t t) { return IsIntegerType(t) ? pixel::Int32 : pixel::Float32; }
 double NoDataOf(int32_t t) { return t == pixel::Int32 ? kIntNoData : kFloatNoData; }
 
@@ -125,31 +130,41 @@ int32_t BinaryType(BinaryOp op, const NodePtr& a, const NodePtr& b) {
   }
 }
 
-// The per-cell loop of one operation, specialised for tile and scalar
-// operands so the inner loop has no dispatch.
+// The per-cell loop of one operation over cells [k0, k1) of the window,
+// specialised for tile and scalar operands so the inner loop has no
+// dispatch. Every cell gets a value, valid or not: the finishing pass puts
+// NoData in the invalid ones, and a loop without a branch per cell
+// vectorises.
 template <class F>
-void BinaryLoop(const Operand& a, const Operand& b, Tile& out, F f) {
-  const size_t n = out.values.size();
-  double* r = out.values.data();
-  uint8_t* ok = out.valid.data();
+void BinaryLoop(const Operand& a, const Operand& b, size_t k0, size_t k1, double* __restrict r, uint8_t* __restrict ok,
+                F f) {
   if (a.tile && b.tile) {
-    const double* x = a.values;
-    const double* y = b.values;
-    const uint8_t* vx = a.valid;
-    const uint8_t* vy = b.valid;
-    for (size_t k = 0; k < n; ++k) ok[k] = (vx[k] & vy[k]) && f(x[k], y[k], r[k]);
+    const double* __restrict x = a.values;
+    const double* __restrict y = b.values;
+    const uint8_t* __restrict vx = a.valid;
+    const uint8_t* __restrict vy = b.valid;
+    for (size_t k = k0; k < k1; ++k) {
+      const bool defined = f(x[k], y[k], r[k]);
+      ok[k] = ((vx[k] & vy[k]) != 0) & defined;
+    }
   } else if (a.tile) {
-    const double* x = a.values;
-    const uint8_t* vx = a.valid;
+    const double* __restrict x = a.values;
+    const uint8_t* __restrict vx = a.valid;
     const double y = b.scalar;
-    for (size_t k = 0; k < n; ++k) ok[k] = vx[k] && f(x[k], y, r[k]);
+    for (size_t k = k0; k < k1; ++k) {
+      const bool defined = f(x[k], y, r[k]);
+      ok[k] = (vx[k] != 0) & defined;
+    }
   } else if (b.tile) {
     const double x = a.scalar;
-    const double* y = b.values;
-    const uint8_t* vy = b.valid;
-    for (size_t k = 0; k < n; ++k) ok[k] = vy[k] && f(x, y[k], r[k]);
+    const double* __restrict y = b.values;
+    const uint8_t* __restrict vy = b.valid;
+    for (size_t k = k0; k < k1; ++k) {
+      const bool defined = f(x, y[k], r[k]);
+      ok[k] = (vy[k] != 0) & defined;
+    }
   } else {
-    for (size_t k = 0; k < n; ++k) ok[k] = f(a.scalar, b.scalar, r[k]);
+    for (size_t k = k0; k < k1; ++k) ok[k] = f(a.scalar, b.scalar, r[k]);
   }
 }
 
@@ -189,30 +204,33 @@ bool RunFinishedFloatPair(BinaryOp op, const Operand& a, const Operand& b, doubl
   return true;
 }
 
-void RunBinary(BinaryOp op, const Operand& a, const Operand& b, Tile& out) {
+void RunBinary(BinaryOp op, const Operand& a, const Operand& b, size_t k0, size_t k1, Tile& out) {
+  double* const r = out.values.data();
+  uint8_t* const ok = out.valid.data();
   switch (op) {
     case BinaryOp::Plus:
-      return BinaryLoop(a, b, out, [](double x, double y, double& r) { return r = x + y, true; });
+      return BinaryLoop(a, b, k0, k1, r, ok, [](double x, double y, double& r) { return r = x + y, true; });
     case BinaryOp::Minus:
-      return BinaryLoop(a, b, out, [](double x, double y, double& r) { return r = x - y, true; });
+      return BinaryLoop(a, b, k0, k1, r, ok, [](double x, double y, double& r) { return r = x - y, true; });
     case BinaryOp::Times:
-      return BinaryLoop(a, b, out, [](double x, double y, double& r) { return r = x * y, true; });
+      return BinaryLoop(a, b, k0, k1, r, ok, [](double x, double y, double& r) { return r = x * y, true; });
     case BinaryOp::Divide:
-      return BinaryLoop(a, b, out, [](double x, double y, double& r) { return r = y != 0 ? x / y : 0.0, y != 0; });
+      return BinaryLoop(a, b, k0, k1, r, ok,
+                        [](double x, double y, double& r) { return r = y != 0 ? x / y : 0.0, y != 0; });
     case BinaryOp::EqualTo:
-      return BinaryLoop(a, b, out, [](double x, double y, double& r) { return r = x == y, true; });
+      return BinaryLoop(a, b, k0, k1, r, ok, [](double x, double y, double& r) { return r = x == y, true; });
     case BinaryOp::NotEqual:
-      return BinaryLoop(a, b, out, [](double x, double y, double& r) { return r = x != y, true; });
+      return BinaryLoop(a, b, k0, k1, r, ok, [](double x, double y, double& r) { return r = x != y, true; });
     case BinaryOp::GreaterThan:
-      return BinaryLoop(a, b, out, [](double x, double y, double& r) { return r = x > y, true; });
+      return BinaryLoop(a, b, k0, k1, r, ok, [](double x, double y, double& r) { return r = x > y, true; });
     case BinaryOp::GreaterThanEqual:
-      return BinaryLoop(a, b, out, [](double x, double y, double& r) { return r = x >= y, true; });
+      return BinaryLoop(a, b, k0, k1, r, ok, [](double x, double y, double& r) { return r = x >= y, true; });
     case BinaryOp::LessThan:
-      return BinaryLoop(a, b, out, [](double x, double y, double& r) { return r = x < y, true; });
+      return BinaryLoop(a, b, k0, k1, r, ok, [](double x, double y, double& r) { return r = x < y, true; });
     case BinaryOp::LessThanEqual:
-      return BinaryLoop(a, b, out, [](double x, double y, double& r) { return r = x <= y, true; });
+      return BinaryLoop(a, b, k0, k1, r, ok, [](double x, double y, double& r) { return r = x <= y, true; });
     case BinaryOp::Mask:
-      return BinaryLoop(a, b, out, [](double x, double, double& r) { return r = x, true; });
+      return BinaryLoop(a, b, k0, k1, r, ok, [](double x, double, double& r) { return r = x, true; });
   }
 }
 
@@ -232,8 +250,12 @@ class BinaryNode final : public Node {
     const Operand b = Fetch(ctx, Children()[1], r0, r1);
     out.Resize(r0, r1, Grid().cols);
     if (PixelType() == pixel::Float32 && RunFinishedFloatPair(op_, a, b, NoData(), out)) return;
-    RunBinary(op_, a, b, out);
-    Finish(out);
+    const size_t n = out.values.size();
+    for (size_t k0 = 0; k0 < n; k0 += kFinishedCells) {
+      const size_t k1 = std::min(n, k0 + kFinishedCells);
+      RunBinary(op_, a, b, k0, k1, out);
+      FinishCells(PixelType(), NoData(), out.values.data() + k0, out.valid.data() + k0, k1 - k0);
+    }
   }
   const Node* DifferenceTaker() const override {
     const bool takes =
@@ -262,6 +284,43 @@ class UnaryNode final : public Node {
   }
 };
 
+// Cells [k0, k1) of Con, each taken from the branch its condition picks,
+// specialised for tile and scalar operands. A cell whose condition is NoData
+// takes a branch's value as well but is invalid: the finishing pass gives it
+// NoData.
+// The operands' pointers are copied first: a store through `ok` could alias
+// them (it is a byte pointer), and a loop that reloads them would not
+// vectorise.
+template <bool CondTile, bool TrueTile, bool FalseTile>
+void SelectCells(const Operand& c, const Operand& t, const Operand& f, size_t k0, size_t k1, double* __restrict r,
+                 uint8_t* __restrict ok) {
+  const double* __restrict cv = c.values;
+  const uint8_t* __restrict cok = c.valid;
+  const double* __restrict tv = t.values;
+  const uint8_t* __restrict tok = t.valid;
+  const double* __restrict fv = f.values;
+  const uint8_t* __restrict fok = f.valid;
+  const double cs = c.scalar, ts = t.scalar, fs = f.scalar;
+  for (size_t k = k0; k < k1; ++k) {
+    const bool known = CondTile ? cok[k] != 0 : true;
+    const bool takeTrue = (CondTile ? cv[k] : cs) != 0;
+    const double whenTrue = TrueTile ? tv[k] : ts;
+    const double whenFalse = FalseTile ? fv[k] : fs;
+    const bool trueValid = TrueTile ? tok[k] != 0 : true;
+    const bool falseValid = FalseTile ? fok[k] != 0 : true;
+    r[k] = takeTrue ? whenTrue : whenFalse;
+    // Bitwise, not a choice: a choice of flags compiles to a branch.
+    ok[k] = known & ((takeTrue & trueValid) | (!takeTrue & falseValid));
+  }
+}
+
+using SelectLoop = void (*)(const Operand&, const Operand&, const Operand&, size_t, size_t, double*, uint8_t*);
+// By which operands are tiles: condition 4, true branch 2, false branch 1.
+constexpr SelectLoop kSelectLoops[8] = {&SelectCells<false, false, false>, &SelectCells<false, false, true>,
+                                        &SelectCells<false, true, false>,  &SelectCells<false, true, true>,
+                                        &SelectCells<true, false, false>,  &SelectCells<true, false, true>,
+                                        &SelectCells<true, true, false>,   &SelectCells<true, true, true>};
+
 class ConNode final : public Node {
  public:
   ConNode(NodePtr c, NodePtr t, NodePtr f, int32_t type)
@@ -272,16 +331,13 @@ class ConNode final : public Node {
     const Operand t = Fetch(ctx, Children()[1], r0, r1);
     const Operand f = Fetch(ctx, Children()[2], r0, r1);
     out.Resize(r0, r1, Grid().cols);
-    for (size_t k = 0; k < out.values.size(); ++k) {
-      if (!c.Valid(k)) {
-        out.valid[k] = 0;
-        continue;
-      }
-      const Operand& pick = c.Value(k) != 0 ? t : f;
-      out.valid[k] = pick.Valid(k);
-      out.values[k] = pick.Value(k);
+    const SelectLoop select = kSelectLoops[(c.tile ? 4 : 0) | (t.tile ? 2 : 0) | (f.tile ? 1 : 0)];
+    const size_t n = out.values.size();
+    for (size_t k0 = 0; k0 < n; k0 += kFinishedCells) {
+      const size_t k1 = std::min(n, k0 + kFinishedCells);
+      select(c, t, f, k0, k1, out.values.data(), out.valid.data());
+      FinishCells(PixelType(), NoData(), out.values.data() + k0, out.valid.data() + k0, k1 - k0);
     }
-    Finish(out);
   }
 };
 
