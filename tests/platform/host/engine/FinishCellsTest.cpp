@@ -92,19 +92,20 @@ TEST(FinishCells, EachPixelTypeFinishesAsTheRuleForOneCell) {
 // the result's type cannot hold scattered through them.
 const GridSpec kWide = MakeGrid(2101, 3);
 
-std::vector<double> Scattered(uint32_t seed, double lo, double hi, double noDataShare) {
+std::vector<double> Scattered(uint32_t seed, double lo, double hi, double noDataShare, const GridSpec& grid = kWide) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> u(0.0, 1.0);
-  std::vector<double> cells(static_cast<size_t>(kWide.CellCount()));
+  std::vector<double> cells(static_cast<size_t>(grid.CellCount()));
   for (double& c : cells) c = u(rng) < noDataShare ? NAN : std::round(lo + (hi - lo) * u(rng)) * 0.5;
   return cells;
 }
 
-std::vector<int32_t> ScatteredInts(uint32_t seed, int32_t lo, int32_t hi, double noDataShare) {
+std::vector<int32_t> ScatteredInts(uint32_t seed, int32_t lo, int32_t hi, double noDataShare,
+                                   const GridSpec& grid = kWide) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> u(0.0, 1.0);
   std::uniform_int_distribution<int32_t> pick(lo, hi);
-  std::vector<int32_t> cells(static_cast<size_t>(kWide.CellCount()));
+  std::vector<int32_t> cells(static_cast<size_t>(grid.CellCount()));
   for (int32_t& c : cells) c = u(rng) < noDataShare ? -9999 : pick(rng);
   return cells;
 }
@@ -215,6 +216,52 @@ TEST(FinishCells, ConOverWideTilesTakesTheBranchAndFinishesIt) {
       r = taken.value;
       return taken.valid;
     });
+  }
+}
+
+// A tree of conditions, comparisons and arithmetic whose operations are
+// read by one consumer each is computed a block at a time, each operation
+// by its consumer; the same tree with every operation's result evaluated on
+// its own and read from memory gives the same bits.
+TEST(FinishCells, TreesComputedBlockByBlockEqualTheirOperationsTileByTile) {
+  const GridSpec g = MakeGrid(2101, 7);
+  const NodePtr z = MemoryFloat(g, Scattered(8, -20, 20, 0.1, g));
+  const NodePtr s = MemoryFloat(g, Scattered(9, 0, 30, 0.1, g));
+  const NodePtr big = MemoryInt(g, ScatteredInts(10, 2147483000, 2147483647, 0.05, g));
+  auto tree = [&](const std::function<NodePtr(NodePtr)>& read) {
+    auto k = [&](double v, bool integer) { return MakeScalar(v, integer, g); };
+    // A position index read by four comparisons: one tile, never computed
+    // by a consumer.
+    const NodePtr tpi = MakeBinary(BinaryOp::Minus, z, MakeBinary(BinaryOp::Times, s, k(0.25, false)));
+    auto atMost = [&](const NodePtr& x, double limit) {
+      return read(MakeBinary(BinaryOp::LessThanEqual, x, k(limit, false)));
+    };
+    const NodePtr t1 = atMost(tpi, -5), t2 = atMost(tpi, -1.5), t3 = atMost(tpi, 1.5), t5 = atMost(tpi, 5);
+    const NodePtr t4 = atMost(s, 10);
+    const NodePtr c1 = read(MakeCon(t4, k(3, true), k(4, true)));
+    // An integer sum beyond Int32 in a branch, and a quotient by zero.
+    const NodePtr sum = read(MakeBinary(BinaryOp::Plus, big, MakeScalar(600, true, g)));
+    const NodePtr c2 = read(MakeCon(t5, sum, read(MakeBinary(BinaryOp::Divide, s, z))));
+    const NodePtr c3 = read(MakeCon(t3, c1, c2));
+    const NodePtr c4 = read(MakeCon(t2, k(2, true), c3));
+    return MakeCon(t1, k(1, true), c4);
+  };
+  const NodePtr blocks = tree([](NodePtr x) { return x; });
+  const NodePtr tiles = tree([](NodePtr x) {
+    const Tile t = EvalAll(x);
+    return MakeMemorySource(x->Grid(), x->PixelType(), x->NoData(), Plain(t.values), Plain(t.valid));
+  });
+  for (const int32_t workers : {1, 3}) {
+    SCOPED_TRACE(workers);
+    const Tile a = EvalAll(blocks, workers, 2), b = EvalAll(tiles, workers, 2);
+    ASSERT_EQ(a.values.size(), b.values.size());
+    size_t valid = 0;
+    for (size_t k = 0; k < a.values.size(); ++k) {
+      ASSERT_EQ(a.valid[k], b.valid[k]) << "cell " << k;
+      ASSERT_EQ(Bits(a.values[k]), Bits(b.values[k])) << "cell " << k;
+      valid += a.valid[k];
+    }
+    EXPECT_GT(valid, a.values.size() / 2);
   }
 }
 
