@@ -1,6 +1,7 @@
 #include "platform/host/engine/Cellwise.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "platform/host/Error.h"
@@ -145,39 +146,71 @@ int32_t BinaryType(BinaryOp op, const NodePtr& a, const NodePtr& b) {
   }
 }
 
-// The per-cell loop of one operation over m cells, specialised for tile and
-// scalar operands so the inner loop has no dispatch. Every cell gets a
-// value, valid or not: the finishing pass puts NoData in the invalid ones,
-// and a loop without a branch per cell vectorises.
-template <class F>
-void BinaryLoop(const Cells& a, const Cells& b, size_t m, double* __restrict r, uint8_t* __restrict ok, F f) {
+// The per-cell loop over m cells of two operands, specialised for tile and
+// scalar operands so the inner loop has no dispatch: cell(k, x, y, valid)
+// for each cell, valid when both operands' cells are.
+template <class Cell>
+[[gnu::always_inline]] inline void PairLoop(const Cells& a, const Cells& b, size_t m, Cell cell) {
   if (a.perCell && b.perCell) {
     const double* __restrict x = a.values;
     const double* __restrict y = b.values;
     const uint8_t* __restrict vx = a.valid;
     const uint8_t* __restrict vy = b.valid;
-    for (size_t k = 0; k < m; ++k) {
-      const bool defined = f(x[k], y[k], r[k]);
-      ok[k] = ((vx[k] & vy[k]) != 0) & defined;
-    }
+    for (size_t k = 0; k < m; ++k) cell(k, x[k], y[k], (vx[k] & vy[k]) != 0);
   } else if (a.perCell) {
     const double* __restrict x = a.values;
     const uint8_t* __restrict vx = a.valid;
     const double y = b.scalar;
-    for (size_t k = 0; k < m; ++k) {
-      const bool defined = f(x[k], y, r[k]);
-      ok[k] = (vx[k] != 0) & defined;
-    }
+    for (size_t k = 0; k < m; ++k) cell(k, x[k], y, vx[k] != 0);
   } else if (b.perCell) {
     const double x = a.scalar;
     const double* __restrict y = b.values;
     const uint8_t* __restrict vy = b.valid;
-    for (size_t k = 0; k < m; ++k) {
-      const bool defined = f(x, y[k], r[k]);
-      ok[k] = (vy[k] != 0) & defined;
-    }
+    for (size_t k = 0; k < m; ++k) cell(k, x, y[k], vy[k] != 0);
   } else {
-    for (size_t k = 0; k < m; ++k) ok[k] = f(a.scalar, b.scalar, r[k]);
+    for (size_t k = 0; k < m; ++k) cell(k, a.scalar, b.scalar, true);
+  }
+}
+
+// One operation over m cells. Every cell gets a value, valid or not: the
+// finishing pass puts NoData in the invalid ones, and a loop without a
+// branch per cell vectorises.
+template <class F>
+void BinaryLoop(const Cells& a, const Cells& b, size_t m, double* __restrict r, uint8_t* __restrict ok, F f) {
+  PairLoop(a, b, m, [=](size_t k, double x, double y, bool valid) {
+    const bool defined = f(x, y, r[k]);
+    ok[k] = valid & defined;
+  });
+}
+
+// A comparison over m cells, finished in the same pass: its 1 or 0 is what
+// finishing an Int32 result of the engine's NoData leaves of it, so only
+// the invalid cells need NoData.
+template <class F>
+void CompareLoop(const Cells& a, const Cells& b, size_t m, double* __restrict r, uint8_t* __restrict ok, F f) {
+  PairLoop(a, b, m, [=](size_t k, double x, double y, bool valid) {
+    r[k] = valid ? (f(x, y) ? 1.0 : 0.0) : kIntNoData;
+    ok[k] = valid;
+  });
+}
+
+// Whether op is a comparison, then done and finished over the m cells.
+bool RunFinishedComparison(BinaryOp op, const Cells& a, const Cells& b, size_t m, double* r, uint8_t* ok) {
+  switch (op) {
+    case BinaryOp::EqualTo:
+      return CompareLoop(a, b, m, r, ok, [](double x, double y) { return x == y; }), true;
+    case BinaryOp::NotEqual:
+      return CompareLoop(a, b, m, r, ok, [](double x, double y) { return x != y; }), true;
+    case BinaryOp::GreaterThan:
+      return CompareLoop(a, b, m, r, ok, [](double x, double y) { return x > y; }), true;
+    case BinaryOp::GreaterThanEqual:
+      return CompareLoop(a, b, m, r, ok, [](double x, double y) { return x >= y; }), true;
+    case BinaryOp::LessThan:
+      return CompareLoop(a, b, m, r, ok, [](double x, double y) { return x < y; }), true;
+    case BinaryOp::LessThanEqual:
+      return CompareLoop(a, b, m, r, ok, [](double x, double y) { return x <= y; }), true;
+    default:
+      return false;
   }
 }
 
@@ -228,20 +261,10 @@ void RunBinary(BinaryOp op, const Cells& a, const Cells& b, size_t m, double* r,
       return BinaryLoop(a, b, m, r, ok, [](double x, double y, double& v) { return v = x * y, true; });
     case BinaryOp::Divide:
       return BinaryLoop(a, b, m, r, ok, [](double x, double y, double& v) { return v = y != 0 ? x / y : 0.0, y != 0; });
-    case BinaryOp::EqualTo:
-      return BinaryLoop(a, b, m, r, ok, [](double x, double y, double& v) { return v = x == y, true; });
-    case BinaryOp::NotEqual:
-      return BinaryLoop(a, b, m, r, ok, [](double x, double y, double& v) { return v = x != y, true; });
-    case BinaryOp::GreaterThan:
-      return BinaryLoop(a, b, m, r, ok, [](double x, double y, double& v) { return v = x > y, true; });
-    case BinaryOp::GreaterThanEqual:
-      return BinaryLoop(a, b, m, r, ok, [](double x, double y, double& v) { return v = x >= y, true; });
-    case BinaryOp::LessThan:
-      return BinaryLoop(a, b, m, r, ok, [](double x, double y, double& v) { return v = x < y, true; });
-    case BinaryOp::LessThanEqual:
-      return BinaryLoop(a, b, m, r, ok, [](double x, double y, double& v) { return v = x <= y, true; });
     case BinaryOp::Mask:
       return BinaryLoop(a, b, m, r, ok, [](double x, double, double& v) { return v = x, true; });
+    default:  // comparisons: RunFinishedComparison
+      return;
   }
 }
 
@@ -333,6 +356,8 @@ class BinaryNode final : public BlockwiseNode {
   void ComputeBlock(const Cells* operands, size_t m, double* r, uint8_t* ok) const override {
     if (PixelType() == pixel::Float32 && RunFinishedFloatPair(op_, operands[0], operands[1], m, NoData(), r, ok))
       return;
+    // (A comparison's type is Int32 with the engine's NoData.)
+    if (RunFinishedComparison(op_, operands[0], operands[1], m, r, ok)) return;
     RunBinary(op_, operands[0], operands[1], m, r, ok);
     FinishCells(PixelType(), NoData(), r, ok, m);
   }
@@ -364,14 +389,13 @@ class UnaryNode final : public Node {
   }
 };
 
-// m cells of Con, each taken from the branch its condition picks,
-// specialised for tile and scalar operands. A cell whose condition is NoData
-// takes a branch's value as well but is invalid: the finishing pass gives it
-// NoData. The operands' pointers are copied first: a store through `ok`
+// m cells of Con, each taken from the branch its condition picks (NoData
+// where the condition or the branch is), specialised for tile and scalar
+// operands. The operands' pointers are copied first: a store through `ok`
 // could alias them (it is a byte pointer), and a loop that reloads them
 // would not vectorise.
 template <bool CondCells, bool TrueCells, bool FalseCells>
-void SelectCells(const Cells& c, const Cells& t, const Cells& f, size_t m, double* __restrict r,
+void SelectCells(const Cells& c, const Cells& t, const Cells& f, size_t m, double noData, double* __restrict r,
                  uint8_t* __restrict ok) {
   const double* __restrict cv = c.values;
   const uint8_t* __restrict cok = c.valid;
@@ -387,29 +411,50 @@ void SelectCells(const Cells& c, const Cells& t, const Cells& f, size_t m, doubl
     const double whenFalse = FalseCells ? fv[k] : fs;
     const bool trueValid = TrueCells ? tok[k] != 0 : true;
     const bool falseValid = FalseCells ? fok[k] != 0 : true;
-    r[k] = takeTrue ? whenTrue : whenFalse;
     // Bitwise, not a choice: a choice of flags compiles to a branch.
-    ok[k] = known & ((takeTrue & trueValid) | (!takeTrue & falseValid));
+    const bool good = known & ((takeTrue & trueValid) | (!takeTrue & falseValid));
+    r[k] = good ? (takeTrue ? whenTrue : whenFalse) : noData;
+    ok[k] = good;
   }
 }
 
-using SelectLoop = void (*)(const Cells&, const Cells&, const Cells&, size_t, double*, uint8_t*);
+using SelectLoop = void (*)(const Cells&, const Cells&, const Cells&, size_t, double, double*, uint8_t*);
 // By which operands are cells: condition 4, true branch 2, false branch 1.
 constexpr SelectLoop kSelectLoops[8] = {&SelectCells<false, false, false>, &SelectCells<false, false, true>,
                                         &SelectCells<false, true, false>,  &SelectCells<false, true, true>,
                                         &SelectCells<true, false, false>,  &SelectCells<true, false, true>,
                                         &SelectCells<true, true, false>,   &SelectCells<true, true, true>};
 
+// Whether every valid cell of n is already what finishing it as a result
+// of `type` and `noData` leaves: a constant that finishing keeps, or a
+// cell-by-cell node of that very type and NoData, which finished its own
+// cells.
+bool FinishedAs(const Node& n, int32_t type, double noData) {
+  if (n.IsScalar()) {
+    double v = n.ScalarValue();
+    uint8_t ok = 1;
+    FinishCells(type, noData, &v, &ok, 1);
+    return ok && std::bit_cast<uint64_t>(v) == std::bit_cast<uint64_t>(n.ScalarValue());
+  }
+  return dynamic_cast<const BlockwiseNode*>(&n) && n.PixelType() == type && n.NoData() == noData;
+}
+
 class ConNode final : public BlockwiseNode {
  public:
   ConNode(NodePtr c, NodePtr t, NodePtr f, int32_t type)
-      : BlockwiseNode(GridOf({c, t, f}), type, NoDataOf(type), 0, {c, t, f}) {}
+      : BlockwiseNode(GridOf({c, t, f}), type, NoDataOf(type), 0, {c, t, f}),
+        branchesFinished_(FinishedAs(*Children()[1], type, NoData()) && FinishedAs(*Children()[2], type, NoData())) {}
   const char* Kind() const override { return "Cellwise"; }
   void ComputeBlock(const Cells* operands, size_t m, double* r, uint8_t* ok) const override {
     const Cells &c = operands[0], &t = operands[1], &f = operands[2];
-    kSelectLoops[(c.perCell ? 4 : 0) | (t.perCell ? 2 : 0) | (f.perCell ? 1 : 0)](c, t, f, m, r, ok);
-    FinishCells(PixelType(), NoData(), r, ok, m);
+    kSelectLoops[(c.perCell ? 4 : 0) | (t.perCell ? 2 : 0) | (f.perCell ? 1 : 0)](c, t, f, m, NoData(), r, ok);
+    // A choice between cells finished as this node's would be finished again
+    // to the same bits: a chain of conditions over class numbers.
+    if (!branchesFinished_) FinishCells(PixelType(), NoData(), r, ok, m);
   }
+
+ private:
+  bool branchesFinished_;
 };
 
 }  // namespace

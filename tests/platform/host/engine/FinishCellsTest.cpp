@@ -238,7 +238,9 @@ TEST(FinishCells, TreesComputedBlockByBlockEqualTheirOperationsTileByTile) {
     };
     const NodePtr t1 = atMost(tpi, -5), t2 = atMost(tpi, -1.5), t3 = atMost(tpi, 1.5), t5 = atMost(tpi, 5);
     const NodePtr t4 = atMost(s, 10);
-    const NodePtr c1 = read(MakeCon(t4, k(3, true), k(4, true)));
+    // A constant branch that is the Int32 result's NoData gives NoData.
+    const NodePtr c0 = read(MakeCon(atMost(s, 20), k(kIntNoData, true), k(4, true)));
+    const NodePtr c1 = read(MakeCon(t4, k(3, true), c0));
     // An integer sum beyond Int32 in a branch, and a quotient by zero.
     const NodePtr sum = read(MakeBinary(BinaryOp::Plus, big, MakeScalar(600, true, g)));
     const NodePtr c2 = read(MakeCon(t5, sum, read(MakeBinary(BinaryOp::Divide, s, z))));
