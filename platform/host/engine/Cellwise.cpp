@@ -176,7 +176,8 @@ template <class Cell>
 // finishing pass puts NoData in the invalid ones, and a loop without a
 // branch per cell vectorises.
 template <class F>
-void BinaryLoop(const Cells& a, const Cells& b, size_t m, double* __restrict r, uint8_t* __restrict ok, F f) {
+[[gnu::always_inline]] inline void BinaryLoop(const Cells& a, const Cells& b, size_t m, double* __restrict r,
+                                              uint8_t* __restrict ok, F f) {
   PairLoop(a, b, m, [=](size_t k, double x, double y, bool valid) {
     const bool defined = f(x, y, r[k]);
     ok[k] = valid & defined;
@@ -187,7 +188,8 @@ void BinaryLoop(const Cells& a, const Cells& b, size_t m, double* __restrict r, 
 // finishing an Int32 result of the engine's NoData leaves of it, so only
 // the invalid cells need NoData.
 template <class F>
-void CompareLoop(const Cells& a, const Cells& b, size_t m, double* __restrict r, uint8_t* __restrict ok, F f) {
+[[gnu::always_inline]] inline void CompareLoop(const Cells& a, const Cells& b, size_t m, double* __restrict r,
+                                               uint8_t* __restrict ok, F f) {
   PairLoop(a, b, m, [=](size_t k, double x, double y, bool valid) {
     r[k] = valid ? (f(x, y) ? 1.0 : 0.0) : kIntNoData;
     ok[k] = valid;
@@ -195,7 +197,11 @@ void CompareLoop(const Cells& a, const Cells& b, size_t m, double* __restrict r,
 }
 
 // Whether op is a comparison, then done and finished over the m cells.
-bool RunFinishedComparison(BinaryOp op, const Cells& a, const Cells& b, size_t m, double* r, uint8_t* ok) {
+// The loops here and in RunBinary and SelectBlock are compiled for AVX-512
+// and AVX2 as well: each cell's operation is the same exact one.
+[[gnu::target_clones("avx512f", "avx2", "default")]] bool RunFinishedComparison(BinaryOp op, const Cells& a,
+                                                                                const Cells& b, size_t m, double* r,
+                                                                                uint8_t* ok) {
   switch (op) {
     case BinaryOp::EqualTo:
       return CompareLoop(a, b, m, r, ok, [](double x, double y) { return x == y; }), true;
@@ -251,7 +257,8 @@ bool RunFinishedFloatPair(BinaryOp op, const Cells& a, const Cells& b, size_t m,
   return true;
 }
 
-void RunBinary(BinaryOp op, const Cells& a, const Cells& b, size_t m, double* r, uint8_t* ok) {
+[[gnu::target_clones("avx512f", "avx2", "default")]] void RunBinary(BinaryOp op, const Cells& a, const Cells& b,
+                                                                    size_t m, double* r, uint8_t* ok) {
   switch (op) {
     case BinaryOp::Plus:
       return BinaryLoop(a, b, m, r, ok, [](double x, double y, double& v) { return v = x + y, true; });
@@ -395,8 +402,8 @@ class UnaryNode final : public Node {
 // could alias them (it is a byte pointer), and a loop that reloads them
 // would not vectorise.
 template <bool CondCells, bool TrueCells, bool FalseCells>
-void SelectCells(const Cells& c, const Cells& t, const Cells& f, size_t m, double noData, double* __restrict r,
-                 uint8_t* __restrict ok) {
+[[gnu::always_inline]] inline void SelectCells(const Cells& c, const Cells& t, const Cells& f, size_t m, double noData,
+                                               double* __restrict r, uint8_t* __restrict ok) {
   const double* __restrict cv = c.values;
   const uint8_t* __restrict cok = c.valid;
   const double* __restrict tv = t.values;
@@ -418,12 +425,27 @@ void SelectCells(const Cells& c, const Cells& t, const Cells& f, size_t m, doubl
   }
 }
 
-using SelectLoop = void (*)(const Cells&, const Cells&, const Cells&, size_t, double, double*, uint8_t*);
-// By which operands are cells: condition 4, true branch 2, false branch 1.
-constexpr SelectLoop kSelectLoops[8] = {&SelectCells<false, false, false>, &SelectCells<false, false, true>,
-                                        &SelectCells<false, true, false>,  &SelectCells<false, true, true>,
-                                        &SelectCells<true, false, false>,  &SelectCells<true, false, true>,
-                                        &SelectCells<true, true, false>,   &SelectCells<true, true, true>};
+[[gnu::target_clones("avx512f", "avx2", "default")]] void SelectBlock(const Cells& c, const Cells& t, const Cells& f,
+                                                                      size_t m, double noData, double* r, uint8_t* ok) {
+  switch ((c.perCell ? 4 : 0) | (t.perCell ? 2 : 0) | (f.perCell ? 1 : 0)) {
+    case 0:
+      return SelectCells<false, false, false>(c, t, f, m, noData, r, ok);
+    case 1:
+      return SelectCells<false, false, true>(c, t, f, m, noData, r, ok);
+    case 2:
+      return SelectCells<false, true, false>(c, t, f, m, noData, r, ok);
+    case 3:
+      return SelectCells<false, true, true>(c, t, f, m, noData, r, ok);
+    case 4:
+      return SelectCells<true, false, false>(c, t, f, m, noData, r, ok);
+    case 5:
+      return SelectCells<true, false, true>(c, t, f, m, noData, r, ok);
+    case 6:
+      return SelectCells<true, true, false>(c, t, f, m, noData, r, ok);
+    default:
+      return SelectCells<true, true, true>(c, t, f, m, noData, r, ok);
+  }
+}
 
 // Whether every valid cell of n is already what finishing it as a result
 // of `type` and `noData` leaves: a constant that finishing keeps, or a
@@ -447,7 +469,7 @@ class ConNode final : public BlockwiseNode {
   const char* Kind() const override { return "Cellwise"; }
   void ComputeBlock(const Cells* operands, size_t m, double* r, uint8_t* ok) const override {
     const Cells &c = operands[0], &t = operands[1], &f = operands[2];
-    kSelectLoops[(c.perCell ? 4 : 0) | (t.perCell ? 2 : 0) | (f.perCell ? 1 : 0)](c, t, f, m, NoData(), r, ok);
+    SelectBlock(c, t, f, m, NoData(), r, ok);
     // A choice between cells finished as this node's would be finished again
     // to the same bits: a chain of conditions over class numbers.
     if (!branchesFinished_) FinishCells(PixelType(), NoData(), r, ok, m);
