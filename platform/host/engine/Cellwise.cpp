@@ -287,9 +287,9 @@ class BlockwiseNode : public Node {
   using Node::Node;
   // Computes m finished cells from the m cells of each operand.
   virtual void ComputeBlock(const Cells* operands, size_t m, double* r, uint8_t* ok) const = 0;
-  // Whether a consumer may compute this node's blocks itself (not where
-  // the node computes its cells another way).
-  virtual bool ComputedByConsumer() const { return true; }
+  bool ComputesBlocks() const override { return true; }
+  // (Not where the node computes its cells another way.)
+  bool BlocksComputedByConsumer() const override { return true; }
 
   void Compute(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out) const override {
     std::vector<Input> inputs = PrepareInputs(ctx, *this, r0, r1);
@@ -316,8 +316,9 @@ class BlockwiseNode : public Node {
     std::vector<Input> inputs(node.Children().size());
     for (size_t i = 0; i < inputs.size(); ++i) {
       const NodePtr& child = node.Children()[i];
+      // (The plan's memory follows the same rule: LiveBytes in Evaluate.cpp.)
       const auto* blockwise = dynamic_cast<const BlockwiseNode*>(child.get());
-      if (blockwise && blockwise->ComputedByConsumer() && ctx.Consumers(blockwise) == 1) {
+      if (blockwise && blockwise->BlocksComputedByConsumer() && ctx.Consumers(blockwise) == 1) {
         Input& in = inputs[i];
         in.computed = blockwise;
         in.inputs = PrepareInputs(ctx, *blockwise, r0, r1);
@@ -368,7 +369,7 @@ class BinaryNode final : public BlockwiseNode {
     RunBinary(op_, operands[0], operands[1], m, r, ok);
     FinishCells(PixelType(), NoData(), r, ok, m);
   }
-  bool ComputedByConsumer() const override { return DifferenceTaker() == nullptr; }
+  bool BlocksComputedByConsumer() const override { return DifferenceTaker() == nullptr; }
   const Node* DifferenceTaker() const override {
     const bool takes =
         PixelType() == pixel::Float32 && op_ == BinaryOp::Minus && Children()[1]->TakesDifferenceFrom(*Children()[0]);

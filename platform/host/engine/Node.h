@@ -209,6 +209,14 @@ class Node {
     (void)minuend;
     return false;
   }
+  // Whether this node computes its cells a block at a time, and computes
+  // itself the blocks of each operand whose blocks its consumer may compute
+  // (a cell-by-cell operation or condition).
+  virtual bool ComputesBlocks() const { return false; }
+  // Whether a consumer that ComputesBlocks() computes this node's blocks
+  // itself when it is the node's only consumer: no tile of the node is then
+  // made, and its operands are read by that consumer.
+  virtual bool BlocksComputedByConsumer() const { return false; }
   // The child that computes this node's rows (another child less it) in its
   // own pass when it has no other consumer: the children's tiles are then
   // not made. None for most nodes.
