@@ -1,5 +1,7 @@
 #include "platform/host/engine/Cellwise.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "platform/host/Error.h"
@@ -25,26 +27,40 @@ class ScalarNode final : public Node {
   double value_;
 };
 
-// One operand as the loops see it: the rows of a tile (cell k of the
-// window at values[k]) or a broadcast scalar.
-struct Operand {
-  TilePtr tile;
+// Cells as the loops read them: cell k at values[k] and valid[k], or a
+// broadcast scalar.
+struct Cells {
+  bool perCell = false;
   const double* values = nullptr;
   const uint8_t* valid = nullptr;
   double scalar = 0.0;
-  double Value(size_t k) const { return tile ? values[k] : scalar; }
-  bool Valid(size_t k) const { return tile ? valid[k] != 0 : true; }
+};
+
+// One operand as a node fetched it: the rows of a tile (cell k of the
+// window at values[k]), held while it is read, or a broadcast scalar.
+struct Operand {
+  TilePtr tile;
+  Cells cells;
+  double Value(size_t k) const { return tile ? cells.values[k] : cells.scalar; }
+  bool Valid(size_t k) const { return tile ? cells.valid[k] != 0 : true; }
+  // The cells from cell k0 of the window on.
+  Cells From(size_t k0) const {
+    Cells c = cells;
+    if (c.perCell) c.values += k0, c.valid += k0;
+    return c;
+  }
 };
 
 Operand Fetch(EvalContext& ctx, const NodePtr& node, int32_t r0, int32_t r1) {
   Operand o;
   if (node->IsScalar()) {
-    o.scalar = node->ScalarValue();
+    o.cells.scalar = node->ScalarValue();
   } else {
     o.tile = ctx.Rows(node, r0, r1);
     const size_t first = o.tile->Index(0, r0);
-    o.values = o.tile->values.data() + first;
-    o.valid = o.tile->valid.data() + first;
+    o.cells.perCell = true;
+    o.cells.values = o.tile->values.data() + first;
+    o.cells.valid = o.tile->valid.data() + first;
   }
   return o;
 }
@@ -65,6 +81,11 @@ void CheckOperands(const std::vector<NodePtr>& operands) {
     grid = &n->Grid();
   }
 }
+
+// Cells computed and then finished at a time: few enough that the finishing
+// pass, and the consumer of a block computed for it, find them still in the
+// first-level cache.
+constexpr size_t kBlockCells = 1024;
 
 int32_t TypeOf(int32_t t) { return IsIntegerType(t) ? pixel::Int32 : pixel::Float32; }
 double NoDataOf(int32_t t) { return t == pixel::Int32 ? kIntNoData : kFloatNoData; }
@@ -125,31 +146,77 @@ int32_t BinaryType(BinaryOp op, const NodePtr& a, const NodePtr& b) {
   }
 }
 
-// The per-cell loop of one operation, specialised for tile and scalar
-// operands so the inner loop has no dispatch.
-template <class F>
-void BinaryLoop(const Operand& a, const Operand& b, Tile& out, F f) {
-  const size_t n = out.values.size();
-  double* r = out.values.data();
-  uint8_t* ok = out.valid.data();
-  if (a.tile && b.tile) {
-    const double* x = a.values;
-    const double* y = b.values;
-    const uint8_t* vx = a.valid;
-    const uint8_t* vy = b.valid;
-    for (size_t k = 0; k < n; ++k) ok[k] = (vx[k] & vy[k]) && f(x[k], y[k], r[k]);
-  } else if (a.tile) {
-    const double* x = a.values;
-    const uint8_t* vx = a.valid;
+// The per-cell loop over m cells of two operands, specialised for tile and
+// scalar operands so the inner loop has no dispatch: cell(k, x, y, valid)
+// for each cell, valid when both operands' cells are.
+template <class Cell>
+[[gnu::always_inline]] inline void PairLoop(const Cells& a, const Cells& b, size_t m, Cell cell) {
+  if (a.perCell && b.perCell) {
+    const double* __restrict x = a.values;
+    const double* __restrict y = b.values;
+    const uint8_t* __restrict vx = a.valid;
+    const uint8_t* __restrict vy = b.valid;
+    for (size_t k = 0; k < m; ++k) cell(k, x[k], y[k], (vx[k] & vy[k]) != 0);
+  } else if (a.perCell) {
+    const double* __restrict x = a.values;
+    const uint8_t* __restrict vx = a.valid;
     const double y = b.scalar;
-    for (size_t k = 0; k < n; ++k) ok[k] = vx[k] && f(x[k], y, r[k]);
-  } else if (b.tile) {
+    for (size_t k = 0; k < m; ++k) cell(k, x[k], y, vx[k] != 0);
+  } else if (b.perCell) {
     const double x = a.scalar;
-    const double* y = b.values;
-    const uint8_t* vy = b.valid;
-    for (size_t k = 0; k < n; ++k) ok[k] = vy[k] && f(x, y[k], r[k]);
+    const double* __restrict y = b.values;
+    const uint8_t* __restrict vy = b.valid;
+    for (size_t k = 0; k < m; ++k) cell(k, x, y[k], vy[k] != 0);
   } else {
-    for (size_t k = 0; k < n; ++k) ok[k] = f(a.scalar, b.scalar, r[k]);
+    for (size_t k = 0; k < m; ++k) cell(k, a.scalar, b.scalar, true);
+  }
+}
+
+// One operation over m cells. Every cell gets a value, valid or not: the
+// finishing pass puts NoData in the invalid ones, and a loop without a
+// branch per cell vectorises.
+template <class F>
+[[gnu::always_inline]] inline void BinaryLoop(const Cells& a, const Cells& b, size_t m, double* __restrict r,
+                                              uint8_t* __restrict ok, F f) {
+  PairLoop(a, b, m, [=](size_t k, double x, double y, bool valid) {
+    const bool defined = f(x, y, r[k]);
+    ok[k] = valid & defined;
+  });
+}
+
+// A comparison over m cells, finished in the same pass: its 1 or 0 is what
+// finishing an Int32 result of the engine's NoData leaves of it, so only
+// the invalid cells need NoData.
+template <class F>
+[[gnu::always_inline]] inline void CompareLoop(const Cells& a, const Cells& b, size_t m, double* __restrict r,
+                                               uint8_t* __restrict ok, F f) {
+  PairLoop(a, b, m, [=](size_t k, double x, double y, bool valid) {
+    r[k] = valid ? (f(x, y) ? 1.0 : 0.0) : kIntNoData;
+    ok[k] = valid;
+  });
+}
+
+// Whether op is a comparison, then done and finished over the m cells.
+// The loops here and in RunBinary and SelectBlock are compiled for AVX-512
+// and AVX2 as well: each cell's operation is the same exact one.
+[[gnu::target_clones("avx512f", "avx2", "default")]] bool RunFinishedComparison(BinaryOp op, const Cells& a,
+                                                                                const Cells& b, size_t m, double* r,
+                                                                                uint8_t* ok) {
+  switch (op) {
+    case BinaryOp::EqualTo:
+      return CompareLoop(a, b, m, r, ok, [](double x, double y) { return x == y; }), true;
+    case BinaryOp::NotEqual:
+      return CompareLoop(a, b, m, r, ok, [](double x, double y) { return x != y; }), true;
+    case BinaryOp::GreaterThan:
+      return CompareLoop(a, b, m, r, ok, [](double x, double y) { return x > y; }), true;
+    case BinaryOp::GreaterThanEqual:
+      return CompareLoop(a, b, m, r, ok, [](double x, double y) { return x >= y; }), true;
+    case BinaryOp::LessThan:
+      return CompareLoop(a, b, m, r, ok, [](double x, double y) { return x < y; }), true;
+    case BinaryOp::LessThanEqual:
+      return CompareLoop(a, b, m, r, ok, [](double x, double y) { return x <= y; }), true;
+    default:
+      return false;
   }
 }
 
@@ -182,44 +249,108 @@ template <class F>
 namespace {
 
 // Whether the operation of two tiles was done and finished in one pass.
-bool RunFinishedFloatPair(BinaryOp op, const Operand& a, const Operand& b, double noData, Tile& out) {
-  if (!a.tile || !b.tile || (op != BinaryOp::Plus && op != BinaryOp::Minus)) return false;
+bool RunFinishedFloatPair(BinaryOp op, const Cells& a, const Cells& b, size_t m, double noData, double* r,
+                          uint8_t* ok) {
+  if (!a.perCell || !b.perCell || (op != BinaryOp::Plus && op != BinaryOp::Minus)) return false;
   const auto run = op == BinaryOp::Plus ? &PlusToFloat : &MinusToFloat;
-  run(a.values, a.valid, b.values, b.valid, out.values.size(), noData, out.values.data(), out.valid.data());
+  run(a.values, a.valid, b.values, b.valid, m, noData, r, ok);
   return true;
 }
 
-void RunBinary(BinaryOp op, const Operand& a, const Operand& b, Tile& out) {
+[[gnu::target_clones("avx512f", "avx2", "default")]] void RunBinary(BinaryOp op, const Cells& a, const Cells& b,
+                                                                    size_t m, double* r, uint8_t* ok) {
   switch (op) {
     case BinaryOp::Plus:
-      return BinaryLoop(a, b, out, [](double x, double y, double& r) { return r = x + y, true; });
+      return BinaryLoop(a, b, m, r, ok, [](double x, double y, double& v) { return v = x + y, true; });
     case BinaryOp::Minus:
-      return BinaryLoop(a, b, out, [](double x, double y, double& r) { return r = x - y, true; });
+      return BinaryLoop(a, b, m, r, ok, [](double x, double y, double& v) { return v = x - y, true; });
     case BinaryOp::Times:
-      return BinaryLoop(a, b, out, [](double x, double y, double& r) { return r = x * y, true; });
+      return BinaryLoop(a, b, m, r, ok, [](double x, double y, double& v) { return v = x * y, true; });
     case BinaryOp::Divide:
-      return BinaryLoop(a, b, out, [](double x, double y, double& r) { return r = y != 0 ? x / y : 0.0, y != 0; });
-    case BinaryOp::EqualTo:
-      return BinaryLoop(a, b, out, [](double x, double y, double& r) { return r = x == y, true; });
-    case BinaryOp::NotEqual:
-      return BinaryLoop(a, b, out, [](double x, double y, double& r) { return r = x != y, true; });
-    case BinaryOp::GreaterThan:
-      return BinaryLoop(a, b, out, [](double x, double y, double& r) { return r = x > y, true; });
-    case BinaryOp::GreaterThanEqual:
-      return BinaryLoop(a, b, out, [](double x, double y, double& r) { return r = x >= y, true; });
-    case BinaryOp::LessThan:
-      return BinaryLoop(a, b, out, [](double x, double y, double& r) { return r = x < y, true; });
-    case BinaryOp::LessThanEqual:
-      return BinaryLoop(a, b, out, [](double x, double y, double& r) { return r = x <= y, true; });
+      return BinaryLoop(a, b, m, r, ok, [](double x, double y, double& v) { return v = y != 0 ? x / y : 0.0, y != 0; });
     case BinaryOp::Mask:
-      return BinaryLoop(a, b, out, [](double x, double, double& r) { return r = x, true; });
+      return BinaryLoop(a, b, m, r, ok, [](double x, double, double& v) { return v = x, true; });
+    default:  // comparisons: RunFinishedComparison
+      return;
   }
 }
 
-class BinaryNode final : public Node {
+// A cell-by-cell node that computes its cells a block at a time from its
+// operands' cells. An operand that is itself such a node, read by this node
+// alone, is not fetched as a tile: its blocks are computed here, into a
+// buffer of one block, just before this node's block reads them. A chain of
+// conditions and comparisons then crosses the memory once, from its first
+// operands' tiles to its result's, and every operation still rounds and
+// checks its own cells as its own tile would hold them.
+class BlockwiseNode : public Node {
+ public:
+  using Node::Node;
+  // Computes m finished cells from the m cells of each operand.
+  virtual void ComputeBlock(const Cells* operands, size_t m, double* r, uint8_t* ok) const = 0;
+  bool ComputesBlocks() const override { return true; }
+  // (Not where the node computes its cells another way.)
+  bool BlocksComputedByConsumer() const override { return true; }
+
+  void Compute(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out) const override {
+    std::vector<Input> inputs = PrepareInputs(ctx, *this, r0, r1);
+    out.Resize(r0, r1, Grid().cols);
+    const size_t n = out.values.size();
+    for (size_t k0 = 0; k0 < n; k0 += kBlockCells) {
+      const size_t m = std::min(n - k0, kBlockCells);
+      RunBlock(*this, inputs, k0, m, out.values.data() + k0, out.valid.data() + k0);
+    }
+  }
+
+ private:
+  // An operand of one evaluation: fetched (a tile or scalar), or a node whose
+  // blocks are computed here from its own inputs into `values` and `valid`.
+  struct Input {
+    Operand fetched;
+    const BlockwiseNode* computed = nullptr;
+    std::vector<Input> inputs;
+    CellVector<double> values;
+    CellVector<uint8_t> valid;
+  };
+
+  static std::vector<Input> PrepareInputs(EvalContext& ctx, const BlockwiseNode& node, int32_t r0, int32_t r1) {
+    std::vector<Input> inputs(node.Children().size());
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      const NodePtr& child = node.Children()[i];
+      // (The plan's memory follows the same rule: LiveBytes in Evaluate.cpp.)
+      const auto* blockwise = dynamic_cast<const BlockwiseNode*>(child.get());
+      if (blockwise && blockwise->BlocksComputedByConsumer() && ctx.Consumers(blockwise) == 1) {
+        Input& in = inputs[i];
+        in.computed = blockwise;
+        in.inputs = PrepareInputs(ctx, *blockwise, r0, r1);
+        in.values.resize(kBlockCells);
+        in.valid.resize(kBlockCells);
+      } else {
+        inputs[i].fetched = Fetch(ctx, child, r0, r1);
+      }
+    }
+    return inputs;
+  }
+
+  static void RunBlock(const BlockwiseNode& node, std::vector<Input>& inputs, size_t k0, size_t m, double* r,
+                       uint8_t* ok) {
+    Cells operands[3];
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      Input& in = inputs[i];
+      if (!in.computed) {
+        operands[i] = in.fetched.From(k0);
+        continue;
+      }
+      RunBlock(*in.computed, in.inputs, k0, m, in.values.data(), in.valid.data());
+      operands[i] = Cells{true, in.values.data(), in.valid.data(), 0.0};
+    }
+    node.ComputeBlock(operands, m, r, ok);
+  }
+};
+
+class BinaryNode final : public BlockwiseNode {
  public:
   BinaryNode(BinaryOp op, NodePtr a, NodePtr b, int32_t type)
-      : Node(GridOf({a, b}), type, NoDataOf(type), 0, {a, b}), op_(op) {}
+      : BlockwiseNode(GridOf({a, b}), type, NoDataOf(type), 0, {a, b}), op_(op) {}
   const char* Kind() const override { return "Cellwise"; }
   BinaryOp Op() const { return op_; }
   void Compute(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out) const override {
@@ -228,13 +359,17 @@ class BinaryNode final : public Node {
     if (const Node* taker = DifferenceTaker();
         taker && taker->ComputeDifferenceFrom(ctx, Children()[0], NoData(), r0, r1, out))
       return;
-    const Operand a = Fetch(ctx, Children()[0], r0, r1);
-    const Operand b = Fetch(ctx, Children()[1], r0, r1);
-    out.Resize(r0, r1, Grid().cols);
-    if (PixelType() == pixel::Float32 && RunFinishedFloatPair(op_, a, b, NoData(), out)) return;
-    RunBinary(op_, a, b, out);
-    Finish(out);
+    BlockwiseNode::Compute(ctx, r0, r1, out);
   }
+  void ComputeBlock(const Cells* operands, size_t m, double* r, uint8_t* ok) const override {
+    if (PixelType() == pixel::Float32 && RunFinishedFloatPair(op_, operands[0], operands[1], m, NoData(), r, ok))
+      return;
+    // (A comparison's type is Int32 with the engine's NoData.)
+    if (RunFinishedComparison(op_, operands[0], operands[1], m, r, ok)) return;
+    RunBinary(op_, operands[0], operands[1], m, r, ok);
+    FinishCells(PixelType(), NoData(), r, ok, m);
+  }
+  bool BlocksComputedByConsumer() const override { return DifferenceTaker() == nullptr; }
   const Node* DifferenceTaker() const override {
     const bool takes =
         PixelType() == pixel::Float32 && op_ == BinaryOp::Minus && Children()[1]->TakesDifferenceFrom(*Children()[0]);
@@ -262,27 +397,87 @@ class UnaryNode final : public Node {
   }
 };
 
-class ConNode final : public Node {
+// m cells of Con, each taken from the branch its condition picks (NoData
+// where the condition or the branch is), specialised for tile and scalar
+// operands. The operands' pointers are copied first: a store through `ok`
+// could alias them (it is a byte pointer), and a loop that reloads them
+// would not vectorise.
+template <bool CondCells, bool TrueCells, bool FalseCells>
+[[gnu::always_inline]] inline void SelectCells(const Cells& c, const Cells& t, const Cells& f, size_t m, double noData,
+                                               double* __restrict r, uint8_t* __restrict ok) {
+  const double* __restrict cv = c.values;
+  const uint8_t* __restrict cok = c.valid;
+  const double* __restrict tv = t.values;
+  const uint8_t* __restrict tok = t.valid;
+  const double* __restrict fv = f.values;
+  const uint8_t* __restrict fok = f.valid;
+  const double cs = c.scalar, ts = t.scalar, fs = f.scalar;
+  for (size_t k = 0; k < m; ++k) {
+    const bool known = CondCells ? cok[k] != 0 : true;
+    const bool takeTrue = (CondCells ? cv[k] : cs) != 0;
+    const double whenTrue = TrueCells ? tv[k] : ts;
+    const double whenFalse = FalseCells ? fv[k] : fs;
+    const bool trueValid = TrueCells ? tok[k] != 0 : true;
+    const bool falseValid = FalseCells ? fok[k] != 0 : true;
+    // Bitwise, not a choice: a choice of flags compiles to a branch.
+    const bool good = known & ((takeTrue & trueValid) | (!takeTrue & falseValid));
+    r[k] = good ? (takeTrue ? whenTrue : whenFalse) : noData;
+    ok[k] = good;
+  }
+}
+
+[[gnu::target_clones("avx512f", "avx2", "default")]] void SelectBlock(const Cells& c, const Cells& t, const Cells& f,
+                                                                      size_t m, double noData, double* r, uint8_t* ok) {
+  switch ((c.perCell ? 4 : 0) | (t.perCell ? 2 : 0) | (f.perCell ? 1 : 0)) {
+    case 0:
+      return SelectCells<false, false, false>(c, t, f, m, noData, r, ok);
+    case 1:
+      return SelectCells<false, false, true>(c, t, f, m, noData, r, ok);
+    case 2:
+      return SelectCells<false, true, false>(c, t, f, m, noData, r, ok);
+    case 3:
+      return SelectCells<false, true, true>(c, t, f, m, noData, r, ok);
+    case 4:
+      return SelectCells<true, false, false>(c, t, f, m, noData, r, ok);
+    case 5:
+      return SelectCells<true, false, true>(c, t, f, m, noData, r, ok);
+    case 6:
+      return SelectCells<true, true, false>(c, t, f, m, noData, r, ok);
+    default:
+      return SelectCells<true, true, true>(c, t, f, m, noData, r, ok);
+  }
+}
+
+// Whether every valid cell of n is already what finishing it as a result
+// of `type` and `noData` leaves: a constant that finishing keeps, or a
+// cell-by-cell node of that very type and NoData, which finished its own
+// cells.
+bool FinishedAs(const Node& n, int32_t type, double noData) {
+  if (n.IsScalar()) {
+    double v = n.ScalarValue();
+    uint8_t ok = 1;
+    FinishCells(type, noData, &v, &ok, 1);
+    return ok && std::bit_cast<uint64_t>(v) == std::bit_cast<uint64_t>(n.ScalarValue());
+  }
+  return dynamic_cast<const BlockwiseNode*>(&n) && n.PixelType() == type && n.NoData() == noData;
+}
+
+class ConNode final : public BlockwiseNode {
  public:
   ConNode(NodePtr c, NodePtr t, NodePtr f, int32_t type)
-      : Node(GridOf({c, t, f}), type, NoDataOf(type), 0, {c, t, f}) {}
+      : BlockwiseNode(GridOf({c, t, f}), type, NoDataOf(type), 0, {c, t, f}),
+        branchesFinished_(FinishedAs(*Children()[1], type, NoData()) && FinishedAs(*Children()[2], type, NoData())) {}
   const char* Kind() const override { return "Cellwise"; }
-  void Compute(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out) const override {
-    const Operand c = Fetch(ctx, Children()[0], r0, r1);
-    const Operand t = Fetch(ctx, Children()[1], r0, r1);
-    const Operand f = Fetch(ctx, Children()[2], r0, r1);
-    out.Resize(r0, r1, Grid().cols);
-    for (size_t k = 0; k < out.values.size(); ++k) {
-      if (!c.Valid(k)) {
-        out.valid[k] = 0;
-        continue;
-      }
-      const Operand& pick = c.Value(k) != 0 ? t : f;
-      out.valid[k] = pick.Valid(k);
-      out.values[k] = pick.Value(k);
-    }
-    Finish(out);
+  void ComputeBlock(const Cells* operands, size_t m, double* r, uint8_t* ok) const override {
+    const Cells &c = operands[0], &t = operands[1], &f = operands[2];
+    SelectBlock(c, t, f, m, NoData(), r, ok);
+    // A choice between cells finished as this node's would be finished again
+    // to the same bits: a chain of conditions over class numbers.
+    if (!branchesFinished_) FinishCells(PixelType(), NoData(), r, ok, m);
   }
+
+ private:
+  bool branchesFinished_;
 };
 
 }  // namespace

@@ -168,17 +168,27 @@ class LiveBytes {
       return;
     }
     std::vector<const Node*> fetched;
+    Fetch(n, fetched);
+    peak_ = std::max(peak_, live_ + n->ScratchBytes(Rows(n) + 2 * n->Halo()));
+    for (const Node* c : fetched)
+      if (remaining_[c] <= 0 && held_.erase(c)) live_ -= Tile(c);
+  }
+  // The tiles n reads while it computes: its children's, or, for a child
+  // whose blocks n computes itself (no tile of the child is made), that
+  // child's operands' (their block buffers are a few kilobytes).
+  void Fetch(const Node* n, std::vector<const Node*>& fetched) {
     for (size_t i = 0; i < n->Children().size(); ++i) {
       const NodePtr& c = n->Children()[i];
       if (c->IsScalar() || n->ReadsWindowsOf(i)) continue;
+      if (n->ComputesBlocks() && c->BlocksComputedByConsumer() && Consumers(c.get()) == 1) {
+        Fetch(c.get(), fetched);
+        continue;
+      }
       if (!held_.count(c.get())) Visit(c.get());
       held_.insert(c.get());
       --remaining_[c.get()];
       fetched.push_back(c.get());
     }
-    peak_ = std::max(peak_, live_ + n->ScratchBytes(Rows(n) + 2 * n->Halo()));
-    for (const Node* c : fetched)
-      if (remaining_[c] <= 0 && held_.erase(c)) live_ -= Tile(c);
   }
   void Take(int64_t bytes) {
     live_ += bytes;

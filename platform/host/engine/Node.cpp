@@ -24,14 +24,25 @@ bool RoundToType(int32_t t, double& v) {
       v = static_cast<float>(v);
       return true;
     default: {
-      double lo = -2147483648.0, hi = 2147483647.0;
-      if (t == pixel::Byte) lo = 0, hi = 255;
-      if (t == pixel::UInt16) lo = 0, hi = 65535;
-      if (t == pixel::Int16) lo = -32768, hi = 32767;
-      if (t == pixel::UInt32) lo = 0, hi = 4294967295.0;
+      const IntegerRange range = IntegerRangeOf(t);
       v = std::trunc(v);
-      return v >= lo && v <= hi;
+      return v >= range.lo && v <= range.hi;
     }
+  }
+}
+
+IntegerRange IntegerRangeOf(int32_t t) {
+  switch (t) {
+    case pixel::Byte:
+      return {0, 255};
+    case pixel::UInt16:
+      return {0, 65535};
+    case pixel::Int16:
+      return {-32768, 32767};
+    case pixel::UInt32:
+      return {0, 4294967295.0};
+    default:
+      return {-2147483648.0, 2147483647.0};
   }
 }
 
@@ -55,21 +66,62 @@ void Node::ComputeWindow(EvalContext&, int32_t, int32_t, int32_t, int32_t, Tile&
 
 Node::SharedMemory Node::SharedBytes(int32_t) const { return {}; }
 
-void Node::Finish(Tile& out) const {
-  const size_t n = out.values.size();
-  double* v = out.values.data();
-  uint8_t* ok = out.valid.data();
-  const double nd = noData_;
-  if (pixelType_ == pixel::Float32) {
-    for (size_t k = 0; k < n; ++k) StoreFloat32(ok[k] != 0, v[k], nd, v[k], ok[k]);
-    return;
-  }
+namespace {
+
+// The loops that finish cells of each kind of pixel type: branch-free, so
+// that each vectorises, and cloned for the wider instruction sets, whose
+// truncation and float rounding are the same exact operations. Each gives
+// what RoundToType and the NoData rule give cell by cell: a NaN fails every
+// comparison and an infinity every range, so no test of finiteness is needed
+// besides the range.
+[[gnu::target_clones("avx512f", "avx2", "default")]] void FinishFloat32Cells(double* __restrict v,
+                                                                             uint8_t* __restrict ok, size_t n,
+                                                                             double noData) {
+  for (size_t k = 0; k < n; ++k) StoreFloat32(ok[k] != 0, v[k], noData, v[k], ok[k]);
+}
+
+[[gnu::target_clones("avx512f", "avx2", "default")]] void FinishFloat64Cells(double* __restrict v,
+                                                                             uint8_t* __restrict ok, size_t n,
+                                                                             double noData) {
+  constexpr double kLargest = std::numeric_limits<double>::max();
   for (size_t k = 0; k < n; ++k) {
-    double r = v[k];
-    const bool good = ok[k] && RoundToType(pixelType_, r) && r != nd;
-    v[k] = good ? r : nd;
+    const double r = v[k];
+    const bool good = (ok[k] != 0) & (std::fabs(r) <= kLargest) & (r != noData);
+    v[k] = good ? r : noData;
     ok[k] = good;
   }
+}
+
+// Truncation vectorises only where the compiler need not keep the
+// floating-point exception flags of the scalar instruction: no code here
+// reads them, and the values are the same.
+[[gnu::target_clones("avx512f", "avx2", "default"), gnu::optimize("no-trapping-math")]] void FinishIntegerCells(
+    double* __restrict v, uint8_t* __restrict ok, size_t n, double lo, double hi, double noData) {
+  for (size_t k = 0; k < n; ++k) {
+    const double r = std::trunc(v[k]);
+    const bool good = (ok[k] != 0) & (r >= lo) & (r <= hi) & (r != noData);
+    v[k] = good ? r : noData;
+    ok[k] = good;
+  }
+}
+
+}  // namespace
+
+void FinishCells(int32_t pixelType, double noData, double* values, uint8_t* valid, size_t n) {
+  switch (pixelType) {
+    case pixel::Float32:
+      return FinishFloat32Cells(values, valid, n, noData);
+    case pixel::Float64:
+      return FinishFloat64Cells(values, valid, n, noData);
+    default: {
+      const IntegerRange range = IntegerRangeOf(pixelType);
+      return FinishIntegerCells(values, valid, n, range.lo, range.hi, noData);
+    }
+  }
+}
+
+void Node::Finish(Tile& out) const {
+  FinishCells(pixelType_, noData_, out.values.data(), out.valid.data(), out.values.size());
 }
 
 }  // namespace host::engine

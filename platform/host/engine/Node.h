@@ -52,6 +52,19 @@ inline constexpr double kIntNoData = -2147483648.0;
 // Rounds v to the pixel type (float32 rounding, or truncation toward zero for
 // integer types). Returns false when v is not finite or does not fit the type.
 bool RoundToType(int32_t pixelType, double& v);
+// The values an integer pixel type holds, [lo, hi] (Int32's for any type
+// that is not one of the others).
+struct IntegerRange {
+  double lo = 0;
+  double hi = 0;
+};
+IntegerRange IntegerRangeOf(int32_t pixelType);
+
+// Finishes n cells as a result of the pixel type and NoData holds them: each
+// valid value rounded as RoundToType rounds it; a value it refuses or one
+// equal to NoData becomes invalid; every invalid cell gets NoData. One loop
+// per kind of type, without a branch per cell.
+void FinishCells(int32_t pixelType, double noData, double* values, uint8_t* valid, size_t n);
 
 // A cell as a Float32 result holds it: `value` rounded to a float, or
 // `noData` where the cell is not valid or its float is NaN, beyond the
@@ -196,6 +209,14 @@ class Node {
     (void)minuend;
     return false;
   }
+  // Whether this node computes its cells a block at a time, and computes
+  // itself the blocks of each operand whose blocks its consumer may compute
+  // (a cell-by-cell operation or condition).
+  virtual bool ComputesBlocks() const { return false; }
+  // Whether a consumer that ComputesBlocks() computes this node's blocks
+  // itself when it is the node's only consumer: no tile of the node is then
+  // made, and its operands are read by that consumer.
+  virtual bool BlocksComputedByConsumer() const { return false; }
   // The child that computes this node's rows (another child less it) in its
   // own pass when it has no other consumer: the children's tiles are then
   // not made. None for most nodes.

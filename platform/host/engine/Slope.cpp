@@ -71,6 +71,30 @@ RowFactors HornFactors(const GridSpec& g) {
   return f;
 }
 
+// The rise of the cells [1, cols - 1) of a row whose rows above and below are
+// both held (every neighbour lies inside the window): a NoData neighbour
+// takes the processing cell's value, as everywhere. The same operations in
+// the same order as RiseAt, without its bounds tests, so the loop
+// vectorises; the cells whose own value is NoData get a rise too, and are
+// marked invalid.
+// (The file is compiled without errno for the square root to vectorise; see
+// platform/CMakeLists.txt.)
+[[gnu::target_clones("avx512f", "avx2", "default")]] void InnerRowRises(
+    const double* __restrict up, const uint8_t* __restrict upOk, const double* __restrict mid,
+    const uint8_t* __restrict midOk, const double* __restrict down, const uint8_t* __restrict downOk, int32_t cols,
+    double kx, double ky, double zFactor, double* __restrict rise, uint8_t* __restrict ok) {
+  for (int32_t x = 1; x < cols - 1; ++x) {
+    const double e = mid[x];
+    const double a = upOk[x - 1] ? up[x - 1] : e, b = upOk[x] ? up[x] : e, c = upOk[x + 1] ? up[x + 1] : e;
+    const double d = midOk[x - 1] ? mid[x - 1] : e, f = midOk[x + 1] ? mid[x + 1] : e;
+    const double gg = downOk[x - 1] ? down[x - 1] : e, h = downOk[x] ? down[x] : e, i = downOk[x + 1] ? down[x + 1] : e;
+    const double dzdx = ((c + 2 * f + i) - (a + 2 * d + gg)) * kx;
+    const double dzdy = ((gg + 2 * h + i) - (a + 2 * b + c)) * ky;
+    rise[x] = zFactor * std::sqrt(dzdx * dzdx + dzdy * dzdy);
+    ok[x] = midOk[x] != 0;
+  }
+}
+
 class SlopeNode final : public Node {
  public:
   SlopeNode(NodePtr input, SlopeMeasure measure, double zFactor)
@@ -89,31 +113,51 @@ class SlopeNode final : public Node {
     for (int32_t y = r0; y < r1; ++y) {
       const size_t row = factors_.kx.size() == 1 ? 0 : static_cast<size_t>(y);
       const double kx = factors_.kx[row], ky = factors_.ky[row];
-      for (int32_t x = 0; x < cols; ++x) {
-        const size_t k = out.Index(x, y);
-        const size_t ck = in->Index(x, y);
-        if (!in->valid[ck]) {
-          out.valid[k] = 0;
-          continue;
-        }
-        const double e = in->values[ck];
-        auto z = [&](int32_t dx, int32_t dy) {
-          const int32_t xx = x + dx, yy = y + dy;
-          if (xx < 0 || xx >= cols || yy < ia || yy >= ib) return e;
-          const size_t q = in->Index(xx, yy);
-          return in->valid[q] ? in->values[q] : e;
-        };
-        const double a = z(-1, -1), b = z(0, -1), c = z(1, -1);
-        const double d = z(-1, 0), f = z(1, 0);
-        const double gg = z(-1, 1), h = z(0, 1), i = z(1, 1);
-        const double dzdx = ((c + 2 * f + i) - (a + 2 * d + gg)) * kx;
-        const double dzdy = ((gg + 2 * h + i) - (a + 2 * b + c)) * ky;
-        const double rise = zFactor_ * std::sqrt(dzdx * dzdx + dzdy * dzdy);
-        out.values[k] = measure_ == SlopeMeasure::Degrees ? std::atan(rise) * 180.0 / M_PI : 100.0 * rise;
-        out.valid[k] = 1;
+      double* rise = out.values.data() + out.Index(0, y);
+      uint8_t* ok = out.valid.data() + out.Index(0, y);
+      int32_t x = 0;
+      if (y - 1 >= ia && y + 1 < ib && cols >= 3) {
+        const size_t above = in->Index(0, y - 1), here = in->Index(0, y), below = in->Index(0, y + 1);
+        InnerRowRises(in->values.data() + above, in->valid.data() + above, in->values.data() + here,
+                      in->valid.data() + here, in->values.data() + below, in->valid.data() + below, cols, kx, ky,
+                      zFactor_, rise, ok);
+        RiseAt(*in, ia, ib, 0, y, kx, ky, rise[0], ok[0]);
+        x = cols - 1;
       }
+      for (; x < cols; ++x) RiseAt(*in, ia, ib, x, y, kx, ky, rise[x], ok[x]);
+      if (measure_ == SlopeMeasure::Degrees) {
+        for (x = 0; x < cols; ++x)
+          if (ok[x]) rise[x] = std::atan(rise[x]) * 180.0 / M_PI;
+      } else {
+        for (x = 0; x < cols; ++x) rise[x] = 100.0 * rise[x];
+      }
+      // Finished row by row, while the row is still in the cache.
+      FinishCells(PixelType(), NoData(), rise, ok, static_cast<size_t>(cols));
     }
-    Finish(out);
+  }
+
+ private:
+  // The rise at cell (x, y) of rows [ia, ib) of the input: a neighbour that
+  // is NoData or outside the window takes the processing cell's value.
+  void RiseAt(const Tile& in, int32_t ia, int32_t ib, int32_t x, int32_t y, double kx, double ky, double& rise,
+              uint8_t& ok) const {
+    const int32_t cols = in.cols;
+    const size_t ck = in.Index(x, y);
+    ok = in.valid[ck] != 0;
+    if (!ok) return;
+    const double e = in.values[ck];
+    auto z = [&](int32_t dx, int32_t dy) {
+      const int32_t xx = x + dx, yy = y + dy;
+      if (xx < 0 || xx >= cols || yy < ia || yy >= ib) return e;
+      const size_t q = in.Index(xx, yy);
+      return in.valid[q] ? in.values[q] : e;
+    };
+    const double a = z(-1, -1), b = z(0, -1), c = z(1, -1);
+    const double d = z(-1, 0), f = z(1, 0);
+    const double gg = z(-1, 1), h = z(0, 1), i = z(1, 1);
+    const double dzdx = ((c + 2 * f + i) - (a + 2 * d + gg)) * kx;
+    const double dzdy = ((gg + 2 * h + i) - (a + 2 * b + c)) * ky;
+    rise = zFactor_ * std::sqrt(dzdx * dzdx + dzdy * dzdy);
   }
 
  private:

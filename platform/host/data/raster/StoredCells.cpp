@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <type_traits>
 
@@ -114,10 +115,118 @@ bool StoreFloatsAtOnce(const engine::Tile& rows, const CellStore& store, StoredR
   return true;
 }
 
+// This thread's counts of equal values, kept from band to band: its table is
+// a megabyte.
+ValueCounts& ThreadValueCounts() {
+  thread_local ValueCounts counts;
+  return counts;
+}
+
+// The cells of integer rows whose every valid cell is already an integer
+// the type and T hold, and not NoData (as an engine result of an integer
+// type leaves them), stored in one vectorised pass with their count and
+// extremes (of the stored values: +0 for -0); false when some valid cell is
+// not, and the cells then go through Store's own loop.
+template <class T>
+[[gnu::always_inline]] inline bool StoreFinishedIntegers(const double* __restrict values,
+                                                         const uint8_t* __restrict valid, size_t n, double lowest,
+                                                         double highest, double noData, T noDataCell,
+                                                         T* __restrict cells, int64_t& count, double& least,
+                                                         double& greatest) {
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  lowest = std::max(lowest, static_cast<double>(std::numeric_limits<T>::lowest()));
+  highest = std::min(highest, static_cast<double>(std::numeric_limits<T>::max()));
+  uint8_t odd = 0;
+  int64_t counted = 0;
+  double low = kInfinity, high = -kInfinity;
+  for (size_t i = 0; i < n; ++i) {
+    const double x = values[i];
+    const bool ok = valid[i] != 0;
+    const bool held = (x >= lowest) & (x <= highest);
+    // (Converted only once known to fit: a conversion of a value beyond T
+    // is undefined.)
+    const T cell = static_cast<T>(held ? x : 0.0);
+    const double v = static_cast<double>(cell);
+    odd |= ok & (!held | (v != x) | (x == noData));
+    cells[i] = ok ? cell : noDataCell;
+    counted += ok;
+    low = std::min(low, ok ? v : kInfinity);
+    high = std::max(high, ok ? v : -kInfinity);
+  }
+  count = counted, least = low, greatest = high;
+  return !odd;
+}
+
+#define QUARNEL_STORE_FINISHED(T, name)                                                                         \
+  [[gnu::target_clones("avx512f", "avx2", "default")]] bool name(                                               \
+      const double* values, const uint8_t* valid, size_t n, double lowest, double highest, double noData,       \
+      T noDataCell, T* cells, int64_t& count, double& least, double& greatest) {                                \
+    return StoreFinishedIntegers<T>(values, valid, n, lowest, highest, noData, noDataCell, cells, count, least, \
+                                    greatest);                                                                  \
+  }
+QUARNEL_STORE_FINISHED(uint8_t, StoreFinishedU8)
+QUARNEL_STORE_FINISHED(uint16_t, StoreFinishedU16)
+QUARNEL_STORE_FINISHED(int16_t, StoreFinishedS16)
+QUARNEL_STORE_FINISHED(uint32_t, StoreFinishedU32)
+QUARNEL_STORE_FINISHED(int32_t, StoreFinishedS32)
+#undef QUARNEL_STORE_FINISHED
+
+template <class T>
+bool StoreFinishedOf(const double* values, const uint8_t* valid, size_t n, double lowest, double highest, double noData,
+                     T noDataCell, T* cells, int64_t& count, double& least, double& greatest) {
+  if constexpr (std::is_same_v<T, uint8_t>)
+    return StoreFinishedU8(values, valid, n, lowest, highest, noData, noDataCell, cells, count, least, greatest);
+  else if constexpr (std::is_same_v<T, uint16_t>)
+    return StoreFinishedU16(values, valid, n, lowest, highest, noData, noDataCell, cells, count, least, greatest);
+  else if constexpr (std::is_same_v<T, int16_t>)
+    return StoreFinishedS16(values, valid, n, lowest, highest, noData, noDataCell, cells, count, least, greatest);
+  else if constexpr (std::is_same_v<T, uint32_t>)
+    return StoreFinishedU32(values, valid, n, lowest, highest, noData, noDataCell, cells, count, least, greatest);
+  else
+    return StoreFinishedS32(values, valid, n, lowest, highest, noData, noDataCell, cells, count, least, greatest);
+}
+
+// Store's result for integer rows StoreFinishedIntegers takes: the cells,
+// count and extremes from its pass, and the first value and the counts of
+// equal values (in runs, as Store's loop counts them) from the stored
+// cells.
+template <class T>
+bool StoreIntegersAtOnce(const engine::Tile& rows, const CellStore& store, StoredRows& out) {
+  const size_t n = static_cast<size_t>(rows.Rows()) * rows.cols;
+  out.cells.resize(n * sizeof(T));
+  T* cells = reinterpret_cast<T*>(out.cells.data());
+  int64_t count = 0;
+  double least = 0, greatest = 0;
+  if (store.key == "JPG" || store.key == "JP2" ||
+      !StoreFinishedOf<T>(rows.values.data(), rows.valid.data(), n, store.range.lowest, store.range.highest,
+                          store.noData, static_cast<T>(store.noData), cells, count, least, greatest))
+    return false;
+  ValueCounts& counts = ThreadValueCounts();
+  int64_t runValue = 0, runLength = 0;
+  bool first = true;
+  for (size_t i = 0; i < n; ++i) {
+    if (!rows.valid[i]) continue;
+    const int64_t v = cells[i];
+    if (first) out.first = static_cast<double>(v), first = false;
+    if (runLength > 0 && v != runValue) counts.Add(runValue, runLength), runLength = 0;
+    runValue = v, ++runLength;
+  }
+  if (runLength > 0) counts.Add(runValue, runLength);
+  out.count = count;
+  out.minimum = count > 0 ? least : 0;
+  out.maximum = count > 0 ? greatest : 0;
+  out.changed = false;
+  out.tooManyValues = counts.TooMany();
+  counts.Drain([&](int64_t v, int64_t c) { out.values.emplace_back(v, c); });
+  return true;
+}
+
 template <class T>
 void Store(const engine::Tile& rows, const CellStore& store, StoredRows& out) {
   if constexpr (std::is_same_v<T, float>)
     if (StoreFloatsAtOnce(rows, store, out)) return;
+  if constexpr (!std::is_floating_point_v<T>)
+    if (StoreIntegersAtOnce<T>(rows, store, out)) return;
   const size_t n = static_cast<size_t>(rows.Rows()) * rows.cols;
   out.cells.resize(n * sizeof(T));
   T* cells = reinterpret_cast<T*>(out.cells.data());
@@ -126,8 +235,7 @@ void Store(const engine::Tile& rows, const CellStore& store, StoredRows& out) {
   const double noData = store.noData;
   const T noDataCell = static_cast<T>(noData);
   constexpr bool kInteger = !std::is_floating_point_v<T>;
-  // (Kept from band to band: its table is a megabyte.)
-  thread_local ValueCounts counts;
+  ValueCounts& counts = ThreadValueCounts();
   // Equal values one after the other (a class raster's runs) are counted
   // at once.
   double runValue = 0;

@@ -49,6 +49,45 @@ TEST(Slope, NoDataNeighboursTakeTheProcessingCellsValue) {
   EXPECT_NEAR(t.values[4], 100.0 * 16.0 / 80.0, 1e-4);
 }
 
+// Every cell, edges and NoData neighbours included, bit for bit as Horn's
+// rule gives it one cell at a time, on grids narrower and wider than the
+// vectorised rows and in strips of a few rows.
+TEST(Slope, EveryCellIsHornsRuleForThatCell) {
+  const struct {
+    int32_t cols, rows, stripRows;
+    SlopeMeasure measure;
+  } cases[] = {
+      {1, 5, 0, SlopeMeasure::Degrees}, {2, 3, 0, SlopeMeasure::Degrees},   {3, 1, 0, SlopeMeasure::PercentRise},
+      {4, 9, 2, SlopeMeasure::Degrees}, {37, 11, 3, SlopeMeasure::Degrees}, {70, 8, 0, SlopeMeasure::PercentRise},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cols) + " x " + std::to_string(c.rows));
+    const GridSpec g = MakeGrid(c.cols, c.rows, 10, 15);
+    const NodePtr dem = MemoryFloat(g, TestSurface(g, 0.2, 11));
+    const Tile z = EvalAll(dem);
+    const Tile t = EvalAll(MakeSlope(dem, c.measure, 1.5), 2, c.stripRows);
+    for (int32_t y = 0; y < g.rows; ++y)
+      for (int32_t x = 0; x < g.cols; ++x) {
+        const size_t k = z.Index(x, y);
+        ASSERT_EQ(t.valid[k], z.valid[k]) << x << "," << y;
+        if (!z.valid[k]) continue;
+        const double e = z.values[k];
+        auto at = [&](int32_t dx, int32_t dy) {
+          const int32_t xx = x + dx, yy = y + dy;
+          if (xx < 0 || yy < 0 || xx >= g.cols || yy >= g.rows || !z.valid[z.Index(xx, yy)]) return e;
+          return z.values[z.Index(xx, yy)];
+        };
+        const double dzdx =
+            ((at(1, -1) + 2 * at(1, 0) + at(1, 1)) - (at(-1, -1) + 2 * at(-1, 0) + at(-1, 1))) * (1.0 / 80.0);
+        const double dzdy =
+            ((at(-1, 1) + 2 * at(0, 1) + at(1, 1)) - (at(-1, -1) + 2 * at(0, -1) + at(1, -1))) * (1.0 / 120.0);
+        const double rise = 1.5 * std::sqrt(dzdx * dzdx + dzdy * dzdy);
+        const double slope = c.measure == SlopeMeasure::Degrees ? std::atan(rise) * 180.0 / M_PI : 100.0 * rise;
+        ASSERT_EQ(t.values[k], static_cast<float>(slope)) << x << "," << y;
+      }
+  }
+}
+
 TEST(Slope, MatchesGdaldemOnInteriorCells) {
   fixtures::TempDir dir;
   const std::string dem = std::string(QUARNEL_SOURCE_DIR) + "/data/sample_dem.tif";

@@ -112,6 +112,11 @@ std::vector<Case> Cases() {
        {3, 3, 3, -32768, 3, 5, 5, 5, 5, 3, -0.0, 0.4},
        {1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1}},
       {"few kinds over a wide span", pixel_type::U16, 65535, {0, 65534, 0, 17}, {}},
+      {"whole values with invalid cells of any value between",
+       pixel_type::S16,
+       -32768,
+       {3, 3, kNaN, 3, 5, 1e300, 5, -0.0, 2, -32768, 7},
+       {1, 1, 0, 1, 1, 0, 1, 1, 1, 0, 1}},
       {"no valid cell", pixel_type::Float, -9999, {1, 2, 3}, {0, 0, 0}},
   };
 }
