@@ -66,10 +66,11 @@ struct StackBatch {
 // Reads the batch of rows from `first` on. One block serves every batch of
 // the pass: the rows of the last one past the raster's end are read as
 // NoData and left alone.
-void ReadStackBatch(host::Raster& stack, int32_t first, int32_t batchRows, int32_t height, StackBatch& batch) {
+void ReadStackBatch(host::Raster& stack, int32_t first, int32_t batchRows, int32_t height, StackBatch& batch,
+                    os::KeptWorkers& readers) {
   const int32_t width = stack.Properties()->Width();
   if (!batch.block) batch.block = stack.CreatePixelBlock(host::PixelPair(width, batchRows));
-  stack.Read(host::PixelPair(0, first), *batch.block);
+  stack.ReadSideBySide(host::PixelPair(0, first), *batch.block, readers);
   batch.view.width = width;
   batch.view.firstRow = first;
   batch.view.values.clear();
@@ -301,8 +302,11 @@ std::shared_ptr<host::RasterDataset> ClassifyLandFacetCells(const LandFacetInput
     output->Write(host::PixelPair(0, done.view.firstRow), *done.out);
     keepInHand();
   };
-  // The classifying workers, kept for the whole pass: a batch is short work.
+  // The classifying workers, and the readers of the stack's bands (each band
+  // of a wide stack is read by one engine worker at a time), kept for the
+  // whole pass: a batch is short work.
   os::KeptWorkers classifiers(os::DefaultWorkerCount());
+  os::KeptWorkers readers(std::min(bands, os::DefaultWorkerCount()));
   // Declared after the batches and the workers: leaving early waits for the
   // classifying and the reading before their batches go.
   std::future<void> classifying, reading;
@@ -323,10 +327,12 @@ std::shared_ptr<host::RasterDataset> ClassifyLandFacetCells(const LandFacetInput
     });
   };
   const auto read = [&](int32_t first, StackBatch* target) {
-    return beside([&stack, first, batch, height, target] { ReadStackBatch(*stack, first, batch, height, *target); });
+    return beside([&stack, first, batch, height, target, &readers] {
+      ReadStackBatch(*stack, first, batch, height, *target, readers);
+    });
   };
   try {
-    ReadStackBatch(*stack, 0, batch, height, batches[0]);
+    ReadStackBatch(*stack, 0, batch, height, batches[0], readers);
     classifying = classify(&batches[0]);
     int32_t readFirst = static_cast<int32_t>(batches[0].rows.size());
     if (readFirst < height) reading = read(readFirst, &batches[1]);
@@ -358,11 +364,13 @@ std::shared_ptr<host::RasterDataset> ClassifyLandFacetCells(const LandFacetInput
     s.dateRunningTime = progress.LastRowReport();
     throw;
   }
+  // The pass is done with its batches: their memory goes before the grid
+  // is written out and saved.
+  for (StackBatch& b : batches) b = StackBatch{};
   s.lngFocalRow = s.lngRowCounter = height;
   s.dateRunningTime = progress.LastRowReport();
   dataset->Flush();
   progress.StatusMessage("  --> Adding Land Facet Layer to map...");
-  for (StackBatch& b : batches) b.out.reset();
   output.reset();
   dataset.reset();
 

@@ -1,6 +1,9 @@
 #include "platform/host/data/raster/Raster.h"
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
+#include <vector>
 
 #include "platform/host/data/GdalSupport.h"
 #include "platform/host/data/SpatialReference.h"
@@ -9,6 +12,7 @@
 #include "platform/host/data/raster/RasterBand.h"
 #include "platform/host/data/raster/RasterProperties.h"
 #include "platform/os/Locale.h"
+#include "platform/os/ParallelFor.h"
 
 namespace host {
 
@@ -132,13 +136,50 @@ std::shared_ptr<PixelBlock> Raster::CreatePixelBlock(PixelPair size) {
 }
 
 void Raster::Read(PixelPair topLeft, PixelBlock& block) {
+  for (int32_t k = 0; k < block.PlaneCount() && k < BandCount(); ++k) ReadPlane(topLeft, block, k);
+}
+
+void Raster::ReadPlane(PixelPair topLeft, PixelBlock& block, int32_t k) {
   int32_t x0 = static_cast<int32_t>(topLeft.X), y0 = static_cast<int32_t>(topLeft.Y);
-  for (int32_t k = 0; k < block.PlaneCount() && k < BandCount(); ++k) {
-    auto& band = bands_[k];
-    auto ds = band->RasterDataset();
-    ds->ReadBlock(band->Index(), x0, y0, block.Width(), block.Height(), block.Values(k).data(), block.Valid(k).data());
-    block.Normalise(k);
+  auto& band = bands_[k];
+  auto ds = band->RasterDataset();
+  ds->ReadBlock(band->Index(), x0, y0, block.Width(), block.Height(), block.Values(k).data(), block.Valid(k).data());
+  block.Normalise(k);
+}
+
+void Raster::ReadSideBySide(PixelPair topLeft, PixelBlock& block, os::KeptWorkers& workers) {
+  // The bands of one dataset are read in turn by one worker: a dataset's own
+  // state (its file handle, its strips) is not shared between threads, while
+  // the engine evaluates a node on several threads at once anyway. Datasets
+  // are told apart as objects: asking an engine result for a GDAL handle
+  // would write it out to a file.
+  const int32_t planes = std::min(block.PlaneCount(), BandCount());
+  std::vector<std::vector<int32_t>> groups;
+  std::vector<const void*> keys;
+  for (int32_t k = 0; k < planes; ++k) {
+    const void* key = bands_[k]->RasterDataset().get();
+    const size_t g = static_cast<size_t>(std::find(keys.begin(), keys.end(), key) - keys.begin());
+    if (g == keys.size()) {
+      keys.push_back(key);
+      groups.emplace_back();
+    }
+    groups[g].push_back(k);
   }
+  // The error reported is the first failing band's, as a read of band after
+  // band would report it.
+  std::vector<std::exception_ptr> failures(static_cast<size_t>(planes));
+  workers.Run(static_cast<int64_t>(groups.size()), [&](int64_t g, int32_t) {
+    for (const int32_t k : groups[static_cast<size_t>(g)]) {
+      try {
+        ReadPlane(topLeft, block, k);
+      } catch (...) {
+        failures[static_cast<size_t>(k)] = std::current_exception();
+        return;
+      }
+    }
+  });
+  for (const auto& failure : failures)
+    if (failure) std::rethrow_exception(failure);
 }
 
 void Raster::Write(PixelPair topLeft, const PixelBlock& block) {

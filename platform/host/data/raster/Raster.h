@@ -10,6 +10,10 @@
 
 #include "platform/host/data/raster/RasterDataset.h"
 
+namespace os {
+class KeptWorkers;
+}
+
 namespace host {
 
 class PixelBlock;
@@ -40,6 +44,9 @@ class Raster : public Object,
   std::shared_ptr<PixelBlockCursor> CreateCursor(PixelPair size);
   std::shared_ptr<PixelBlock> CreatePixelBlock(PixelPair size);
   void Read(PixelPair topLeft, PixelBlock& block);
+  // The same, the bands of distinct datasets read at once on `workers` (one
+  // caller at a time): for a large block of a stack of rasters.
+  void ReadSideBySide(PixelPair topLeft, PixelBlock& block, os::KeptWorkers& workers);
   void Write(PixelPair topLeft, const PixelBlock& block);  // writable datasets only (error 20005)
   std::shared_ptr<RasterProperties> Properties();
 
@@ -67,6 +74,7 @@ class Raster : public Object,
   void SetGridSpatialReference(const std::shared_ptr<host::SpatialReference>& sr) const;
 
  private:
+  void ReadPlane(PixelPair topLeft, PixelBlock& block, int32_t plane);
   std::vector<std::shared_ptr<RasterBand>> bands_;
   std::shared_ptr<host::RasterDataset> dataset_;
   std::optional<int32_t> pixelType_;

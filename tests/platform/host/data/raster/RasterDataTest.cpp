@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "platform/host/analysis/RasterMathOperator.h"
 #include "platform/host/data/RasterFormat.h"
 #include "platform/host/data/SpatialReference.h"
 #include "platform/host/data/raster/PixelBlock.h"
@@ -19,6 +20,7 @@
 #include "platform/host/data/table/Row.h"
 #include "platform/host/data/table/Table.h"
 #include "platform/host/data/workspace/WorkspaceFactory.h"
+#include "platform/os/ParallelFor.h"
 #include "tests/fixtures/Fixtures.h"
 
 namespace {
@@ -105,6 +107,43 @@ TEST(PixelBlocks, BlocksPastTheEdgeAndNoDataCellsAreMaskedAndCursorsTile) {
   EXPECT_EQ(seen.size(), 6u);
   EXPECT_EQ(seen.back(), (std::array<double, 4>{4, 2, 1, 1}));
   EXPECT_FALSE(cursor->NextBlock(tl, size));
+}
+
+// Bands of files and of engine results read side by side give what a read
+// band after band gives, and no engine result is written out for it (a
+// handle asked of one would make it a file).
+TEST(PixelBlocks, BandsReadSideBySideAreTheBandsReadInTurn) {
+  fixtures::TempDir dir;
+  fixtures::RasterSpec spec{300, 200};
+  std::vector<float> a(300 * 200), b(a.size());
+  for (size_t k = 0; k < a.size(); ++k) {
+    a[k] = k % 7 == 0 ? -9999.0f : static_cast<float>(k % 1000);
+    b[k] = static_cast<float>(k) * 0.5f;
+  }
+  fixtures::WriteFloatTiff(dir / "a.tif", spec, a);
+  fixtures::WriteFloatTiff(dir / "b.tif", spec, b);
+  auto ws = FolderWorkspace(dir.path());
+  auto first = ws->OpenRasterDataset("a.tif"), second = ws->OpenRasterDataset("b.tif");
+  RasterMathOperator math;
+  auto sum = math.Plus(first, second), product = math.Times(second, first);
+  auto stack = std::make_shared<Raster>();
+  // The same file twice, two results and a file: five bands, four datasets.
+  for (const auto& band : {first->Item(0), sum->Item(0), first->Item(0), product->Item(0), second->Item(0)})
+    stack->AppendBand(band);
+  auto inTurn = stack->CreatePixelBlock(PixelPair(300, 150));
+  auto sideBySide = stack->CreatePixelBlock(PixelPair(300, 150));
+  os::KeptWorkers workers(4);
+  for (const int y0 : {0, 120}) {
+    SCOPED_TRACE(y0);
+    stack->Read(PixelPair(0, y0), *inTurn);
+    stack->ReadSideBySide(PixelPair(0, y0), *sideBySide, workers);
+    for (int32_t k = 0; k < 5; ++k) {
+      EXPECT_EQ(sideBySide->Values(k), inTurn->Values(k)) << "band " << k;
+      EXPECT_EQ(sideBySide->ValidMask(k), inTurn->ValidMask(k)) << "band " << k;
+    }
+  }
+  EXPECT_EQ(sum->RasterDataset()->FileOfCells(), "");
+  EXPECT_EQ(product->RasterDataset()->FileOfCells(), "");
 }
 
 TEST(RasterCreation, NewDatasetsStartAsNoDataAndTakeWrittenBlocks) {
