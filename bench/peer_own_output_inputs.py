@@ -29,7 +29,8 @@ import numpy as np
 from osgeo import gdal, ogr
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tool_outputs_plan import REPORT, TIFF, act, slope_actions  # noqa: E402
+from bench_tables import write_dbf  # noqa: E402
+from tool_outputs_plan import REPORT, TIFF, act, slope_actions, standin_land_facet_actions  # noqa: E402
 
 gdal.UseExceptions()
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -121,19 +122,7 @@ def relief_and_d2(data, size):
 def dbf(path, names, rows):
     if os.path.exists(path):
         ogr.GetDriverByName("ESRI Shapefile").DeleteDataSource(path)
-    ds = ogr.GetDriverByName("ESRI Shapefile").CreateDataSource(path)
-    layer = ds.CreateLayer(os.path.splitext(os.path.basename(path))[0], None, ogr.wkbNone)
-    for n in names:
-        f = ogr.FieldDefn(n, ogr.OFTReal)
-        f.SetWidth(24)
-        f.SetPrecision(15)
-        layer.CreateField(f)
-    for row in rows:
-        f = ogr.Feature(layer.GetLayerDefn())
-        for i, v in enumerate(row):
-            f.SetField(i, float(v))
-        layer.CreateFeature(f)
-    ds = None
+    write_dbf(path, names, rows, precision=15)
 
 
 def land_facets(data, size):
@@ -204,19 +193,10 @@ def scripts(data, size, run):
             act(grid, "select", "lbxSingleBandLayers", text=dem_name),
             act(grid, "select", "lbxSingleBandLayers", text="rel_%d" % size), act(grid, "press", "cmdAdd"),
             act(grid, "set", "txtOutput", value=out), act(grid, "press", "cmdOK")])
-    step = lambda k: "frmRImport_%d" % k  # noqa: E731
     out = os.path.join(run, "Dova_Zezars")
-    actions = [act(step(1), "pick", "lbxLayers", text="classes"), act(step(1), "pick", "lbxFields", text="Name"),
-               act(step(1), "pick", "cbxValue", text="Slopes"), act(step(1), "set", "txtOutput", value=out),
-               act(step(1), "press", "cmdOK")]
-    for button, name in (("cmdCentroids", "Centroids"), ("cmdBinWidth", "BinWidths"), ("cmdParams", "Params"),
-                         ("cmdEvalPoints", "EvalPoints")):
-        actions += [act(step(2), "press", button), {"do": "file", "path": os.path.join(lf, name + ".csv")}]
-    actions += [act(step(2), "press", "cmdOK"), act(step(3), "press", "cmdOK"), act(step(4), "press", "cmdLoad"),
-                {"do": "file", "path": os.path.join(lf, "phi.txt")}, act(step(4), "set", "txt2", value="0.8"),
-                act(step(4), "press", "cmdOK")]
     add("landfacet", "cmdImportFromR", out,
-        [os.path.join(lf, "classes.tif")] + [os.path.join(lf, "v%d.tif" % j) for j in range(1, 7)], actions)
+        [os.path.join(lf, "classes.tif")] + [os.path.join(lf, "v%d.tif" % j) for j in range(1, 7)],
+        standin_land_facet_actions(lf, out))
     with open(os.path.join(run, "tools.txt"), "w") as f:
         f.writelines(t + "\n" for t in tools)
 

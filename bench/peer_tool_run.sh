@@ -4,7 +4,8 @@
 # 25 cells, TIFF out) and 3-class slope positions, against gdaldem TPI,
 # gdal_translate to a deflated tiled TIFF on all cores, and GRASS
 # r.neighbors on all cores + r.mapcalc (compute only: import and export are
-# not timed). Wall time and peak memory come from /usr/bin/time -v; the
+# not timed). Wall time and peak memory come from /usr/bin/time -v (timed of
+# timed_runs.sh; GRASS's compute is timed inside its session); the
 # ratios the speed targets name are printed at the end.
 #   bench/peer_tool_run.sh BUILD_DIR [DEM.tif ...]
 # Without DEMs it makes (and keeps) a 4096 x 4096 one with make_bench_dem.sh.
@@ -23,31 +24,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 results=$work/results.txt
 
-# The 1-minute load average: on a shared machine every figure comes with it.
-load() { cut -d' ' -f1 /proc/loadavg; }
-
-# timed LABEL CMD...: appends "LABEL seconds peak_MB load" to the results.
-timed() {
-  local label=$1
-  shift
-  local before
-  before=$(load)
-  /usr/bin/time -v -o "$work/time.txt" "$@" >"$work/out.txt" 2>&1 || {
-    echo "$label failed:" >&2
-    tail -5 "$work/out.txt" >&2
-    return 1
-  }
-  /usr/bin/python3 - "$work/time.txt" "$label" "$before" >>"$results" <<'PY'
-import sys
-t = {}
-for line in open(sys.argv[1]):
-    k, _, v = line.strip().rpartition(": ")
-    t[k] = v
-wall = t["Elapsed (wall clock) time (h:mm:ss or m:ss)"].split(":")
-seconds = sum(float(x) * 60 ** i for i, x in enumerate(reversed(wall)))
-print(sys.argv[2], f"{seconds:.3f}", f"{int(t['Maximum resident set size (kbytes)']) / 1024:.0f}", sys.argv[3])
-PY
-}
+# shellcheck source=bench/timed_runs.sh
+. "$here/timed_runs.sh"
 
 # script OUT.json FORM TEMPLATE LAYER RADIUS OUTPUT: a sample script aimed at
 # another layer, radius and output file.
@@ -77,7 +55,7 @@ s=\$(date +%s.%N)
 r.neighbors input=dem output=mean method=average size=21 -c nprocs=$cores --quiet --overwrite
 r.mapcalc expression="tpi = dem - mean" --quiet --overwrite
 e=\$(date +%s.%N)
-echo "grass_tpi_r10_$size \$(echo "\$e - \$s" | bc) - \$(cut -d' ' -f1 /proc/loadavg)"
+echo "grass_tpi_r10_$size \$(echo "\$e - \$s" | bc) - - \$(cut -d' ' -f1 /proc/loadavg)"
 GRASS
   grass --tmp-location EPSG:26912 --exec bash "$run/grass.sh" 2>/dev/null | grep '^grass_' >>"$results" || true
   rm -rf "$run"
@@ -88,7 +66,7 @@ import sys
 rows = [line.split() for line in open(sys.argv[1]) if line.strip()]
 t = {r[0]: float(r[1]) for r in rows}
 print(f"# whole processes, one run, {sys.argv[2]} processors (load: 1-minute load average as each started)")
-for label, seconds, peak, load in rows:
+for label, seconds, _cpu, peak, load in rows:
     print(f"{label:36s} {float(seconds):8.2f} s  {peak:>6s} MB  load {load}")
 def ratio(label, a, b):
     if a in t and b in t:

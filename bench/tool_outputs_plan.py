@@ -124,6 +124,22 @@ SLOPE_THRESHOLDS = {
 }
 
 
+def standin_land_facet_actions(folder, output):
+    """The import wizard on the R stand-in's files in `folder` (classes named
+    by "Name", the "Slopes" class, phi 0.8), the land facets to `output`."""
+    step = lambda k: "frmRImport_%d" % k  # noqa: E731
+    actions = [act(step(1), "pick", "lbxLayers", text="classes"), act(step(1), "pick", "lbxFields", text="Name"),
+               act(step(1), "pick", "cbxValue", text="Slopes"), act(step(1), "set", "txtOutput", value=output),
+               act(step(1), "press", "cmdOK")]
+    for button, f in (("cmdCentroids", "Centroids"), ("cmdBinWidth", "BinWidths"), ("cmdParams", "Params"),
+                      ("cmdEvalPoints", "EvalPoints")):
+        actions += [act(step(2), "press", button), {"do": "file", "path": os.path.join(folder, f + ".csv")}]
+    actions += [act(step(2), "press", "cmdOK"), act(step(3), "press", "cmdOK"), act(step(4), "press", "cmdLoad"),
+                {"do": "file", "path": os.path.join(folder, "phi.txt")}, act(step(4), "set", "txt2", value="0.8"),
+                act(step(4), "press", "cmdOK")]
+    return actions
+
+
 def slope_actions(classes, dem, fmt, output, radius="10", null=False, rename=True):
     form = "frmSlope%d" % classes
     middle = [act(form, "set", c, value=v) for c, v in SLOPE_THRESHOLDS[classes]]
@@ -341,15 +357,7 @@ def land_facets(p):
     # bench/peer_land_facet.py's stand-in for R: 8 clusters of 6 variables.
     label = "landfacet_standin"
     lf8 = p.input("lf8")
-    actions = [act(step(1), "pick", "lbxLayers", text="classes"), act(step(1), "pick", "lbxFields", text="Name"),
-               act(step(1), "pick", "cbxValue", text="Slopes"),
-               act(step(1), "set", "txtOutput", value=p.out(label, "Dova_Zezars")), act(step(1), "press", "cmdOK")]
-    for button, f in (("cmdCentroids", "Centroids"), ("cmdBinWidth", "BinWidths"), ("cmdParams", "Params"),
-                      ("cmdEvalPoints", "EvalPoints")):
-        actions += [act(step(2), "press", button), {"do": "file", "path": os.path.join(lf8, f + ".csv")}]
-    actions += [act(step(2), "press", "cmdOK"), act(step(3), "press", "cmdOK"), act(step(4), "press", "cmdLoad"),
-                {"do": "file", "path": os.path.join(lf8, "phi.txt")}, act(step(4), "set", "txt2", value="0.8"),
-                act(step(4), "press", "cmdOK")]
+    actions = standin_land_facet_actions(lf8, p.out(label, "Dova_Zezars"))
     p.add(label, "cmdImportFromR",
           [("raster", os.path.join(lf8, "classes.tif"))] +
           [("raster", os.path.join(lf8, "v%d.tif" % j)) for j in range(1, 7)], actions)
