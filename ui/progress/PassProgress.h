@@ -58,9 +58,7 @@ class PassProgress {
   // After every cell of row `row`: a row report when 2 seconds have passed
   // since the last one. Only every 64th cell reads the clock (and the first
   // of each row, so a report due at a row's start comes at its first cell).
-  void CellDone(int32_t row) {
-    if (++cellsSinceClock_ >= kCellsPerClockRead) CheckRowReport(row);
-  }
+  void CellDone(int32_t row) { CellsDone(row, 1); }
   // The cells from this one on up to and including the next that reads the
   // clock: CellDone for each of them and for no more is one clock read at
   // the last, as a call a cell makes.

@@ -77,8 +77,7 @@ class DeferredRasterDataset : public FileRasterDataset, public PendingWork {
   // the commit only reads back once.
   void WriteBlock(int32_t band, int32_t x0, int32_t y0, int32_t w, int32_t h, const double* values,
                   const uint8_t* valid) override {
-    FileRasterDataset::WriteBlock(band, x0, y0, w, h, values, valid);
-    if (band < 0 || band >= BandCount()) return;
+    FileRasterDataset::WriteBlock(band, x0, y0, w, h, values, valid);  // (refuses a band it has not)
     if (rowsInOrder_.size() != static_cast<size_t>(BandCount())) rowsInOrder_.assign(BandCount(), 0);
     int32_t& next = rowsInOrder_[static_cast<size_t>(band)];
     if (x0 != 0 || w < Grid().cols || y0 > next || y0 + h <= next) return;
