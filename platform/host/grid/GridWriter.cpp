@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/host/grid/GridFolder.h"
 #include "platform/host/grid/GridLayout.h"
 #include "platform/host/grid/InfoTables.h"
+#include "platform/os/InTurnWorker.h"
 
 namespace host::grid {
 namespace {
@@ -98,19 +100,38 @@ struct GridWriter::State {
   int32_t rowInBlock = 0;
   int32_t rowsWritten = 0;
 
+  // Touched only by the block rows' flushes (on the flusher), and by
+  // Finish and RemoveStaging once the flusher is idle.
   int32_t tileRow = 0;
   int32_t blockRowsInTile = 0;
   std::optional<OutputFile> tile;
   std::vector<uint8_t> indexEntries;
   std::vector<uint8_t> encoded;
+  // Block row buffers the flushes are done with, filled with NoData again.
+  std::mutex spareMu;
+  std::vector<std::vector<uint32_t>> spare;
 
   Accumulator stats;
+
+  // Encodes and writes the full block rows while the next rows are checked
+  // and summed (last: it goes first, while what its flushes use is alive).
+  std::optional<os::InTurnWorker> flusher;
 
   uint32_t NoDataBits() const {
     return spec.cellType == CellType::Float32 ? kFloatNoDataBits : static_cast<uint32_t>(kIntNoData);
   }
 
+  // Waits for the flushes handed; their error no longer matters.
+  void Settle() noexcept {
+    try {
+      if (flusher) flusher->Wait();
+    } catch (...) {
+      // (the error that stops the writer is reported by its caller)
+    }
+  }
+
   void RemoveStaging() noexcept {
+    Settle();
     tile.reset();
     if (staging) RemoveTree(stagingPath);
     staging = false;
@@ -138,16 +159,35 @@ struct GridWriter::State {
     ++tileRow;
   }
 
-  // Encodes the buffered block row as blocksPerRow raw blocks and appends them
-  // to the current tile file.
-  void FlushBlockRow() {
+  // Hands the buffered block row to the flusher and goes on with a spare
+  // buffer of NoData.
+  void HandBlockRow() {
+    std::vector<uint32_t> next;
+    {
+      std::lock_guard lock(spareMu);
+      if (!spare.empty()) next = std::move(spare.back()), spare.pop_back();
+    }
+    if (next.empty()) next.assign(blockRow.size(), NoDataBits());
+    auto full = std::make_shared<std::vector<uint32_t>>(std::exchange(blockRow, std::move(next)));
+    rowInBlock = 0;
+    flusher->Hand([this, full] {
+      FlushBlockRow(*full);
+      std::fill(full->begin(), full->end(), NoDataBits());
+      std::lock_guard lock(spareMu);
+      spare.push_back(std::move(*full));
+    });
+  }
+
+  // Encodes a block row as blocksPerRow raw blocks and appends them to the
+  // current tile file.
+  void FlushBlockRow(const std::vector<uint32_t>& rowCells) {
     if (!tile) OpenTile();
     const uint32_t noData = NoDataBits();
     encoded.clear();
     for (int32_t bx = 0; bx < layout.blocksPerRow; ++bx) {
       bool empty = true;
       for (int32_t r = 0; r < kBlockHeight && empty; ++r) {
-        const uint32_t* cells = blockRow.data() + static_cast<size_t>(r) * tileWidth + bx * kBlockWidth;
+        const uint32_t* cells = rowCells.data() + static_cast<size_t>(r) * tileWidth + bx * kBlockWidth;
         for (int32_t c = 0; c < kBlockWidth; ++c) {
           if (cells[c] != noData) {
             empty = false;
@@ -172,13 +212,11 @@ struct GridWriter::State {
       if (skip) continue;
       uint8_t* out = encoded.data() + start + 2;
       for (int32_t r = 0; r < kBlockHeight; ++r) {
-        const uint32_t* cells = blockRow.data() + static_cast<size_t>(r) * tileWidth + bx * kBlockWidth;
+        const uint32_t* cells = rowCells.data() + static_cast<size_t>(r) * tileWidth + bx * kBlockWidth;
         for (int32_t c = 0; c < kBlockWidth; ++c, out += 4) PutBigEndian32(out, cells[c]);
       }
     }
     tile->Append(encoded);
-    std::fill(blockRow.begin(), blockRow.end(), noData);
-    rowInBlock = 0;
     if (++blockRowsInTile == layout.blocksPerColumn) CloseTile();
   }
 
@@ -242,6 +280,28 @@ struct GridWriter::State {
     return bytes;
   }
 
+  [[noreturn]] void ThrowRowLength() const {
+    ThrowInvalid("a row must hold " + std::to_string(spec.cols) + " values and valid flags");
+  }
+
+  // The next row: `fill` stores its `size` cells into the block row's row
+  // of NoData. Any failure spends the writer.
+  template <class Fill>
+  void WriteCells(size_t size, Fill&& fill) {
+    if (spent || finished) ThrowInvalid("the grid writer is finished or has failed");
+    try {
+      if (rowsWritten >= spec.rows) ThrowInvalid("more rows than the grid has");
+      if (size != static_cast<size_t>(spec.cols)) ThrowRowLength();
+      fill(blockRow.data() + static_cast<size_t>(rowInBlock) * tileWidth);
+      ++rowsWritten;
+      if (++rowInBlock == kBlockHeight || rowsWritten == spec.rows) HandBlockRow();
+    } catch (...) {
+      spent = true;
+      RemoveStaging();
+      throw;
+    }
+  }
+
   // An entry under the grid's name, compared case-insensitively; a pending
   // reservation of exactly this name does not count.
   void CheckNameFree() const {
@@ -286,6 +346,7 @@ GridWriter::GridWriter(GridSpec spec) : state_(std::make_unique<State>()) {
 
   s.tileWidth = s.layout.blocksPerRow * kBlockWidth;
   s.blockRow.assign(static_cast<size_t>(s.tileWidth) * kBlockHeight, s.NoDataBits());
+  s.flusher.emplace();
 }
 
 GridWriter::~GridWriter() {
@@ -294,26 +355,36 @@ GridWriter::~GridWriter() {
 
 void GridWriter::WriteRow(std::span<const double> values, std::span<const uint8_t> valid) {
   State& s = *state_;
-  if (s.spent || s.finished) ThrowInvalid("the grid writer is finished or has failed");
-  try {
-    if (s.rowsWritten >= s.spec.rows) ThrowInvalid("more rows than the grid has");
-    if (values.size() != static_cast<size_t>(s.spec.cols) || valid.size() != values.size()) {
-      ThrowInvalid("a row must hold " + std::to_string(s.spec.cols) + " values and valid flags");
-    }
-    uint32_t* row = s.blockRow.data() + static_cast<size_t>(s.rowInBlock) * s.tileWidth;
+  s.WriteCells(values.size(), [&](uint32_t* row) {
+    if (valid.size() != values.size()) s.ThrowRowLength();
     const bool isFloat = s.spec.cellType == CellType::Float32;
     for (int32_t c = 0; c < s.spec.cols; ++c) {
       const double value = values[c];
       if (!valid[c] || std::isnan(value)) continue;  // the buffer already holds NoData
       row[c] = isFloat ? s.StoreFloat(value, c) : s.StoreInt(value, c);
     }
-    ++s.rowsWritten;
-    if (++s.rowInBlock == kBlockHeight || s.rowsWritten == s.spec.rows) s.FlushBlockRow();
-  } catch (...) {
-    s.spent = true;
-    s.RemoveStaging();
-    throw;
-  }
+  });
+}
+
+void GridWriter::WriteRow(std::span<const float> cells) {
+  State& s = *state_;
+  s.WriteCells(cells.size(), [&](uint32_t* row) {
+    if (s.spec.cellType != CellType::Float32) ThrowInvalid("float cells for an integer grid");
+    for (int32_t c = 0; c < s.spec.cols; ++c)
+      if (!std::isnan(cells[c])) row[c] = s.StoreFloat(cells[c], c);
+  });
+}
+
+void GridWriter::WriteRow(std::span<const int32_t> cells) {
+  State& s = *state_;
+  s.WriteCells(cells.size(), [&](uint32_t* row) {
+    if (s.spec.cellType != CellType::Int32) ThrowInvalid("integer cells for a float grid");
+    for (int32_t c = 0; c < s.spec.cols; ++c) {
+      if (cells[c] == kIntNoData) continue;
+      s.stats.Add(cells[c]);
+      row[c] = static_cast<uint32_t>(cells[c]);
+    }
+  });
 }
 
 int32_t GridWriter::RowsWritten() const { return state_->rowsWritten; }
@@ -325,6 +396,7 @@ GridStatistics GridWriter::Finish() {
     if (s.rowsWritten != s.spec.rows) {
       ThrowInvalid(std::to_string(s.rowsWritten) + " of " + std::to_string(s.spec.rows) + " rows written");
     }
+    s.flusher->Wait();
     if (s.tile) s.CloseTile();
     const GridStatistics result = s.stats.Result();
     WriteNewFile(s.StagingFile("hdr.adf"), s.Header());

@@ -5,7 +5,9 @@
 // plain C++ and POSIX file calls.
 //
 // Rows arrive top row first. The writer keeps one block row (4 rows) in
-// memory and streams finished blocks to the tile files. Everything is
+// memory and streams finished blocks to the tile files, on a thread of its
+// own while the next rows come (a failure to write is then reported by a
+// later call). Everything is
 // written into a hidden staging directory beside the target and moved under
 // the grid's name only when Finish() succeeds, so a failure (or a writer
 // destroyed before Finish) never leaves a half-written grid behind.
@@ -81,6 +83,11 @@ class GridWriter {
   // valid; an invalid cell's value is ignored; NaN is NoData). Any failure
   // removes the staging directory and the writer is spent.
   void WriteRow(std::span<const double> values, std::span<const uint8_t> valid);
+  // The next row of a float grid's cells as stored (NaN is NoData), or of
+  // an integer grid's (kIntNoData is NoData): what WriteRow of the same
+  // values takes.
+  void WriteRow(std::span<const float> cells);
+  void WriteRow(std::span<const int32_t> cells);
   int32_t RowsWritten() const;
 
   // After the last row: completes the tile files, writes hdr.adf, dblbnd.adf,

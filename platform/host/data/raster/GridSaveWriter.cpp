@@ -5,10 +5,13 @@
 
 #include <gdal_priv.h>
 
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <span>
 
 #include "platform/host/data/GdalSupport.h"
 #include "platform/host/data/RasterFormat.h"
@@ -19,6 +22,7 @@
 #include "platform/host/data/raster/SavedBands.h"
 #include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "platform/host/grid/GridWriter.h"
+#include "platform/os/InTurnWorker.h"
 
 namespace host {
 
@@ -63,18 +67,23 @@ grid::GridSpec GridSpecOf(const SavePlan& plan) {
   return spec;
 }
 
-// A row of a grid's stored cells as the grid writer takes it.
-template <class Cell>
-void GridRow(const Cell* cells, double noData, std::vector<double>& values, std::vector<uint8_t>& valid) {
-  for (size_t c = 0; c < values.size(); ++c) {
-    const double v = cells[c];
-    values[c] = v;
-    valid[c] = v == v && v != noData;
+// The stored rows to the grid writer, one row after another.
+void WriteGridRows(grid::GridWriter& writer, const StoredRows& rows, bool integer, size_t cols) {
+  for (int32_t r = rows.r0; r < rows.r1; ++r) {
+    const size_t first = static_cast<size_t>(r - rows.r0) * cols;
+    if (integer)
+      writer.WriteRow(std::span(reinterpret_cast<const int32_t*>(rows.cells.data()) + first, cols));
+    else
+      writer.WriteRow(std::span(reinterpret_cast<const float*>(rows.cells.data()) + first, cols));
   }
 }
 
 // The band's cells written as a grid, and summed; `known`: their statistics
 // with the equal bins of a float grid, when they were counted on the way.
+// The rows are summed on one thread and written on another, each in row
+// order, while the next rows are read and stored: each of the three steps
+// is sequential (the sums and the grid's own statistics keep their bits
+// only in row order), and in turn they took three times as long.
 StoredSums WriteGridCells(const SavePlan& plan, std::optional<StatsResult>& known) {
   grid::GridWriter writer(GridSpecOf(plan));
   const bool integer = IsIntegerPixelType(plan.type);
@@ -85,21 +94,34 @@ StoredSums WriteGridCells(const SavePlan& plan, std::optional<StatsResult>& know
   std::optional<EqualBinSpill> spill;
   if (!integer && !HistogramKnown(plan.bands[0]))
     spill.emplace(SessionTempWorkspace()->PathName(), static_cast<uint64_t>(cols) * plan.grid.rows);
-  std::vector<double> rowValues(cols);
-  std::vector<uint8_t> rowValid(cols);
-  const auto writeRows = [&](StoredRows& rows) {
-    acc.Add(rows, store);
-    for (int32_t r = rows.r0; r < rows.r1; ++r) {
-      const size_t first = static_cast<size_t>(r - rows.r0) * cols;
-      if (integer)
-        GridRow(reinterpret_cast<const int32_t*>(rows.cells.data()) + first, store.noData, rowValues, rowValid);
-      else
-        GridRow(reinterpret_cast<const float*>(rows.cells.data()) + first, store.noData, rowValues, rowValid);
-      writer.WriteRow(rowValues, rowValid);
-    }
-    if (spill) spill->Add(std::move(rows.cells), -FLT_MAX);  // (which no valid cell of a grid holds)
+  // (Last, so they are done before what they use goes.)
+  os::InTurnWorker summing, writing;
+  const auto writeRows = [&](StoredRows& stored) {
+    auto rows = std::make_shared<StoredRows>(std::move(stored));
+    // Both steps hold the rows; the last one done hands the cells on.
+    auto left = std::make_shared<std::atomic<int>>(2);
+    const auto done = [&spill, rows, left] {
+      if (left->fetch_sub(1) == 1 && spill) spill->Add(std::move(rows->cells), -FLT_MAX);
+    };
+    writing.Hand([&, rows, done] {
+      WriteGridRows(writer, *rows, integer, cols);
+      done();
+    });
+    summing.Hand([&, rows, done] {
+      acc.Add(*rows, store);
+      done();
+    });
   };
-  ForEachStoredRows(plan.bands[0], store, writeRows, StoreRowsOn::InOrder);
+  try {
+    ForEachStoredRows(plan.bands[0], store, writeRows, StoreRowsOn::InOrder);
+  } catch (...) {
+    // An earlier row's refusal by the writer comes first, as it would have
+    // in turn.
+    writing.Wait();
+    throw;
+  }
+  writing.Wait();
+  summing.Wait();
   writer.Finish();
   // The grid holds exactly the cells summed (the writer refuses a valid
   // cell it would read back as NoData): a read of it finds the same

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <span>
 
 #include "tests/fixtures/Fixtures.h"
 #include "tests/platform/host/grid/GridTestSupport.h"
@@ -127,6 +128,37 @@ TEST_P(GridRoundTrip, GdalReadsBackExactlyWhatWasWritten) {
   spec.maxBlocksPerTile = c.maxBlocksPerTile;
   const Cells cells = MakeCells(c);
   const auto stats = gridtest::WriteGrid(spec, cells);
+
+  // The same cells as the grid stores them, in rows of its own cell type:
+  // the same files, byte for byte.
+  {
+    fixtures::TempDir typedDir;
+    GridSpec typedSpec = spec;
+    typedSpec.folder = typedDir.path();
+    host::grid::GridWriter writer(typedSpec);
+    const size_t cols = static_cast<size_t>(c.cols);
+    std::vector<float> floats(cols);
+    std::vector<int32_t> ints(cols);
+    for (int32_t r = 0; r < c.rows; ++r) {
+      for (size_t k = 0; k < cols; ++k) {
+        const size_t i = static_cast<size_t>(r) * cols + k;
+        floats[k] = cells.valid[i] ? static_cast<float>(cells.values[i]) : NAN;
+        ints[k] = cells.valid[i] ? static_cast<int32_t>(cells.values[i]) : host::grid::kIntNoData;
+      }
+      if (c.type == CellType::Float32)
+        writer.WriteRow(std::span<const float>(floats));
+      else
+        writer.WriteRow(std::span<const int32_t>(ints));
+    }
+    const auto typedStats = writer.Finish();
+    EXPECT_EQ(typedStats.validCount, stats.validCount);
+    EXPECT_EQ(typedStats.mean, stats.mean);
+    EXPECT_EQ(typedStats.standardDeviation, stats.standardDeviation);
+    const auto names = gridtest::Entries(dir / "grid_1");
+    EXPECT_EQ(gridtest::Entries(typedDir / "grid_1"), names);
+    for (const std::string& name : names)
+      EXPECT_EQ(ReadFile(typedDir / ("grid_1/" + name)), ReadFile(dir / ("grid_1/" + name))) << name;
+  }
 
   const std::string path = dir / "grid_1";
   EXPECT_EQ(gridtest::Entries(dir.path()), std::vector<std::string>{"grid_1"});
