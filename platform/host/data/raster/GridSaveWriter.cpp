@@ -94,8 +94,9 @@ StoredSums WriteGridCells(const SavePlan& plan, std::optional<StatsResult>& know
   std::optional<EqualBinSpill> spill;
   if (!integer && !HistogramKnown(plan.bands[0]))
     spill.emplace(SessionTempWorkspace()->PathName(), static_cast<uint64_t>(cols) * plan.grid.rows);
-  // (Last, so they are done before what they use goes.)
-  os::InTurnWorker summing, writing;
+  // (Last, so they are done before what they use goes. One piece each at a
+  // time: the next rows wait with the caller, and no more are held.)
+  os::InTurnWorker summing(1), writing(1);
   const auto writeRows = [&](StoredRows& stored) {
     auto rows = std::make_shared<StoredRows>(std::move(stored));
     // Both steps hold the rows; the last one done hands the cells on.
