@@ -37,12 +37,39 @@ struct EvalPlan {
 // Released tiles kept for reuse, so the buffers of a strip's tiles are not
 // allocated and zeroed again for every operation. A tile handed to the sink
 // may come back from another thread.
+struct KeptBetweenEvaluations {
+  std::mutex mu;
+  std::unordered_map<std::string, std::shared_ptr<void>> shared;  // EvalContext::Shared
+  std::unordered_map<std::string, void*> handles;                 // GDALDatasetH by path
+  ~KeptBetweenEvaluations() {
+    for (auto& [path, h] : handles) GDALClose(static_cast<GDALDatasetH>(h));
+  }
+};
+
+std::shared_ptr<KeptBetweenEvaluations> KeepBetweenEvaluations() { return std::make_shared<KeptBetweenEvaluations>(); }
+
 struct TilePool {
   static constexpr size_t kKept = 64;
   std::mutex mu;
   std::vector<std::unique_ptr<Tile>> free;
-  std::unordered_map<std::string, std::shared_ptr<void>> shared;  // EvalContext::Shared
+  // The nodes' shared state: this evaluation's own, or kept between
+  // evaluations (the tiles are not: a caller's batches would hold them).
+  std::shared_ptr<KeptBetweenEvaluations> states = std::make_shared<KeptBetweenEvaluations>();
 };
+
+// A worker's handles left to the next evaluation, and taken from the last.
+void KeepHandles(EvalContext& ctx, KeptBetweenEvaluations& kept) {
+  std::lock_guard lock(kept.mu);
+  for (auto& [path, h] : ctx.handles_)
+    if (!kept.handles.emplace(path, h).second) GDALClose(static_cast<GDALDatasetH>(h));
+  ctx.handles_.clear();
+}
+
+void TakeKeptHandles(EvalContext& ctx, KeptBetweenEvaluations& kept) {
+  std::lock_guard lock(kept.mu);
+  ctx.handles_ = std::move(kept.handles);
+  kept.handles.clear();
+}
 
 namespace {
 
@@ -282,8 +309,9 @@ int32_t EvalContext::Consumers(const Node* node) const {
 
 std::shared_ptr<void> EvalContext::SharedState(const std::string& key,
                                                const std::function<std::shared_ptr<void>()>& make) {
-  std::lock_guard lock(pool_->mu);
-  auto& state = pool_->shared[key];
+  KeptBetweenEvaluations& states = *pool_->states;
+  std::lock_guard lock(states.mu);
+  auto& state = states.shared[key];
   if (!state) state = make();
   return state;
 }
@@ -475,22 +503,25 @@ void EvaluateStaged(const NodePtr& root, int32_t r0, int32_t r1,
   // The caller computes and sinks each strip itself: with one worker, and
   // when the system refused every thread.
   const bool watched = ProgressWatched();
+  // One pool for all workers: a tile the sink released serves whichever
+  // worker asks next, so fresh memory is only what is live at once.
+  auto tiles = std::make_shared<TilePool>();
+  if (options.kept) tiles->states = options.kept;
   const auto serial = [&] {
-    EvalContext ctx(plan, nullptr);
+    EvalContext ctx(plan, tiles);
+    if (options.kept) TakeKeptHandles(ctx, *options.kept);
     for (int32_t k = 0; k < strips; ++k) {
       PreparedStrip strip = onWorker(stripTile(ctx, k));
       inOrder(strip);
       ReportProgress(static_cast<double>(k + 1) / strips);
     }
+    if (options.kept) KeepHandles(ctx, *options.kept);
   };
   if (workers <= 1) {
     serial();
     return;
   }
 
-  // One pool for all workers: a tile the sink released serves whichever
-  // worker asks next, so fresh memory is only what is live at once.
-  auto tiles = std::make_shared<TilePool>();
   std::mutex mu;
   std::condition_variable cv;
   std::vector<PreparedStrip> done(strips);

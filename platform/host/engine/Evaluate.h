@@ -15,6 +15,7 @@ namespace host::engine {
 
 struct EvalPlan;
 struct TilePool;
+struct KeptBetweenEvaluations;
 
 // One worker's state: its own read-only GDAL handles and the tiles of shared
 // nodes for the current strip.
@@ -60,6 +61,9 @@ class EvalContext {
  private:
   std::shared_ptr<void> SharedState(const std::string& key, const std::function<std::shared_ptr<void>()>& make);
 
+  friend void KeepHandles(EvalContext& ctx, KeptBetweenEvaluations& kept);
+  friend void TakeKeptHandles(EvalContext& ctx, KeptBetweenEvaluations& kept);
+
   std::shared_ptr<const EvalPlan> plan_;
   std::shared_ptr<TilePool> pool_;
   struct Kept {
@@ -72,9 +76,19 @@ class EvalContext {
   int32_t strip1_ = 0;
 };
 
+// What evaluations of one root that read its rows a batch after another
+// keep from one to the next: the state its nodes share (the block rows
+// decoded from its files: a batch that takes part of a tiled file's block
+// row leaves the rest to the next batch instead of decoding it again), and
+// the file handles of an evaluation done on the caller alone. One
+// evaluation at a time may use it.
+struct KeptBetweenEvaluations;
+std::shared_ptr<KeptBetweenEvaluations> KeepBetweenEvaluations();
+
 struct EvalOptions {
-  int32_t workers = 0;    // 0: os::DefaultWorkerCount()
-  int32_t stripRows = 0;  // 0: StripRows(root)
+  int32_t workers = 0;                           // 0: os::DefaultWorkerCount()
+  int32_t stripRows = 0;                         // 0: StripRows(root)
+  std::shared_ptr<KeptBetweenEvaluations> kept;  // none: nothing kept
 };
 
 // The widest rows the engine holds: one strip of the fewest rows it computes

@@ -428,6 +428,36 @@ const engine::Tile& EngineRasterDataset::StripTile(int32_t index) {
   return *tile;
 }
 
+namespace {
+
+// Lets an engine result's kept state go before a file it reads changes.
+class KeptStateDropped final : public PendingWork {
+ public:
+  KeptStateDropped(std::mutex& mu, std::shared_ptr<engine::KeptBetweenEvaluations>& kept) : mu_(mu), kept_(kept) {}
+  void CommitPending() override {
+    std::lock_guard lock(mu_);
+    kept_.reset();
+  }
+
+ private:
+  std::mutex& mu_;
+  std::shared_ptr<engine::KeptBetweenEvaluations>& kept_;
+};
+
+}  // namespace
+
+std::shared_ptr<engine::KeptBetweenEvaluations> EngineRasterDataset::TakeKeptFor(int32_t y0) {
+  if (!dropKept_) {
+    dropKept_ = std::make_shared<KeptStateDropped>(keptMu_, kept_);
+    for (const auto& file : engine::FilesRead(node_)) DatasetRegistry::Instance().RegisterReader(file, dropKept_);
+  }
+  std::lock_guard lock(keptMu_);
+  auto kept = std::move(kept_);
+  if (!kept || keptFrom_ != y0) kept = engine::KeepBetweenEvaluations();
+  keptFrom_ = -1;
+  return kept;
+}
+
 void EngineRasterDataset::ReadBlock(int32_t band, int32_t x0, int32_t y0, int32_t w, int32_t h, double* values,
                                     uint8_t* valid) {
   if (band != 0) throw Error(err::SubscriptOutOfRange, ClassName());
@@ -445,6 +475,7 @@ void EngineRasterDataset::ReadBlock(int32_t band, int32_t x0, int32_t y0, int32_
     const size_t inside = static_cast<size_t>(r1 - y0) * static_cast<size_t>(w);
     std::fill(values + inside, values + n, fill);
     std::memset(valid + inside, 0, n - inside);
+    const auto kept = TakeKeptFor(y0);
     engine::Evaluate(
         node_, y0, r1,
         [&](const engine::Tile& strip) {
@@ -452,8 +483,13 @@ void EngineRasterDataset::ReadBlock(int32_t band, int32_t x0, int32_t y0, int32_
           std::copy(strip.values.begin(), strip.values.end(), values + at);
           std::copy(strip.valid.begin(), strip.valid.end(), valid + at);
         },
-        engine::EvalOptions{0, stripRows_});
+        engine::EvalOptions{0, stripRows_, kept});
     evaluatedRows_ += r1 - y0;
+    // (A read that fails keeps nothing.)
+    if (r1 < grid_.rows) {
+      std::lock_guard lock(keptMu_);
+      kept_ = kept, keptFrom_ = r1;
+    }
     return;
   }
   std::fill(values, values + n, fill);
@@ -569,6 +605,10 @@ std::optional<StatsResult> EngineRasterDataset::StatisticsOfCells() {
 
 void EngineRasterDataset::Materialise() {
   if (materialised_) return;
+  {
+    std::lock_guard lock(keptMu_);
+    kept_.reset();
+  }
   EnsureGdal();
   static std::atomic<int> serial{0};
   std::string path = JoinPath(SessionTempWorkspace()->PathName(), "mat_" + std::to_string(++serial) + ".tif");

@@ -3,6 +3,7 @@
 
 #include <list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,10 @@
 #include "platform/os/Files.h"
 
 class GDALDataset;
+
+namespace host::engine {
+struct KeptBetweenEvaluations;
+}
 
 namespace host {
 
@@ -127,6 +132,9 @@ class EngineRasterDataset : public RasterDataset {
 
  private:
   const engine::Tile& StripTile(int32_t index);
+  // The kept state for a direct read from row y0, taken: the one kept when
+  // the last read ended there, else a new one.
+  std::shared_ptr<engine::KeptBetweenEvaluations> TakeKeptFor(int32_t y0);
   // DeferStatistics' test: the statistics can be left to a later pass.
   bool CanDeferStatistics();
   std::shared_ptr<const engine::Node> node_;
@@ -137,6 +145,13 @@ class EngineRasterDataset : public RasterDataset {
   std::optional<StatsResult> known_;
   std::shared_ptr<PendingWork> pendingStatistics_;
   int64_t evaluatedRows_ = 0;
+  // Kept from a direct read of whole rows to the next one that goes on
+  // where it ended (a pass reading batch after batch); let go at the last
+  // row, and before the host changes a file the node reads.
+  std::mutex keptMu_;  // (the host may let it go from another thread)
+  std::shared_ptr<engine::KeptBetweenEvaluations> kept_;
+  std::shared_ptr<PendingWork> dropKept_;
+  int32_t keptFrom_ = -1;  // the row the kept state's next read starts at
 };
 
 // The NoData value a new dataset of the type gets when the source has none

@@ -1,7 +1,9 @@
 // Rasters assembled from bands: their grid is their bands' grid, the grid
 // setters only confirm it, row-by-row reads of engine results evaluate each
-// row once, and reads of many whole rows give the same cells.
+// row once, and reads of many whole rows give the same cells, batch after
+// batch of a tiled file as the file is when each batch is read.
 
+#include <gdal_priv.h>
 #include <gtest/gtest.h>
 
 #include "platform/host/data/SpatialReference.h"
@@ -12,6 +14,7 @@
 #include "platform/host/data/raster/RasterFile.h"
 #include "platform/host/data/raster/RasterProperties.h"
 #include "platform/host/data/workspace/WorkspaceFactory.h"
+#include "platform/host/engine/Cellwise.h"
 #include "platform/host/engine/Source.h"
 #include "tests/fixtures/Fixtures.h"
 
@@ -159,6 +162,64 @@ TEST(AssembledRasters, ReadsOfManyWholeRowsGiveTheCellsOfRowByRowReads) {
     }
   }
   EXPECT_EQ(Query<EngineRasterDataset>(byBlocks->RasterDataset())->EvaluatedRows(), 290);
+}
+
+// Reads of 64 rows from the top of a file tiled in blocks of 128 rows: each
+// batch takes half a block row, whose other half the next batch reads. What
+// the file holds when a batch is read is what the batch gives, also after
+// the host wrote the file between two batches of one block row.
+TEST(AssembledRasters, BatchAfterBatchOfATiledFileGivesTheFileAsItIsThen) {
+  fixtures::TempDir dir;
+  const int32_t cols = 40, rows = 300;
+  {
+    GDALAllRegister();
+    const char* options[] = {"TILED=YES", "BLOCKXSIZE=16", "BLOCKYSIZE=128", nullptr};
+    GDALDatasetUniquePtr ds(GetGDALDriverManager()->GetDriverByName("GTiff")->Create(
+        (dir / "dem.tif").c_str(), cols, rows, 1, GDT_Float32, const_cast<char**>(options)));
+    ASSERT_TRUE(ds);
+    const double gt[6] = {500000, 30, 0, 4100000, 0, -30};
+    ds->SetGeoTransform(const_cast<double*>(gt));
+    ds->GetRasterBand(1)->SetNoDataValue(-9999);
+    std::vector<float> cells(static_cast<size_t>(cols) * rows);
+    for (size_t i = 0; i < cells.size(); ++i) cells[i] = i % 89 == 3 ? -9999.0f : static_cast<float>(i % 211) * 0.5f;
+    ASSERT_EQ(ds->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, cols, rows, cells.data(), cols, rows, GDT_Float32, 0, 0,
+                                             nullptr),
+              CE_None);
+  }
+  auto folder = Query<RasterWorkspace>(RasterFolderWorkspaceFactory().OpenFromFile(dir.path()));
+  auto dem = folder->OpenRasterDataset("dem.tif");
+  auto result =
+      MakeEngineResult(engine::MakeBinary(engine::BinaryOp::Plus, dem->EngineNode(0), engine::MakeScalar(1, false)));
+  dem.reset();
+  auto block = result->CreatePixelBlock(PixelPair(cols, 64));
+  // Batch `top` against the file's cells now, plus one.
+  const auto expectBatch = [&](int32_t top, const std::vector<double>& file) {
+    SCOPED_TRACE(top);
+    result->Read(PixelPair(0, top), *block);
+    for (int32_t r = 0; r < 64; ++r)
+      for (int32_t c = 0; c < cols; ++c) {
+        const size_t at = static_cast<size_t>(r) * cols + c;
+        const bool inside = top + r < rows;
+        const double cell = inside ? file[static_cast<size_t>(top + r) * cols + c] : -9999;
+        ASSERT_EQ(block->ValidMask(0)[at], cell != -9999) << r << ", " << c;
+        if (cell != -9999) {
+          ASSERT_EQ(block->Values(0)[at], cell + 1) << r << ", " << c;
+        }
+      }
+  };
+  const std::vector<double> before = fixtures::ReadBand(dir / "dem.tif");
+  for (const int32_t top : {0, 64, 128, 10, 74, 192, 256, 0}) expectBatch(top, before);
+
+  expectBatch(0, before);
+  {
+    auto update = OpenRasterFile(folder, "dem.tif", dir / "dem.tif", true);
+    std::vector<double> twos(static_cast<size_t>(cols) * rows, 2.0);
+    update->WriteBlock(0, 0, 0, cols, rows, twos.data(), nullptr);
+    update->Flush();
+  }
+  const std::vector<double> after = fixtures::ReadBand(dir / "dem.tif");
+  ASSERT_EQ(after[70 * cols], 2.0);
+  for (const int32_t top : {64, 128}) expectBatch(top, after);
 }
 
 }  // namespace
