@@ -24,6 +24,7 @@
 #include "platform/host/data/raster/RasterProperties.h"
 #include "platform/host/engine/Evaluate.h"
 #include "platform/os/Clock.h"
+#include "platform/os/FreedMemory.h"
 #include "platform/os/ParallelFor.h"
 #include "platform/os/Threads.h"
 #include "tools/dova_zezars/CellStatisticsTable.h"
@@ -365,8 +366,10 @@ std::shared_ptr<host::RasterDataset> ClassifyLandFacetCells(const LandFacetInput
     throw;
   }
   // The pass is done with its batches: their memory goes before the grid
-  // is written out and saved.
+  // is written out and saved, back to the system (the save of the grid's
+  // integer copy is the run's largest).
   for (StackBatch& b : batches) b = StackBatch{};
+  os::ReturnFreedMemory();
   s.lngFocalRow = s.lngRowCounter = height;
   s.dateRunningTime = progress.LastRowReport();
   dataset->Flush();
