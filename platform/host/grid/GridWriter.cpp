@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -211,9 +212,12 @@ struct GridWriter::State {
       encoded[start + 1] = static_cast<uint8_t>(words);
       if (skip) continue;
       uint8_t* out = encoded.data() + start + 2;
-      for (int32_t r = 0; r < kBlockHeight; ++r) {
+      for (int32_t r = 0; r < kBlockHeight; ++r, out += 4 * kBlockWidth) {
         const uint32_t* cells = rowCells.data() + static_cast<size_t>(r) * tileWidth + bx * kBlockWidth;
-        for (int32_t c = 0; c < kBlockWidth; ++c, out += 4) PutBigEndian32(out, cells[c]);
+        // (A loop the compiler turns into byte shuffles of whole registers.)
+        uint32_t swapped[kBlockWidth];
+        for (int32_t c = 0; c < kBlockWidth; ++c) swapped[c] = __builtin_bswap32(cells[c]);
+        std::memcpy(out, swapped, sizeof swapped);
       }
     }
     tile->Append(encoded);

@@ -209,6 +209,21 @@ void FileRasterDataset::ReadBlock(int32_t band, int32_t x0, int32_t y0, int32_t 
     std::memset(mask, 1, static_cast<size_t>(cw) * ch);
   }
   bool isFloat32 = b->GetRasterDataType() == GDT_Float32;
+  if (inside) {
+    // The cells in place, without a branch a cell (the same tests as below).
+    const bool hasNoData = nodata.has_value();
+    const double noDataValue = fill;
+    const float noDataFloat = isFloat32 ? static_cast<float>(fill) : 0.0f;
+    const size_t cells = static_cast<size_t>(cw) * ch;
+    for (size_t i = 0; i < cells; ++i) {
+      const double v = buffer[i];
+      const bool isNoData = isFloat32 ? static_cast<float>(v) == noDataFloat : v == noDataValue;
+      const bool ok = mask[i] != 0 && v == v && !(hasNoData && isNoData);
+      values[i] = ok ? v : fill;
+      valid[i] = ok ? 1 : 0;
+    }
+    return;
+  }
   for (int32_t r = 0; r < ch; ++r) {
     for (int32_t c = 0; c < cw; ++c) {
       size_t i = static_cast<size_t>(r) * cw + c;
