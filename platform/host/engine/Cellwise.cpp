@@ -359,6 +359,10 @@ class BinaryNode final : public BlockwiseNode {
     if (const Node* taker = DifferenceTaker();
         taker && taker->ComputeDifferenceFrom(ctx, Children()[0], NoData(), r0, r1, out))
       return;
+    // A slope in degrees compared with a constant places most of its cells
+    // without their arc tangent.
+    if (const Node* taker = ComparisonTaker(); taker && taker->ComputeComparison(ctx, Comparison(), r0, r1, out))
+      return;
     BlockwiseNode::Compute(ctx, r0, r1, out);
   }
   void ComputeBlock(const Cells* operands, size_t m, double* r, uint8_t* ok) const override {
@@ -369,14 +373,59 @@ class BinaryNode final : public BlockwiseNode {
     RunBinary(op_, operands[0], operands[1], m, r, ok);
     FinishCells(PixelType(), NoData(), r, ok, m);
   }
-  bool BlocksComputedByConsumer() const override { return DifferenceTaker() == nullptr; }
+  bool BlocksComputedByConsumer() const override {
+    return DifferenceTaker() == nullptr && ComparisonTaker() == nullptr;
+  }
   const Node* DifferenceTaker() const override {
     const bool takes =
         PixelType() == pixel::Float32 && op_ == BinaryOp::Minus && Children()[1]->TakesDifferenceFrom(*Children()[0]);
     return takes ? Children()[1].get() : nullptr;
   }
+  const Node* ComparisonTaker() const override {
+    const NodePtr &a = Children()[0], &b = Children()[1];
+    if (!IsComparison() || a->IsScalar() == b->IsScalar()) return nullptr;
+    const Node& cells = a->IsScalar() ? *b : *a;
+    const double limit = a->IsScalar() ? a->ScalarValue() : b->ScalarValue();
+    return cells.TakesComparisonWith(limit) ? &cells : nullptr;
+  }
 
  private:
+  bool IsComparison() const {
+    return op_ == BinaryOp::EqualTo || op_ == BinaryOp::NotEqual || op_ == BinaryOp::GreaterThan ||
+           op_ == BinaryOp::GreaterThanEqual || op_ == BinaryOp::LessThan || op_ == BinaryOp::LessThanEqual;
+  }
+  // The comparison as the operand that is not the constant sees it: with
+  // the constant first, "limit < x" is "x > limit". (leftLess: the 1 or 0
+  // where the left operand is the smaller.)
+  LimitComparison Comparison() const {
+    const bool limitFirst = Children()[0]->IsScalar();
+    LimitComparison c;
+    c.limit = limitFirst ? Children()[0]->ScalarValue() : Children()[1]->ScalarValue();
+    bool& leftLess = limitFirst ? c.greater : c.less;
+    bool& leftGreater = limitFirst ? c.less : c.greater;
+    switch (op_) {
+      case BinaryOp::EqualTo:
+        c.equal = true;
+        break;
+      case BinaryOp::NotEqual:
+        leftLess = leftGreater = true;
+        break;
+      case BinaryOp::LessThan:
+        leftLess = true;
+        break;
+      case BinaryOp::LessThanEqual:
+        leftLess = c.equal = true;
+        break;
+      case BinaryOp::GreaterThan:
+        leftGreater = true;
+        break;
+      default:  // GreaterThanEqual
+        leftGreater = c.equal = true;
+        break;
+    }
+    return c;
+  }
+
   BinaryOp op_;
 };
 

@@ -167,9 +167,13 @@ class LiveBytes {
       peak_ = std::max(peak_, live_ + taker->ScratchBytes(Rows(n) + 2 * taker->Halo()));
       return;
     }
+    // (an operand comparing itself with a constant writes into this node's
+    // tile from its own children's: its tile is not made)
+    const Node* taker = n->ComparisonTaker();
+    const Node* computing = taker && Consumers(taker) == 1 ? taker : n;
     std::vector<const Node*> fetched;
-    Fetch(n, fetched);
-    peak_ = std::max(peak_, live_ + n->ScratchBytes(Rows(n) + 2 * n->Halo()));
+    Fetch(computing, fetched);
+    peak_ = std::max(peak_, live_ + computing->ScratchBytes(Rows(n) + 2 * computing->Halo()));
     for (const Node* c : fetched)
       if (remaining_[c] <= 0 && held_.erase(c)) live_ -= Tile(c);
   }

@@ -209,6 +209,28 @@ class Node {
     (void)minuend;
     return false;
   }
+  // A comparison of a node's cells with a constant, told by what it gives:
+  // its 1 or 0 where a cell is less than, equal to or greater than `limit`.
+  struct LimitComparison {
+    double limit = 0.0;
+    bool less = false, equal = false, greater = false;
+  };
+  // Computes rows [r0, r1) of `comparison` of this node's cells into out,
+  // each cell as the comparison's Int32 result holds it (its 1 or 0 where
+  // this node's cell is valid, the engine's integer NoData where not), in
+  // this node's own pass (without a tile of its own); false, leaving out as
+  // it was, where this node cannot or has another consumer.
+  virtual bool ComputeComparison(EvalContext& ctx, const LimitComparison& comparison, int32_t r0, int32_t r1,
+                                 Tile& out) const {
+    (void)ctx, (void)comparison, (void)r0, (void)r1, (void)out;
+    return false;
+  }
+  // Whether ComputeComparison gives a comparison with `limit` when this node
+  // has no other consumer.
+  virtual bool TakesComparisonWith(double limit) const {
+    (void)limit;
+    return false;
+  }
   // Whether this node computes its cells a block at a time, and computes
   // itself the blocks of each operand whose blocks its consumer may compute
   // (a cell-by-cell operation or condition).
@@ -221,6 +243,10 @@ class Node {
   // own pass when it has no other consumer: the children's tiles are then
   // not made. None for most nodes.
   virtual const Node* DifferenceTaker() const { return nullptr; }
+  // The operand that computes this node's rows (a comparison of it with a
+  // constant) in its own pass when it has no other consumer: its tile is
+  // then not made. None for most nodes.
+  virtual const Node* ComparisonTaker() const { return nullptr; }
 
  protected:
   // Rounds every valid value to the pixel type; non-finite, out-of-range and
