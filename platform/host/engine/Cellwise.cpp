@@ -292,56 +292,113 @@ class BlockwiseNode : public Node {
   bool BlocksComputedByConsumer() const override { return true; }
 
   void Compute(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out) const override {
-    std::vector<Input> inputs = PrepareInputs(ctx, *this, r0, r1);
+    const Node* streamed = StreamedOperand(ctx);
+    std::vector<Input> inputs = PrepareInputs(ctx, *this, r0, r1, streamed);
     out.Resize(r0, r1, Grid().cols);
+    if (streamed) {
+      // The blocks of each piece as it comes.
+      streamed->ComputePieces(ctx, r0, r1,
+                              [&](int32_t y, int32_t x0, int32_t x1, const double* values, const uint8_t* valid) {
+                                const Piece piece{values, valid, out.Index(x0, y)};
+                                const size_t end = piece.k0 + static_cast<size_t>(x1 - x0);
+                                for (size_t k0 = piece.k0; k0 < end; k0 += kBlockCells) {
+                                  const size_t m = std::min(end - k0, kBlockCells);
+                                  RunBlock(*this, inputs, piece, k0, m, out.values.data() + k0, out.valid.data() + k0);
+                                }
+                              });
+      return;
+    }
     const size_t n = out.values.size();
     for (size_t k0 = 0; k0 < n; k0 += kBlockCells) {
       const size_t m = std::min(n - k0, kBlockCells);
-      RunBlock(*this, inputs, k0, m, out.values.data() + k0, out.valid.data() + k0);
+      RunBlock(*this, inputs, Piece{}, k0, m, out.values.data() + k0, out.valid.data() + k0);
     }
   }
 
  private:
-  // An operand of one evaluation: fetched (a tile or scalar), or a node whose
-  // blocks are computed here from its own inputs into `values` and `valid`.
+  // An operand of one evaluation: fetched (a tile or scalar), a node whose
+  // blocks are computed here from its own inputs into `values` and `valid`,
+  // or the node whose pieces of rows this evaluation goes by.
   struct Input {
     Operand fetched;
     const BlockwiseNode* computed = nullptr;
+    bool streamed = false;
     std::vector<Input> inputs;
     CellVector<double> values;
     CellVector<uint8_t> valid;
   };
+  // The piece of a row the streamed operand handed last: cell k of the
+  // window at values[k - k0].
+  struct Piece {
+    const double* values = nullptr;
+    const uint8_t* valid = nullptr;
+    size_t k0 = 0;
+  };
 
-  static std::vector<Input> PrepareInputs(EvalContext& ctx, const BlockwiseNode& node, int32_t r0, int32_t r1) {
+  // A child whose blocks its consumer computes, read by that one consumer.
+  static const BlockwiseNode* ComputedByThisConsumer(const ConsumerCounts& counts, const Node& child) {
+    // (The plan's memory follows the same rule: LiveBytes in Evaluate.cpp.)
+    const auto* blockwise = dynamic_cast<const BlockwiseNode*>(&child);
+    return blockwise && blockwise->BlocksComputedByConsumer() && counts.Consumers(blockwise) == 1 ? blockwise : nullptr;
+  }
+  // The blockwise nodes whose blocks this node computes, itself included.
+  static void ComputedHere(const ConsumerCounts& ctx, const BlockwiseNode& node, std::vector<const Node*>& here) {
+    here.push_back(&node);
+    for (const NodePtr& child : node.Children())
+      if (const auto* blockwise = ComputedByThisConsumer(ctx, *child)) ComputedHere(ctx, *blockwise, here);
+  }
+
+  // An operand that hands its rows in pieces (a terrain's position index its
+  // focal mean computes) and that only the nodes computed here read: the
+  // evaluation then goes piece by piece, each piece's blocks computed while
+  // the piece is in the cache, and no tile of the operand is made.
+  const Node* StreamedOperand(const ConsumerCounts& ctx) const override {
+    std::vector<const Node*> here;
+    ComputedHere(ctx, *this, here);
+    for (const Node* n : here)
+      for (const NodePtr& child : n->Children()) {
+        if (child->IsScalar() || ComputedByThisConsumer(ctx, *child) || !child->ComputesPieces(ctx)) continue;
+        int32_t reads = 0;
+        for (const Node* m : here)
+          for (const NodePtr& c : m->Children()) reads += c.get() == child.get();
+        if (reads == ctx.Consumers(child.get())) return child.get();
+      }
+    return nullptr;
+  }
+
+  static std::vector<Input> PrepareInputs(EvalContext& ctx, const BlockwiseNode& node, int32_t r0, int32_t r1,
+                                          const Node* streamed) {
     std::vector<Input> inputs(node.Children().size());
     for (size_t i = 0; i < inputs.size(); ++i) {
       const NodePtr& child = node.Children()[i];
-      // (The plan's memory follows the same rule: LiveBytes in Evaluate.cpp.)
-      const auto* blockwise = dynamic_cast<const BlockwiseNode*>(child.get());
-      if (blockwise && blockwise->BlocksComputedByConsumer() && ctx.Consumers(blockwise) == 1) {
-        Input& in = inputs[i];
+      Input& in = inputs[i];
+      if (child.get() == streamed) {
+        in.streamed = true;
+      } else if (const auto* blockwise = ComputedByThisConsumer(ctx, *child)) {
         in.computed = blockwise;
-        in.inputs = PrepareInputs(ctx, *blockwise, r0, r1);
+        in.inputs = PrepareInputs(ctx, *blockwise, r0, r1, streamed);
         in.values.resize(kBlockCells);
         in.valid.resize(kBlockCells);
       } else {
-        inputs[i].fetched = Fetch(ctx, child, r0, r1);
+        in.fetched = Fetch(ctx, child, r0, r1);
       }
     }
     return inputs;
   }
 
-  static void RunBlock(const BlockwiseNode& node, std::vector<Input>& inputs, size_t k0, size_t m, double* r,
-                       uint8_t* ok) {
+  static void RunBlock(const BlockwiseNode& node, std::vector<Input>& inputs, const Piece& piece, size_t k0, size_t m,
+                       double* r, uint8_t* ok) {
     Cells operands[3];
     for (size_t i = 0; i < inputs.size(); ++i) {
       Input& in = inputs[i];
-      if (!in.computed) {
+      if (in.streamed) {
+        operands[i] = Cells{true, piece.values + (k0 - piece.k0), piece.valid + (k0 - piece.k0), 0.0};
+      } else if (!in.computed) {
         operands[i] = in.fetched.From(k0);
-        continue;
+      } else {
+        RunBlock(*in.computed, in.inputs, piece, k0, m, in.values.data(), in.valid.data());
+        operands[i] = Cells{true, in.values.data(), in.valid.data(), 0.0};
       }
-      RunBlock(*in.computed, in.inputs, k0, m, in.values.data(), in.valid.data());
-      operands[i] = Cells{true, in.values.data(), in.valid.data(), 0.0};
     }
     node.ComputeBlock(operands, m, r, ok);
   }
@@ -375,6 +432,13 @@ class BinaryNode final : public BlockwiseNode {
   }
   bool BlocksComputedByConsumer() const override {
     return DifferenceTaker() == nullptr && ComparisonTaker() == nullptr;
+  }
+  bool ComputesPieces(const ConsumerCounts& ctx) const override {
+    const Node* taker = DifferenceTaker();
+    return taker && ctx.Consumers(taker) == 1;
+  }
+  void ComputePieces(EvalContext& ctx, int32_t r0, int32_t r1, const PieceSink& piece) const override {
+    DifferenceTaker()->ComputeDifferencePieces(ctx, Children()[0], NoData(), r0, r1, piece);
   }
   const Node* DifferenceTaker() const override {
     const bool takes =
