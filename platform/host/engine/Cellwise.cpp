@@ -287,6 +287,21 @@ class BlockwiseNode : public Node {
   using Node::Node;
   // Computes m finished cells from the m cells of each operand.
   virtual void ComputeBlock(const Cells* operands, size_t m, double* r, uint8_t* ok) const = 0;
+  // A comparison of one operand with a constant, as `op` with the operand
+  // first; false for any other node.
+  virtual bool ComparesWithConstant(BinaryOp& op, double& limit, size_t& operand) const {
+    (void)op, (void)limit, (void)operand;
+    return false;
+  }
+  // Whether ComputeComparedBlock works: this node's first operand is a
+  // condition its blocks can take as the comparison that makes it.
+  virtual bool TakesComparedConditions() const { return false; }
+  // ComputeBlock with the first operand's cells those of the operand
+  // `x op limit` compares, instead of the comparison's.
+  virtual void ComputeComparedBlock(const Cells* operands, BinaryOp op, double limit, size_t m, double* r,
+                                    uint8_t* ok) const {
+    (void)operands, (void)op, (void)limit, (void)m, (void)r, (void)ok;
+  }
   bool ComputesBlocks() const override { return true; }
   // (Not where the node computes its cells another way.)
   bool BlocksComputedByConsumer() const override { return true; }
@@ -323,6 +338,13 @@ class BlockwiseNode : public Node {
     Operand fetched;
     const BlockwiseNode* computed = nullptr;
     bool streamed = false;
+    // A condition whose comparison is taken by the node that reads it: its
+    // blocks are not computed, only those of its compared operand, and it
+    // is `compared op limit`.
+    bool compared = false;
+    size_t comparedOperand = 0;
+    BinaryOp op = BinaryOp::LessThanEqual;
+    double limit = 0.0;
     std::vector<Input> inputs;
     CellVector<double> values;
     CellVector<uint8_t> valid;
@@ -376,6 +398,8 @@ class BlockwiseNode : public Node {
         in.streamed = true;
       } else if (const auto* blockwise = ComputedByThisConsumer(ctx, *child)) {
         in.computed = blockwise;
+        in.compared = i == 0 && node.TakesComparedConditions() &&
+                      blockwise->ComparesWithConstant(in.op, in.limit, in.comparedOperand);
         in.inputs = PrepareInputs(ctx, *blockwise, r0, r1, streamed);
         in.values.resize(kBlockCells);
         in.valid.resize(kBlockCells);
@@ -391,16 +415,20 @@ class BlockwiseNode : public Node {
     Cells operands[3];
     for (size_t i = 0; i < inputs.size(); ++i) {
       Input& in = inputs[i];
-      if (in.streamed) {
-        operands[i] = Cells{true, piece.values + (k0 - piece.k0), piece.valid + (k0 - piece.k0), 0.0};
-      } else if (!in.computed) {
-        operands[i] = in.fetched.From(k0);
-      } else {
-        RunBlock(*in.computed, in.inputs, piece, k0, m, in.values.data(), in.valid.data());
-        operands[i] = Cells{true, in.values.data(), in.valid.data(), 0.0};
-      }
+      operands[i] =
+          in.compared ? OperandCells(in.inputs[in.comparedOperand], piece, k0, m) : OperandCells(in, piece, k0, m);
     }
-    node.ComputeBlock(operands, m, r, ok);
+    if (!inputs.empty() && inputs[0].compared)
+      node.ComputeComparedBlock(operands, inputs[0].op, inputs[0].limit, m, r, ok);
+    else
+      node.ComputeBlock(operands, m, r, ok);
+  }
+  // The m cells of one input from cell k0 of the window on.
+  static Cells OperandCells(Input& in, const Piece& piece, size_t k0, size_t m) {
+    if (in.streamed) return Cells{true, piece.values + (k0 - piece.k0), piece.valid + (k0 - piece.k0), 0.0};
+    if (!in.computed) return in.fetched.From(k0);
+    RunBlock(*in.computed, in.inputs, piece, k0, m, in.values.data(), in.valid.data());
+    return Cells{true, in.values.data(), in.valid.data(), 0.0};
   }
 };
 
@@ -445,6 +473,16 @@ class BinaryNode final : public BlockwiseNode {
         PixelType() == pixel::Float32 && op_ == BinaryOp::Minus && Children()[1]->TakesDifferenceFrom(*Children()[0]);
     return takes ? Children()[1].get() : nullptr;
   }
+  bool ComparesWithConstant(BinaryOp& op, double& limit, size_t& operand) const override {
+    const NodePtr &a = Children()[0], &b = Children()[1];
+    if (!IsComparison() || a->IsScalar() == b->IsScalar()) return false;
+    // (with the constant first, "limit < x" is "x > limit", NaN included)
+    const bool limitFirst = a->IsScalar();
+    operand = limitFirst ? 1 : 0;
+    limit = limitFirst ? a->ScalarValue() : b->ScalarValue();
+    op = limitFirst ? Mirrored(op_) : op_;
+    return true;
+  }
   const Node* ComparisonTaker() const override {
     const NodePtr &a = Children()[0], &b = Children()[1];
     if (!IsComparison() || a->IsScalar() == b->IsScalar()) return nullptr;
@@ -454,6 +492,20 @@ class BinaryNode final : public BlockwiseNode {
   }
 
  private:
+  static BinaryOp Mirrored(BinaryOp op) {
+    switch (op) {
+      case BinaryOp::LessThan:
+        return BinaryOp::GreaterThan;
+      case BinaryOp::LessThanEqual:
+        return BinaryOp::GreaterThanEqual;
+      case BinaryOp::GreaterThan:
+        return BinaryOp::LessThan;
+      case BinaryOp::GreaterThanEqual:
+        return BinaryOp::LessThanEqual;
+      default:  // EqualTo, NotEqual
+        return op;
+    }
+  }
   bool IsComparison() const {
     return op_ == BinaryOp::EqualTo || op_ == BinaryOp::NotEqual || op_ == BinaryOp::GreaterThan ||
            op_ == BinaryOp::GreaterThanEqual || op_ == BinaryOp::LessThan || op_ == BinaryOp::LessThanEqual;
@@ -561,6 +613,74 @@ template <bool CondCells, bool TrueCells, bool FalseCells>
   }
 }
 
+// SelectCells with the condition the comparison `x Op limit` of cells x
+// that are there (valid where x is, 1 where it holds): the same cells, in
+// one pass without the comparison's own.
+template <BinaryOp Op, bool TrueCells, bool FalseCells>
+[[gnu::always_inline]] inline void SelectComparedCells(const Cells& x, double limit, const Cells& t, const Cells& f,
+                                                       size_t m, double noData, double* __restrict r,
+                                                       uint8_t* __restrict ok) {
+  const double* __restrict xv = x.values;
+  const uint8_t* __restrict xok = x.valid;
+  const double* __restrict tv = t.values;
+  const uint8_t* __restrict tok = t.valid;
+  const double* __restrict fv = f.values;
+  const uint8_t* __restrict fok = f.valid;
+  const double ts = t.scalar, fs = f.scalar;
+  for (size_t k = 0; k < m; ++k) {
+    const bool known = xok[k] != 0;
+    const double v = xv[k];
+    bool takeTrue = false;
+    if constexpr (Op == BinaryOp::EqualTo) takeTrue = v == limit;
+    if constexpr (Op == BinaryOp::NotEqual) takeTrue = v != limit;
+    if constexpr (Op == BinaryOp::GreaterThan) takeTrue = v > limit;
+    if constexpr (Op == BinaryOp::GreaterThanEqual) takeTrue = v >= limit;
+    if constexpr (Op == BinaryOp::LessThan) takeTrue = v < limit;
+    if constexpr (Op == BinaryOp::LessThanEqual) takeTrue = v <= limit;
+    const double whenTrue = TrueCells ? tv[k] : ts;
+    const double whenFalse = FalseCells ? fv[k] : fs;
+    const bool trueValid = TrueCells ? tok[k] != 0 : true;
+    const bool falseValid = FalseCells ? fok[k] != 0 : true;
+    const bool good = known & ((takeTrue & trueValid) | (!takeTrue & falseValid));
+    r[k] = good ? (takeTrue ? whenTrue : whenFalse) : noData;
+    ok[k] = good;
+  }
+}
+
+template <BinaryOp Op>
+[[gnu::always_inline]] inline void SelectComparedBy(const Cells& x, double limit, const Cells& t, const Cells& f,
+                                                    size_t m, double noData, double* r, uint8_t* ok) {
+  switch ((t.perCell ? 2 : 0) | (f.perCell ? 1 : 0)) {
+    case 0:
+      return SelectComparedCells<Op, false, false>(x, limit, t, f, m, noData, r, ok);
+    case 1:
+      return SelectComparedCells<Op, false, true>(x, limit, t, f, m, noData, r, ok);
+    case 2:
+      return SelectComparedCells<Op, true, false>(x, limit, t, f, m, noData, r, ok);
+    default:
+      return SelectComparedCells<Op, true, true>(x, limit, t, f, m, noData, r, ok);
+  }
+}
+
+[[gnu::target_clones("avx512f", "avx2", "default")]] void SelectComparedBlock(BinaryOp op, const Cells& x, double limit,
+                                                                              const Cells& t, const Cells& f, size_t m,
+                                                                              double noData, double* r, uint8_t* ok) {
+  switch (op) {
+    case BinaryOp::EqualTo:
+      return SelectComparedBy<BinaryOp::EqualTo>(x, limit, t, f, m, noData, r, ok);
+    case BinaryOp::NotEqual:
+      return SelectComparedBy<BinaryOp::NotEqual>(x, limit, t, f, m, noData, r, ok);
+    case BinaryOp::GreaterThan:
+      return SelectComparedBy<BinaryOp::GreaterThan>(x, limit, t, f, m, noData, r, ok);
+    case BinaryOp::GreaterThanEqual:
+      return SelectComparedBy<BinaryOp::GreaterThanEqual>(x, limit, t, f, m, noData, r, ok);
+    case BinaryOp::LessThan:
+      return SelectComparedBy<BinaryOp::LessThan>(x, limit, t, f, m, noData, r, ok);
+    default:
+      return SelectComparedBy<BinaryOp::LessThanEqual>(x, limit, t, f, m, noData, r, ok);
+  }
+}
+
 // Whether every valid cell of n is already what finishing it as a result
 // of `type` and `noData` leaves: a constant that finishing keeps, or a
 // cell-by-cell node of that very type and NoData, which finished its own
@@ -586,6 +706,15 @@ class ConNode final : public BlockwiseNode {
     SelectBlock(c, t, f, m, NoData(), r, ok);
     // A choice between cells finished as this node's would be finished again
     // to the same bits: a chain of conditions over class numbers.
+    if (!branchesFinished_) FinishCells(PixelType(), NoData(), r, ok, m);
+  }
+  // A condition that compares cells with a constant is taken from those
+  // cells as its comparison would give it: a chain of classes over a TPI
+  // then makes no block of ones and zeros between each test and its choice.
+  bool TakesComparedConditions() const override { return true; }
+  void ComputeComparedBlock(const Cells* operands, BinaryOp op, double limit, size_t m, double* r,
+                            uint8_t* ok) const override {
+    SelectComparedBlock(op, operands[0], limit, operands[1], operands[2], m, NoData(), r, ok);
     if (!branchesFinished_) FinishCells(PixelType(), NoData(), r, ok, m);
   }
 
