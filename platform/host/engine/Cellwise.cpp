@@ -287,63 +287,148 @@ class BlockwiseNode : public Node {
   using Node::Node;
   // Computes m finished cells from the m cells of each operand.
   virtual void ComputeBlock(const Cells* operands, size_t m, double* r, uint8_t* ok) const = 0;
+  // A comparison of one operand with a constant, as `op` with the operand
+  // first; false for any other node.
+  virtual bool ComparesWithConstant(BinaryOp& op, double& limit, size_t& operand) const {
+    (void)op, (void)limit, (void)operand;
+    return false;
+  }
+  // Whether ComputeComparedBlock works: this node's first operand is a
+  // condition its blocks can take as the comparison that makes it.
+  virtual bool TakesComparedConditions() const { return false; }
+  // ComputeBlock with the first operand's cells those of the operand
+  // `x op limit` compares, instead of the comparison's.
+  virtual void ComputeComparedBlock(const Cells* operands, BinaryOp op, double limit, size_t m, double* r,
+                                    uint8_t* ok) const {
+    (void)operands, (void)op, (void)limit, (void)m, (void)r, (void)ok;
+  }
   bool ComputesBlocks() const override { return true; }
   // (Not where the node computes its cells another way.)
   bool BlocksComputedByConsumer() const override { return true; }
 
   void Compute(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out) const override {
-    std::vector<Input> inputs = PrepareInputs(ctx, *this, r0, r1);
+    const Node* streamed = StreamedOperand(ctx);
+    std::vector<Input> inputs = PrepareInputs(ctx, *this, r0, r1, streamed);
     out.Resize(r0, r1, Grid().cols);
+    if (streamed) {
+      // The blocks of each piece as it comes.
+      streamed->ComputePieces(ctx, r0, r1,
+                              [&](int32_t y, int32_t x0, int32_t x1, const double* values, const uint8_t* valid) {
+                                const Piece piece{values, valid, out.Index(x0, y)};
+                                const size_t end = piece.k0 + static_cast<size_t>(x1 - x0);
+                                for (size_t k0 = piece.k0; k0 < end; k0 += kBlockCells) {
+                                  const size_t m = std::min(end - k0, kBlockCells);
+                                  RunBlock(*this, inputs, piece, k0, m, out.values.data() + k0, out.valid.data() + k0);
+                                }
+                              });
+      return;
+    }
     const size_t n = out.values.size();
     for (size_t k0 = 0; k0 < n; k0 += kBlockCells) {
       const size_t m = std::min(n - k0, kBlockCells);
-      RunBlock(*this, inputs, k0, m, out.values.data() + k0, out.valid.data() + k0);
+      RunBlock(*this, inputs, Piece{}, k0, m, out.values.data() + k0, out.valid.data() + k0);
     }
   }
 
  private:
-  // An operand of one evaluation: fetched (a tile or scalar), or a node whose
-  // blocks are computed here from its own inputs into `values` and `valid`.
+  // An operand of one evaluation: fetched (a tile or scalar), a node whose
+  // blocks are computed here from its own inputs into `values` and `valid`,
+  // or the node whose pieces of rows this evaluation goes by.
   struct Input {
     Operand fetched;
     const BlockwiseNode* computed = nullptr;
+    bool streamed = false;
+    // A condition whose comparison is taken by the node that reads it: its
+    // blocks are not computed, only those of its compared operand, and it
+    // is `compared op limit`.
+    bool compared = false;
+    size_t comparedOperand = 0;
+    BinaryOp op = BinaryOp::LessThanEqual;
+    double limit = 0.0;
     std::vector<Input> inputs;
     CellVector<double> values;
     CellVector<uint8_t> valid;
   };
+  // The piece of a row the streamed operand handed last: cell k of the
+  // window at values[k - k0].
+  struct Piece {
+    const double* values = nullptr;
+    const uint8_t* valid = nullptr;
+    size_t k0 = 0;
+  };
 
-  static std::vector<Input> PrepareInputs(EvalContext& ctx, const BlockwiseNode& node, int32_t r0, int32_t r1) {
+  // A child whose blocks its consumer computes, read by that one consumer.
+  static const BlockwiseNode* ComputedByThisConsumer(const ConsumerCounts& counts, const Node& child) {
+    // (The plan's memory follows the same rule: LiveBytes in Evaluate.cpp.)
+    const auto* blockwise = dynamic_cast<const BlockwiseNode*>(&child);
+    return blockwise && blockwise->BlocksComputedByConsumer() && counts.Consumers(blockwise) == 1 ? blockwise : nullptr;
+  }
+  // The blockwise nodes whose blocks this node computes, itself included.
+  static void ComputedHere(const ConsumerCounts& ctx, const BlockwiseNode& node, std::vector<const Node*>& here) {
+    here.push_back(&node);
+    for (const NodePtr& child : node.Children())
+      if (const auto* blockwise = ComputedByThisConsumer(ctx, *child)) ComputedHere(ctx, *blockwise, here);
+  }
+
+  // An operand that hands its rows in pieces (a terrain's position index its
+  // focal mean computes) and that only the nodes computed here read: the
+  // evaluation then goes piece by piece, each piece's blocks computed while
+  // the piece is in the cache, and no tile of the operand is made.
+  const Node* StreamedOperand(const ConsumerCounts& ctx) const override {
+    std::vector<const Node*> here;
+    ComputedHere(ctx, *this, here);
+    for (const Node* n : here)
+      for (const NodePtr& child : n->Children()) {
+        if (child->IsScalar() || ComputedByThisConsumer(ctx, *child) || !child->ComputesPieces(ctx)) continue;
+        int32_t reads = 0;
+        for (const Node* m : here)
+          for (const NodePtr& c : m->Children()) reads += c.get() == child.get();
+        if (reads == ctx.Consumers(child.get())) return child.get();
+      }
+    return nullptr;
+  }
+
+  static std::vector<Input> PrepareInputs(EvalContext& ctx, const BlockwiseNode& node, int32_t r0, int32_t r1,
+                                          const Node* streamed) {
     std::vector<Input> inputs(node.Children().size());
     for (size_t i = 0; i < inputs.size(); ++i) {
       const NodePtr& child = node.Children()[i];
-      // (The plan's memory follows the same rule: LiveBytes in Evaluate.cpp.)
-      const auto* blockwise = dynamic_cast<const BlockwiseNode*>(child.get());
-      if (blockwise && blockwise->BlocksComputedByConsumer() && ctx.Consumers(blockwise) == 1) {
-        Input& in = inputs[i];
+      Input& in = inputs[i];
+      if (child.get() == streamed) {
+        in.streamed = true;
+      } else if (const auto* blockwise = ComputedByThisConsumer(ctx, *child)) {
         in.computed = blockwise;
-        in.inputs = PrepareInputs(ctx, *blockwise, r0, r1);
+        in.compared = i == 0 && node.TakesComparedConditions() &&
+                      blockwise->ComparesWithConstant(in.op, in.limit, in.comparedOperand);
+        in.inputs = PrepareInputs(ctx, *blockwise, r0, r1, streamed);
         in.values.resize(kBlockCells);
         in.valid.resize(kBlockCells);
       } else {
-        inputs[i].fetched = Fetch(ctx, child, r0, r1);
+        in.fetched = Fetch(ctx, child, r0, r1);
       }
     }
     return inputs;
   }
 
-  static void RunBlock(const BlockwiseNode& node, std::vector<Input>& inputs, size_t k0, size_t m, double* r,
-                       uint8_t* ok) {
+  static void RunBlock(const BlockwiseNode& node, std::vector<Input>& inputs, const Piece& piece, size_t k0, size_t m,
+                       double* r, uint8_t* ok) {
     Cells operands[3];
     for (size_t i = 0; i < inputs.size(); ++i) {
       Input& in = inputs[i];
-      if (!in.computed) {
-        operands[i] = in.fetched.From(k0);
-        continue;
-      }
-      RunBlock(*in.computed, in.inputs, k0, m, in.values.data(), in.valid.data());
-      operands[i] = Cells{true, in.values.data(), in.valid.data(), 0.0};
+      operands[i] =
+          in.compared ? OperandCells(in.inputs[in.comparedOperand], piece, k0, m) : OperandCells(in, piece, k0, m);
     }
-    node.ComputeBlock(operands, m, r, ok);
+    if (!inputs.empty() && inputs[0].compared)
+      node.ComputeComparedBlock(operands, inputs[0].op, inputs[0].limit, m, r, ok);
+    else
+      node.ComputeBlock(operands, m, r, ok);
+  }
+  // The m cells of one input from cell k0 of the window on.
+  static Cells OperandCells(Input& in, const Piece& piece, size_t k0, size_t m) {
+    if (in.streamed) return Cells{true, piece.values + (k0 - piece.k0), piece.valid + (k0 - piece.k0), 0.0};
+    if (!in.computed) return in.fetched.From(k0);
+    RunBlock(*in.computed, in.inputs, piece, k0, m, in.values.data(), in.valid.data());
+    return Cells{true, in.values.data(), in.valid.data(), 0.0};
   }
 };
 
@@ -359,6 +444,10 @@ class BinaryNode final : public BlockwiseNode {
     if (const Node* taker = DifferenceTaker();
         taker && taker->ComputeDifferenceFrom(ctx, Children()[0], NoData(), r0, r1, out))
       return;
+    // A slope in degrees compared with a constant places most of its cells
+    // without their arc tangent.
+    if (const Node* taker = ComparisonTaker(); taker && taker->ComputeComparison(ctx, Comparison(), r0, r1, out))
+      return;
     BlockwiseNode::Compute(ctx, r0, r1, out);
   }
   void ComputeBlock(const Cells* operands, size_t m, double* r, uint8_t* ok) const override {
@@ -369,14 +458,90 @@ class BinaryNode final : public BlockwiseNode {
     RunBinary(op_, operands[0], operands[1], m, r, ok);
     FinishCells(PixelType(), NoData(), r, ok, m);
   }
-  bool BlocksComputedByConsumer() const override { return DifferenceTaker() == nullptr; }
+  bool BlocksComputedByConsumer() const override {
+    return DifferenceTaker() == nullptr && ComparisonTaker() == nullptr;
+  }
+  bool ComputesPieces(const ConsumerCounts& ctx) const override {
+    const Node* taker = DifferenceTaker();
+    return taker && ctx.Consumers(taker) == 1;
+  }
+  void ComputePieces(EvalContext& ctx, int32_t r0, int32_t r1, const PieceSink& piece) const override {
+    DifferenceTaker()->ComputeDifferencePieces(ctx, Children()[0], NoData(), r0, r1, piece);
+  }
   const Node* DifferenceTaker() const override {
     const bool takes =
         PixelType() == pixel::Float32 && op_ == BinaryOp::Minus && Children()[1]->TakesDifferenceFrom(*Children()[0]);
     return takes ? Children()[1].get() : nullptr;
   }
+  bool ComparesWithConstant(BinaryOp& op, double& limit, size_t& operand) const override {
+    const NodePtr &a = Children()[0], &b = Children()[1];
+    if (!IsComparison() || a->IsScalar() == b->IsScalar()) return false;
+    // (with the constant first, "limit < x" is "x > limit", NaN included)
+    const bool limitFirst = a->IsScalar();
+    operand = limitFirst ? 1 : 0;
+    limit = limitFirst ? a->ScalarValue() : b->ScalarValue();
+    op = limitFirst ? Mirrored(op_) : op_;
+    return true;
+  }
+  const Node* ComparisonTaker() const override {
+    const NodePtr &a = Children()[0], &b = Children()[1];
+    if (!IsComparison() || a->IsScalar() == b->IsScalar()) return nullptr;
+    const Node& cells = a->IsScalar() ? *b : *a;
+    const double limit = a->IsScalar() ? a->ScalarValue() : b->ScalarValue();
+    return cells.TakesComparisonWith(limit) ? &cells : nullptr;
+  }
 
  private:
+  static BinaryOp Mirrored(BinaryOp op) {
+    switch (op) {
+      case BinaryOp::LessThan:
+        return BinaryOp::GreaterThan;
+      case BinaryOp::LessThanEqual:
+        return BinaryOp::GreaterThanEqual;
+      case BinaryOp::GreaterThan:
+        return BinaryOp::LessThan;
+      case BinaryOp::GreaterThanEqual:
+        return BinaryOp::LessThanEqual;
+      default:  // EqualTo, NotEqual
+        return op;
+    }
+  }
+  bool IsComparison() const {
+    return op_ == BinaryOp::EqualTo || op_ == BinaryOp::NotEqual || op_ == BinaryOp::GreaterThan ||
+           op_ == BinaryOp::GreaterThanEqual || op_ == BinaryOp::LessThan || op_ == BinaryOp::LessThanEqual;
+  }
+  // The comparison as the operand that is not the constant sees it: with
+  // the constant first, "limit < x" is "x > limit". (leftLess: the 1 or 0
+  // where the left operand is the smaller.)
+  LimitComparison Comparison() const {
+    const bool limitFirst = Children()[0]->IsScalar();
+    LimitComparison c;
+    c.limit = limitFirst ? Children()[0]->ScalarValue() : Children()[1]->ScalarValue();
+    bool& leftLess = limitFirst ? c.greater : c.less;
+    bool& leftGreater = limitFirst ? c.less : c.greater;
+    switch (op_) {
+      case BinaryOp::EqualTo:
+        c.equal = true;
+        break;
+      case BinaryOp::NotEqual:
+        leftLess = leftGreater = true;
+        break;
+      case BinaryOp::LessThan:
+        leftLess = true;
+        break;
+      case BinaryOp::LessThanEqual:
+        leftLess = c.equal = true;
+        break;
+      case BinaryOp::GreaterThan:
+        leftGreater = true;
+        break;
+      default:  // GreaterThanEqual
+        leftGreater = c.equal = true;
+        break;
+    }
+    return c;
+  }
+
   BinaryOp op_;
 };
 
@@ -448,6 +613,74 @@ template <bool CondCells, bool TrueCells, bool FalseCells>
   }
 }
 
+// SelectCells with the condition the comparison `x Op limit` of cells x
+// that are there (valid where x is, 1 where it holds): the same cells, in
+// one pass without the comparison's own.
+template <BinaryOp Op, bool TrueCells, bool FalseCells>
+[[gnu::always_inline]] inline void SelectComparedCells(const Cells& x, double limit, const Cells& t, const Cells& f,
+                                                       size_t m, double noData, double* __restrict r,
+                                                       uint8_t* __restrict ok) {
+  const double* __restrict xv = x.values;
+  const uint8_t* __restrict xok = x.valid;
+  const double* __restrict tv = t.values;
+  const uint8_t* __restrict tok = t.valid;
+  const double* __restrict fv = f.values;
+  const uint8_t* __restrict fok = f.valid;
+  const double ts = t.scalar, fs = f.scalar;
+  for (size_t k = 0; k < m; ++k) {
+    const bool known = xok[k] != 0;
+    const double v = xv[k];
+    bool takeTrue = false;
+    if constexpr (Op == BinaryOp::EqualTo) takeTrue = v == limit;
+    if constexpr (Op == BinaryOp::NotEqual) takeTrue = v != limit;
+    if constexpr (Op == BinaryOp::GreaterThan) takeTrue = v > limit;
+    if constexpr (Op == BinaryOp::GreaterThanEqual) takeTrue = v >= limit;
+    if constexpr (Op == BinaryOp::LessThan) takeTrue = v < limit;
+    if constexpr (Op == BinaryOp::LessThanEqual) takeTrue = v <= limit;
+    const double whenTrue = TrueCells ? tv[k] : ts;
+    const double whenFalse = FalseCells ? fv[k] : fs;
+    const bool trueValid = TrueCells ? tok[k] != 0 : true;
+    const bool falseValid = FalseCells ? fok[k] != 0 : true;
+    const bool good = known & ((takeTrue & trueValid) | (!takeTrue & falseValid));
+    r[k] = good ? (takeTrue ? whenTrue : whenFalse) : noData;
+    ok[k] = good;
+  }
+}
+
+template <BinaryOp Op>
+[[gnu::always_inline]] inline void SelectComparedBy(const Cells& x, double limit, const Cells& t, const Cells& f,
+                                                    size_t m, double noData, double* r, uint8_t* ok) {
+  switch ((t.perCell ? 2 : 0) | (f.perCell ? 1 : 0)) {
+    case 0:
+      return SelectComparedCells<Op, false, false>(x, limit, t, f, m, noData, r, ok);
+    case 1:
+      return SelectComparedCells<Op, false, true>(x, limit, t, f, m, noData, r, ok);
+    case 2:
+      return SelectComparedCells<Op, true, false>(x, limit, t, f, m, noData, r, ok);
+    default:
+      return SelectComparedCells<Op, true, true>(x, limit, t, f, m, noData, r, ok);
+  }
+}
+
+[[gnu::target_clones("avx512f", "avx2", "default")]] void SelectComparedBlock(BinaryOp op, const Cells& x, double limit,
+                                                                              const Cells& t, const Cells& f, size_t m,
+                                                                              double noData, double* r, uint8_t* ok) {
+  switch (op) {
+    case BinaryOp::EqualTo:
+      return SelectComparedBy<BinaryOp::EqualTo>(x, limit, t, f, m, noData, r, ok);
+    case BinaryOp::NotEqual:
+      return SelectComparedBy<BinaryOp::NotEqual>(x, limit, t, f, m, noData, r, ok);
+    case BinaryOp::GreaterThan:
+      return SelectComparedBy<BinaryOp::GreaterThan>(x, limit, t, f, m, noData, r, ok);
+    case BinaryOp::GreaterThanEqual:
+      return SelectComparedBy<BinaryOp::GreaterThanEqual>(x, limit, t, f, m, noData, r, ok);
+    case BinaryOp::LessThan:
+      return SelectComparedBy<BinaryOp::LessThan>(x, limit, t, f, m, noData, r, ok);
+    default:
+      return SelectComparedBy<BinaryOp::LessThanEqual>(x, limit, t, f, m, noData, r, ok);
+  }
+}
+
 // Whether every valid cell of n is already what finishing it as a result
 // of `type` and `noData` leaves: a constant that finishing keeps, or a
 // cell-by-cell node of that very type and NoData, which finished its own
@@ -473,6 +706,15 @@ class ConNode final : public BlockwiseNode {
     SelectBlock(c, t, f, m, NoData(), r, ok);
     // A choice between cells finished as this node's would be finished again
     // to the same bits: a chain of conditions over class numbers.
+    if (!branchesFinished_) FinishCells(PixelType(), NoData(), r, ok, m);
+  }
+  // A condition that compares cells with a constant is taken from those
+  // cells as its comparison would give it: a chain of classes over a TPI
+  // then makes no block of ones and zeros between each test and its choice.
+  bool TakesComparedConditions() const override { return true; }
+  void ComputeComparedBlock(const Cells* operands, BinaryOp op, double limit, size_t m, double* r,
+                            uint8_t* ok) const override {
+    SelectComparedBlock(op, operands[0], limit, operands[1], operands[2], m, NoData(), r, ok);
     if (!branchesFinished_) FinishCells(PixelType(), NoData(), r, ok, m);
   }
 

@@ -176,7 +176,7 @@ int32_t WindowOf(int32_t workers) { return workers + std::max(1, (workers * kFin
 // the node is done (a node several consumers read until the last of them is
 // done), and a node's scratch while it computes. A tile is as tall as the
 // strip plus what the node's consumers ask for around it.
-class LiveBytes {
+class LiveBytes final : public ConsumerCounts {
  public:
   LiveBytes(const NodePtr& root, const EvalPlan& plan, int32_t stripRows)
       : plan_(plan), stripRows_(stripRows), totalHalo_(TotalHalo(root)) {
@@ -194,21 +194,37 @@ class LiveBytes {
       peak_ = std::max(peak_, live_ + taker->ScratchBytes(Rows(n) + 2 * taker->Halo()));
       return;
     }
+    // (an operand comparing itself with a constant writes into this node's
+    // tile from its own children's: its tile is not made)
+    const Node* taker = n->ComparisonTaker();
+    const Node* computing = taker && Consumers(taker) == 1 ? taker : n;
+    // (an operand handing its rows in pieces makes no tile; what computes
+    // them works beside the tiles fetched)
+    const Node* streamed = computing->StreamedOperand(*this);
     std::vector<const Node*> fetched;
-    Fetch(n, fetched);
-    peak_ = std::max(peak_, live_ + n->ScratchBytes(Rows(n) + 2 * n->Halo()));
+    Fetch(computing, fetched, streamed);
+    int64_t scratch = computing->ScratchBytes(Rows(n) + 2 * computing->Halo());
+    if (streamed) {
+      const Node* pieces = streamed->DifferenceTaker() ? streamed->DifferenceTaker() : streamed;
+      scratch += pieces->ScratchBytes(Rows(streamed) + 2 * pieces->Halo());
+    }
+    peak_ = std::max(peak_, live_ + scratch);
     for (const Node* c : fetched)
       if (remaining_[c] <= 0 && held_.erase(c)) live_ -= Tile(c);
   }
   // The tiles n reads while it computes: its children's, or, for a child
   // whose blocks n computes itself (no tile of the child is made), that
   // child's operands' (their block buffers are a few kilobytes).
-  void Fetch(const Node* n, std::vector<const Node*>& fetched) {
+  void Fetch(const Node* n, std::vector<const Node*>& fetched, const Node* streamed) {
     for (size_t i = 0; i < n->Children().size(); ++i) {
       const NodePtr& c = n->Children()[i];
       if (c->IsScalar() || n->ReadsWindowsOf(i)) continue;
+      if (c.get() == streamed) {
+        --remaining_[c.get()];
+        continue;
+      }
       if (n->ComputesBlocks() && c->BlocksComputedByConsumer() && Consumers(c.get()) == 1) {
-        Fetch(c.get(), fetched);
+        Fetch(c.get(), fetched, streamed);
         continue;
       }
       if (!held_.count(c.get())) Visit(c.get());
@@ -225,7 +241,7 @@ class LiveBytes {
     const int32_t reach = ReachOf(n, plan_.parents, reach_);
     return stripRows_ + 2 * (reach >= 0 ? reach : totalHalo_);
   }
-  int32_t Consumers(const Node* n) const {
+  int32_t Consumers(const Node* n) const override {
     const auto it = plan_.consumers.find(n);
     return it == plan_.consumers.end() ? 0 : it->second;
   }

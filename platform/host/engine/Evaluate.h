@@ -19,7 +19,7 @@ struct KeptBetweenEvaluations;
 
 // One worker's state: its own read-only GDAL handles and the tiles of shared
 // nodes for the current strip.
-class EvalContext {
+class EvalContext final : public ConsumerCounts {
  public:
   // `pool`: released tiles shared with other workers (none: this worker's own).
   explicit EvalContext(std::shared_ptr<const EvalPlan> plan, std::shared_ptr<TilePool> pool = nullptr);
@@ -46,7 +46,7 @@ class EvalContext {
   // not known): what shared state of a node should hold.
   int32_t RowsInFlight() const;
   // How many nodes read node's tiles in this evaluation (0 when not known).
-  int32_t Consumers(const Node* node) const;
+  int32_t Consumers(const Node* node) const override;
   // Whether the caller's progress callback stopped this evaluation (see
   // Progress.h): a node that runs long over one strip stops its work.
   bool Stopped() const;

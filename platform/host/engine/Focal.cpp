@@ -596,7 +596,13 @@ class FocalNode final : public Node {
     return ring + accumulator + window + static_cast<int64_t>(rows) * perRow + static_cast<int64_t>(Grid().cols) * 8;
   }
 
-  void Compute(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out) const override { Run(ctx, r0, r1, out, nullptr); }
+  void Compute(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out) const override {
+    Run(ctx, r0, r1, &out, nullptr, nullptr);
+  }
+  bool ComputesPieces(const ConsumerCounts&) const override { return true; }
+  void ComputePieces(EvalContext& ctx, int32_t r0, int32_t r1, const PieceSink& piece) const override {
+    Run(ctx, r0, r1, nullptr, nullptr, &piece);
+  }
 
   // The mean's difference from its own input, when nothing else reads the
   // mean: the input's cells of each output row are at hand in the strip, so
@@ -605,8 +611,13 @@ class FocalNode final : public Node {
   bool ComputeDifferenceFrom(EvalContext& ctx, const NodePtr& minuend, double noData, int32_t r0, int32_t r1,
                              Tile& out) const override {
     if (!TakesDifferenceFrom(*minuend) || ctx.Consumers(this) != 1) return false;
-    Run(ctx, r0, r1, out, &noData);
+    Run(ctx, r0, r1, &out, &noData, nullptr);
     return true;
+  }
+  void ComputeDifferencePieces(EvalContext& ctx, const NodePtr& minuend, double noData, int32_t r0, int32_t r1,
+                               const PieceSink& piece) const override {
+    if (!TakesDifferenceFrom(*minuend)) return Node::ComputeDifferencePieces(ctx, minuend, noData, r0, r1, piece);
+    Run(ctx, r0, r1, nullptr, &noData, &piece);
   }
   bool TakesDifferenceFrom(const Node& minuend) const override {
     return statistic_ == FocalStatistic::Mean && minuend.SameCellsAs(*Children()[0]);
@@ -615,10 +626,12 @@ class FocalNode final : public Node {
  private:
   struct Scratch;
 
-  // Rows [r0, r1) of the statistic into out, or of its input minus the
-  // statistic, stored as a Float32 result of NoData *difference holds it,
-  // when `difference` is given.
-  void Run(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out, const double* difference) const {
+  // Rows [r0, r1) of the statistic, or of its input minus the statistic,
+  // stored as a Float32 result of NoData *difference holds it, when
+  // `difference` is given: into out, or a piece of a row at a time to
+  // `piece` when that is given instead.
+  void Run(EvalContext& ctx, int32_t r0, int32_t r1, Tile* out, const double* difference,
+           const PieceSink* piece) const {
     const double c = Shift();
     const GridSpec& g = Grid();
     const int32_t cols = g.cols;
@@ -663,7 +676,10 @@ class FocalNode final : public Node {
       }
     }
 
-    out.Resize(r0, r1, cols);
+    if (out) out->Resize(r0, r1, cols);
+    // (a piece goes to a row of its own, indexed from the column strip's
+    // first column)
+    if (piece) scratch.piece.resize(static_cast<size_t>(strip)), scratch.pieceValid.resize(static_cast<size_t>(strip));
     for (int32_t x0 = 0; x0 < cols; x0 += strip) {
       const int32_t x1 = std::min(cols, x0 + strip);
       const int32_t base = std::max(0, x0 - reach_);
@@ -703,19 +719,22 @@ class FocalNode final : public Node {
           AddRun(acc, prefix, (yy - ia) % ring, &cells.values[cells.Index(first, yy)], c, run, cols, wantStd,
                  !ignoreNoData_);
         }
+        // Where this row's cells [x0, x1) go.
+        double* v = piece ? scratch.piece.data() : &out->values[out->Index(x0, y)];
+        uint8_t* ok = piece ? scratch.pieceValid.data() : &out->valid[out->Index(x0, y)];
         if (!difference) {
-          FinishCells(acc, c, &out.values[out.Index(0, y)], &out.valid[out.Index(0, y)], wantStd);
+          FinishCells(acc, c, v, ok, wantStd);
         } else {
           // (the means go to a row of their own, indexed by column)
           scratch.mean.resize(static_cast<size_t>(cols)), scratch.meanValid.resize(static_cast<size_t>(cols));
-          FinishCells(acc, c, scratch.mean.data(), scratch.meanValid.data(), wantStd);
+          FinishCells(acc, c, &scratch.mean[static_cast<size_t>(x0)], &scratch.meanValid[static_cast<size_t>(x0)],
+                      wantStd);
           const size_t at = cells.Index(first, y) + static_cast<size_t>(x0 - base);
-          const size_t o = out.Index(x0, y);
           // (the cell-by-cell difference's own loop: the same bits)
           MinusToFloat(&cells.values[at], &cells.valid[at], &scratch.mean[static_cast<size_t>(x0)],
-                       &scratch.meanValid[static_cast<size_t>(x0)], static_cast<size_t>(x1 - x0), *difference,
-                       &out.values[o], &out.valid[o]);
+                       &scratch.meanValid[static_cast<size_t>(x0)], static_cast<size_t>(x1 - x0), *difference, v, ok);
         }
+        if (piece) (*piece)(y, x0, x1, scratch.piece.data(), scratch.pieceValid.data());
       }
     }
     // (Each cell was stored as the 32-bit output holds it as it was
@@ -753,16 +772,16 @@ class FocalNode final : public Node {
     }
   }
 
-  // The statistic of the accumulator's cells from their sums.
+  // The statistic of the accumulator's cells from their sums, its first
+  // cell at v and ok.
   void FinishCells(const RowAccumulator& acc, double c, double* v, uint8_t* ok, bool wantStd) const {
     const int32_t width = static_cast<int32_t>(acc.n.size());
-    const int32_t x = acc.x0;
     if (wantStd)
       FinishDeviations(acc.s1.data(), acc.s2.data(), acc.n.data(), acc.missing.data(), acc.flat.data(), acc.fullCount,
-                       !ignoreNoData_, NoData(), width, v + x, ok + x);
+                       !ignoreNoData_, NoData(), width, v, ok);
     else
       FinishMeans(acc.s1.data(), acc.n.data(), acc.missing.data(), acc.flat.data(), acc.flatValue.data(), acc.fullCount,
-                  c, !ignoreNoData_, NoData(), width, v + x, ok + x);
+                  c, !ignoreNoData_, NoData(), width, v, ok);
   }
 
   // Adds one run of one input row to every cell of the accumulator: first
@@ -1013,6 +1032,8 @@ class FocalNode final : public Node {
     RowAccumulator acc;
     std::vector<double> mean;  // a row of means whose difference is taken
     std::vector<uint8_t> meanValid;
+    std::vector<double> piece;  // the piece of a row handed on
+    std::vector<uint8_t> pieceValid;
   };
   // This worker's scratch, found once per strip: a thread-local of a shared
   // library costs a call each time its address is taken, and the compiler

@@ -64,6 +64,14 @@ void Node::ComputeWindow(EvalContext&, int32_t, int32_t, int32_t, int32_t, Tile&
   throw Error(err::EngineInvalid, "RasterEngine", std::string(Kind()) + " cannot compute column windows");
 }
 
+void Node::ComputePieces(EvalContext&, int32_t, int32_t, const PieceSink&) const {
+  throw Error(err::EngineInvalid, "RasterEngine", std::string(Kind()) + " cannot compute pieces of rows");
+}
+
+void Node::ComputeDifferencePieces(EvalContext&, const NodePtr&, double, int32_t, int32_t, const PieceSink&) const {
+  throw Error(err::EngineInvalid, "RasterEngine", std::string(Kind()) + " cannot compute pieces of a difference");
+}
+
 Node::SharedMemory Node::SharedBytes(int32_t) const { return {}; }
 
 namespace {

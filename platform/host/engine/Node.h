@@ -3,6 +3,7 @@
 // row windows into tiles of doubles plus a validity byte per cell.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -136,6 +137,16 @@ class EvalContext;
 class Node;
 using NodePtr = std::shared_ptr<const Node>;
 
+// How many nodes read each node's tiles in an evaluation (0 when not known):
+// what an evaluation and its memory plan decide by alike.
+class ConsumerCounts {
+ public:
+  virtual int32_t Consumers(const Node* node) const = 0;
+
+ protected:
+  ~ConsumerCounts() = default;
+};
+
 class Node {
  public:
   Node(GridSpec grid, int32_t pixelType, double noData, int32_t halo, std::vector<NodePtr> children);
@@ -209,6 +220,51 @@ class Node {
     (void)minuend;
     return false;
   }
+  // A comparison of a node's cells with a constant, told by what it gives:
+  // its 1 or 0 where a cell is less than, equal to or greater than `limit`.
+  struct LimitComparison {
+    double limit = 0.0;
+    bool less = false, equal = false, greater = false;
+  };
+  // Computes rows [r0, r1) of `comparison` of this node's cells into out,
+  // each cell as the comparison's Int32 result holds it (its 1 or 0 where
+  // this node's cell is valid, the engine's integer NoData where not), in
+  // this node's own pass (without a tile of its own); false, leaving out as
+  // it was, where this node cannot or has another consumer.
+  virtual bool ComputeComparison(EvalContext& ctx, const LimitComparison& comparison, int32_t r0, int32_t r1,
+                                 Tile& out) const {
+    (void)ctx, (void)comparison, (void)r0, (void)r1, (void)out;
+    return false;
+  }
+  // Whether ComputeComparison gives a comparison with `limit` when this node
+  // has no other consumer.
+  virtual bool TakesComparisonWith(double limit) const {
+    (void)limit;
+    return false;
+  }
+  // A piece of one row of a node's cells: row y, columns [x0, x1), cell x at
+  // values[x - x0] and valid[x - x0].
+  using PieceSink = std::function<void(int32_t y, int32_t x0, int32_t x1, const double* values, const uint8_t* valid)>;
+  // Whether ComputePieces works in an evaluation of these consumers.
+  virtual bool ComputesPieces(const ConsumerCounts& counts) const {
+    (void)counts;
+    return false;
+  }
+  // Computes rows [r0, r1) as Compute does, but hands them to `piece` a
+  // piece of a row at a time, each as soon as it is finished, in an order
+  // of its own, instead of into a tile: a consumer that reads each cell once
+  // where it lies then finds it in the cache, and no tile of the node is
+  // made. Only where ComputesPieces(ctx) for this evaluation's ctx.
+  virtual void ComputePieces(EvalContext& ctx, int32_t r0, int32_t r1, const PieceSink& piece) const;
+  // ComputeDifferenceFrom handing its rows to `piece` as ComputePieces does.
+  virtual void ComputeDifferencePieces(EvalContext& ctx, const NodePtr& minuend, double noData, int32_t r0, int32_t r1,
+                                       const PieceSink& piece) const;
+  // The operand whose pieces (see ComputePieces) this node's evaluation goes
+  // by, without a tile of it: none for most nodes.
+  virtual const Node* StreamedOperand(const ConsumerCounts& counts) const {
+    (void)counts;
+    return nullptr;
+  }
   // Whether this node computes its cells a block at a time, and computes
   // itself the blocks of each operand whose blocks its consumer may compute
   // (a cell-by-cell operation or condition).
@@ -221,6 +277,10 @@ class Node {
   // own pass when it has no other consumer: the children's tiles are then
   // not made. None for most nodes.
   virtual const Node* DifferenceTaker() const { return nullptr; }
+  // The operand that computes this node's rows (a comparison of it with a
+  // constant) in its own pass when it has no other consumer: its tile is
+  // then not made. None for most nodes.
+  virtual const Node* ComparisonTaker() const { return nullptr; }
 
  protected:
   // Rounds every valid value to the pixel type; non-finite, out-of-range and

@@ -95,6 +95,22 @@ RowFactors HornFactors(const GridSpec& g) {
   }
 }
 
+// The n cells of a row of rises compared with a limit whose slope lies
+// between the rises `below` and `above`: a valid cell gets `less` below
+// and `greater` above them, an invalid one the integer NoData. False, with
+// the row as it was, when a valid rise lies between them or is NaN.
+[[gnu::target_clones("avx512f", "avx2", "default")]] bool PlaceRises(double* __restrict rise,
+                                                                     const uint8_t* __restrict ok, int32_t n,
+                                                                     double below, double above, bool less,
+                                                                     bool greater) {
+  bool near = false;
+  for (int32_t x = 0; x < n; ++x) near |= (ok[x] != 0) & !(rise[x] < below) & !(rise[x] > above);
+  if (near) return false;
+  const double whenLess = less ? 1.0 : 0.0, whenGreater = greater ? 1.0 : 0.0;
+  for (int32_t x = 0; x < n; ++x) rise[x] = ok[x] ? (rise[x] < below ? whenLess : whenGreater) : kIntNoData;
+  return true;
+}
+
 class SlopeNode final : public Node {
  public:
   SlopeNode(NodePtr input, SlopeMeasure measure, double zFactor)
@@ -105,38 +121,97 @@ class SlopeNode final : public Node {
   const char* Kind() const override { return "Slope"; }
 
   void Compute(EvalContext& ctx, int32_t r0, int32_t r1, Tile& out) const override {
-    const GridSpec& g = Grid();
-    const int32_t cols = g.cols;
-    const int32_t ia = std::max(0, r0 - 1), ib = std::min(g.rows, r1 + 1);
+    const int32_t cols = Grid().cols;
+    const int32_t ia = std::max(0, r0 - 1), ib = std::min(Grid().rows, r1 + 1);
     TilePtr in = ctx.Rows(Children()[0], ia, ib);
     out.Resize(r0, r1, cols);
     for (int32_t y = r0; y < r1; ++y) {
-      const size_t row = factors_.kx.size() == 1 ? 0 : static_cast<size_t>(y);
-      const double kx = factors_.kx[row], ky = factors_.ky[row];
       double* rise = out.values.data() + out.Index(0, y);
       uint8_t* ok = out.valid.data() + out.Index(0, y);
-      int32_t x = 0;
-      if (y - 1 >= ia && y + 1 < ib && cols >= 3) {
-        const size_t above = in->Index(0, y - 1), here = in->Index(0, y), below = in->Index(0, y + 1);
-        InnerRowRises(in->values.data() + above, in->valid.data() + above, in->values.data() + here,
-                      in->valid.data() + here, in->values.data() + below, in->valid.data() + below, cols, kx, ky,
-                      zFactor_, rise, ok);
-        RiseAt(*in, ia, ib, 0, y, kx, ky, rise[0], ok[0]);
-        x = cols - 1;
-      }
-      for (; x < cols; ++x) RiseAt(*in, ia, ib, x, y, kx, ky, rise[x], ok[x]);
+      Rises(*in, ia, ib, y, rise, ok);
       if (measure_ == SlopeMeasure::Degrees) {
-        for (x = 0; x < cols; ++x)
-          if (ok[x]) rise[x] = std::atan(rise[x]) * 180.0 / M_PI;
+        for (int32_t x = 0; x < cols; ++x)
+          if (ok[x]) rise[x] = Degrees(rise[x]);
       } else {
-        for (x = 0; x < cols; ++x) rise[x] = 100.0 * rise[x];
+        for (int32_t x = 0; x < cols; ++x) rise[x] = 100.0 * rise[x];
       }
       // Finished row by row, while the row is still in the cache.
       FinishCells(PixelType(), NoData(), rise, ok, static_cast<size_t>(cols));
     }
   }
 
+  // A slope in degrees compared with a limit well inside (-90, 90): a rise
+  // below tan(limit - 1e-3 degrees) gives a slope below the limit, one above
+  // tan(limit + 1e-3 degrees) a slope above it, so only the rare rises
+  // between the two (and NaN) need their arc tangent. Libm's arc tangent is
+  // within a few units in the last place of the true one, and a thousandth
+  // of a degree is far more than those and the rounding to a float together,
+  // so every cell compares as its slope's cell would.
+  bool TakesComparisonWith(double limit) const override {
+    return measure_ == SlopeMeasure::Degrees && std::fabs(limit) <= kLargestPlacedLimit;
+  }
+  bool ComputeComparison(EvalContext& ctx, const LimitComparison& comparison, int32_t r0, int32_t r1,
+                         Tile& out) const override {
+    if (!TakesComparisonWith(comparison.limit) || ctx.Consumers(this) != 1) return false;
+    const int32_t cols = Grid().cols;
+    const int32_t ia = std::max(0, r0 - 1), ib = std::min(Grid().rows, r1 + 1);
+    const double below = std::tan((comparison.limit - kPlacedMargin) * M_PI / 180.0);
+    const double above = std::tan((comparison.limit + kPlacedMargin) * M_PI / 180.0);
+    TilePtr in = ctx.Rows(Children()[0], ia, ib);
+    out.Resize(r0, r1, cols);
+    for (int32_t y = r0; y < r1; ++y) {
+      double* cell = out.values.data() + out.Index(0, y);
+      uint8_t* ok = out.valid.data() + out.Index(0, y);
+      Rises(*in, ia, ib, y, cell, ok);
+      if (PlaceRises(cell, ok, cols, below, above, comparison.less, comparison.greater)) continue;
+      // A row with a rise near the limit or NaN: each cell as the slope's
+      // cell and the comparison would give it.
+      for (int32_t x = 0; x < cols; ++x) {
+        const double rise = cell[x];
+        if (!ok[x]) {
+          cell[x] = kIntNoData;
+        } else if (rise < below) {
+          cell[x] = comparison.less;
+        } else if (rise > above) {
+          cell[x] = comparison.greater;
+        } else {
+          double slope = 0;
+          StoreFloat32(true, Degrees(rise), NoData(), slope, ok[x]);
+          const bool holds = slope < comparison.limit    ? comparison.less
+                             : slope == comparison.limit ? comparison.equal
+                                                         : comparison.greater;
+          cell[x] = ok[x] ? (holds ? 1.0 : 0.0) : kIntNoData;
+        }
+      }
+    }
+    return true;
+  }
+
  private:
+  // The limits a comparison places without arc tangents, and the margin
+  // around them (in degrees): tan stays finite and steep enough there.
+  static constexpr double kLargestPlacedLimit = 89.0;
+  static constexpr double kPlacedMargin = 1e-3;
+
+  static double Degrees(double rise) { return std::atan(rise) * 180.0 / M_PI; }
+
+  // Row y's rises into rise and ok (ok: the cell is valid) from rows [ia, ib)
+  // of the input.
+  void Rises(const Tile& in, int32_t ia, int32_t ib, int32_t y, double* rise, uint8_t* ok) const {
+    const int32_t cols = Grid().cols;
+    const size_t row = factors_.kx.size() == 1 ? 0 : static_cast<size_t>(y);
+    const double kx = factors_.kx[row], ky = factors_.ky[row];
+    int32_t x = 0;
+    if (y - 1 >= ia && y + 1 < ib && cols >= 3) {
+      const size_t above = in.Index(0, y - 1), here = in.Index(0, y), below = in.Index(0, y + 1);
+      InnerRowRises(in.values.data() + above, in.valid.data() + above, in.values.data() + here, in.valid.data() + here,
+                    in.values.data() + below, in.valid.data() + below, cols, kx, ky, zFactor_, rise, ok);
+      RiseAt(in, ia, ib, 0, y, kx, ky, rise[0], ok[0]);
+      x = cols - 1;
+    }
+    for (; x < cols; ++x) RiseAt(in, ia, ib, x, y, kx, ky, rise[x], ok[x]);
+  }
+
   // The rise at cell (x, y) of rows [ia, ib) of the input: a neighbour that
   // is NoData or outside the window takes the processing cell's value.
   void RiseAt(const Tile& in, int32_t ia, int32_t ib, int32_t x, int32_t y, double kx, double ky, double& rise,

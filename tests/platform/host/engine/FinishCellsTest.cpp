@@ -267,4 +267,51 @@ TEST(FinishCells, TreesComputedBlockByBlockEqualTheirOperationsTileByTile) {
   }
 }
 
+// A Con whose condition compares cells with a constant takes the choice
+// from those cells, without the comparison's ones and zeros: for every
+// comparison, the constant on either side, branches of cells and constants,
+// and cells that are NoData, infinite, -0, the constant itself and NaN held
+// as valid (which compares false but for "not equal"), each cell must be
+// what the Con over the comparison's own tile gives.
+TEST(FinishCells, ConOverAComparisonWithAConstantIsConOverTheComparisonsCells) {
+  std::vector<double> cells = Scattered(11, -4, 4, 0.1);
+  std::vector<uint8_t> valid(cells.size());
+  for (size_t k = 0; k < cells.size(); ++k) {
+    valid[k] = !std::isnan(cells[k]);
+    if (!valid[k]) cells[k] = kFloatNoData;
+  }
+  const double specials[] = {std::nan(""), kInf, -kInf, -0.0, 0.0, 1.5};
+  for (size_t k = 0; k < cells.size(); k += 5) cells[k] = specials[(k / 5) % 6], valid[k] = 1;
+  const NodePtr x = MakeMemorySource(kWide, pixel::Float32, kFloatNoData, cells, valid);
+  const NodePtr floats = MemoryFloat(kWide, Scattered(12, -9, 9, 0.1));
+  const NodePtr seven = MakeScalar(7, true, kWide), one = MakeScalar(1, true, kWide);
+  const BinaryOp ops[] = {BinaryOp::EqualTo,          BinaryOp::NotEqual, BinaryOp::GreaterThan,
+                          BinaryOp::GreaterThanEqual, BinaryOp::LessThan, BinaryOp::LessThanEqual};
+  const struct {
+    const char* label;
+    NodePtr t, f;
+  } branches[] = {
+      {"constant branches", one, seven}, {"cells when true", floats, seven}, {"cells when false", one, floats}};
+  for (const BinaryOp op : ops) {
+    for (const bool limitFirst : {false, true}) {
+      for (const double limit : {1.5, 0.0}) {
+        for (const auto& b : branches) {
+          SCOPED_TRACE(std::to_string(static_cast<int>(op)) + (limitFirst ? " limit first, " : " limit second, ") +
+                       std::to_string(limit) + ", " + b.label);
+          const NodePtr k = MakeScalar(limit, false, kWide);
+          const NodePtr test = limitFirst ? MakeBinary(op, k, x) : MakeBinary(op, x, k);
+          const Tile held = EvalAll(test);
+          const NodePtr tile =
+              MakeMemorySource(kWide, test->PixelType(), test->NoData(), Plain(held.values), Plain(held.valid));
+          const Tile a = EvalAll(MakeCon(test, b.t, b.f), 2), e = EvalAll(MakeCon(tile, b.t, b.f));
+          for (size_t c = 0; c < a.values.size(); ++c) {
+            ASSERT_EQ(a.valid[c], e.valid[c]) << "cell " << c;
+            ASSERT_EQ(Bits(a.values[c]), Bits(e.values[c])) << "cell " << c;
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

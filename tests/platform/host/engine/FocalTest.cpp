@@ -412,6 +412,90 @@ TEST(FocalStatistics, DifferenceFromItsOwnInputIsTheCellwiseDifference) {
   }
 }
 
+// A chain of conditions over a focal's cells (a slope-position class tree
+// over a TPI) goes by the pieces of rows the focal hands it, each piece's
+// blocks computed beside the tiles of the chain's other operands: every
+// cell as the same chain gives it over the focal's tile, for every window
+// shape, NoData rule, column strip, worker count and strip height, on
+// narrow and wide grids, from rows and from a tiled file's column windows.
+TEST(FocalStatistics, AChainOverAFocalsPiecesIsTheChainOverItsTile) {
+  GDALAllRegister();
+  fixtures::TempDir dir;
+  const struct {
+    const char* label;
+    int32_t cols, rows;
+    Shape shape;
+    FocalStatistic stat;
+    bool tpi, ignore;
+    int32_t columns, workers, stripRows;
+  } cases[] = {
+      {"TPI, circle", 300, 40, {ShapeKind::Circle, 4.0}, FocalStatistic::Mean, true, false, 0, 3, 8},
+      {"TPI ignoring NoData, column strips",
+       300,
+       40,
+       {ShapeKind::Circle, 4.0},
+       FocalStatistic::Mean,
+       true,
+       true,
+       37,
+       2,
+       5},
+      {"mean, rectangle", 700, 30, {ShapeKind::Rectangle, 7.0, 3.0}, FocalStatistic::Mean, false, true, 250, 4, 16},
+      {"deviation, annulus",
+       120,
+       25,
+       {ShapeKind::Annulus, 2.0, 5.0},
+       FocalStatistic::StandardDeviation,
+       false,
+       false,
+       0,
+       2,
+       0},
+      {"TPI, one column strip per cell", 9, 50, {ShapeKind::Circle, 2.0}, FocalStatistic::Mean, true, false, 1, 3, 7},
+      {"TPI, one column", 1, 30, {ShapeKind::Rectangle, 3.0, 3.0}, FocalStatistic::Mean, true, true, 0, 2, 4},
+  };
+  int32_t written = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const GridSpec g = MakeGrid(c.cols, c.rows);
+    std::vector<double> cells = TestSurface(g, 0.05, 3);
+    for (int32_t x = 0; x < c.cols / 2; ++x) cells[static_cast<size_t>(c.rows / 2) * c.cols + x] = NAN;
+    const std::string path = dir / ("dem" + std::to_string(++written) + ".tif");
+    ASSERT_TRUE(WriteTiledFloat(path, g, cells, 16, 16));
+    for (const NodePtr& dem : {MemoryFloat(g, cells), MakeFileSource(path, 0)}) {
+      SCOPED_TRACE(dem->ComputesWindows() ? "column windows" : "rows");
+      const auto runs = Runs(c.shape, 1, 1, c.cols, c.rows);
+      const NodePtr focal = MakeFocal(dem, c.stat, runs, c.ignore, c.columns);
+      const NodePtr x = c.tpi ? MakeBinary(BinaryOp::Minus, dem, focal) : focal;
+      const Tile tile = EvalAll(x, 1);
+      // Limits at the quartiles of the cells, so that every class is met.
+      std::vector<double> sorted;
+      for (size_t k = 0; k < tile.values.size(); ++k)
+        if (tile.valid[k]) sorted.push_back(tile.values[k]);
+      ASSERT_GT(sorted.size(), 4u);
+      std::sort(sorted.begin(), sorted.end());
+      const auto quartile = [&](size_t q) { return MakeScalar(sorted[sorted.size() * q / 4], false); };
+      // Class 1 at or below the first quartile, x + z to the second, 3 below
+      // the third, 4 above: the focal's cells read three times, the
+      // elevations beside them.
+      const auto tree = [&](const NodePtr& v) {
+        const NodePtr upper =
+            MakeCon(MakeBinary(BinaryOp::LessThan, v, quartile(3)), MakeScalar(3, true), MakeScalar(4, true));
+        return MakeCon(
+            MakeBinary(BinaryOp::LessThanEqual, v, quartile(1)), MakeScalar(1, true),
+            MakeCon(MakeBinary(BinaryOp::LessThanEqual, v, quartile(2)), MakeBinary(BinaryOp::Plus, v, dem), upper));
+      };
+      const NodePtr held =
+          MakeMemorySource(g, pixel::Float32, kFloatNoData, std::vector<double>(tile.values.begin(), tile.values.end()),
+                           std::vector<uint8_t>(tile.valid.begin(), tile.valid.end()));
+      const Tile expected = EvalAll(tree(held), 1);
+      const Tile t = EvalAll(tree(x), c.workers, c.stripRows);
+      ASSERT_EQ(t.values, expected.values);
+      ASSERT_EQ(t.valid, expected.valid);
+    }
+  }
+}
+
 TEST(FocalStatistics, RefusesAnEmptyNeighbourhoodAndUnknownStatistics) {
   const GridSpec g = MakeGrid(5, 5, 30, 30);
   const NodePtr in = MemoryFloat(g, std::vector<double>(25, 1.0));

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/host/engine/Cellwise.h"
 #include "platform/host/engine/Slope.h"
 #include "tests/fixtures/Fixtures.h"
 #include "tests/platform/host/engine/EngineTestSupport.h"
@@ -207,6 +208,70 @@ TEST(Slope, ProjectedDemsTakeTheirElevationsInTheVerticalUnitTheirReferenceNames
     const Tile t = EvalAll(MakeSlope(MemoryFloat(g, cells), SlopeMeasure::Degrees, 1.0));
     for (int32_t r = 1; r + 1 < g.rows; ++r)
       for (int32_t k = 1; k + 1 < g.cols; ++k) ASSERT_NEAR(t.values[t.Index(k, r)], c.expected, 1e-3) << k << "," << r;
+  }
+}
+
+// A slope compared with a constant, with no other reader of the slope,
+// places its cells without computing each slope: every cell must still be
+// what comparing the slope's own cell gives, on either side of the
+// comparison, at a limit that one cell's slope equals exactly (its
+// neighbours a hair either side), beyond the limits it places, and around
+// NoData and infinite elevations (whose rises are infinite or NaN).
+TEST(Slope, ComparedWithAConstantEveryCellIsTheComparisonOfItsSlope) {
+  const BinaryOp ops[] = {BinaryOp::LessThan,    BinaryOp::LessThanEqual,    BinaryOp::EqualTo,
+                          BinaryOp::GreaterThan, BinaryOp::GreaterThanEqual, BinaryOp::NotEqual};
+  const auto holds = [](BinaryOp op, double x, double y) {
+    switch (op) {
+      case BinaryOp::LessThan:
+        return x < y;
+      case BinaryOp::LessThanEqual:
+        return x <= y;
+      case BinaryOp::EqualTo:
+        return x == y;
+      case BinaryOp::GreaterThan:
+        return x > y;
+      case BinaryOp::GreaterThanEqual:
+        return x >= y;
+      default:
+        return x != y;
+    }
+  };
+  const struct {
+    const char* label;
+    int32_t cols, rows, stripRows;
+    double z;
+    double limit;  // NaN: the slope of the cell at (cols / 2, rows / 2)
+    bool infinite;
+  } cases[] = {
+      {"a cell's own slope", 37, 11, 3, 1.0, NAN, false},
+      {"a limit inside", 70, 8, 0, 1.0, 20.0, true},
+      {"a flat limit", 4, 9, 2, 1.0, 0.0, false},
+      {"falling rises", 37, 11, 0, -1.5, -20.0, true},
+      {"beyond the placed limits", 37, 11, 3, 1.0, 89.5, false},
+      {"one column", 1, 5, 0, 1.0, 10.0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const GridSpec g = MakeGrid(c.cols, c.rows, 10, 15);
+    std::vector<double> cells = TestSurface(g, 0.15, 7);
+    if (c.infinite) cells[cells.size() / 3] = INFINITY;
+    const NodePtr dem = MemoryFloat(g, cells);
+    const Tile slope = EvalAll(MakeSlope(dem, SlopeMeasure::Degrees, c.z));
+    const double limit = std::isnan(c.limit) ? slope.values[slope.Index(c.cols / 2, c.rows / 2)] : c.limit;
+    for (const BinaryOp op : ops) {
+      for (const bool limitFirst : {false, true}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(op)) + (limitFirst ? " limit first" : " limit second"));
+        const NodePtr s = MakeSlope(dem, SlopeMeasure::Degrees, c.z), k = MakeScalar(limit, false);
+        const Tile t = EvalAll(limitFirst ? MakeBinary(op, k, s) : MakeBinary(op, s, k), 2, c.stripRows);
+        for (size_t i = 0; i < t.values.size(); ++i) {
+          ASSERT_EQ(t.valid[i], slope.valid[i]) << i;
+          const double expected = !slope.valid[i] ? kIntNoData
+                                  : limitFirst    ? holds(op, limit, slope.values[i])
+                                                  : holds(op, slope.values[i], limit);
+          ASSERT_EQ(t.values[i], expected) << i;
+        }
+      }
+    }
   }
 }
 
