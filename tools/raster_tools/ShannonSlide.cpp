@@ -13,7 +13,7 @@ namespace {
 
 // Columns whose changing rows are marked at once: their marks stay in the
 // first-level cache while the columns are slid.
-constexpr int32_t kMarkedColumns = 64;
+constexpr int32_t kMarkedColumns = 32;
 
 // Sets bit k % 64 of word k / 64 of each of `columns` columns from x
 // (marks[word * kMarkedColumns + column]) where row k's leaving and entering
@@ -32,6 +32,37 @@ constexpr int32_t kMarkedColumns = 64;
     for (int32_t j = 0; j < columns; ++j) word[j] |= leaving[j] != entering[j] ? bit : 0;
   }
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// What MarkChangedPairs keeps of a run whose two cells are valid and unlike:
+// the leaving class in the low 4 bits and the offset of the exchange's
+// counts change (ExchangeDelta) in bits 6 and up of the low half, the
+// entering class in the high half. A run with a NoData cell keeps this.
+constexpr uint64_t kPairWithNoData = ~uint64_t{0};
+
+// MarkChangedRuns for class numbers below 16, which also keeps each marked
+// run's pair (pairs[run * kMarkedColumns + column]), so that a column reads
+// one number per changing run.
+[[gnu::target_clones("avx512f", "avx2", "default")]] void MarkChangedPairs(const ShannonRun* runs, size_t count,
+                                                                           int32_t x, int32_t columns,
+                                                                           uint64_t* __restrict marks,
+                                                                           uint64_t* __restrict pairs) {
+  std::fill(marks, marks + (count + 63) / 64 * kMarkedColumns, 0);
+  for (size_t k = 0; k < count; ++k) {
+    const int32_t* __restrict leaving = runs[k].row + (x + runs[k].leave);
+    const int32_t* __restrict entering = runs[k].row + (x + runs[k].enter);
+    const uint64_t bit = uint64_t{1} << (k % 64);
+    uint64_t* __restrict word = marks + k / 64 * kMarkedColumns;
+    uint64_t* __restrict pair = pairs + k * kMarkedColumns;
+    for (int32_t j = 0; j < columns; ++j) {
+      const int32_t gone = leaving[j], come = entering[j];
+      word[j] |= gone != come ? bit : 0;
+      const uint32_t low = static_cast<uint32_t>(gone) | static_cast<uint32_t>(gone * 16 + come) << 6;
+      pair[j] = (gone | come) < 0 ? kPairWithNoData : uint64_t{static_cast<uint32_t>(come)} << 32 | low;
+    }
+  }
+}
+#endif
 
 // Counts kept in memory, one per class number.
 struct CountsInMemory {
@@ -137,12 +168,47 @@ struct CountsInRegister {
 };
 
 template <bool kWithinTables>
-[[gnu::target("avx512f"), gnu::flatten]] void SlideMarkedInRegister(const std::vector<ShannonRun>& runs, int32_t x0,
+[[gnu::target("avx512f"), gnu::flatten]] void SlideMarkedInRegister(const std::vector<ShannonRun>& runs, int32_t x,
                                                                     int32_t x1, int32_t* counts,
-                                                                    ShannonSums<kWithinTables>& sums, uint64_t* marks,
-                                                                    double* out) {
+                                                                    ShannonSums<kWithinTables>& carried,
+                                                                    ShannonSlideScratch& scratch, double* out) {
   CountsInRegister held{_mm512_loadu_si512(counts)};
-  SlideMarked(runs, x0, x1, held, sums, marks, out);
+  ShannonSums<kWithinTables> sums = carried;  // in locals, as in SlideMarked
+  const size_t words = (runs.size() + 63) / 64;
+  const ShannonRun* run0 = runs.data();
+  scratch.pairs.resize(runs.size() * kMarkedColumns);
+  uint64_t* marks = scratch.marks.data();
+  const char* deltas = reinterpret_cast<const char*>(kExchangeDeltas.data());
+  while (x <= x1) {
+    const int32_t columns = std::min(kMarkedColumns, x1 - x + 1);
+    MarkChangedPairs(run0, runs.size(), x, columns, marks, scratch.pairs.data());
+    for (int32_t j = 0; j < columns; ++j, ++x) {
+      for (size_t word = 0; word < words; ++word) {
+        const uint64_t* pairs = scratch.pairs.data() + word * 64 * kMarkedColumns + j;
+        for (uint64_t bits = marks[word * kMarkedColumns + static_cast<size_t>(j)]; bits != 0; bits &= bits - 1) {
+          const auto bit = static_cast<uint32_t>(std::countr_zero(bits));
+          const uint64_t pair = pairs[bit * uint32_t{kMarkedColumns}];
+          if (pair != kPairWithNoData) {
+            const __m512i at = _mm512_zextsi128_si512(_mm_cvtsi64_si128(static_cast<int64_t>(pair)));
+            const auto both =
+                static_cast<uint64_t>(reinterpret_cast<__v8di>(_mm512_maskz_permutexvar_epi32(0x3, at, held.v))[0]);
+            held.v = _mm512_add_epi32(held.v, _mm512_load_si512(deltas + (static_cast<uint32_t>(pair) & ~63u)));
+            // The classes differ: the count of the entering one is the same
+            // before and after the leaving one falls.
+            sums.Shrank(static_cast<int64_t>(static_cast<uint32_t>(both)) - 1);
+            sums.Grew(static_cast<int64_t>(both >> 32));
+          } else {
+            const ShannonRun& run = run0[word * 64 + bit];
+            const int32_t leaving = run.row[x + run.leave], entering = run.row[x + run.enter];
+            if (leaving >= 0) sums.Removed(held.Remove(leaving));
+            if (entering >= 0) sums.Added(held.Add(entering));
+          }
+        }
+      }
+      out[x] = held.Index(sums);
+    }
+  }
+  carried = sums;
   _mm512_storeu_si512(counts, held.v);
 }
 
@@ -160,7 +226,7 @@ void SlideInnerColumns(const std::vector<ShannonRun>& runs, int32_t x0, int32_t 
   scratch.marks.resize((runs.size() + 63) / 64 * kMarkedColumns);
 #if defined(__x86_64__) && defined(__GNUC__)
   if (RegisterCountsServe(classes)) {
-    SlideMarkedInRegister(runs, x0, x1, counts, sums, scratch.marks.data(), out);
+    SlideMarkedInRegister(runs, x0, x1, counts, sums, scratch, out);
     return;
   }
 #else

@@ -27,6 +27,7 @@ struct ShannonRun {
 // the rows that change over a stretch of columns.
 struct ShannonSlideScratch {
   std::vector<uint64_t> marks;
+  std::vector<uint64_t> pairs;
 };
 
 // Moves the window from column x0 - 1 to each column x0 .. x1 in turn and
