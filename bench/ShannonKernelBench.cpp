@@ -3,7 +3,8 @@
 // and NoData patches (the cells bench/make_bench_classes.py writes), over a
 // range of radii. Reports the time per output cell ("ns_per_cell") and how
 // many circle rows change per step on average ("changes_per_cell"), so that
-// the radius scaling of the kernel reads apart from reading and writing.
+// the radius scaling of the kernel reads apart from reading and writing;
+// and the time per cell of taking in the rows' class numbers.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -84,5 +85,20 @@ void BM_ShannonRows(benchmark::State& state) {
   state.counters["changes_per_cell"] = static_cast<double>(changes) / (kOutputRows * (kWidth - 2.0 * radius - 1));
 }
 BENCHMARK(BM_ShannonRows)->Arg(5)->Arg(10)->Arg(25)->Arg(50)->Unit(benchmark::kMillisecond);
+
+// The class numbers of the strip's rows, as the scan's reading thread takes
+// them in.
+void BM_ShannonTakeRows(benchmark::State& state) {
+  const Strip strip = MakeStrip(kOutputRows);
+  quarnel::ShannonKernel kernel(quarnel::CircleRuns(1));
+  kernel.Reserve(strip.rows, kWidth, 1);
+  for (auto _ : state)
+    for (int32_t y = 0; y < strip.rows; ++y)
+      kernel.TakeRow(y, &strip.values[static_cast<size_t>(y) * kWidth], &strip.valid[static_cast<size_t>(y) * kWidth]);
+  state.counters["ns_per_cell"] =
+      benchmark::Counter(static_cast<double>(strip.rows) * kWidth * static_cast<double>(state.iterations()) * 1e-9,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ShannonTakeRows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
