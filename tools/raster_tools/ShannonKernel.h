@@ -4,7 +4,8 @@
 // equal). Per held input row it keeps each cell's class number; along an
 // output row a histogram slides one column at a time (one cell leaves and
 // one enters per row of the circle) and carries Σ n ln n, so that
-// H = ln N - Σ n ln n / N costs a few table look-ups per row of the circle.
+// H = ln N - Σ n ln n / N costs a few table look-ups per row of the circle
+// whose leaving and entering cell differ (ShannonSlide).
 // NoData cells never count; a window without a counted cell, or with one
 // value only, gives 0.
 

@@ -129,9 +129,9 @@ constexpr auto kExchangeDeltas = [] {
 
 // Up to 16 counts held in one vector register. Counts in memory make each
 // change of a class wait for the store of its last change; in a register an
-// exchange of two classes is one add, both counts are read back at once off
-// that chain, and the distinct classes are counted once per column instead
-// of at every change.
+// exchange of two classes (SlideMarkedInRegister) is one add, both counts
+// are read back at once off that chain, and the distinct classes are
+// counted once per column instead of at every change.
 struct CountsInRegister {
   __m512i v;
   // Counts `first` and `second`, the first in the low half. (Read through
@@ -150,15 +150,6 @@ struct CountsInRegister {
     const auto n = static_cast<int64_t>(static_cast<uint32_t>(Lanes(c, c))) - 1;
     v = _mm512_mask_sub_epi32(v, static_cast<__mmask16>(1u << c), v, _mm512_set1_epi32(1));
     return n;
-  }
-  template <class Sums>
-  [[gnu::target("avx512f")]] void Exchange(int32_t gone, int32_t come, Sums& sums) {
-    const uint64_t both = Lanes(gone, come);
-    v = _mm512_add_epi32(v, _mm512_load_si512(&kExchangeDeltas[static_cast<size_t>(gone * 16 + come)]));
-    // The classes differ: the count of `come` is the same before and after
-    // `gone` leaves.
-    sums.Shrank(static_cast<int64_t>(static_cast<uint32_t>(both)) - 1);
-    sums.Grew(static_cast<int64_t>(both >> 32));
   }
   template <class Sums>
   [[gnu::target("avx512f")]] double Index(Sums& sums) const {
