@@ -35,6 +35,8 @@ namespace {
 // Output cells computed per batch of rows, at most: the batch's rows of
 // output (and of blocked flags) are held at once.
 constexpr int64_t kBatchCells = int64_t{1} << 22;
+// Rows a worker computes one after another, at most.
+constexpr int32_t kGroupedRows = 16;
 
 // The strict rule, one output row after another: a cell is blocked unless
 // all of its (2r+1) × (2r+1) square lies in the raster and holds values.
@@ -80,6 +82,20 @@ class SquareCount {
   std::vector<int32_t> column_;
   std::vector<int64_t> prefix_;
 };
+
+// The batch's rows handed out in groups of neighbours, group g being rows
+// firsts[g] .. firsts[g + 1] - 1: the rows of one circle mostly are the
+// next one's, so a worker that computes neighbours finds them in its cache.
+// The groups shrink towards the batch's end, so that the workers finish
+// close together.
+std::vector<int32_t> RowGroups(int32_t rows, int32_t workers) {
+  std::vector<int32_t> firsts{0};
+  for (int32_t first = 0; first < rows;) {
+    first += std::clamp((rows - first) / (2 * std::max(1, workers)), 1, kGroupedRows);
+    firsts.push_back(std::min(first, rows));
+  }
+  return firsts;
+}
 
 }  // namespace
 
@@ -129,21 +145,24 @@ void RunCircularWindowScan(const ScanSize& size, const std::vector<host::engine:
   for (int32_t y0 = 0, b = 0; y0 < h; y0 += batch, b ^= 1) {
     const int32_t n = std::min(batch, h - y0);
     kernel.Prepare();
+    const std::vector<int32_t> firsts = RowGroups(n, pool.Workers());
     pool.Run(
-        n,
-        [&](int64_t i, int32_t worker) {
-          const int32_t y = y0 + static_cast<int32_t>(i);
-          auto& slotsOfRow = slotOfRun[static_cast<size_t>(worker)];
-          for (size_t k = 0; k < runs.size(); ++k) {
-            const int32_t row = y + runs[k].j;
-            slotsOfRow[k] = row >= 0 && row < h ? row % slots : -1;
+        static_cast<int64_t>(firsts.size()) - 1,
+        [&](int64_t group, int32_t worker) {
+          for (int32_t i = firsts[static_cast<size_t>(group)]; i < firsts[static_cast<size_t>(group) + 1]; ++i) {
+            const int32_t y = y0 + i;
+            auto& slotsOfRow = slotOfRun[static_cast<size_t>(worker)];
+            for (size_t k = 0; k < runs.size(); ++k) {
+              const int32_t row = y + runs[k].j;
+              slotsOfRow[k] = row >= 0 && row < h ? row % slots : -1;
+            }
+            const uint8_t* rowBlocked = size.strict ? &blocked[b][static_cast<size_t>(i) * w] : blocked[b].data();
+            auto& row = out[b][static_cast<size_t>(i)];
+            kernel.ComputeRow(worker, slotsOfRow, rowBlocked, row.data());
+            if (size.strict)
+              for (int32_t x = 0; x < w; ++x)
+                if (rowBlocked[x]) row[x] = kRasterToolNoData;
           }
-          const uint8_t* rowBlocked = size.strict ? &blocked[b][static_cast<size_t>(i) * w] : blocked[b].data();
-          auto& row = out[b][static_cast<size_t>(i)];
-          kernel.ComputeRow(worker, slotsOfRow, rowBlocked, row.data());
-          if (size.strict)
-            for (int32_t x = 0; x < w; ++x)
-              if (rowBlocked[x]) row[x] = kRasterToolNoData;
         },
         [&] {
           // Meanwhile: the batch before written, the next one's rows read.

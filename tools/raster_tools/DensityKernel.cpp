@@ -10,6 +10,22 @@
 namespace quarnel {
 namespace {
 constexpr int64_t kShareTableLimit = int64_t{1} << 18;
+
+// One run's matching and counted cells added to the window sums of columns
+// x0 .. x1, where the run lies inside the row: whole integer vectors at a
+// time, so on the widest registers the processor has. Where every cell is
+// counted (`every`, not the strict rule) the run counts its length.
+[[gnu::target_clones("avx512f", "avx2", "default")]] void AddInnerRunSums(const int32_t* __restrict m,
+                                                                          const int32_t* __restrict c, bool every,
+                                                                          int32_t i0, int32_t i1, int32_t x0,
+                                                                          int32_t x1, int32_t* __restrict rowM,
+                                                                          int32_t* __restrict rowC) {
+  for (int32_t x = x0; x <= x1; ++x) rowM[x] += m[x + i1 + 1] - m[x + i0];
+  if (every)
+    for (int32_t x = x0; x <= x1; ++x) rowC[x] += i1 - i0 + 1;
+  else
+    for (int32_t x = x0; x <= x1; ++x) rowC[x] += c[x + i1 + 1] - c[x + i0];
+}
 }  // namespace
 
 DensityKernel::DensityKernel(std::vector<double> targets, bool strict, std::vector<host::engine::RowRun> runs)
@@ -104,9 +120,9 @@ void DensityKernel::ComputeRow(int32_t worker, const std::vector<int32_t>& slotO
       const int32_t inner0 = std::min(w, std::max(0, -i0)), inner1 = w - 1 - std::max(0, i1);
       int32_t x = 0;
       for (; x < inner0; ++x) clipped(x);
-      for (; x <= inner1; ++x) {
-        rowM[x] += m[x + i1 + 1] - m[x + i0];
-        rowC[x] += c[x + i1 + 1] - c[x + i0];
+      if (x <= inner1) {
+        AddInnerRunSums(m, c, !strict_, i0, i1, x, inner1, rowM, rowC);
+        x = inner1 + 1;
       }
       for (; x < w; ++x) clipped(x);
     }

@@ -12,8 +12,6 @@ namespace quarnel {
 namespace {
 // Counts up to this size come from the table; larger windows compute.
 constexpr int64_t kTableLimit = int64_t{1} << 20;
-
-double NLogN(int64_t n) { return n > 0 ? static_cast<double>(n) * std::log(static_cast<double>(n)) : 0.0; }
 }  // namespace
 
 ShannonKernel::ShannonKernel(std::vector<host::engine::RowRun> runs) : runs_(std::move(runs)) {
@@ -27,8 +25,6 @@ ShannonKernel::ShannonKernel(std::vector<host::engine::RowRun> runs) : runs_(std
   for (size_t n = 0; n < logOf_.size(); ++n) logOf_[n] = std::log(static_cast<double>(n));
 }
 
-double ShannonKernel::GrowthBeyondTable(int64_t n) { return NLogN(n + 1) - NLogN(n); }
-
 void ShannonKernel::Reserve(int32_t slots, int32_t width, int32_t workers) {
   width_ = width;
   classes_.assign(static_cast<size_t>(slots) * width, -1);
@@ -37,8 +33,10 @@ void ShannonKernel::Reserve(int32_t slots, int32_t width, int32_t workers) {
 
 void ShannonKernel::Prepare() {
   // The rows of a batch hold no class met after this; every count is 0.
+  classesOfBatch_ = classOf_.size();
   for (auto& window : windows_)
-    if (window.counts.size() < classOf_.size()) window.counts.resize(classOf_.size(), 0);
+    if (window.counts.size() < std::max(classOf_.size(), kShannonCountsAtLeast))
+      window.counts.resize(std::max(classOf_.size(), kShannonCountsAtLeast), 0);
 }
 
 int32_t ShannonKernel::ClassOf(double value) {
@@ -74,41 +72,20 @@ template <bool kWithinTables>
 void ShannonKernel::ComputeCells(Window& window, const std::vector<const int32_t*>& rows, double* out) const {
   const int32_t w = width_;
   const size_t k1 = runs_.size();
-  // The running state lives in locals while the row is computed: the same
-  // operations in the same order as on the window's members, without a
-  // store and a load between one and the next.
-  // store and a load between one and the next. Where no count can pass the
-  // tables (every window but those of huge circles) they are read without a
-  // check, so that no call out of the loop makes the compiler keep them in
-  // memory.
+  // The running state lives in locals while the row is computed, without a
+  // store and a load between one step and the next. Where no count can pass
+  // the tables (every window but those of huge circles) they are read
+  // without a check.
   int32_t* counts = window.counts.data();
-  const double* growth = growth_.data();
-  const double* logOf = logOf_.data();
-  int64_t counted = 0, distinct = 0;
-  double sum = 0;
-  const auto add = [&](int32_t cls) {
-    const int64_t n = counts[cls]++;
-    distinct += n == 0;
-    sum += kWithinTables ? growth[n] : Growth(n);
-    ++counted;
-  };
-  const auto remove = [&](int32_t cls) {
-    const int64_t n = --counts[cls];
-    distinct -= n == 0;
-    sum -= kWithinTables ? growth[n] : Growth(n);
-    --counted;
-  };
-  const auto index = [&] {
-    if (distinct <= 1) return 0.0;
-    const double n = static_cast<double>(counted);
-    return std::max(0.0, (kWithinTables ? logOf[counted] : LogOf(counted)) - sum / n);
-  };
+  ShannonSums<kWithinTables> sums{{growth_.data(), logOf_.data(), static_cast<int64_t>(growth_.size())}};
+  const auto add = [&](int32_t cls) { sums.Added(counts[cls]++); };
+  const auto remove = [&](int32_t cls) { sums.Removed(--counts[cls]); };
   for (size_t k = 0; k < k1; ++k) {
     if (!rows[k]) continue;
     for (int32_t c = std::max(0, runs_[k].i0); c <= std::min(w - 1, runs_[k].i1); ++c)
       if (rows[k][c] >= 0) add(rows[k][c]);
   }
-  out[0] = index();
+  out[0] = sums.Index();
   // Columns where every run's leaving and entering cell lie in the raster.
   int32_t reach = 0;
   for (const auto& run : runs_) reach = std::max({reach, -run.i0, run.i1});
@@ -125,44 +102,20 @@ void ShannonKernel::ComputeCells(Window& window, const std::vector<const int32_t
   int32_t x = 1;
   for (; x < w && x < inner0; ++x) {
     slideChecked(x);
-    out[x] = index();
+    out[x] = sums.Index();
   }
   if (x <= inner1) {
-    // The runs whose row lies in the raster, in their order, each with the
-    // offsets of its leaving and entering cell.
-    struct Run {
-      const int32_t* row;
-      int32_t leave, enter;
-    };
-    std::vector<Run> inside;
-    inside.reserve(k1);
+    // The runs whose row lies in the raster, in their order.
+    auto& inside = window.inside;
+    inside.clear();
     for (size_t k = 0; k < k1; ++k)
       if (rows[k]) inside.push_back({rows[k], runs_[k].i0 - 1, runs_[k].i1});
-    // Where the leaving and the entering cell are alike the histogram does
-    // not change. The rows where they differ are gathered first without a
-    // branch (which of them differ follows no pattern a processor could
-    // predict), then changed in their order.
-    std::vector<int32_t> leavingOf(inside.size()), enteringOf(inside.size());
-    int32_t* gone = leavingOf.data();
-    int32_t* come = enteringOf.data();
-    for (; x <= inner1; ++x) {
-      size_t changed = 0;
-      for (const Run& run : inside) {
-        const int32_t leaving = run.row[x + run.leave], entering = run.row[x + run.enter];
-        gone[changed] = leaving;
-        come[changed] = entering;
-        changed += leaving != entering;
-      }
-      for (size_t i = 0; i < changed; ++i) {
-        if (gone[i] >= 0) remove(gone[i]);
-        if (come[i] >= 0) add(come[i]);
-      }
-      out[x] = index();
-    }
+    SlideInnerColumns(inside, x, inner1, counts, classesOfBatch_, sums, window.slide, out);
+    x = inner1 + 1;
   }
   for (; x < w; ++x) {
     slideChecked(x);
-    out[x] = index();
+    out[x] = sums.Index();
   }
   // Empty the histogram through the last window's cells: a raster of many
   // distinct values must not pay for all of them on every row.

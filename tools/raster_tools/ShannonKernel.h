@@ -4,16 +4,17 @@
 // equal). Per held input row it keeps each cell's class number; along an
 // output row a histogram slides one column at a time (one cell leaves and
 // one enters per row of the circle) and carries Σ n ln n, so that
-// H = ln N - Σ n ln n / N costs a few table look-ups per row of the circle.
+// H = ln N - Σ n ln n / N costs a few table look-ups per row of the circle
+// whose leaving and entering cell differ (ShannonSlide).
 // NoData cells never count; a window without a counted cell, or with one
 // value only, gives 0.
 
-#include <cmath>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
 
 #include "tools/raster_tools/CircularWindowScan.h"
+#include "tools/raster_tools/ShannonSlide.h"
 
 namespace quarnel {
 
@@ -41,17 +42,11 @@ class ShannonKernel : public WindowKernel {
   struct Window {
     std::vector<int32_t> counts;
     std::vector<double> indexes;  // of the row being computed
+    std::vector<ShannonRun> inside;
+    ShannonSlideScratch slide;
   };
 
   int32_t ClassOf(double value);
-  // (n + 1) ln (n + 1) - n ln n.
-  double Growth(int64_t n) const {
-    return n < static_cast<int64_t>(growth_.size()) ? growth_[static_cast<size_t>(n)] : GrowthBeyondTable(n);
-  }
-  static double GrowthBeyondTable(int64_t n);
-  double LogOf(int64_t n) const {
-    return n < static_cast<int64_t>(logOf_.size()) ? logOf_[static_cast<size_t>(n)] : std::log(static_cast<double>(n));
-  }
   template <bool kWithinTables>
   void ComputeCells(Window& window, const std::vector<const int32_t*>& rows, double* out) const;
 
@@ -59,6 +54,7 @@ class ShannonKernel : public WindowKernel {
   int32_t width_ = 0;
   std::vector<int32_t> classes_;  // per slot, -1 for NoData
   std::unordered_map<double, int32_t> classOf_;
+  size_t classesOfBatch_ = 0;    // classes met when the batch being computed was prepared
   std::vector<double> growth_;   // for the counts a window reaches
   std::vector<double> logOf_;    // ln n for the counts a window reaches
   bool withinTables_ = false;    // every count a window reaches is in both

@@ -75,9 +75,8 @@ std::vector<double> PlainShannon(const Grid& g, int32_t r) {
   std::vector<int32_t> cls(g.cells.size(), -1);
   for (size_t k = 0; k < g.cells.size(); ++k)
     if (!std::isnan(g.cells[k])) cls[k] = ids.try_emplace(g.cells[k] == 0 ? 0.0 : g.cells[k], ids.size()).first->second;
-  double lnTable[1 << 12];
-  double growth[1 << 12];
-  for (int32_t n = 0; n < (1 << 12); ++n) {
+  std::vector<double> lnTable(1 << 14), growth(1 << 14);
+  for (int32_t n = 0; n < (1 << 14); ++n) {
     auto nln = [](double m) { return m > 0 ? m * std::log(m) : 0.0; };
     lnTable[n] = std::log(static_cast<double>(n));
     growth[n] = nln(n + 1.0) - nln(n);
@@ -327,6 +326,54 @@ TEST(CircularWindow, ShannonScanGivesThePlainScansBitsOnEveryWorkerCount) {
         EXPECT_EQ(Shannon(g, r, false, workers), rounded) << workers << " workers";
         EXPECT_EQ(Shannon(g, r, true, workers), Strictly(g, effective, rounded)) << workers << " workers, strict";
       }
+    }
+  }
+}
+
+// `classes` values (negative and fractional ones among them) in bands that
+// cross the raster at a slant, a share of the cells set to any other value,
+// and a NoData patch.
+Grid ManyValueGrid(int32_t cols, int32_t rows, int32_t classes, double flipped, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0, 1);
+  Grid g{cols, rows, {}};
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t c = 0; c < cols; ++c) {
+      auto cls = static_cast<int32_t>(c * 0.3 + r * 0.2 + 2 * std::sin(r * 0.13)) % classes;
+      if (u(rng) < flipped) cls = static_cast<int32_t>(u(rng) * classes);
+      g.cells.push_back(cls * 0.5 - 3);
+    }
+  for (int32_t r = rows / 4; r < rows / 4 + 6 && r < rows; ++r)
+    for (int32_t c = cols / 3; c < cols / 3 + 7 && c < cols; ++c) g.cells[static_cast<size_t>(r) * cols + c] = kNoData;
+  return g;
+}
+
+TEST(CircularWindow, ShannonScanGivesThePlainScansBitsForManyValuesAndWideCircles) {
+  // Up to 16 values the counts are held apart from the rest of the rows'
+  // values; a circle of more than 64 rows marks its changing rows in more
+  // than one word.
+  struct Case {
+    const char* label;
+    int32_t cols, rows, classes;
+    double flipped;
+    std::vector<int32_t> radii;
+  };
+  const Case cases[] = {{"16 values", 70, 40, 16, 0.2, {1, 3, 8}},
+                        {"17 values", 70, 40, 17, 0.2, {1, 3, 8}},
+                        {"60 values", 70, 40, 60, 0.3, {2, 6}},
+                        {"a circle of 63 rows", 90, 70, 8, 0.25, {31}},
+                        {"circles of 65 and 67 rows", 90, 70, 8, 0.25, {32, 33}},
+                        {"a circle of 81 rows, 20 values", 100, 85, 20, 0.25, {40}}};
+  unsigned seed = 23;
+  for (const auto& c : cases) {
+    const Grid g = ManyValueGrid(c.cols, c.rows, c.classes, c.flipped, seed++);
+    for (int32_t r : c.radii) {
+      SCOPED_TRACE(std::string(c.label) + " r=" + std::to_string(r));
+      const auto plain = PlainShannon(g, r);
+      const auto exact = KernelIndexes(g, r, 2);
+      ASSERT_EQ(exact.size(), plain.size());
+      EXPECT_EQ(std::memcmp(exact.data(), plain.data(), exact.size() * sizeof(double)), 0);
+      EXPECT_EQ(Shannon(g, r, false, 3), std::vector<float>(plain.begin(), plain.end()));
     }
   }
 }
