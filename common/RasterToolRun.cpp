@@ -238,6 +238,7 @@ void RasterToolRun::CreateOutput(const std::shared_ptr<host::Workspace>& workspa
   written_ = std::make_unique<WrittenStatistics>(kRasterToolNoData);
   spill_ = std::make_unique<host::EqualBinSpill>(host::SessionTempWorkspace()->PathName(),
                                                  static_cast<uint64_t>(cols_) * static_cast<uint64_t>(rows_));
+  summing_ = std::make_unique<os::InTurnWorker>(1);
 }
 
 void RasterToolRun::WriteRow(int32_t y, const std::vector<float>& values) {
@@ -250,22 +251,25 @@ void RasterToolRun::WriteRow(int32_t y, const std::vector<float>& values) {
     cells[at + x] = values[x];
     valid[at + x] = values[x] != kRasterToolNoData;
   }
-  written_->AddRow(values.data(), static_cast<size_t>(cols_));
   if (++outputFilled_ == outputStrip_->Height()) WriteOutputStrip();
 }
 
 void RasterToolRun::WriteOutputStrip() {
   if (outputFilled_ == 0) return;
-  if (spill_) {
-    // The cells as the output stores them: floats, NoData as -9999.
+  {
+    // The cells as the output stores them (floats, NoData as -9999), the
+    // rows written: summed in order, then the spill's copy.
     const size_t n = static_cast<size_t>(outputFilled_) * cols_;
-    host::engine::CellVector<unsigned char> floats(n * sizeof(float));
+    auto floats = std::make_shared<host::engine::CellVector<unsigned char>>(n * sizeof(float));
     const auto& cells = outputStrip_->Values(0);
     for (size_t i = 0; i < n; ++i) {
       const float f = static_cast<float>(cells[i]);
-      std::memcpy(&floats[i * sizeof(float)], &f, sizeof f);
+      std::memcpy(floats->data() + i * sizeof(float), &f, sizeof f);
     }
-    spill_->Add(std::move(floats), kRasterToolNoData);
+    summing_->Hand([this, floats, n] {
+      written_->AddRow(reinterpret_cast<const float*>(floats->data()), n);
+      if (spill_) spill_->Add(std::move(*floats), kRasterToolNoData);
+    });
   }
   if (outputFilled_ < outputStrip_->Height()) {
     // The last strip of the output is shorter.
@@ -283,6 +287,7 @@ void RasterToolRun::WriteOutputStrip() {
 
 std::shared_ptr<host::RasterDataset> RasterToolRun::FinishOutput() {
   WriteOutputStrip();
+  if (summing_) summing_->Wait();
   output_->Flush();
   outputStrip_.reset();
   outputRaster_.reset();
@@ -338,6 +343,7 @@ void RasterToolRun::Abandon() noexcept {
   } catch (...) {
   }
   try {
+    summing_.reset();  // (its strips use the spill)
     spill_.reset();
     outputStrip_.reset();
     outputRaster_.reset();

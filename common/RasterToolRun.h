@@ -17,6 +17,7 @@
 
 #include "common/ToolContext.h"
 #include "platform/os/Clock.h"
+#include "platform/os/InTurnWorker.h"
 #include "platform/os/ParallelFor.h"
 
 namespace host {
@@ -183,6 +184,10 @@ class RasterToolRun {
   // A copy of the written cells for the histogram where the statistics
   // stop counting distinct values: the output is then not read back.
   std::unique_ptr<host::EqualBinSpill> spill_;
+  // Sums each written strip in row order and hands it to the spill, while
+  // the next strip is computed (after what it uses, so that it is done
+  // before they go).
+  std::unique_ptr<os::InTurnWorker> summing_;
   // The threads that read a strip's parts (kept from strip to strip).
   std::unique_ptr<os::KeptWorkers> readWorkers_;
   // The strip being read; the last member, so that its read ends before
