@@ -155,7 +155,8 @@ bool FuzzyMembership::Calc(const double* x, FuzzyValues& out) {
     // nearest centroid, so the sum lies in [1, K].
     for (size_t c = 0; c < k; ++c) {
       const double ratio = nearest / d_[c];
-      const double u = exponent_ == 1.0 ? ratio : std::pow(ratio, exponent_);
+      // (pow(1, y) is 1 exactly: the nearest centroid's term needs no call.)
+      const double u = exponent_ == 1.0 || ratio == 1.0 ? ratio : std::pow(ratio, exponent_);
       out.Memberships[c] = u;
       total += u;
     }
