@@ -102,8 +102,14 @@ namespace {
 
 // Truncation vectorises only where the compiler need not keep the
 // floating-point exception flags of the scalar instruction: no code here
-// reads them, and the values are the same.
-[[gnu::target_clones("avx512f", "avx2", "default"), gnu::optimize("no-trapping-math")]] void FinishIntegerCells(
+// reads them, and the values are the same. (Clang has no such attribute:
+// the fuzzers' build goes without it.)
+#ifdef __clang__
+#define QUARNEL_NO_TRAPPING_MATH
+#else
+#define QUARNEL_NO_TRAPPING_MATH [[gnu::optimize("no-trapping-math")]]
+#endif
+[[gnu::target_clones("avx512f", "avx2", "default")]] QUARNEL_NO_TRAPPING_MATH void FinishIntegerCells(
     double* __restrict v, uint8_t* __restrict ok, size_t n, double lo, double hi, double noData) {
   for (size_t k = 0; k < n; ++k) {
     const double r = std::trunc(v[k]);

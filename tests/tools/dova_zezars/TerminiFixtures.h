@@ -43,7 +43,13 @@ inline std::string Rect(double c0, double r0, double c1, double r1) {
          y(r1) + "," + x(c0) + " " + y(r0) + "))";
 }
 
-inline std::string Reference() { return std::string("/usr/bin/python3 ") + QUARNEL_TERMINI_REFERENCE; }
+inline std::string Reference() {
+  // (Appended, not added: GCC 12 warns of a read past a literal it inlines
+  // into operator+ in some translation units.)
+  std::string command = "/usr/bin/python3 ";
+  command += QUARNEL_TERMINI_REFERENCE;
+  return command;
+}
 
 inline void WriteTerrain(const std::string& path, const char* const* rows) {
   fixtures::RasterSpec spec;
