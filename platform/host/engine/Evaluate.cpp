@@ -34,9 +34,6 @@ struct EvalPlan {
   mutable std::atomic<bool> stopped{false};
 };
 
-// Released tiles kept for reuse, so the buffers of a strip's tiles are not
-// allocated and zeroed again for every operation. A tile handed to the sink
-// may come back from another thread.
 struct KeptBetweenEvaluations {
   std::mutex mu;
   std::unordered_map<std::string, std::shared_ptr<void>> shared;  // EvalContext::Shared
@@ -48,6 +45,9 @@ struct KeptBetweenEvaluations {
 
 std::shared_ptr<KeptBetweenEvaluations> KeepBetweenEvaluations() { return std::make_shared<KeptBetweenEvaluations>(); }
 
+// Released tiles kept for reuse, so the buffers of a strip's tiles are not
+// allocated and zeroed again for every operation. A tile handed to the sink
+// may come back from another thread.
 struct TilePool {
   static constexpr size_t kKept = 64;
   std::mutex mu;

@@ -208,17 +208,21 @@ void FileRasterDataset::ReadBlock(int32_t band, int32_t x0, int32_t y0, int32_t 
   } else {
     std::memset(mask, 1, static_cast<size_t>(cw) * ch);
   }
-  bool isFloat32 = b->GetRasterDataType() == GDT_Float32;
+  // A cell GDAL gives is valid unless masked, NaN or NoData (compared in
+  // the band's own type for a float band); tested without a branch.
+  const bool isFloat32 = b->GetRasterDataType() == GDT_Float32;
+  const bool hasNoData = nodata.has_value();
+  const float noDataFloat = isFloat32 ? static_cast<float>(fill) : 0.0f;
+  const auto isValid = [&](double v, uint8_t m) {
+    const bool isNoData = isFloat32 ? static_cast<float>(v) == noDataFloat : v == fill;
+    return m != 0 && v == v && !(hasNoData && isNoData);
+  };
   if (inside) {
-    // The cells in place, without a branch a cell (the same tests as below).
-    const bool hasNoData = nodata.has_value();
-    const double noDataValue = fill;
-    const float noDataFloat = isFloat32 ? static_cast<float>(fill) : 0.0f;
+    // The cells in place, in one loop.
     const size_t cells = static_cast<size_t>(cw) * ch;
     for (size_t i = 0; i < cells; ++i) {
       const double v = buffer[i];
-      const bool isNoData = isFloat32 ? static_cast<float>(v) == noDataFloat : v == noDataValue;
-      const bool ok = mask[i] != 0 && v == v && !(hasNoData && isNoData);
+      const bool ok = isValid(v, mask[i]);
       values[i] = ok ? v : fill;
       valid[i] = ok ? 1 : 0;
     }
@@ -226,16 +230,10 @@ void FileRasterDataset::ReadBlock(int32_t band, int32_t x0, int32_t y0, int32_t 
   }
   for (int32_t r = 0; r < ch; ++r) {
     for (int32_t c = 0; c < cw; ++c) {
-      size_t i = static_cast<size_t>(r) * cw + c;
-      double v = buffer[i];
-      bool ok = mask[i] != 0 && !std::isnan(v);
-      if (ok && nodata) {
-        if (isFloat32)
-          ok = static_cast<float>(v) != static_cast<float>(*nodata);
-        else
-          ok = v != *nodata;
-      }
-      size_t o = static_cast<size_t>(cy0 - y0 + r) * w + (cx0 - x0 + c);
+      const size_t i = static_cast<size_t>(r) * cw + c;
+      const double v = buffer[i];
+      const bool ok = isValid(v, mask[i]);
+      const size_t o = static_cast<size_t>(cy0 - y0 + r) * w + (cx0 - x0 + c);
       values[o] = ok ? v : fill;
       valid[o] = ok ? 1 : 0;
     }
