@@ -60,8 +60,11 @@ std::string TemporaryGrids::NewGridName() {
 
 void TemporaryGrids::DeleteGrid() {
   if (!grid_) return;
-  auto grid = std::move(grid_);
-  if (grid->CanDelete()) grid->Delete();
+  // Held until it is gone: before the delete, the results still reading the
+  // grid take their cells off it, and a Stop heard meanwhile leaves the grid
+  // to RemoveAll.
+  if (grid_->CanDelete()) grid_->Delete();
+  grid_.reset();
 }
 
 void TemporaryGrids::RemoveAll() {

@@ -32,7 +32,8 @@ class TemporaryGrids {
   std::string NewGridName();
   void Hold(std::shared_ptr<host::RasterDataset> grid) { grid_ = std::move(grid); }
   bool Holds() const { return grid_ != nullptr; }
-  // Deletes the grid held, when the host can delete it.
+  // Deletes the grid held, when the host can delete it; a grid whose delete
+  // fails (a Stop while its readers take their cells off it) stays held.
   void DeleteGrid();
   // The grid still held and an "info" folder the run created.
   void RemoveAll();

@@ -16,6 +16,13 @@
 #include "common/PartialFiles.h"
 #include "common/Paths.h"
 #include "common/TemporaryGrids.h"
+#include "platform/host/data/DatasetRegistry.h"
+#include "platform/host/data/RasterFormat.h"
+#include "platform/host/data/Workspace.h"
+#include "platform/host/data/raster/PixelBlock.h"
+#include "platform/host/data/raster/Raster.h"
+#include "platform/host/data/raster/RasterDataset.h"
+#include "platform/host/data/workspace/WorkspaceFactory.h"
 #include "platform/os/Error.h"
 #include "platform/os/Files.h"
 #include "platform/os/TextFiles.h"
@@ -106,6 +113,40 @@ TEST(DeadRunLeftovers, GoWhileALiveProcessKeepsItsOwn) {
   EXPECT_EQ(AllEntries(dir.path()), (std::vector<std::string>{live, "mine", "temp_2"}));
   ReleaseTemporaryGrid(dir.path(), "temp_2");
   EXPECT_EQ(AllEntries(dir.path()), (std::vector<std::string>{"mine", "temp_2"}));
+}
+
+// Deleting a temporary grid first lets the results still reading it take
+// their cells off it. A Stop heard meanwhile ends the delete; the grid stays
+// held, and the run's clean-up deletes it and frees its claim.
+TEST(TemporaryGridsHeld, AGridWhoseDeleteWasStoppedGoesAtTheCleanUp) {
+  struct Stopped {};
+  struct StoppedReader final : host::PendingWork {
+    void CommitPending() override { throw Stopped{}; }
+  };
+  fixtures::TempDir dir;
+  TemporaryGrids temporaries(dir.path());
+  temporaries.NoteInfoFolder();
+  const std::string name = temporaries.NewGridName();
+  auto workspace =
+      host::Query<host::FolderRasterWorkspace>(host::RasterFolderWorkspaceFactory().OpenFromFile(dir.path(), 0));
+  auto grid = workspace->CreateRasterDataset(name, "GRID", host::Point(0, 0), 2, 1, 1, 1, 1, host::pixel_type::S32,
+                                             nullptr, true);
+  auto raster = grid->CreateDefaultRaster();
+  auto block = raster->CreatePixelBlock(host::PixelPair(2, 1));
+  for (int x = 0; x < 2; ++x) block->SetVal(0, x, 0, host::Variant(x + 1));
+  raster->Write(host::PixelPair(0, 0), *block);
+  grid->Flush();
+  temporaries.Hold(grid);
+
+  auto reader = std::make_shared<StoppedReader>();
+  host::DatasetRegistry::Instance().RegisterReader(dir / name, reader);
+  EXPECT_THROW(temporaries.DeleteGrid(), Stopped);
+  EXPECT_TRUE(temporaries.Holds());
+  EXPECT_TRUE(fs::is_directory(dir / name));
+  reader.reset();  // the stopped run's results go as it unwinds
+  temporaries.RemoveAll();
+  EXPECT_FALSE(temporaries.Holds());
+  EXPECT_EQ(AllEntries(dir.path()), std::vector<std::string>{});
 }
 
 }  // namespace

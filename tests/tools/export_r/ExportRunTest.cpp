@@ -266,18 +266,16 @@ TEST_F(ExportRun, RReadsTheCommaDelimitedAndTheDBaseFormAlikeAndClustersThemAsTh
 
 TEST_F(ExportRun, StopInEitherPassEndsWithTheCancelTextAndLeavesOnlyClosedTables) {
   // Pass 1 of this fixture yields to the message loop about 30 times after
-  // the dialog's OK (steps, meter redraws); pass 2 then once per row.
-  struct Case {
-    const char* what;
-    int stopAfterPumps;
-    bool rowsWritten;
-  } cases[] = {{"pass 1", 5, false}, {"pass 2", 32, true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
+  // the dialog's OK (steps, meter redraws, and more on a slower machine: its
+  // long engine steps keep the meter alive every 100 ms); pass 2 then once
+  // per row of the template's 7. A Stop after `pumps` pumps: the names of
+  // the tables it left.
+  const auto stopAfter = [&](int pumps) {
+    SCOPED_TRACE("a Stop after " + std::to_string(pumps) + " pumps");
     os::DeleteTree(Out());
     os::CreateFolder(Out());
     auto actions = FilledDialog("Comma-Delimited (*.csv)", Out());
-    actions.push_back(Act(kMeter, "press", "cmdStop") + json{{"afterPumps", c.stopAfterPumps}});
+    actions.push_back(Act(kMeter, "press", "cmdStop") + json{{"afterPumps", pumps}});
     // Pass 2 looks at the Stop button once 2 seconds have passed.
     actions.push_back(json{{"do", "wait"}, {"ms", 3000}, {"afterPumps", 1}});
     // Once the viewer shows the cancel text, the meter offers Close.
@@ -286,21 +284,30 @@ TEST_F(ExportRun, StopInEitherPassEndsWithTheCancelTextAndLeavesOnlyClosedTables
     actions.push_back(Act(kMeter, "press", "cmdStop"));
     actions.push_back(Act("frmReportDialog", "press", "cmdOK"));
     const HostRun run = Run(actions);
-    ASSERT_EQ(run.exitCode, 0) << run.out;
-    EXPECT_NE(run.out.find("Exited Function Prematurely..."), std::string::npos) << run.out;
     const auto files = OutFiles();
-    EXPECT_EQ(!files.empty(), c.rowsWritten);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("Exited Function Prematurely..."), std::string::npos) << run.out;
     // The cancel text names every table the Stop left partial, and no other.
-    EXPECT_EQ(run.out.find("is partial") != std::string::npos, c.rowsWritten) << run.out;
+    EXPECT_EQ(run.out.find("is partial") != std::string::npos, !files.empty()) << run.out;
     for (const auto& f : files) {
       EXPECT_NE(run.out.find("The table " + Out() + "/" + f + " is partial"), std::string::npos) << run.out;
-      ASSERT_EQ(f.rfind("FuzzyData_Class", 0), 0u) << f;  // no temporary grid
+      EXPECT_EQ(f.rfind("FuzzyData_Class", 0), 0u) << f;  // no temporary grid, nor its claim
+      if (f.rfind("FuzzyData_Class", 0) != 0) continue;
       const std::string text = os::ReadFile(Out() + "/" + f);
       const std::string expected = os::ReadFile(In("expected/") + f);
       EXPECT_EQ(expected.compare(0, text.size(), text), 0) << f << " is not a prefix of the full table";
       EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << f;
     }
-  }
+    return files;
+  };
+  // Early in pass 1: nothing is written, and nothing is left.
+  EXPECT_EQ(stopAfter(5), std::vector<std::string>{});
+  // Later, 3 pumps at a time (fewer than pass 2 takes) until the Stop falls
+  // in pass 2: every Stop before it leaves nothing, and that one partial
+  // tables.
+  bool inPass2 = false;
+  for (int pumps = 20; pumps <= 150 && !inPass2 && !HasFailure(); pumps += 3) inPass2 = !stopAfter(pumps).empty();
+  EXPECT_TRUE(inPass2) << "no Stop fell in pass 2";
 }
 
 }  // namespace
