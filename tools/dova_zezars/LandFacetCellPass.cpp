@@ -109,7 +109,7 @@ struct CellInHand {
 }  // namespace
 
 LandFacetOutputs::~LandFacetOutputs() {
-  if (!temporary_.empty()) Remove(temporary_);
+  if (!temporary_.empty()) Remove(temporary_, std::move(temporaryGrid_));
   if (!claimed_.empty() && !ExistFileDir(folder_ + "/" + claimed_)) ReleaseTemporaryGrid(folder_, claimed_);
   if (!keep_ && !output_.empty()) Remove(output_);
 }
@@ -126,15 +126,16 @@ void LandFacetOutputs::DropTemporary() {
   if (temporary_.empty()) return;
   const std::string name = std::move(temporary_);
   temporary_.clear();
-  auto dataset = host::Query<host::RasterWorkspace>(workspace_)->OpenRasterDataset(name);
+  auto dataset = std::move(temporaryGrid_);
+  if (!dataset) dataset = host::Query<host::RasterWorkspace>(workspace_)->OpenRasterDataset(name);
   if (dataset->CanDelete()) dataset->Delete();
   if (!ExistFileDir(folder_ + "/" + name)) ReleaseTemporaryGrid(folder_, name);
 }
 
-void LandFacetOutputs::Remove(const std::string& name) {
+void LandFacetOutputs::Remove(const std::string& name, std::shared_ptr<host::RasterDataset> dataset) {
   try {
     if (!ExistFileDir(folder_ + "/" + name)) return;
-    auto dataset = host::Query<host::RasterWorkspace>(workspace_)->OpenRasterDataset(name);
+    if (!dataset) dataset = host::Query<host::RasterWorkspace>(workspace_)->OpenRasterDataset(name);
     if (dataset->CanDelete()) dataset->Delete();
   } catch (...) {
     // Cleaning up must not hide the error or the cancel that ended the run.
@@ -180,7 +181,7 @@ std::shared_ptr<host::RasterDataset> ClassifyLandFacetCells(const LandFacetInput
                                              1, viaTemporary ? host::pixel_type::Float : host::pixel_type::S16,
                                              props->SpatialReference(), true);
   if (viaTemporary)
-    outputs.WroteTemporary(writtenName);
+    outputs.WroteTemporary(writtenName, dataset);
   else
     outputs.WroteOutput(writtenName);
   s.Hold("pOutDS");
@@ -372,23 +373,24 @@ std::shared_ptr<host::RasterDataset> ClassifyLandFacetCells(const LandFacetInput
   os::ReturnFreedMemory();
   s.lngFocalRow = s.lngRowCounter = height;
   s.dateRunningTime = progress.LastRowReport();
-  dataset->Flush();
+  // The temporary grid is read as the pass wrote it: written out under its
+  // name only to be deleted after the save, it took a quarter of the run.
+  if (!viaTemporary) dataset->Flush();
   progress.StatusMessage("  --> Adding Land Facet Layer to map...");
   output.reset();
-  dataset.reset();
 
   auto rasterWorkspace = host::Query<host::RasterWorkspace>(in.step1->OutputWorkspace);
   if (viaTemporary) {
-    auto temporary = rasterWorkspace->OpenRasterDataset(writtenName);
     auto math = std::make_shared<host::RasterMathOperator>();
-    auto classes = math->Int(temporary);
+    auto classes = math->Int(dataset);
     outputs.WroteOutput(outputName);
     auto saved = classes->SaveAs(outputName, in.step1->OutputWorkspace, in.step1->FormatKey);
     saved.reset();
     classes.reset();
-    temporary.reset();
+    dataset.reset();
     outputs.DropTemporary();
   }
+  dataset.reset();
   auto saved = rasterWorkspace->OpenRasterDataset(outputName);
   saved->Item(0)->ComputeStatsAndHist();
   s.Hold("pTempRastDataset");

@@ -33,17 +33,25 @@ class LandFacetOutputs {
   // "temp", or "temp_2", "temp_3", ...: the first name that is free,
   // claimed for this run until the grid is gone.
   std::string NewTemporaryName();
-  void WroteTemporary(std::string name) { temporary_ = std::move(name); }
+  // The temporary grid the pass writes, held until it is deleted.
+  void WroteTemporary(std::string name, std::shared_ptr<host::RasterDataset> grid) {
+    temporary_ = std::move(name);
+    temporaryGrid_ = std::move(grid);
+  }
   void WroteOutput(std::string name) { output_ = std::move(name); }
-  // Deletes the temporary grid now.
+  // Deletes the temporary grid now, through the dataset the pass wrote: the
+  // cells it holds are dropped, never written out under its name.
   void DropTemporary();
   void KeepOutput() { keep_ = true; }
 
  private:
-  void Remove(const std::string& name);
+  // Deletes `name` through `dataset` when given, else as opened by name;
+  // never throws.
+  void Remove(const std::string& name, std::shared_ptr<host::RasterDataset> dataset = nullptr);
   std::shared_ptr<host::Workspace> workspace_;
   std::string folder_;
   std::string temporary_, output_, claimed_;
+  std::shared_ptr<host::RasterDataset> temporaryGrid_;
   bool keep_ = false;
 };
 

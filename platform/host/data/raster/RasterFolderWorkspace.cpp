@@ -71,6 +71,22 @@ class DeferredRasterDataset : public FileRasterDataset, public PendingWork {
   }
   void Flush() override { Commit(); }
   void CommitPending() override { Commit(); }
+  // Deleted through itself before the commit: the cells are dropped. The
+  // final format is not written first only to be deleted (the registry
+  // commits a path's work before any delete in its folder).
+  bool CanDelete() const override {
+    if (committed_) return FileRasterDataset::CanDelete();
+    return os::PathExists(FullPath()) && Workspace()->CanDeleteDataset(*this);
+  }
+  void Delete() override {
+    if (!committed_) {
+      committed_ = true;
+      DatasetRegistry::Instance().CommitReaders(scratch_);
+      std::error_code ec;
+      std::filesystem::remove(scratch_, ec);
+    }
+    FileRasterDataset::Delete();
+  }
   // Rows written from the top down, the whole width at a time (as a tool
   // writes its result), leave the scratch file's cache as their block rows
   // fill: kept, they would fill GDAL's cache with a copy of the raster that

@@ -223,6 +223,33 @@ TEST(RasterCreation, AGridWrittenTopDownKeepsEveryRowItGaveUp) {
   EXPECT_EQ(wrong, 0u);
 }
 
+// A grid deleted through itself before it is written out leaves nothing
+// behind, and is not written out first; until then the engine reads the
+// cells as written.
+TEST(RasterCreation, AGridDeletedBeforeItIsWrittenOutIsNeverWritten) {
+  fixtures::TempDir dir;
+  auto ws = Query<FolderRasterWorkspace>(FolderWorkspace(dir.path()));
+  auto grid =
+      ws->CreateRasterDataset("dropped", "GRID", Point(0, 0), 3, 2, 10, 10, 1, pixel_type::Float, nullptr, true);
+  {
+    auto raster = grid->CreateDefaultRaster();
+    auto block = raster->CreatePixelBlock(PixelPair(3, 2));
+    for (int k = 0; k < 6; ++k) block->SetVal(0, k % 3, k / 3, Variant(k + 0.75));
+    block->SetValid(0, 1, 1, false);
+    raster->Write(PixelPair(0, 0), *block);
+    auto whole = std::make_shared<RasterMathOperator>()->Int(grid);
+    whole->Read(PixelPair(0, 0), *block);
+    EXPECT_EQ(block->ValidMask(0), (std::vector<uint8_t>{1, 1, 1, 1, 0, 1}));
+    for (int k : {0, 2, 5}) EXPECT_EQ(block->GetVal(0, k % 3, k / 3).ToDouble(), k) << k;
+  }
+  ASSERT_TRUE(grid->CanDelete());
+  grid->Delete();
+  grid.reset();
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{});
+}
+
 // A new GeoTIFF is not filled cell by cell before the tool writes it: tiles
 // nothing writes must still read back as NoData, by GDAL as by the host.
 TEST(RasterCreation, TilesOfANewTiffThatNothingWritesAreNoData) {
