@@ -126,7 +126,7 @@ FuzzyMembership::FuzzyMembership(const DoubleMatrix& centroids, const DoubleMatr
       sorted_(static_cast<size_t>(centroids.Rows)),
       ids_(static_cast<size_t>(centroids.Rows)) {}
 
-bool FuzzyMembership::Calc(const double* x, FuzzyValues& out) {
+bool FuzzyMembership::Distances(const double* x) {
   const size_t n = z_.size(), k = d_.size();
   for (size_t j = 0; j < n; ++j)
     z_[j] = (x[j] - params_.At(static_cast<int64_t>(j), 0)) / params_.At(static_cast<int64_t>(j), 1);
@@ -142,6 +142,13 @@ bool FuzzyMembership::Calc(const double* x, FuzzyValues& out) {
     d_[c] = sum;
     nearest = std::min(nearest, sum);
   }
+  nearest_ = nearest;
+  return true;
+}
+
+void FuzzyMembership::Memberships(FuzzyValues& out) {
+  const size_t k = d_.size();
+  const double nearest = nearest_;
   out.Memberships.resize(k);
   double total = 0;
   if (nearest == 0) {
@@ -177,7 +184,7 @@ bool FuzzyMembership::Calc(const double* x, FuzzyValues& out) {
     out.Highest = static_cast<int32_t>(best + 1);
     out.Second = static_cast<int32_t>(second + 1);
     out.ConfusionIndex = next / top;
-    return true;
+    return;
   }
   for (size_t c = 0; c < k; ++c) {
     sorted_[c] = out.Memberships[c];
@@ -187,7 +194,6 @@ bool FuzzyMembership::Calc(const double* x, FuzzyValues& out) {
   out.Highest = static_cast<int32_t>(ids_[k - 1]);
   out.Second = static_cast<int32_t>(ids_[k - 2]);
   out.ConfusionIndex = sorted_[k - 2] / sorted_[k - 1];
-  return true;
 }
 
 bool CalcFuzzyValues(const std::vector<double>& x, const DoubleMatrix& centroids, const DoubleMatrix& params,

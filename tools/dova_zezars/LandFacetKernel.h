@@ -74,7 +74,13 @@ struct FuzzyValues {
 class FuzzyMembership {
  public:
   FuzzyMembership(const DoubleMatrix& centroids, const DoubleMatrix& params, double phi);
-  bool Calc(const double* x, FuzzyValues& out);
+  bool Calc(const double* x, FuzzyValues& out) { return Distances(x) && (Memberships(out), true); }
+  // Calc in two halves, for a caller that needs the memberships of some
+  // cells only but must know of every cell whether a distance overflows:
+  // the squared distances of x (false when one is not finite), and the
+  // memberships from the last distances found.
+  bool Distances(const double* x);
+  void Memberships(FuzzyValues& out);
   int64_t ClusterCount() const { return centroids_.Rows; }
 
  private:
@@ -82,6 +88,7 @@ class FuzzyMembership {
   DoubleMatrix params_;
   double exponent_;
   std::vector<double> z_, d_, sorted_, ids_;
+  double nearest_ = 0;
 };
 
 bool CalcFuzzyValues(const std::vector<double>& x, const DoubleMatrix& centroids, const DoubleMatrix& params,

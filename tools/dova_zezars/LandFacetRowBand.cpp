@@ -36,6 +36,14 @@ class RowClassifier {
     const auto& category = *how_.categoryValues;
     for (int32_t c = 0; c < width; ++c) {
       const size_t at = offset + static_cast<size_t>(c);
+      // The readers filled the batch's bands on other cores: asked for well
+      // ahead, a cell's values and flags are in cache when it comes, where
+      // each cell waited on a load from every band.
+      if ((c & 7) == 0 && c + 128 < width)
+        for (int32_t b = 0; b < bands; ++b) {
+          __builtin_prefetch(band_.values[b] + at + 128);
+          if ((c & 63) == 0) __builtin_prefetch(band_.valid[b] + at + 128);
+        }
       bool usable = true;
       int32_t read = 0;
       for (int32_t b = 0; b < bands && usable; ++b) {
@@ -55,10 +63,14 @@ class RowClassifier {
       if (!usable) continue;
       row.classified[c] = 1;
       const bool inBins = how_.bins->Contains(vector_.data());
-      if (!membership_.Calc(vector_.data(), fuzzy_)) {
+      if (!membership_.Distances(vector_.data())) {
         row.overflowColumn = c;
         return;
       }
+      // A cell outside the bins gets no class whatever its memberships: only
+      // a table row shows them.
+      if (!inBins && !how_.tableText) continue;
+      membership_.Memberships(fuzzy_);
       if (how_.tableText) {
         CellStatisticsTable::AppendTextRow(row.tableText, bandValues_.data(), bandValues_.size(), (*how_.xs)[c],
                                            (*how_.ys)[rasterRow], inBins, fuzzy_);
