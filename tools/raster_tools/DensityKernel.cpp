@@ -58,16 +58,22 @@ void DensityKernel::TakeRow(int32_t slot, const double* values, const uint8_t* v
   int32_t* c = &counted_[static_cast<size_t>(slot) * (width_ + 1)];
   m[0] = c[0] = 0;
   const int32_t always = strict_ ? 0 : 1;
+  // The running sums stay in registers: read back from the row, each cell
+  // waited on the store of the cell before.
+  const int32_t w = width_;
+  int32_t matching = 0, counted = 0;
   if (targets_.size() == 1) {
     // One category, the usual case: the test without a branch (which cells
     // match follows no pattern a processor could predict). A NaN passes it
     // as it passes the search of IsTarget.
     const double target = targets_[0];
-    for (int32_t x = 0; x < width_; ++x) {
+    for (int32_t x = 0; x < w; ++x) {
       const double v = values[x];
       const int32_t holds = valid[x] != 0;
-      m[x + 1] = m[x] + (holds & static_cast<int32_t>((v == target) | (v != v)));
-      c[x + 1] = c[x] + (holds | always);
+      matching += holds & static_cast<int32_t>((v == target) | (v != v));
+      counted += holds | always;
+      m[x + 1] = matching;
+      c[x + 1] = counted;
     }
     return;
   }
@@ -75,14 +81,16 @@ void DensityKernel::TakeRow(int32_t slot, const double* values, const uint8_t* v
   // cells (a NaN is never equal, so it is searched every time).
   double last = std::numeric_limits<double>::quiet_NaN();
   bool lastIsTarget = false;
-  for (int32_t x = 0; x < width_; ++x) {
+  for (int32_t x = 0; x < w; ++x) {
     const bool holds = valid[x] != 0;
     if (holds && values[x] != last) {
       last = values[x];
       lastIsTarget = IsTarget(last);
     }
-    m[x + 1] = m[x] + (holds && lastIsTarget ? 1 : 0);
-    c[x + 1] = c[x] + (holds || !strict_ ? 1 : 0);
+    matching += holds && lastIsTarget ? 1 : 0;
+    counted += holds || always ? 1 : 0;
+    m[x + 1] = matching;
+    c[x + 1] = counted;
   }
 }
 

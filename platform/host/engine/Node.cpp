@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/host/Error.h"
+#include "platform/host/engine/NoTrappingMath.h"
 
 namespace host::engine {
 
@@ -100,15 +101,7 @@ namespace {
   }
 }
 
-// Truncation vectorises only where the compiler need not keep the
-// floating-point exception flags of the scalar instruction: no code here
-// reads them, and the values are the same. (Clang has no such attribute:
-// the fuzzers' build goes without it.)
-#ifdef __clang__
-#define QUARNEL_NO_TRAPPING_MATH
-#else
-#define QUARNEL_NO_TRAPPING_MATH [[gnu::optimize("no-trapping-math")]]
-#endif
+// (Truncation vectorises only without the exception flags.)
 [[gnu::target_clones("avx512f", "avx2", "default")]] QUARNEL_NO_TRAPPING_MATH void FinishIntegerCells(
     double* __restrict v, uint8_t* __restrict ok, size_t n, double lo, double hi, double noData) {
   for (size_t k = 0; k < n; ++k) {

@@ -5,6 +5,7 @@
 
 #include "platform/host/data/RasterFormat.h"
 #include "platform/host/engine/Evaluate.h"
+#include "platform/host/engine/NoTrappingMath.h"
 
 namespace host {
 
@@ -34,6 +35,16 @@ double RoundTo(int32_t type, double v) {
       return std::clamp(r, -2147483648.0, 2147483647.0);
     default:
       return r;
+  }
+}
+// RoundTo of every value of a float plane, on the widest vectors the
+// processor has: a NaN stays as it is.
+[[gnu::target_clones("avx512f", "avx2", "default")]] QUARNEL_NO_TRAPPING_MATH void RoundToFloats(
+    double* __restrict values, size_t n) {
+  for (size_t k = 0; k < n; ++k) {
+    const double v = values[k];
+    const double rounded = static_cast<double>(static_cast<float>(v));
+    values[k] = v != v ? v : rounded;
   }
 }
 }  // namespace
@@ -136,7 +147,17 @@ const std::vector<double>& PixelBlock::Values(int32_t plane) const { return At(p
 
 void PixelBlock::Normalise(int32_t plane) {
   auto& p = At(plane);
-  for (auto& v : p.values) v = RoundTo(p.pixelType, v);
+  // The type is decided once, so that the float and double planes (most
+  // of what is read) take a loop of whole vectors, or none.
+  switch (p.pixelType) {
+    case pixel_type::Double:
+      return;
+    case pixel_type::Float:
+      RoundToFloats(p.values.data(), p.values.size());
+      return;
+    default:
+      for (auto& v : p.values) v = RoundTo(p.pixelType, v);
+  }
 }
 
 void RequireColumnsHeld(int64_t cols, const std::string& what) { engine::RequireColumnsHeld(cols, what); }

@@ -5,6 +5,7 @@
 #include <gdal_rat.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "platform/host/analysis/RasterMathOperator.h"
@@ -107,6 +108,37 @@ TEST(PixelBlocks, BlocksPastTheEdgeAndNoDataCellsAreMaskedAndCursorsTile) {
   EXPECT_EQ(seen.size(), 6u);
   EXPECT_EQ(seen.back(), (std::array<double, 4>{4, 2, 1, 1}));
   EXPECT_FALSE(cursor->NextBlock(tl, size));
+}
+
+// A whole plane put at once holds what its values set one by one hold, bit
+// for bit: rounded to the plane's type, a NaN kept as it is, a value beyond
+// a float's range its infinity.
+TEST(PixelBlocks, APlanePutWholeIsRoundedAsItsValuesSetOneByOne) {
+  std::vector<double> values{
+      0.1,  -0.5,    2.5,      3.5,          -2.5,          1e39,     -1e39,     3.4028235677973366e38, 1e-46,
+      -0.0, 70000.7, -40000.2, 4294967296.0, -2147483649.0, INFINITY, -INFINITY, 123456789.123};
+  double payload;
+  const uint64_t bits = 0x7ff8000000012345;
+  std::memcpy(&payload, &bits, sizeof payload);
+  values.push_back(payload);
+  values.push_back(-NAN);
+  while (values.size() < 41) values.push_back(values.size() * 0.37);  // past a few vectors' width
+  for (const int32_t type :
+       {pixel_type::Float, pixel_type::Double, pixel_type::S16, pixel_type::U8, pixel_type::U32, pixel_type::S32}) {
+    SCOPED_TRACE(type);
+    const int32_t width = static_cast<int32_t>(values.size());
+    PixelBlock whole(width, 1, {type}), oneByOne(width, 1, {type});
+    PixelArray array(width, 1, type);
+    array.Data() = values;
+    whole.PutSafeArray(0, array);
+    for (int32_t x = 0; x < width; ++x) oneByOne.SetVal(0, x, 0, Variant(values[static_cast<size_t>(x)]));
+    for (int32_t x = 0; x < width; ++x)
+      EXPECT_EQ(std::memcmp(&whole.Values(0)[static_cast<size_t>(x)], &oneByOne.Values(0)[static_cast<size_t>(x)],
+                            sizeof(double)),
+                0)
+          << values[static_cast<size_t>(x)] << " became " << whole.Values(0)[static_cast<size_t>(x)] << ", not "
+          << oneByOne.Values(0)[static_cast<size_t>(x)];
+  }
 }
 
 // Bands of files and of engine results read side by side give what a read
