@@ -80,10 +80,11 @@ void WriteGridRows(grid::GridWriter& writer, const StoredRows& rows, bool intege
 
 // The band's cells written as a grid, and summed; `known`: their statistics
 // with the equal bins of a float grid, when they were counted on the way.
-// The rows are summed on one thread and written on another, each in row
-// order, while the next rows are read and stored: each of the three steps
-// is sequential (the sums and the grid's own statistics keep their bits
-// only in row order), and in turn they took three times as long.
+// The rows are stored on the engine's workers, then summed on one thread
+// and written on another, each in row order, while the next rows are read
+// and stored: the sums and the grid's own statistics keep their bits only
+// in row order, and the three steps in turn took three times as long (the
+// storing, on the saving thread alone, was the longest).
 StoredSums WriteGridCells(const SavePlan& plan, std::optional<StatsResult>& known) {
   grid::GridWriter writer(GridSpecOf(plan));
   const bool integer = IsIntegerPixelType(plan.type);
@@ -114,7 +115,7 @@ StoredSums WriteGridCells(const SavePlan& plan, std::optional<StatsResult>& know
     });
   };
   try {
-    ForEachStoredRows(plan.bands[0], store, writeRows, StoreRowsOn::InOrder);
+    ForEachStoredRows(plan.bands[0], store, writeRows);
   } catch (...) {
     // An earlier row's refusal by the writer comes first, as it would have
     // in turn.

@@ -329,20 +329,7 @@ void StoredSums::Add(const StoredRows& rows, const CellStore& store) {
 }
 
 void ForEachStoredRows(const BandSource& source, const CellStore& store,
-                       const std::function<void(StoredRows& rows)>& inOrder, StoreRowsOn on) {
-  if (on == StoreRowsOn::InOrder) {
-    source.dataset->StreamRows(
-        source.band,
-        [](const engine::TilePtr& rows) -> RasterDataset::PreparedRows {
-          return std::const_pointer_cast<engine::Tile>(rows);
-        },
-        [&](RasterDataset::PreparedRows& rows) {
-          StoredRows stored = StoreRows(*static_cast<const engine::Tile*>(rows.get()), store);
-          rows.reset();  // (the tile goes back to the workers before the writer's work)
-          inOrder(stored);
-        });
-    return;
-  }
+                       const std::function<void(StoredRows& rows)>& inOrder) {
   source.dataset->StreamRows(
       source.band,
       [&](const engine::TilePtr& rows) -> RasterDataset::PreparedRows {

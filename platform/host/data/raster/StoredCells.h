@@ -63,19 +63,11 @@ struct StoredSums {
   void Add(const StoredRows& rows, const CellStore& store);
 };
 
-// Where ForEachStoredRows stores an engine result's rows. On the workers,
-// in parallel: each worker holds its strip's stored copy beside the tiles it
-// goes on with until the strip's turn comes. In order, on the calling
-// thread just before `inOrder`: a strip waits as its tile, and one stored
-// copy is held at a time. The GRID writer stores in order: its own work in
-// row order paces the workers anyway, and a stored copy held by every
-// worker would raise its peak memory (by 6 % for a slope class grid of
-// 4096 x 4096 cells) and save no time.
-enum class StoreRowsOn { Workers, InOrder };
-
 // Hands the band's rows as stored to `inOrder`, in row order, as the dataset
-// streams them (RasterDataset::StreamRows).
+// streams them (RasterDataset::StreamRows). The rows are stored on the
+// workers, in parallel: each holds its strip's stored copy beside the tiles
+// it goes on with until the strip's turn comes.
 void ForEachStoredRows(const BandSource& source, const CellStore& store,
-                       const std::function<void(StoredRows& rows)>& inOrder, StoreRowsOn on = StoreRowsOn::Workers);
+                       const std::function<void(StoredRows& rows)>& inOrder);
 
 }  // namespace host
