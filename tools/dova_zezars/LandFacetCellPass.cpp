@@ -124,19 +124,25 @@ std::string LandFacetOutputs::NewTemporaryName() {
 
 void LandFacetOutputs::DropTemporary() {
   if (temporary_.empty()) return;
+  // Named and held until it is gone: a delete that fails (a Stop while the
+  // results reading the grid take their cells off it) leaves the grid to
+  // the clean-up.
+  Delete(temporary_, temporaryGrid_);
   const std::string name = std::move(temporary_);
   temporary_.clear();
-  auto dataset = std::move(temporaryGrid_);
+  temporaryGrid_.reset();
+  if (!ExistFileDir(folder_ + "/" + name)) ReleaseTemporaryGrid(folder_, name);
+}
+
+void LandFacetOutputs::Delete(const std::string& name, std::shared_ptr<host::RasterDataset> dataset) {
   if (!dataset) dataset = host::Query<host::RasterWorkspace>(workspace_)->OpenRasterDataset(name);
   if (dataset->CanDelete()) dataset->Delete();
-  if (!ExistFileDir(folder_ + "/" + name)) ReleaseTemporaryGrid(folder_, name);
 }
 
 void LandFacetOutputs::Remove(const std::string& name, std::shared_ptr<host::RasterDataset> dataset) {
   try {
     if (!ExistFileDir(folder_ + "/" + name)) return;
-    if (!dataset) dataset = host::Query<host::RasterWorkspace>(workspace_)->OpenRasterDataset(name);
-    if (dataset->CanDelete()) dataset->Delete();
+    Delete(name, std::move(dataset));
   } catch (...) {
     // Cleaning up must not hide the error or the cancel that ended the run.
   }
@@ -387,7 +393,6 @@ std::shared_ptr<host::RasterDataset> ClassifyLandFacetCells(const LandFacetInput
     auto saved = classes->SaveAs(outputName, in.step1->OutputWorkspace, in.step1->FormatKey);
     saved.reset();
     classes.reset();
-    dataset.reset();
     outputs.DropTemporary();
   }
   dataset.reset();

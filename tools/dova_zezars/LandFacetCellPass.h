@@ -45,8 +45,9 @@ class LandFacetOutputs {
   void KeepOutput() { keep_ = true; }
 
  private:
-  // Deletes `name` through `dataset` when given, else as opened by name;
-  // never throws.
+  // Deletes `name` through `dataset` when given, else as opened by name.
+  void Delete(const std::string& name, std::shared_ptr<host::RasterDataset> dataset);
+  // The same where it exists; never throws.
   void Remove(const std::string& name, std::shared_ptr<host::RasterDataset> dataset = nullptr);
   std::shared_ptr<host::Workspace> workspace_;
   std::string folder_;

@@ -80,8 +80,10 @@ class DeferredRasterDataset : public FileRasterDataset, public PendingWork {
   }
   void Delete() override {
     if (!committed_) {
-      committed_ = true;
+      // (The readers first: a Stop heard while they take their cells off
+      // the scratch file leaves the dataset as it was.)
       DatasetRegistry::Instance().CommitReaders(scratch_);
+      committed_ = true;
       std::error_code ec;
       std::filesystem::remove(scratch_, ec);
     }
